@@ -1,0 +1,1 @@
+#include "SysTypes.h"

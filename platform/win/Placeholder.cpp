@@ -1,0 +1,1 @@
+// Kernel and shell calls; filled in by the platform_win sources beside this file.

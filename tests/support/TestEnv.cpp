@@ -1,0 +1,41 @@
+#include "TestEnv.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+std::string gTestDir;
+
+void RemoveTestDir() {
+  if (!gTestDir.empty() && !std::getenv("KV_KEEP_TEST_DIR")) {
+    std::error_code ec;
+    std::filesystem::remove_all(gTestDir, ec);
+  }
+}
+}  // namespace
+
+void KvSetUpTestEnvironment() {
+  if (!gTestDir.empty()) return;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kvtest-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create the test folder");
+  gTestDir = tmpl;
+  for (const char* sub : {"config", "data", "cache", "runtime", "tmp"})
+    std::filesystem::create_directory(gTestDir + "/" + sub);
+  std::filesystem::permissions(gTestDir + "/runtime", std::filesystem::perms::owner_all);
+  setenv("XDG_CONFIG_HOME", (gTestDir + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (gTestDir + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (gTestDir + "/cache").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (gTestDir + "/runtime").c_str(), 1);
+  setenv("TMPDIR", (gTestDir + "/tmp").c_str(), 1);
+  std::atexit(RemoveTestDir);
+}
+
+const std::string& KvTestDir() { return gTestDir; }
+
+std::string KvMakeTempSubdir(const std::string& prefix) {
+  std::string tmpl = gTestDir + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create " + tmpl);
+  return tmpl;
+}

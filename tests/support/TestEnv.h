@@ -1,0 +1,14 @@
+// Every test process runs in a folder of its own: XDG_CONFIG_HOME (so the registry file),
+// XDG_DATA_HOME (the install folder), XDG_CACHE_HOME and XDG_RUNTIME_DIR all point into it.
+#pragma once
+#include <string>
+
+// Creates the folder, points the XDG variables and TMPDIR into it, removes it at exit
+// (kept when KV_KEEP_TEST_DIR is set). Safe to call more than once.
+void KvSetUpTestEnvironment();
+
+// The per-process folder; KvSetUpTestEnvironment() must have run.
+const std::string& KvTestDir();
+
+// A fresh empty sub-folder of the test folder, for one test's files.
+std::string KvMakeTempSubdir(const std::string& prefix);
