@@ -99,7 +99,7 @@ function(kv_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${test_main} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  set(labels ${A_LABELS})
+  set(labels ${name} ${A_LABELS})  # never empty: an empty LABELS would swallow the next key
   if(A_GUI)
     list(APPEND labels gui)
   endif()

@@ -55,6 +55,8 @@ KV_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 KV_DECLARE_EXCEPTION(EFCreateError, EStreamError);
 KV_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 KV_DECLARE_EXCEPTION(EStringListError, Exception);
+KV_DECLARE_EXCEPTION(EListError, Exception);
+KV_DECLARE_EXCEPTION(EAbort, Exception);  // the silent exception: handlers show nothing
 KV_DECLARE_EXCEPTION(ERegistryException, Exception);
 KV_DECLARE_EXCEPTION(EThread, Exception);
 

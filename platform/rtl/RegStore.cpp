@@ -1,0 +1,463 @@
+#include "RegStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace kvreg {
+
+namespace {
+
+constexpr off_t kMaxFileSize = 64 << 20;  // anything larger is no settings file of ours
+
+struct Change {
+  enum Kind { Create, Set, Erase, EraseKey } kind;
+  Path key;
+  RegValue value;  // Set: the value; Erase: its name
+};
+
+struct ProviderEntry {
+  Root root;
+  Path key;
+  Provider fn;
+};
+
+struct FileSig {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long mtimeNs = 0;
+  bool operator==(const FileSig&) const = default;
+};
+
+struct Store {
+  std::mutex mu;
+  std::string pathOverride;
+  std::string path;  // of the loaded tree
+  bool loaded = false;
+  FileSig sig;
+  std::unique_ptr<RegKey> tree = std::make_unique<RegKey>();
+  std::vector<Change> pending;
+  std::vector<ProviderEntry> providers;
+};
+
+Store& TheStore() {
+  static Store* store = new Store;  // never destroyed: TRegistry objects may outlive statics
+  return *store;
+}
+
+std::string DefaultPath() {
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+    base = x;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      const passwd* pw = getpwuid(getuid());
+      home = pw ? pw->pw_dir : "/tmp";
+    }
+    base = std::string(home) + "/.config";
+  }
+  return base + "/Veltrix/HKCU.reg";
+}
+
+std::string CurrentPath(Store& s) { return s.pathOverride.empty() ? DefaultPath() : s.pathOverride; }
+
+FileSig StatSig(const std::string& path) {
+  FileSig sig;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    sig.exists = true;
+    sig.dev = st.st_dev;
+    sig.ino = st.st_ino;
+    sig.size = st.st_size;
+    sig.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+  return sig;
+}
+
+enum class ReadResult { Missing, Ok, Bad };
+
+ReadResult ReadFile(const std::string& path, std::string& text) {
+  text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Bad;
+  struct stat st;
+  ReadResult result = ReadResult::Ok;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    result = ReadResult::Bad;
+  } else {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || text.size() + static_cast<std::size_t>(std::max<ssize_t>(n, 0)) > kMaxFileSize) {
+        result = ReadResult::Bad;
+        break;
+      }
+      if (n == 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+void MakeParentDirs(const std::string& path) {
+  for (std::size_t i = 1; (i = path.find('/', i)) != std::string::npos; ++i)
+    ::mkdir(path.substr(0, i).c_str(), 0700);
+}
+
+// flock on the separate lock file, held from the read of the file through the rename.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    MakeParentDirs(path);
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+void KeepAside(const std::string& path) {
+  const std::string bad = path + ".bad";
+  if (::rename(path.c_str(), bad.c_str()) == 0)
+    std::fprintf(stderr, "registry: %s could not be read; kept as %s\n", path.c_str(), bad.c_str());
+}
+
+// Reads the file into a fresh tree. A file that is not in the format is kept aside
+// (under the file lock, after reading it once more) and the tree starts empty.
+std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock) {
+  std::string text;
+  auto tree = std::make_unique<RegKey>();
+  ReadResult r = ReadFile(path, text);
+  if (r == ReadResult::Ok && ParseRegFile(text, *tree, nullptr)) return tree;
+  if (r == ReadResult::Missing) return tree;
+  std::unique_ptr<FileLock> lock;
+  if (!haveLock) {
+    lock = std::make_unique<FileLock>(path);
+    tree = std::make_unique<RegKey>();
+    r = ReadFile(path, text);  // another program may have just replaced it
+    if (r == ReadResult::Missing || (r == ReadResult::Ok && ParseRegFile(text, *tree, nullptr))) return tree;
+  }
+  KeepAside(path);
+  return std::make_unique<RegKey>();
+}
+
+void Apply(RegKey& tree, const Change& c) {
+  switch (c.kind) {
+    case Change::Create:
+      tree.Make(c.key);
+      break;
+    case Change::Set:
+      tree.Make(c.key).SetValue(c.value);
+      break;
+    case Change::Erase:
+      if (RegKey* k = tree.Find(c.key)) k->DeleteValue(c.value.name);
+      break;
+    case Change::EraseKey:
+      if (c.key.empty()) break;
+      if (RegKey* parent = tree.Find(Path(c.key.begin(), c.key.end() - 1)))
+        parent->subkeys.erase(FoldName(c.key.back()));
+      break;
+  }
+}
+
+void Load(Store& s) {
+  s.path = CurrentPath(s);
+  s.sig = StatSig(s.path);  // taken first: a change made during the read shows next time
+  s.tree = LoadTree(s.path, false);
+  for (const auto& c : s.pending) Apply(*s.tree, c);
+  s.loaded = true;
+}
+
+void EnsureLoaded(Store& s) {
+  if (!s.loaded || s.path != CurrentPath(s)) Load(s);
+}
+
+void Record(Store& s, Change c) {
+  EnsureLoaded(s);
+  Apply(*s.tree, c);
+  s.pending.push_back(std::move(c));
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes `text` to a temporary file next to the target, syncs it and renames it over
+// the target (a symbolic link's target is replaced; the file's mode is kept).
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  std::string target = path;
+  struct stat st;
+  mode_t mode = 0600;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) target = resolved;
+  }
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  const std::string tmp = target + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) {
+    struct stat written;
+    ok = ::stat(tmp.c_str(), &written) == 0 && written.st_size == static_cast<off_t>(text.size());
+  }
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  const std::string dir = target.substr(0, target.rfind('/') + 1);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool IsUnder(const Path& longer, const Path& shorter) {
+  if (longer.size() < shorter.size()) return false;
+  for (std::size_t i = 0; i < shorter.size(); ++i)
+    if (!SameName(longer[i], shorter[i])) return false;
+  return true;
+}
+
+// Which provider covers `key`: its own (copied, to be called without the store's lock,
+// since a provider may take locks of its own) or one below it.
+Provided FindProvider(Store& s, Root root, const Path& key, Provider* fn) {
+  bool ancestor = false;
+  for (const auto& p : s.providers) {
+    if (p.root != root || !IsUnder(p.key, key)) continue;
+    if (p.key.size() > key.size()) {
+      ancestor = true;
+      continue;
+    }
+    *fn = p.fn;
+    return Provided::Key;
+  }
+  return ancestor ? Provided::Ancestor : Provided::No;
+}
+
+Provided Lookup(Root root, const Path& key, std::vector<RegValue>* values) {
+  Store& s = TheStore();
+  Provider fn;
+  Provided kind;
+  {
+    std::lock_guard lock(s.mu);
+    kind = FindProvider(s, root, key, &fn);
+  }
+  if (kind != Provided::Key) return kind;
+  std::vector<RegValue> got;
+  if (!fn(got)) return Provided::Absent;
+  if (values) *values = std::move(got);
+  return Provided::Key;
+}
+
+}  // namespace
+
+bool SplitPath(const std::string& text, Path& out) {
+  out.clear();
+  std::string_view rest = text;
+  if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+  if (rest.empty()) return true;
+  for (;;) {
+    const std::size_t cut = rest.find('\\');
+    const std::string_view part = rest.substr(0, cut);
+    if (!ValidKeyName(part) || out.size() >= kMaxKeyDepth) return false;
+    out.emplace_back(part);
+    if (cut == std::string_view::npos) return true;
+    rest.remove_prefix(cut + 1);
+  }
+}
+
+void AddProvider(Root root, const Path& key, Provider provider) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  for (auto& p : s.providers) {
+    if (p.root == root && p.key.size() == key.size() && IsUnder(p.key, key)) {
+      p.fn = std::move(provider);  // registering again replaces
+      return;
+    }
+  }
+  s.providers.push_back({root, key, std::move(provider)});
+}
+
+void ClearProviders() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.providers.clear();
+}
+
+Provided LookupProvided(Root root, const Path& key, std::vector<RegValue>* values) {
+  return Lookup(root, key, values);
+}
+
+void Refresh() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  if (!s.loaded || s.path != CurrentPath(s) || !(StatSig(s.path) == s.sig)) Load(s);
+}
+
+bool KeyExists(Root root, const Path& key) {
+  const Provided p = Lookup(root, key, nullptr);
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  if (p == Provided::Key || p == Provided::Ancestor) return true;
+  if (p == Provided::Absent || root != Root::CurrentUser) return false;
+  EnsureLoaded(s);
+  return s.tree->Find(key) != nullptr;
+}
+
+bool CreateKey(const Path& key) {
+  const Provided p = Lookup(Root::CurrentUser, key, nullptr);
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  if (p == Provided::Key || p == Provided::Ancestor) return true;
+  if (p == Provided::Absent) return false;
+  EnsureLoaded(s);
+  if (!s.tree->Find(key)) Record(s, Change{Change::Create, key, {}});
+  return true;
+}
+
+bool DeleteKey(const Path& key) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  Provider unused;
+  if (key.empty() || FindProvider(s, Root::CurrentUser, key, &unused) != Provided::No) return false;
+  EnsureLoaded(s);
+  if (!s.tree->Find(key)) return false;
+  Record(s, Change{Change::EraseKey, key, {}});
+  return true;
+}
+
+bool GetValue(const Path& key, const std::string& name, RegValue& out) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  EnsureLoaded(s);
+  const RegKey* k = s.tree->Find(key);
+  const RegValue* v = k ? k->FindValue(name) : nullptr;
+  if (!v) return false;
+  out = *v;
+  return true;
+}
+
+std::vector<std::string> ValueNames(const Path& key) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  EnsureLoaded(s);
+  std::vector<std::string> names;
+  if (const RegKey* k = s.tree->Find(key))
+    for (const auto& v : k->values) names.push_back(v.name);
+  return names;
+}
+
+std::vector<std::string> SubkeyNames(Root root, const Path& key) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  std::map<std::string, std::string> names;  // folded -> as spelled
+  if (root == Root::CurrentUser) {
+    EnsureLoaded(s);
+    if (const RegKey* k = s.tree->Find(key))
+      for (const auto& [folded, sub] : k->subkeys) names.emplace(folded, sub->name);
+  }
+  for (const auto& p : s.providers)
+    if (p.root == root && p.key.size() > key.size() && IsUnder(p.key, key))
+      names.emplace(FoldName(p.key[key.size()]), p.key[key.size()]);
+  std::vector<std::string> out;
+  for (auto& [folded, name] : names) out.push_back(std::move(name));
+  return out;
+}
+
+void SetValue(const Path& key, const RegValue& value) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  Record(s, Change{Change::Set, key, value});
+}
+
+bool DeleteValue(const Path& key, const std::string& name) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  EnsureLoaded(s);
+  const RegKey* k = s.tree->Find(key);
+  if (!k || !k->FindValue(name)) return false;
+  Record(s, Change{Change::Erase, key, RegValue{name, kRegNone, {}}});
+  return true;
+}
+
+bool Flush() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  if (s.pending.empty()) return true;
+  const std::string path = CurrentPath(s);
+  FileLock fileLock(path);
+  if (!fileLock.ok()) return false;
+  std::unique_ptr<RegKey> tree = LoadTree(path, true);
+  for (const auto& c : s.pending) Apply(*tree, c);
+  if (!ReplaceFile(path, FormatRegFile(*tree))) {
+    std::fprintf(stderr, "registry: cannot write %s; changes kept for the next attempt\n", path.c_str());
+    return false;
+  }
+  s.tree = std::move(tree);
+  s.path = path;
+  s.sig = StatSig(path);
+  s.loaded = true;
+  s.pending.clear();
+  return true;
+}
+
+std::string FilePath() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return CurrentPath(s);
+}
+
+void SetFilePath(const std::string& path) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.pathOverride = path;
+  s.loaded = false;
+  s.pending.clear();
+  s.tree = std::make_unique<RegKey>();
+}
+
+void Reset() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.loaded = false;
+  s.pending.clear();
+  s.tree = std::make_unique<RegKey>();
+}
+
+}  // namespace kvreg

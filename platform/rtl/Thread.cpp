@@ -1,0 +1,190 @@
+#include "Thread.h"
+
+#include <sys/resource.h>
+
+#include <system_error>
+
+#include "SyncKernel.h"
+#include "SyncQueue.h"
+
+namespace {
+
+// Nice values relative to the process's own; raising needs a right we may lack, which is
+// fine: priority is advice.
+int ThNiceOffset(TThreadPriority p) {
+  switch (p) {
+    case tpIdle: return 19;
+    case tpLowest: return 2;
+    case tpLower: return 1;
+    case tpNormal: return 0;
+    case tpHigher: return -1;
+    case tpHighest: return -2;
+    case tpTimeCritical: return -5;
+  }
+  return 0;
+}
+
+int ThProcessNice() {
+  static const int base = [] {
+    errno = 0;
+    int n = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? n : 0;
+  }();
+  return base;
+}
+
+}  // namespace
+
+TThread::TThread(bool CreateSuspended) : FObject(std::make_shared<kvsync::ThreadObject>()) {
+  ThProcessNice();  // read before any thread changes its own value
+  FHandle = kvsync::AddHandle(FObject);
+  DWORD id = 0;
+  bool idKnown = false;
+  // The new thread reports its kernel id and then waits at the start gate, as a thread
+  // created suspended does; Resume opens the gate.
+  try {
+    FThread = std::thread([this, &id, &idKnown] {
+      {
+        std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+        id = GetCurrentThreadId();
+        idKnown = true;
+        kvsync::KernelChanged().notify_all();
+      }
+      Run();
+    });
+  } catch (const std::system_error& e) {
+    kvsync::RemoveHandle(FHandle);
+    throw EThread(String("Thread creation error: ") + e.what());
+  }
+  std::unique_lock<std::mutex> lock(kvsync::KernelLock());
+  kvsync::KernelChanged().wait(lock, [&idKnown] { return idKnown; });
+  FThreadID = id;
+  lock.unlock();
+  if (!CreateSuspended) Resume();
+}
+
+TThread::~TThread() {
+  if (FThread.get_id() == std::this_thread::get_id()) {
+    FThread.detach();  // freed on its own thread (FreeOnTerminate)
+  } else if (FThread.joinable()) {
+    bool started;
+    {
+      std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+      FTerminated = true;
+      started = FStarted;
+      FStarted = true;  // opens the gate; Run sees Terminated and skips Execute
+      kvsync::KernelChanged().notify_all();
+    }
+    if (started) WaitFor();
+    FThread.join();
+  }
+  kvsync::RemoveHandle(FHandle);
+}
+
+void TThread::Run() {
+  {
+    std::unique_lock<std::mutex> lock(kvsync::KernelLock());
+    kvsync::KernelChanged().wait(lock, [this] { return FStarted; });
+    if (FTerminated) return;  // destroyed before it was started
+  }
+  ApplyPriority(Priority());
+  try {
+    Execute();
+  } catch (...) {
+    FFatalException = std::current_exception();
+  }
+  bool freeIt = FFreeOnTerminate;
+  try {
+    DoTerminate();
+  } catch (...) {
+    if (!FFatalException) FFatalException = std::current_exception();
+  }
+  std::shared_ptr<kvsync::ThreadObject> obj = FObject;
+  {
+    std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+    obj->SetExitCodeLocked(static_cast<DWORD>(FReturnValue));
+    obj->SetLocked(true);
+    kvsync::KernelChanged().notify_all();
+  }
+  // From here on the creator may free the object: touch nothing of it unless it is ours.
+  if (freeIt) delete this;
+}
+
+void TThread::DoTerminate() {
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
+void TThread::Resume() {
+  {
+    std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+    if (FStarted) return;
+  }
+  kvsync::CallThreadStartHook();
+  std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+  FStarted = true;
+  kvsync::KernelChanged().notify_all();
+}
+
+Integer TThread::WaitFor() {
+  if (GetCurrentThreadId() == FThreadID) throw EThread("A thread cannot wait for itself");
+  std::unique_lock<std::mutex> lock(kvsync::KernelLock());
+  if (!FStarted) throw EThread("Cannot wait for a thread that was never started");
+  const bool serve = IsMainThread();
+  while (!FObject->SignaledLocked()) {
+    if (serve && kvsync::QueueNotEmptyLocked()) {
+      lock.unlock();
+      kvsync::ServeOneSynchronized();
+      lock.lock();
+      continue;
+    }
+    kvsync::KernelChanged().wait(lock);
+  }
+  return FReturnValue;
+}
+
+void TThread::Terminate() {
+  std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+  FTerminated = true;
+}
+
+bool TThread::Terminated() const {
+  std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+  return FTerminated;
+}
+
+bool TThread::Suspended() const {
+  std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+  return !FStarted;
+}
+
+bool TThread::Finished() const {
+  std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+  return FObject->SignaledLocked();
+}
+
+TThreadPriority TThread::Priority() const {
+  std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+  return FPriority;
+}
+
+void TThread::SetPriority(TThreadPriority Value) {
+  bool running;
+  {
+    std::lock_guard<std::mutex> guard(kvsync::KernelLock());
+    FPriority = Value;
+    running = FStarted && !FObject->SignaledLocked();
+  }
+  if (running) ApplyPriority(Value);  // before the start the thread applies it itself
+}
+
+void TThread::ApplyPriority(TThreadPriority Value) {
+  int nice = ThProcessNice() + ThNiceOffset(Value);
+  if (nice > 19) nice = 19;
+  if (nice < -20) nice = -20;
+  // The thread may just have ended; an error for a gone id is as harmless as a refused raise.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(FThreadID), nice);
+}
+
+void TThread::Synchronize(TThread* /*AThread*/, std::function<void()> Method) {
+  SynchronizeCall(std::move(Method));
+}

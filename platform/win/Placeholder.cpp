@@ -1,1 +1,0 @@
-// Kernel and shell calls; filled in by the platform_win sources beside this file.

@@ -1,0 +1,252 @@
+// The registry's file: its exact text, what it accepts, corrupt files, and two
+// processes committing at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RegFile.h"
+#include "Registry.h"
+#include "TestEnv.h"
+
+namespace {
+
+class RegistryFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = KvMakeTempSubdir("regfile") + "/HKCU.reg";
+    RegistrySetFileForTests(file_);
+  }
+  void TearDown() override { RegistrySetFileForTests(""); }
+  std::string Text() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void Put(const std::string& text) const {
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  std::string file_;
+};
+
+TEST_F(RegistryFile, ExactTextOfASmallStore) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Veltrix\\Brisona2\\1.0.7", true));
+    reg.WriteBool("PlayerSaveLast", false);
+    reg.WriteString("PlayerSavedName", "C:\\Music\\\"Best\".mp3");
+    reg.WriteInteger("Big", -1);
+    const unsigned char eq[9] = {16, 16, 16, 16, 16, 16, 16, 1, 31};
+    reg.WriteBinaryData("SavedEqVals", eq, sizeof eq);
+    reg.WriteString("", "default");
+    reg.WriteString("Ctl", "a\tb");
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Veltrix\\Brisona2\\Empty", true));
+  }
+  EXPECT_EQ(Text(),
+            "REGEDIT4\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software]\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Veltrix]\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Veltrix\\Brisona2]\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Veltrix\\Brisona2\\1.0.7]\n"
+            "\"PlayerSaveLast\"=dword:00000000\n"
+            "\"PlayerSavedName\"=\"C:\\\\Music\\\\\\\"Best\\\".mp3\"\n"
+            "\"Big\"=dword:ffffffff\n"
+            "\"SavedEqVals\"=hex:10,10,10,10,10,10,10,01,1f\n"
+            "@=\"default\"\n"
+            "\"Ctl\"=hex(1):61,00,09,00,62,00,00,00\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Veltrix\\Brisona2\\Empty]\n"
+            "\n");
+}
+
+// Strings the file cannot hold as they stand go as hex(1) and come back unchanged.
+TEST_F(RegistryFile, StringsSurviveEscapesControlCharactersAndNonAscii) {
+  struct Row {
+    std::string written, readBack;
+    const char* lineStart;  // how the value line begins in the file
+  };
+  const std::vector<Row> rows = {
+      {"back\\slash \"quoted\"", "back\\slash \"quoted\"", "\"v0\"=\"back\\\\slash \\\"quoted\\\"\""},
+      {"two\r\nlines", "two\r\nlines", "\"v1\"=hex(1):74,00,77,00"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x8E\xB5",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x8E\xB5",
+       "\"v2\"=\"Gr\xC3\xBC"},
+      {"\x7F", "\x7F", "\"v3\"=hex(1):7f,00,00,00"},
+      {std::string("cut\0here", 8), "cut", "\"v4\"=\"cut\""},
+      {"Latin-1 \xFC", "Latin-1 \xC3\xBC", "\"v5\"=hex(1):"},  // not UTF-8: taken as Latin-1
+      {std::string(60, '\n'), std::string(60, '\n'), "\"v6\"=hex(1):0a,00,0a,00"},
+  };
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\S", true));
+    for (std::size_t i = 0; i < rows.size(); ++i) reg.WriteString("v" + std::to_string(i), rows[i].written);
+  }
+  const std::string text = Text();
+  for (const Row& r : rows)
+    EXPECT_NE(text.find(std::string("\n") + r.lineStart), std::string::npos) << r.lineStart;
+  for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1)
+    EXPECT_LE(end - pos, 80u) << "long line at " << pos;
+  RegistryResetForTests();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\S", false));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(reg.ReadString("v" + std::to_string(i)), rows[i].readBack) << i;
+}
+
+TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
+  Put("\xEF\xBB\xBFREGEDIT4\r\n\r\n; a comment\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Veltrix\\Kelvaro2\\1.0.7\\Eq7]\r\n"
+      "\"Rock____\"=hex:0f,0f,0f,\\\r\n  0f,0f,0f,\\\r\n  0F,0F\r\n"
+      "\"Count\"=dword:0000000A\r\n"
+      "\"Win\"=hex(1):48,00,69,00,00,00,58,00\r\n"
+      "\"Exp\"=hex(2):25,00,54,00,00,00\r\n"
+      "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+      "@=\"dflt\"\r\n"
+      "[HKEY_CURRENT_USER\\software\\VELTRIX]\r\n"
+      "\"Shared\"=\"yes\"\r\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Veltrix\\Kelvaro2\\1.0.7\\Eq7", false));
+  unsigned char rec[16];
+  EXPECT_EQ(reg.ReadBinaryData("Rock____", rec, sizeof rec), 8);
+  EXPECT_EQ(rec[7], 0x0F);
+  EXPECT_EQ(reg.ReadInteger("Count"), 10);
+  EXPECT_EQ(reg.ReadString("Win"), "Hi");  // ends at its zero
+  EXPECT_EQ(reg.ReadString("Exp"), "%T");
+  EXPECT_EQ(reg.GetDataType("Exp"), rdExpandString);
+  EXPECT_EQ(reg.GetDataType("Multi"), rdUnknown);
+  EXPECT_EQ(reg.ReadBinaryData("Multi", rec, sizeof rec), 6);  // other types read as bytes
+  EXPECT_EQ(reg.ReadString(""), "dflt");
+  EXPECT_TRUE(reg.OpenKey("\\Software\\Veltrix", false));
+  EXPECT_EQ(reg.ReadString("Shared"), "yes");
+}
+
+TEST_F(RegistryFile, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
+  const std::vector<std::string> corrupt = {
+      "",  // not even a header
+      "garbage\n",
+      "REGEDIT4\n\"v\"=\"before any key\"\n",
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1g\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n",
+      std::string("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n"),
+      [] {  // deeper than the registry nests keys
+        std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER";
+        for (int i = 0; i < 513; ++i) deep += "\\k";
+        return deep + "]\n";
+      }(),
+  };
+  for (const std::string& text : corrupt) {
+    RegistryResetForTests();
+    std::filesystem::remove(file_ + ".bad");
+    Put(text);
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\A")) << text;
+    std::ifstream bad(file_ + ".bad", std::ios::binary);
+    std::stringstream kept;
+    kept << bad.rdbuf();
+    EXPECT_EQ(kept.str(), text) << "kept aside unchanged";
+    EXPECT_FALSE(std::filesystem::exists(file_)) << text;
+    ASSERT_TRUE(reg.OpenKey("\\A", true));
+    reg.WriteString("v", "fresh");
+    reg.CloseKey();
+    EXPECT_EQ(Text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"fresh\"\n\n");
+  }
+}
+
+// A commit re-reads the file under the lock and replays only this process's changes.
+TEST_F(RegistryFile, ACommitKeepsWhatAnotherProgramWroteMeanwhile) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Mine", true));
+  reg.WriteString("a", "1");
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Mine", true));
+  reg.WriteString("b", "2");  // pending until the key closes
+  Put("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mine]\n\"a\"=\"changed\"\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Theirs]\n\"t\"=\"x\"\n");
+  reg.CloseKey();
+  EXPECT_EQ(Text(),
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Mine]\n\"a\"=\"changed\"\n\"b\"=\"2\"\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Theirs]\n\"t\"=\"x\"\n\n");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Theirs", false));  // the change on disk is seen
+  EXPECT_EQ(reg.ReadString("t"), "x");
+  EXPECT_FALSE(std::filesystem::exists(file_ + ".tmp"));
+  EXPECT_TRUE(std::filesystem::exists(file_ + ".lock"));  // the lock is a file of its own
+}
+
+TEST_F(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kProcs = 3, kCommits = 40;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+      for (int i = 0; i < kCommits; ++i) {
+        TRegistry reg;
+        if (!reg.OpenKey("\\Software\\P" + std::to_string(p), true)) _exit(1);
+        reg.WriteInteger("v" + std::to_string(i), i);
+      }
+      _exit(RegistryFlush() ? 0 : 2);
+    }
+    kids.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  RegistryResetForTests();
+  TRegistry reg;
+  for (int p = 0; p < kProcs; ++p) {
+    ASSERT_TRUE(reg.OpenKey("\\Software\\P" + std::to_string(p), false)) << p;
+    std::vector<String> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kCommits)) << p;
+    EXPECT_EQ(reg.ReadInteger("v" + std::to_string(kCommits - 1)), kCommits - 1);
+  }
+}
+
+TEST(RegistryFileFormat, WritingAndReadingAgainGivesTheSameText) {
+  kvreg::RegKey root;
+  auto& k = root.Make({"Software", "Veltrix", "Kelvaro2", "1.0.7", "Eq15"});
+  std::string rec(200, '\0');
+  for (std::size_t i = 0; i < rec.size(); ++i) rec[i] = static_cast<char>(i);
+  k.SetValue(kvreg::MakeBinaryValue("Long", rec.data(), rec.size()));
+  k.SetValue(kvreg::MakeDwordValue("D", 0xDEADBEEF));
+  k.SetValue(kvreg::RegValue{"Exp", kvreg::kRegExpandSz, "%HOME%"});
+  k.SetValue(kvreg::RegValue{"Raw", 0x1234, "\x01\x02"});
+  k.SetValue(kvreg::MakeStringValue("S", "x]\"[y"));
+  root.Make({"k]ey with ] and spaces "});
+  root.SetValue(kvreg::MakeStringValue("", "at the root"));
+  const std::string text = kvreg::FormatRegFile(root);
+  kvreg::RegKey back;
+  std::string error;
+  ASSERT_TRUE(kvreg::ParseRegFile(text, back, &error)) << error;
+  EXPECT_EQ(kvreg::FormatRegFile(back), text);
+  EXPECT_EQ(text.rfind("REGEDIT4\n\n[HKEY_CURRENT_USER]\n@=\"at the root\"\n", 0), 0u);
+}
+
+}  // namespace
