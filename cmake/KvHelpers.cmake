@@ -109,8 +109,9 @@ function(kv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;WAVEAUDIO_DEVICE=null:manual;KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
+  # The test environment (offscreen Qt, the manual audio clock, KV_SOURCE_DIR and
+  # KV_BINARY_DIR) is set by KvSetUpTestEnvironment() in every test main.
 endfunction()
 
 # kv_fuzz(name SOURCES ... LIBS ...)

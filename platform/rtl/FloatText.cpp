@@ -1,12 +1,13 @@
 // Floating point to text and back, with the class library's rules: the value is first
 // taken to 18 significant digits, then rounded half away from zero to what the format
 // shows. Locale-free (std::to_chars / std::from_chars).
+#include "FloatText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "FloatText.h"
 #include "SysUtils.h"
 
 TFloatDecimal FloatToDecimal(Extended Value, Integer Precision, Integer Decimals) {
@@ -42,7 +43,8 @@ TFloatDecimal FloatToDecimal(Extended Value, Integer Precision, Integer Decimals
     d.Negative = false;
     return d;
   }
-  const bool up = static_cast<std::size_t>(keep) < digits.size() && digits[static_cast<std::size_t>(keep)] >= '5';
+  const bool up =
+      static_cast<std::size_t>(keep) < digits.size() && digits[static_cast<std::size_t>(keep)] >= '5';
   digits.resize(std::min<std::size_t>(digits.size(), static_cast<std::size_t>(keep)));
   if (up) {
     int i = static_cast<int>(digits.size()) - 1;
@@ -71,7 +73,8 @@ static String FtExponentText(int Exp, int MinDigits, bool ForceSign) {
   else if (ForceSign)
     r += '+';
   String n = IntToStr(Exp < 0 ? -Exp : Exp);
-  if (static_cast<int>(n.size()) < MinDigits) n.insert(0, static_cast<std::size_t>(MinDigits) - n.size(), '0');
+  if (static_cast<int>(n.size()) < MinDigits)
+    n.insert(0, static_cast<std::size_t>(MinDigits) - n.size(), '0');
   return r + n;
 }
 
@@ -84,10 +87,12 @@ static String FtFixedBody(const TFloatDecimal& d, int Digits, bool Thousands) {
   if (e <= 0) {
     ip = "0";
   } else {
-    for (int i = 0; i < e; ++i) ip += i < static_cast<int>(d.Digits.size()) ? d.Digits[static_cast<std::size_t>(i)] : '0';
+    for (int i = 0; i < e; ++i)
+      ip += i < static_cast<int>(d.Digits.size()) ? d.Digits[static_cast<std::size_t>(i)] : '0';
   }
   if (Thousands) {
-    for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3) ip.insert(static_cast<std::size_t>(i), 1, ThousandSeparator);
+    for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3)
+      ip.insert(static_cast<std::size_t>(i), 1, ThousandSeparator);
   }
   if (Digits <= 0) return ip;
   String fp;
@@ -110,7 +115,8 @@ static String FtGeneral(const TFloatDecimal& d, int Precision, int ExpDigits) {
   }
   if (e <= 0) return r + "0" + DecimalSeparator + String(static_cast<std::size_t>(-e), '0') + d.Digits;
   if (n <= e) return r + d.Digits + String(static_cast<std::size_t>(e - n), '0');
-  return r + d.Digits.substr(0, static_cast<std::size_t>(e)) + DecimalSeparator + d.Digits.substr(static_cast<std::size_t>(e));
+  return r + d.Digits.substr(0, static_cast<std::size_t>(e)) + DecimalSeparator +
+         d.Digits.substr(static_cast<std::size_t>(e));
 }
 
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits) {
@@ -200,9 +206,9 @@ namespace {
 
 struct FfPattern {
   String Prefix, Suffix;
-  int IntZeros = 0;     // placeholders from the first "0" to the point
-  int DecZeros = 0;     // decimals always shown
-  int DecMax = 0;       // decimals shown at most
+  int IntZeros = 0;  // placeholders from the first "0" to the point
+  int DecZeros = 0;  // decimals always shown
+  int DecMax = 0;    // decimals shown at most
   bool Thousands = false;
   bool Scientific = false;
   bool ExpPlus = false;
@@ -288,9 +294,11 @@ String FfNumber(const FfPattern& p, Extended v, bool& zero) {
   String dec = p.DecMax > 0 ? body.substr(ip.size() + 1) : String();
   while (static_cast<int>(dec.size()) > p.DecZeros && dec.back() == '0') dec.pop_back();
   if (ip == "0") ip.clear();
-  if (static_cast<int>(ip.size()) < p.IntZeros) ip.insert(0, static_cast<std::size_t>(p.IntZeros) - ip.size(), '0');
+  if (static_cast<int>(ip.size()) < p.IntZeros)
+    ip.insert(0, static_cast<std::size_t>(p.IntZeros) - ip.size(), '0');
   if (p.Thousands)
-    for (int k = static_cast<int>(ip.size()) - 3; k > 0; k -= 3) ip.insert(static_cast<std::size_t>(k), 1, ThousandSeparator);
+    for (int k = static_cast<int>(ip.size()) - 3; k > 0; k -= 3)
+      ip.insert(static_cast<std::size_t>(k), 1, ThousandSeparator);
   return dec.empty() ? ip : ip + DecimalSeparator + dec;
 }
 

@@ -43,8 +43,7 @@ String FmtMinDigits(String digits, int prec) {
 
 class FmtParser {
  public:
-  FmtParser(const String& fmt, const TVarRec* args, std::size_t count)
-      : Fmt(fmt), Args(args), Count(count) {}
+  FmtParser(const String& fmt, const TVarRec* args, std::size_t count) : Fmt(fmt), Args(args), Count(count) {}
 
   String Run() {
     String out;
@@ -125,8 +124,16 @@ class FmtParser {
 
   String Convert(char type, int prec) {
     switch (type) {
-      case 'd': case 'u': case 'x': return IntegerText(type, prec, Next());
-      case 'e': case 'f': case 'g': case 'n': case 'm': return FloatText(type, prec, Next());
+      case 'd':
+      case 'u':
+      case 'x':
+        return IntegerText(type, prec, Next());
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'n':
+      case 'm':
+        return FloatText(type, prec, Next());
       case 'p': {
         const TVarRec& a = Next();
         if (a.VType != TVarRec::vtPointer) FmtInvalid(Fmt);
@@ -147,7 +154,8 @@ class FmtParser {
         if (prec >= 0) s = FmtFirstChars(s, static_cast<std::size_t>(prec));
         return String(s);
       }
-      default: FmtInvalid(Fmt);
+      default:
+        FmtInvalid(Fmt);
     }
   }
 
@@ -157,8 +165,7 @@ class FmtParser {
     if (type == 'd') {
       t = a.VUnsigned ? UIntToStr(static_cast<UInt64>(a.VInteger)) : IntToStr(a.VInteger);
     } else if (type == 'u') {
-      t = a.VIs64 ? UIntToStr(static_cast<UInt64>(a.VInteger))
-                  : UIntToStr(static_cast<Cardinal>(a.VInteger));
+      t = a.VIs64 ? UIntToStr(static_cast<UInt64>(a.VInteger)) : UIntToStr(static_cast<Cardinal>(a.VInteger));
     } else {
       const Int64 v = a.VIs64 ? a.VInteger : static_cast<Int64>(static_cast<Cardinal>(a.VInteger));
       t = IntToHex(v, 0);
@@ -179,11 +186,16 @@ class FmtParser {
       FmtInvalid(Fmt);
     }
     switch (type) {
-      case 'e': return FloatToStrF(v, ffExponent, prec < 0 ? 15 : prec, 3);
-      case 'f': return FloatToStrF(v, ffFixed, 18, prec < 0 ? 2 : prec);
-      case 'g': return FloatToStrF(v, ffGeneral, prec < 0 ? 15 : prec, 3);
-      case 'n': return FloatToStrF(v, ffNumber, 18, prec < 0 ? 2 : prec);
-      default: return FloatToStrF(v, ffCurrency, 18, prec < 0 ? 2 : prec);
+      case 'e':
+        return FloatToStrF(v, ffExponent, prec < 0 ? 15 : prec, 3);
+      case 'f':
+        return FloatToStrF(v, ffFixed, 18, prec < 0 ? 2 : prec);
+      case 'g':
+        return FloatToStrF(v, ffGeneral, prec < 0 ? 15 : prec, 3);
+      case 'n':
+        return FloatToStrF(v, ffNumber, 18, prec < 0 ? 2 : prec);
+      default:
+        return FloatToStrF(v, ffCurrency, 18, prec < 0 ? 2 : prec);
     }
   }
 

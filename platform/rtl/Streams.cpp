@@ -139,9 +139,15 @@ Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
 
 Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
   switch (Origin) {
-    case soBeginning: FPosition = Offset; break;
-    case soCurrent: FPosition += Offset; break;
-    case soEnd: FPosition = FSize + Offset; break;
+    case soBeginning:
+      FPosition = Offset;
+      break;
+    case soCurrent:
+      FPosition += Offset;
+      break;
+    case soEnd:
+      FPosition = FSize + Offset;
+      break;
   }
   return FPosition;
 }
@@ -208,9 +214,15 @@ TFileStream::TFileStream(const String& FileName, Word Mode) : FFileName(FileName
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
     switch (Mode & 3) {
-      case fmOpenWrite: flags |= O_WRONLY; break;
-      case fmOpenReadWrite: flags |= O_RDWR; break;
-      default: flags |= O_RDONLY; break;
+      case fmOpenWrite:
+        flags |= O_WRONLY;
+        break;
+      case fmOpenReadWrite:
+        flags |= O_RDWR;
+        break;
+      default:
+        flags |= O_RDONLY;
+        break;
     }
   }
   FCanRead = create || (Mode & 3) != fmOpenWrite;
@@ -276,8 +288,8 @@ void TFileStream::FlushToDisk() {
 static Int64 FsReadFully(int fd, Byte* dst, Int64 count, Int64 offset) {
   Int64 done = 0;
   while (done < count) {
-    const ssize_t r = ::pread(fd, dst + done, static_cast<std::size_t>(count - done),
-                              static_cast<off_t>(offset + done));
+    const ssize_t r =
+        ::pread(fd, dst + done, static_cast<std::size_t>(count - done), static_cast<off_t>(offset + done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     done += r;
@@ -353,9 +365,15 @@ Int64 TFileStream::Size() {
 
 Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {
   switch (Origin) {
-    case soBeginning: FPos = Offset; break;
-    case soCurrent: FPos += Offset; break;
-    case soEnd: FPos = Size() + Offset; break;
+    case soBeginning:
+      FPos = Offset;
+      break;
+    case soCurrent:
+      FPos += Offset;
+      break;
+    case soEnd:
+      FPos = Size() + Offset;
+      break;
   }
   return FPos;
 }

@@ -68,7 +68,7 @@ class TMemoryStream : public TStream {
   void LoadFromStream(TStream* Stream);  // the whole stream from its start; position 0 after
   void LoadFromStream(TStream& Stream) { LoadFromStream(&Stream); }
   void LoadFromFile(const String& FileName);  // EFOpenError, EReadError
-  void SaveToStream(TStream* Stream);  // all bytes, whatever the position
+  void SaveToStream(TStream* Stream);         // all bytes, whatever the position
   void SaveToStream(TStream& Stream) { SaveToStream(&Stream); }
   void SaveToFile(const String& FileName);  // EFCreateError, EWriteError
 
@@ -105,7 +105,7 @@ class TFileStream : public TStream {
 
   const String& FileName() const { return FFileName; }
   int Handle() const { return FHandle; }
-  void Flush();     // writes buffered bytes out; EWriteError on failure
+  void Flush();        // writes buffered bytes out; EWriteError on failure
   void FlushToDisk();  // Flush, then fsync; EWriteError on failure
 
  private:

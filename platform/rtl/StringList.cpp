@@ -20,11 +20,21 @@ bool SlValidUtf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     int extra;
     UInt64 cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
     for (int k = 1; k <= extra; ++k) {
       const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
@@ -188,8 +198,9 @@ String TStrings::CommaText() const {
   String r;
   for (Integer i = 0; i < Count(); ++i) {
     const String s = Get(i);
-    const bool quote = s.empty() || s.find_first_of(" ,\"") != String::npos ||
-                       std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
+    const bool quote =
+        s.empty() || s.find_first_of(" ,\"") != String::npos ||
+        std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
     if (i > 0) r += ',';
     if (!quote) {
       r += s;
@@ -386,7 +397,8 @@ void TStringList::Exchange(Integer Index1, Integer Index2) {
 
 void TStringList::Sort() {
   CustomSort([](TStringList* L, Integer a, Integer b) {
-    return L->CompareStrings(L->FItems[static_cast<std::size_t>(a)].S, L->FItems[static_cast<std::size_t>(b)].S);
+    return L->CompareStrings(L->FItems[static_cast<std::size_t>(a)].S,
+                             L->FItems[static_cast<std::size_t>(b)].S);
   });
 }
 

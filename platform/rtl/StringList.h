@@ -93,7 +93,7 @@ class TStringList : public TStrings {
   virtual void CustomSort(const TStringListSortCompare& Compare);
 
   bool Sorted() const { return FSorted; }
-  void SetSorted(bool Value);  // sorts when turned on
+  void SetSorted(bool Value);                             // sorts when turned on
   TDuplicates Duplicates() const { return FDuplicates; }  // consulted only while sorted
   void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
   bool CaseSensitive() const { return FCaseSensitive; }

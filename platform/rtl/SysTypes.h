@@ -41,10 +41,10 @@ class Exception : public std::exception {
   String FMessage;
 };
 
-#define KV_DECLARE_EXCEPTION(Name, Base)      \
-  class Name : public Base {                  \
-   public:                                    \
-    using Base::Base;                         \
+#define KV_DECLARE_EXCEPTION(Name, Base) \
+  class Name : public Base {             \
+   public:                               \
+    using Base::Base;                    \
   }
 
 KV_DECLARE_EXCEPTION(EConvertError, Exception);

@@ -132,8 +132,7 @@ String QuotedStr(const String& S) {
   return r + "'";
 }
 
-String StringReplace(const String& S, const String& OldPattern, const String& NewPattern,
-                     unsigned Flags) {
+String StringReplace(const String& S, const String& OldPattern, const String& NewPattern, unsigned Flags) {
   if (OldPattern.empty()) return S;
   const bool ic = (Flags & rfIgnoreCase) != 0;
   const String hay = ic ? AnsiUpperCase(S) : S;
@@ -166,8 +165,7 @@ String IntToHex(Int64 Value, Integer Digits) {
     u >>= 4;
   } while (u != 0);
   if (Digits > 16) Digits = 16;
-  if (static_cast<Integer>(r.size()) < Digits)
-    r.insert(0, static_cast<std::size_t>(Digits) - r.size(), '0');
+  if (static_cast<Integer>(r.size()) < Digits) r.insert(0, static_cast<std::size_t>(Digits) - r.size(), '0');
   return r;
 }
 
@@ -227,9 +225,7 @@ bool TryStrToInt(const String& S, Integer& Value) {
   return true;
 }
 
-bool TryStrToInt64(const String& S, Int64& Value) {
-  return SuParseInt(S, INT64_MIN, INT64_MAX, Value);
-}
+bool TryStrToInt64(const String& S, Int64& Value) { return SuParseInt(S, INT64_MIN, INT64_MAX, Value); }
 
 Integer StrToIntDef(const String& S, Integer Default) {
   Integer v = 0;
@@ -379,7 +375,7 @@ DWORD GetTickCount() {
 
 // Local wall time as seconds since 1970, then shifted to the 1899-12-30 epoch (25,569 days).
 static TDateTime SuLocalDateTime(std::time_t t, double fraction) {
-  std::tm lt {};
+  std::tm lt{};
   localtime_r(&t, &lt);
   return (static_cast<double>(t + lt.tm_gmtoff) + fraction) / 86400.0 + 25569.0;
 }
@@ -387,7 +383,8 @@ static TDateTime SuLocalDateTime(std::time_t t, double fraction) {
 TDateTime Now() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return SuLocalDateTime(t, static_cast<double>(ms) / 1000.0);
 }
 
@@ -401,7 +398,7 @@ bool FileAge(const String& FileName, TDateTime& FileDateTime) {
 String DateTimeToStr(TDateTime Value) {
   const double secsTotal = (Value - 25569.0) * 86400.0;
   const auto t = static_cast<std::time_t>(secsTotal + (secsTotal >= 0 ? 0.0005 : -0.0005));
-  std::tm tm {};
+  std::tm tm{};
   gmtime_r(&t, &tm);
   String r = IntToStr(tm.tm_mon + 1) + "/" + IntToStr(tm.tm_mday) + "/" + IntToStr(tm.tm_year + 1900);
   const double frac = Value - static_cast<double>(static_cast<Int64>(Value));

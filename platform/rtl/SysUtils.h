@@ -23,8 +23,8 @@ String LowerCase(const String& S);
 String AnsiUpperCase(const String& S);  // also the Latin-1 letters in UTF-8
 String AnsiLowerCase(const String& S);
 String StringOfChar(char Ch, Integer Count);
-Integer CompareStr(const String& S1, const String& S2);   // <0, 0, >0
-Integer CompareText(const String& S1, const String& S2);  // ASCII case ignored
+Integer CompareStr(const String& S1, const String& S2);      // <0, 0, >0
+Integer CompareText(const String& S1, const String& S2);     // ASCII case ignored
 Integer AnsiCompareStr(const String& S1, const String& S2);  // "a" < "A" < "b"
 
 Integer AnsiCompareText(const String& S1, const String& S2);
@@ -34,8 +34,7 @@ Integer LastDelimiter(const String& Delimiters, const String& S);  // 1-based, 0
 String QuotedStr(const String& S);
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
-String StringReplace(const String& S, const String& OldPattern, const String& NewPattern,
-                     unsigned Flags);
+String StringReplace(const String& S, const String& OldPattern, const String& NewPattern, unsigned Flags);
 
 // ---- integers ----
 String IntToStr(Int64 Value);
@@ -74,19 +73,18 @@ struct TVarRec {
   enum TKind { vtInteger, vtExtended, vtString, vtChar, vtPointer, vtBoolean };
   TKind VType = vtInteger;
   Int64 VInteger = 0;
-  bool VIs64 = false;       // %x/%u of a 32-bit value use 32 bits
-  bool VUnsigned = false;   // a UInt64 above the Int64 range
+  bool VIs64 = false;      // %x/%u of a 32-bit value use 32 bits
+  bool VUnsigned = false;  // a UInt64 above the Int64 range
   Extended VExtended = 0;
   std::string_view VString;
   const void* VPointer = nullptr;
 
   template <class T,
-            std::enable_if_t<(std::is_integral_v<T> || std::is_enum_v<T>) &&
-                                 !std::is_same_v<T, bool> && !std::is_same_v<T, char>,
+            std::enable_if_t<(std::is_integral_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool> &&
+                                 !std::is_same_v<T, char>,
                              int> = 0>
   TVarRec(T v) {  // NOLINT: implicit on purpose, as an open array converts
-    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
-                                 std::common_type<T>>;
+    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::common_type<T>>;
     using I = typename U::type;
     VType = vtInteger;
     VInteger = static_cast<Int64>(static_cast<I>(v));
@@ -133,9 +131,9 @@ String ExtractFileExt(const String& FileName);  // ".wav", "" when none
 String ChangeFileExt(const String& FileName, const String& Extension);
 String IncludeTrailingPathDelimiter(const String& S);
 String ExcludeTrailingPathDelimiter(const String& S);
-String ExpandFileName(const String& FileName);  // absolute, "." and ".." resolved
+String ExpandFileName(const String& FileName);                // absolute, "." and ".." resolved
 bool SameFileExt(const String& FileName, const String& Ext);  // ignores case
-bool FileExists(const String& FileName);  // a regular file (after links)
+bool FileExists(const String& FileName);                      // a regular file (after links)
 bool DirectoryExists(const String& Dir);
 bool ForceDirectories(const String& Dir);
 bool CreateDir(const String& Dir);
@@ -157,8 +155,8 @@ void FreeAndNil(T*& Obj) {
 
 // ---- time ----
 void Sleep(DWORD Milliseconds);
-DWORD GetTickCount();  // milliseconds of a monotonic clock, wraps at 2^32
+DWORD GetTickCount();      // milliseconds of a monotonic clock, wraps at 2^32
 using TDateTime = double;  // days since 1899-12-30, fraction = time of day
 TDateTime Now();
-String DateTimeToStr(TDateTime Value);  // "m/d/yyyy h:nn:ss AM"
+String DateTimeToStr(TDateTime Value);                          // "m/d/yyyy h:nn:ss AM"
 bool FileAge(const String& FileName, TDateTime& FileDateTime);  // local modification time

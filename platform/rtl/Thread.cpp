@@ -60,7 +60,14 @@ TThread::TThread(bool CreateSuspended) : FObject(std::make_shared<kvsync::Thread
   kvsync::KernelChanged().wait(lock, [&idKnown] { return idKnown; });
   FThreadID = id;
   lock.unlock();
-  if (!CreateSuspended) Resume();
+  FStartAfterConstruction = !CreateSuspended;
+}
+
+void TThread::AfterConstruction() {
+  if (FStartAfterConstruction) {
+    FStartAfterConstruction = false;
+    Resume();
+  }
 }
 
 TThread::~TThread() {

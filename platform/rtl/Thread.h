@@ -55,8 +55,10 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 class TThread : public TObject {
  public:
   // The thread exists from here on (Handle and ThreadID are valid); created suspended it
-  // waits for Resume/Start, otherwise Execute starts at once.
+  // waits for Resume/Start. Created running, it starts at AfterConstruction(), which the
+  // most derived constructor calls last: Execute must not run on a half-built object.
   explicit TThread(bool CreateSuspended);
+  void AfterConstruction();
   // A thread still running is terminated and waited for (serving synchronized calls on the
   // user-interface thread); a thread never started ends without running Execute.
   // A derived class whose Execute uses its own members must wait before they go.
@@ -103,6 +105,7 @@ class TThread : public TObject {
   virtual void DoTerminate();  // calls OnTerminate through Synchronize when assigned
 
  private:
+  bool FStartAfterConstruction = false;
   void Run();
   void ApplyPriority(TThreadPriority Value);
 

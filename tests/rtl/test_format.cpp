@@ -22,18 +22,39 @@ const FormatCase kFormatCases[] = {
     {"d precision pads digits", [] { return Format("%.2d", {5}); }, "05"},
     {"d precision after the sign", [] { return Format("%.3d", {-5}); }, "-005"},
     {"d precision shorter than value", [] { return Format("%.2d", {1234}); }, "1234"},
-    {"duration with index specifiers", [] { return Format("%0:.2d:%1:.2d.%2:.2d", {3, 7, 25}); }, "03:07.25"},
-    {"time with tenths", [] { return Format("%0:.2d:%1:.2d.%2:d", {3, 7, 4}); }, "03:07.4"},
-    {"index reorders", [] { return Format("%1:s %0:s", {"a", "b"}); }, "b a"},
-    {"after an index the next follows it", [] { return Format("%1:s %s", {"a", "b", "c"}); }, "b c"},
+    {"duration with index specifiers",
+     [] {
+       return Format("%0:.2d:%1:.2d.%2:.2d", {3, 7, 25});
+     },
+     "03:07.25"},
+    {"time with tenths",
+     [] {
+       return Format("%0:.2d:%1:.2d.%2:d", {3, 7, 4});
+     },
+     "03:07.4"},
+    {"index reorders",
+     [] {
+       return Format("%1:s %0:s", {"a", "b"});
+     },
+     "b a"},
+    {"after an index the next follows it",
+     [] {
+       return Format("%1:s %s", {"a", "b", "c"});
+     },
+     "b c"},
     {"index reuses an argument", [] { return Format("%0:d-%0:d", {7}); }, "7-7"},
     {"hex", [] { return Format("%x", {255}); }, "FF"},
     {"hex of a negative Integer is 32 bits", [] { return Format("%x", {-1}); }, "FFFFFFFF"},
     {"hex of a negative Int64 is 64 bits", [] { return Format("%x", {Int64{-1}}); }, "FFFFFFFFFFFFFFFF"},
-    {"hex of a result code", [] { return Format("DirectSound call failed: %x", {static_cast<Integer>(0x88780078)}); },
+    {"hex of a result code",
+     [] { return Format("DirectSound call failed: %x", {static_cast<Integer>(0x88780078)}); },
      "DirectSound call failed: 88780078"},
     {"hex precision", [] { return Format("%.4x", {255}); }, "00FF"},
-    {"upper-case type letters", [] { return Format("%X %D", {171, 3}); }, "AB 3"},
+    {"upper-case type letters",
+     [] {
+       return Format("%X %D", {171, 3});
+     },
+     "AB 3"},
     {"u of a negative Integer", [] { return Format("%u", {-1}); }, "4294967295"},
     {"d of a Cardinal above MaxInt", [] { return Format("%d", {Cardinal{4294967295u}}); }, "4294967295"},
     {"d of a UInt64", [] { return Format("%d", {UInt64{18446744073709551615ull}}); }, "18446744073709551615"},
@@ -55,13 +76,33 @@ const FormatCase kFormatCases[] = {
     {"s width counts characters", [] { return Format("%4s", {"\xC3\xA9"}); }, "   \xC3\xA9"},
     {"a percent sign in an argument stays text", [] { return Format("%s", {"100%d %s %%"}); }, "100%d %s %%"},
     {"s of a char", [] { return Format("%s", {'x'}); }, "x"},
-    {"star width", [] { return Format("%*d", {5, 42}); }, "   42"},
-    {"star width left", [] { return Format("%-*d|", {4, 7}); }, "7   |"},
-    {"star precision", [] { return Format("%.*f", {1, 2.25}); }, "2.3"},
-    {"width of a number", [] { return Format("%5d|%-5d|", {12, 34}); }, "   12|34   |"},
+    {"star width",
+     [] {
+       return Format("%*d", {5, 42});
+     },
+     "   42"},
+    {"star width left",
+     [] {
+       return Format("%-*d|", {4, 7});
+     },
+     "7   |"},
+    {"star precision",
+     [] {
+       return Format("%.*f", {1, 2.25});
+     },
+     "2.3"},
+    {"width of a number",
+     [] {
+       return Format("%5d|%-5d|", {12, 34});
+     },
+     "   12|34   |"},
     {"f default two decimals", [] { return Format("%f", {1.5}); }, "1.50"},
     {"f three decimals", [] { return Format("%.3f", {3.14159}); }, "3.142"},
-    {"f rounds half away from zero", [] { return Format("%.0f|%.0f", {2.5, -2.5}); }, "3|-3"},
+    {"f rounds half away from zero",
+     [] {
+       return Format("%.0f|%.0f", {2.5, -2.5});
+     },
+     "3|-3"},
     {"f of a value just below a half", [] { return Format("%.2f", {2.675}); }, "2.67"},
     {"f rounding to zero loses the sign", [] { return Format("%.2f", {-0.001}); }, "0.00"},
     {"f field of five with one decimal", [] { return Format("%5.1f Hz", {0.5}); }, "  0.5 Hz"},
@@ -101,8 +142,13 @@ TEST(Format, MismatchesThrowEConvertError) {
       {"%f", [] { return Format("%f", {"1.5"}); }, "Format '%f' invalid or incompatible with argument"},
       {"%k", [] { return Format("%k", {1}); }, "Format '%k' invalid or incompatible with argument"},
       {"ends with %", [] { return Format("50%", {}); }, "Format '50%' invalid or incompatible with argument"},
-      {"ends inside a specifier", [] { return Format("%5", {1}); }, "Format '%5' invalid or incompatible with argument"},
-      {"star needs an integer", [] { return Format("%*d", {"a", 1}); }, "Format '%*d' invalid or incompatible with argument"},
+      {"ends inside a specifier", [] { return Format("%5", {1}); },
+       "Format '%5' invalid or incompatible with argument"},
+      {"star needs an integer",
+       [] {
+         return Format("%*d", {"a", 1});
+       },
+       "Format '%*d' invalid or incompatible with argument"},
       {"missing", [] { return Format("%d %d", {1}); }, "No argument for format '%d %d'"},
       {"index past the end", [] { return Format("%3:d", {1}); }, "No argument for format '%3:d'"},
   };
@@ -182,7 +228,8 @@ TEST(FloatToStr, NonFiniteValues) {
 
 TEST(StrToFloat, ParsesAndRefuses) {
   const std::pair<const char*, Extended> good[] = {
-      {"1.5", 1.5L}, {" 2.25 ", 2.25L}, {"-3", -3.0L}, {"1e3", 1000.0L}, {"1.5E-2", 0.015L}, {".5", 0.5L}, {"+4.", 4.0L},
+      {"1.5", 1.5L},      {" 2.25 ", 2.25L}, {"-3", -3.0L}, {"1e3", 1000.0L},
+      {"1.5E-2", 0.015L}, {".5", 0.5L},      {"+4.", 4.0L},
   };
   for (const auto& g : good) EXPECT_EQ(StrToFloat(g.first), g.second) << g.first;
   for (const char* bad : {"abc", "", "1,5", "1.5.2", "1e", "--1", "0x10", "1 2"}) {

@@ -176,18 +176,18 @@ TEST(StringList, FilesAreUtf8WithLatin1Fallback) {
   {
     std::ofstream f(name, std::ios::binary);
     f << "\xEF\xBB\xBF/music/Caf\xC3\xA9.mp3\r\n"  // UTF-8 with a byte-order mark
-      << "/music/Caf\xE9.mp3\n"                       // Latin-1
-      << "/music/\xE2\x82\xAC.mp3\n"                  // the euro sign in UTF-8
-      << "/music/bad\xC3.mp3\n"                       // a cut sequence: Latin-1
-      << "/music/overlong\xC0\xAF.mp3\n"              // an overlong form: Latin-1
+      << "/music/Caf\xE9.mp3\n"                    // Latin-1
+      << "/music/\xE2\x82\xAC.mp3\n"               // the euro sign in UTF-8
+      << "/music/bad\xC3.mp3\n"                    // a cut sequence: Latin-1
+      << "/music/overlong\xC0\xAF.mp3\n"           // an overlong form: Latin-1
       << "\n"
       << "last";
   }
   TStringList l;
   l.LoadFromFile(name);
   EXPECT_EQ(ListItems(l), (std::vector<String>{"/music/Caf\xC3\xA9.mp3", "/music/Caf\xC3\xA9.mp3",
-                                           "/music/\xE2\x82\xAC.mp3", "/music/bad\xC3\x83.mp3",
-                                           "/music/overlong\xC3\x80\xC2\xAF.mp3", "", "last"}));
+                                               "/music/\xE2\x82\xAC.mp3", "/music/bad\xC3\x83.mp3",
+                                               "/music/overlong\xC3\x80\xC2\xAF.mp3", "", "last"}));
   l.SaveToFile(dir + "/out.m3u");
   TStringList back;
   back.LoadFromFile(dir + "/out.m3u");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -46,7 +45,7 @@ TEST(StringHelpers, TrimCaseAndCompare) {
   EXPECT_EQ(TrimLeft("  a "), "a ");
   EXPECT_EQ(TrimRight("  a "), "  a");
   EXPECT_EQ(Trim("   "), "");
-  EXPECT_EQ(UpperCase("abc\xC3\xA9"), "ABC\xC3\xA9");  // ASCII only
+  EXPECT_EQ(UpperCase("abc\xC3\xA9"), "ABC\xC3\xA9");                      // ASCII only
   EXPECT_EQ(AnsiUpperCase("abc\xC3\xA9\xC3\xB7"), "ABC\xC3\x89\xC3\xB7");  // division sign stays
   EXPECT_EQ(AnsiLowerCase("\xC3\x89Z"), "\xC3\xA9z");
   EXPECT_EQ(StringOfChar('-', 3), "---");
@@ -76,11 +75,12 @@ TEST(IntegerText, IntToStrAndHex) {
 
 TEST(IntegerText, StrToIntAcceptsTheClassLibrarySyntax) {
   const std::pair<const char*, Integer> good[] = {
-      {"123", 123},    {" 12", 12},       {"+7", 7},        {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},
-      {"$FF", 255},    {"0x1F", 31},      {"-$10", -16},    {"$FFFFFFFF", -1},          {"007", 7},
+      {"123", 123}, {" 12", 12},  {"+7", 7},     {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},
+      {"$FF", 255}, {"0x1F", 31}, {"-$10", -16}, {"$FFFFFFFF", -1},          {"007", 7},
   };
   for (const auto& g : good) EXPECT_EQ(StrToInt(g.first), g.second) << g.first;
-  for (const char* bad : {"abc", "", " ", "12 ", "2147483648", "-2147483649", "1.5", "$", "$1FFFFFFFF", "--1", "1e3"}) {
+  for (const char* bad :
+       {"abc", "", " ", "12 ", "2147483648", "-2147483649", "1.5", "$", "$1FFFFFFFF", "--1", "1e3"}) {
     try {
       StrToInt(bad);
       ADD_FAILURE() << "accepted " << bad;
@@ -143,7 +143,7 @@ TEST(FileSystem, RealFilesAndFolders) {
   EXPECT_EQ(FileSizeOf(b), 5);
   EXPECT_TRUE(DeleteFile(a));
   EXPECT_FALSE(DeleteFile(a));
-  EXPECT_FALSE(DeleteFile(deep));  // folders are not deleted as files
+  EXPECT_FALSE(DeleteFile(deep));              // folders are not deleted as files
   EXPECT_FALSE(ForceDirectories(b + "/sub"));  // a file stands in the way
 
   const String cwd = GetCurrentDir();

@@ -233,7 +233,9 @@ TEST_F(ThreadTest, NeverStartedThreadIsDestroyedWithoutRunning) {
 // Runs until asked to stop; its destructor stops it, since its members go first.
 class LoopUntilTerminated : public TThread {
  public:
-  explicit LoopUntilTerminated(std::atomic<int>& loops) : TThread(false), FLoops(loops) {}
+  explicit LoopUntilTerminated(std::atomic<int>& loops) : TThread(false), FLoops(loops) {
+    AfterConstruction();
+  }
   ~LoopUntilTerminated() override {
     Terminate();
     WaitFor();

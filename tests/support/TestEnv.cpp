@@ -29,6 +29,12 @@ void KvSetUpTestEnvironment() {
   setenv("XDG_CACHE_HOME", (gTestDir + "/cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (gTestDir + "/runtime").c_str(), 1);
   setenv("TMPDIR", (gTestDir + "/tmp").c_str(), 1);
+  // Defaults a test run may override from outside.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+  setenv("WAVEAUDIO_DEVICE", "null:manual", 0);
+  setenv("KV_SOURCE_DIR", KV_SOURCE_DIR_DEFAULT, 0);
+  setenv("KV_BINARY_DIR", KV_BINARY_DIR_DEFAULT, 0);
   std::atexit(RemoveTestDir);
 }
 

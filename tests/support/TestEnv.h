@@ -4,7 +4,9 @@
 #include <string>
 
 // Creates the folder, points the XDG variables and TMPDIR into it, removes it at exit
-// (kept when KV_KEEP_TEST_DIR is set). Safe to call more than once.
+// (kept when KV_KEEP_TEST_DIR is set), and sets the defaults QT_QPA_PLATFORM=offscreen,
+// WAVEAUDIO_DEVICE=null:manual, KV_SOURCE_DIR and KV_BINARY_DIR unless already set.
+// Safe to call more than once.
 void KvSetUpTestEnvironment();
 
 // The per-process folder; KvSetUpTestEnvironment() must have run.
