@@ -1,0 +1,198 @@
+// The codec libraries on a 10-minute 44.1 kHz stereo file, loaded with dlopen as the programs
+// load them: whole-file decoding, the player's chunk decoding with and without the equalizer,
+// and encoding through the encoder's window. Beside them the codecs' own command-line programs on
+// the same files, so the libraries' overhead shows. Run by hand from the build tree.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CodecContract.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_dir;
+std::string g_wav, g_mp3;
+
+struct Libs {
+  TefInitDecoder InitDecoder = nullptr;
+  TefDispose_pDecGfp Dispose = nullptr;
+  TefInitDecoder2 InitDecoder2 = nullptr;
+  TefInitOutFile2 InitOutFile2 = nullptr;
+  TefDecoder Decoder = nullptr;
+  TefDecodePlayChunk PlayChunk = nullptr;
+  TefRewindPlay Rewind = nullptr;
+  TefDoEnc DoEnc = nullptr;
+} g_libs;
+
+void* Sym(void* h, const char* name) {
+  void* p = h != nullptr ? dlsym(h, name) : nullptr;
+  if (p == nullptr) {
+    std::fprintf(stderr, "missing %s\n", name);
+    std::exit(1);
+  }
+  return p;
+}
+
+void LoadLibs() {
+  const std::string dir = std::string(KV_CODEC_BUILD_DIR) + "/Veltrix/Kelvara2/";
+  void* dec = dlopen((dir + "Hordel2.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+  void* enc = dlopen((dir + "Hormat2.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+  g_libs.InitDecoder = reinterpret_cast<TefInitDecoder>(Sym(dec, "efInitDecoder"));
+  g_libs.Dispose = reinterpret_cast<TefDispose_pDecGfp>(Sym(dec, "efDispose_pDecGfp"));
+  g_libs.InitDecoder2 = reinterpret_cast<TefInitDecoder2>(Sym(dec, "efInitDecoder2"));
+  g_libs.InitOutFile2 = reinterpret_cast<TefInitOutFile2>(Sym(dec, "efInitOutFile2"));
+  g_libs.Decoder = reinterpret_cast<TefDecoder>(Sym(dec, "efDecoder"));
+  g_libs.PlayChunk = reinterpret_cast<TefDecodePlayChunk>(Sym(dec, "efDecodePlayChunk"));
+  g_libs.Rewind = reinterpret_cast<TefRewindPlay>(Sym(dec, "efRewindPlay"));
+  g_libs.DoEnc = reinterpret_cast<TefDoEnc>(Sym(enc, "efDoEnc"));
+}
+
+void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
+
+// Ten minutes of something music-like: a few drifting tones over soft noise.
+void WriteTenMinuteWav(const std::string& path) {
+  const std::uint32_t rate = 44100, frames = rate * 600, data = frames * 4;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite("RIFF", 1, 4, f);
+  PutLe(f, 36 + data, 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  PutLe(f, 16, 4);
+  PutLe(f, 1, 2);
+  PutLe(f, 2, 2);
+  PutLe(f, rate, 4);
+  PutLe(f, rate * 4, 4);
+  PutLe(f, 4, 2);
+  PutLe(f, 16, 2);
+  std::fwrite("data", 1, 4, f);
+  PutLe(f, data, 4);
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  std::vector<std::int16_t> buf;
+  buf.reserve(rate * 2);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double base = 0.2 * std::sin(2 * M_PI * (220 + 20 * std::sin(t * 0.5)) * t) +
+                        0.1 * std::sin(2 * M_PI * 1760 * t) * std::sin(t * 3);
+    buf.push_back(static_cast<std::int16_t>(32767 * (base + noise(rng))));
+    buf.push_back(
+        static_cast<std::int16_t>(32767 * (0.8 * base + 0.1 * std::sin(2 * M_PI * 330 * t) + noise(rng))));
+    if (buf.size() == buf.capacity()) {
+      std::fwrite(buf.data(), 2, buf.size(), f);
+      buf.clear();
+    }
+  }
+  std::fwrite(buf.data(), 2, buf.size(), f);
+  std::fclose(f);
+}
+
+TCodecName Name(const std::string& s) {
+  TCodecName n;
+  SetCodecName(n, s);
+  return n;
+}
+
+int Run(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_EncodeThroughHormat2(benchmark::State& state) {
+  const TCodecName src = Name(g_wav), dst = Name(g_dir + "/enc.mp3");
+  for (auto _ : state)
+    if (g_libs.DoEnc(2, &src, &dst) != kEncDone) state.SkipWithError("encoding failed");
+}
+BENCHMARK(BM_EncodeThroughHormat2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EncodeLameCommandLine(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({"lame", "--quiet", "-b", "128", "-q", "3", g_wav, g_dir + "/cli.mp3"}) != 0)
+      state.SkipWithError("lame failed");
+}
+BENCHMARK(BM_EncodeLameCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DecodeThroughHordel2(benchmark::State& state) {
+  const TCodecName in = Name(g_mp3), dummy = Name("99.99"), out = Name(g_dir + "/dec.wav");
+  for (auto _ : state) {
+    TDecGfp* rec = nullptr;
+    g_libs.InitDecoder(&rec);
+    if (g_libs.InitDecoder2(&in, &dummy) != 0 || g_libs.InitOutFile2(&out) <= 0 ||
+        g_libs.Decoder(0) != kDecodeOk)
+      state.SkipWithError("decoding failed");
+    g_libs.Dispose();
+  }
+}
+BENCHMARK(BM_DecodeThroughHordel2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodeMpg123CommandLine(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({"mpg123", "-q", "-w", g_dir + "/cli.wav", g_mp3}) != 0) state.SkipWithError("mpg123 failed");
+}
+BENCHMARK(BM_DecodeMpg123CommandLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The player's loop: chunks of 13,824 bytes until the end; arg 1 with the equalizer on.
+void BM_PlayChunks(benchmark::State& state) {
+  const TCodecName in = Name(g_mp3), dummy = Name("99.99");
+  TDecGfp* rec = nullptr;
+  g_libs.InitDecoder(&rec);
+  if (g_libs.InitDecoder2(&in, &dummy) != 0) state.SkipWithError("open failed");
+  std::vector<char> buf(18432);
+  struct {
+    char* data;
+    std::uint32_t len;
+  } hdr{buf.data(), 18432};
+  const float gains[kEqGainCount] = {1.4f, 0.7f, 1.2f, 0.9f, 1.1f, 1.3f, 0.8f, 1.584f, 1.584f};
+  std::uint8_t a = 1, b = 1, l = 0, r = 0;
+  for (auto _ : state) {
+    g_libs.Rewind();
+    while (g_libs.PlayChunk(&hdr, 18432 - 4608, &a, &b, gains, static_cast<std::uint8_t>(state.range(0)), &l,
+                            &r) > 0) {
+    }
+  }
+  g_libs.Dispose();
+}
+BENCHMARK(BM_PlayChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_codec.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  g_dir = pattern;
+  g_wav = g_dir + "/ten-minutes.wav";
+  g_mp3 = g_dir + "/ten-minutes.mp3";
+  LoadLibs();
+  WriteTenMinuteWav(g_wav);
+  if (Run({"lame", "--quiet", "-b", "128", g_wav, g_mp3}) != 0) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const char* f :
+       {"/ten-minutes.wav", "/ten-minutes.mp3", "/enc.mp3", "/cli.mp3", "/dec.wav", "/cli.wav"})
+    unlink((g_dir + f).c_str());
+  rmdir(g_dir.c_str());
+  return 0;
+}

@@ -1,0 +1,261 @@
+// Hordel2: the MP3 decoder library's entry points. One decoder state per process, used from one
+// thread at a time, as both programs do.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BandEq.h"
+#include "CodecContract.h"
+#include "CodecOutFile.h"
+#include "Mp3Source.h"
+#include "TagFields.h"
+
+#define HORDEL2_API extern "C" __attribute__((visibility("default")))
+
+namespace hordel2 {
+
+namespace {
+
+struct DecoderState {
+  TDecGfp Rec{};
+  bool Initialised = false;
+  int InFd = -1;
+  Mp3Source Source;
+  BandEq Eq;
+  std::unique_ptr<CodecOutFile> Out;
+};
+
+DecoderState& State() {
+  // The record must outlive any pointer a program kept: it lives as long as the library.
+  static DecoderState s;
+  return s;
+}
+
+// The program closes hInFile itself when it closes a file and then sets the slot to 0; the
+// descriptor is ours to close only while the slot still shows it.
+void CloseInput(DecoderState& s) {
+  s.Source.Close();
+  if (s.InFd >= 0 && s.Rec.hInFile == s.InFd) {
+    ::close(s.InFd);
+    s.Rec.hInFile = 0;
+  }
+  s.InFd = -1;
+}
+
+// True while the stream may be read: once the program has closed the input descriptor its number
+// may already name another file, so the stream is dropped instead.
+bool InputOpen(DecoderState& s) {
+  if (!s.Source.IsOpen()) return false;
+  if (s.InFd >= 0 && s.Rec.hInFile == s.InFd) return true;
+  s.Source.Close();
+  s.InFd = -1;
+  return false;
+}
+
+void CloseOutput(DecoderState& s) {
+  s.Out.reset();
+  s.Rec.hOutFile = 0;
+}
+
+void PutLe16(unsigned char* p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void PutLe32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void MakeWavHeader(unsigned char* h, int rate, int channels, std::uint32_t dataSize) {
+  const unsigned block = 2u * static_cast<unsigned>(channels);
+  std::memcpy(h, "RIFF", 4);
+  PutLe32(h + 4, 36 + dataSize);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  PutLe32(h + 16, 16);
+  PutLe16(h + 20, 1);
+  PutLe16(h + 22, static_cast<unsigned>(channels));
+  PutLe32(h + 24, static_cast<std::uint32_t>(rate));
+  PutLe32(h + 28, static_cast<std::uint32_t>(rate) * block);
+  PutLe16(h + 32, block);
+  PutLe16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  PutLe32(h + 40, dataSize);
+}
+
+constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
+
+std::int32_t DecodeToOutput(DecoderState& s) {
+  if (!InputOpen(s) || !s.Out) return kDecodeNotReady;
+  const StreamInfo& info = s.Source.Info();
+  const std::uint64_t block = static_cast<std::uint64_t>(s.Source.BlockAlign());
+  // Refused before any data is written when a wave header cannot describe it.
+  if (static_cast<std::uint64_t>(info.Frames) * block > kMaxWavData) return kDecodeTooLarge;
+  unsigned char header[44];
+  MakeWavHeader(header, info.Rate, info.Channels, 0);
+  if (!s.Out->Write(header, sizeof header)) return kDecodeWriteError;
+  if (s.Source.Seek(0) != 0) return kDecodeStreamError;
+
+  std::vector<std::int16_t> buf(64 * 1152 * 2);
+  const std::size_t framesPerRead = buf.size() / static_cast<std::size_t>(info.Channels);
+  std::uint64_t total = 0;
+  for (;;) {
+    bool error = false;
+    const std::size_t n = s.Source.Read(buf.data(), framesPerRead, error);
+    if (error) return kDecodeStreamError;
+    if (n == 0) break;
+    total += n * block;
+    if (total > kMaxWavData) return kDecodeTooLarge;
+    if (!s.Out->Write(buf.data(), n * block)) return kDecodeWriteError;
+  }
+  MakeWavHeader(header, info.Rate, info.Channels, static_cast<std::uint32_t>(total));
+  if (!s.Out->WriteAt(header, sizeof header, 0)) return kDecodeWriteError;
+  if (!s.Out->Commit()) return kDecodeWriteError;
+  return kDecodeOk;
+}
+
+}  // namespace
+}  // namespace hordel2
+
+using hordel2::State;
+
+HORDEL2_API std::int32_t efGetDecVer(std::uint32_t* w1, std::uint32_t* w2, std::uint32_t* w3,
+                                     std::uint32_t* w4) {
+  std::uint32_t* w[4] = {w1, w2, w3, w4};
+  for (int i = 0; i < 4; ++i)
+    if (w[i] != nullptr) *w[i] = kDecIdWords[i];
+  return kDecVersion;
+}
+
+HORDEL2_API std::int32_t efInitDecoder(TDecGfp** rec) {
+  if (rec == nullptr) return 1;
+  auto& s = State();
+  hordel2::CloseInput(s);
+  hordel2::CloseOutput(s);
+  std::memset(&s.Rec, 0, sizeof s.Rec);
+  s.Initialised = true;
+  *rec = &s.Rec;
+  return 0;
+}
+
+HORDEL2_API std::int32_t efDispose_pDecGfp() {
+  auto& s = State();
+  hordel2::CloseInput(s);
+  hordel2::CloseOutput(s);
+  std::memset(&s.Rec, 0, sizeof s.Rec);
+  s.Initialised = false;
+  return 0;
+}
+
+HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecName* /*outName*/) {
+  auto& s = State();
+  hordel2::CloseInput(s);
+  hordel2::CloseOutput(s);
+  // What a program reads after a failed open is the record of no file.
+  std::memset(&s.Rec, 0, sizeof s.Rec);
+  std::string path;
+  if (!GetCodecName(mp3Name, path) || path.empty()) return 1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 2;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return 3;
+  }
+  if (!s.Source.Open(fd, st.st_size)) {
+    ::close(fd);
+    return 4;
+  }
+  s.InFd = fd;
+  TDecGfp& r = s.Rec;
+  const hordel2::StreamInfo& info = s.Source.Info();
+  r.Channels = info.Channels;
+  r.SampleRate = info.Rate;
+  r.MpegVersion = info.MpegVersion;
+  r.Layer = static_cast<std::uint8_t>(info.Layer);
+  r.BitRate = info.BitRate;
+  r.ChannelMode = static_cast<std::uint8_t>(info.ChannelMode);
+  r.CrcProtected = info.Crc ? 1 : 0;
+  r.CopyrightBit = info.Copyright ? 1 : 0;
+  r.OriginalBit = info.Original ? 1 : 0;
+  r.TotalFrames = static_cast<std::int32_t>(std::min<std::int64_t>(info.Frames, 0x7FFFFFFF));
+  r.DurationSecs = static_cast<float>(static_cast<double>(info.Frames) / info.Rate);
+  unsigned char block[128];
+  const bool haveBlock = st.st_size > 128 && ::pread(fd, block, sizeof block, st.st_size - 128) == 128;
+  hordel2::FillTagFields(r, haveBlock ? block : nullptr, path);
+  hordel2::FillFileFields(r, path, st.st_size, st.st_mtime);
+  r.hInFile = fd;
+  s.Eq.SetFormat(info.Rate, info.Channels);
+  s.Initialised = true;
+  return 0;
+}
+
+HORDEL2_API std::int32_t efInitOutFile2(const TCodecName* wavName) {
+  auto& s = State();
+  hordel2::CloseOutput(s);
+  std::string path;
+  if (!GetCodecName(wavName, path) || path.empty()) return 0;
+  auto out = std::make_unique<CodecOutFile>();
+  if (!out->Begin(path)) return 0;
+  s.Rec.hOutFile = out->Fd();
+  s.Out = std::move(out);
+  return 1;
+}
+
+HORDEL2_API std::int32_t efDecoder(std::int32_t /*arg*/) {
+  auto& s = State();
+  const std::int32_t r = hordel2::DecodeToOutput(s);
+  hordel2::CloseOutput(s);  // a partial file goes with it
+  return r;
+}
+
+HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes, std::uint8_t* /*flagA*/,
+                                           std::uint8_t* /*flagB*/, const float* gains, std::uint8_t eqOn,
+                                           std::uint8_t* lClip, std::uint8_t* rClip) {
+  auto& s = State();
+  if (lClip != nullptr) *lClip = 0;
+  if (rClip != nullptr) *rClip = 0;
+  if (waveHdr == nullptr || maxBytes <= 0 || !hordel2::InputOpen(s)) return 0;
+  TCodecWaveHdrHead head;
+  std::memcpy(&head, waveHdr, sizeof head);
+  if (head.lpData == nullptr) return 0;
+  const std::size_t block = static_cast<std::size_t>(s.Source.BlockAlign());
+  const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(maxBytes), head.dwBufferLength);
+  const std::size_t frames = room / block;
+  if (frames == 0) return 0;
+  // The buffer need not be aligned for 16-bit access: decode into our own and copy.
+  static std::vector<std::int16_t> scratch;
+  scratch.resize(frames * block / 2);
+  bool error = false;
+  const std::size_t n = s.Source.Read(scratch.data(), frames, error);
+  if (n == 0) return 0;
+  if (eqOn != 0 && gains != nullptr) {
+    const hordel2::EqResult clip = s.Eq.Process(scratch.data(), n, gains);
+    if (lClip != nullptr) *lClip = clip.ClipLeft ? 1 : 0;
+    if (rClip != nullptr) *rClip = clip.ClipRight ? 1 : 0;
+  }
+  std::memcpy(head.lpData, scratch.data(), n * block);
+  return static_cast<std::int32_t>(n * block);
+}
+
+HORDEL2_API std::int32_t efRewindPlay() {
+  auto& s = State();
+  if (!hordel2::InputOpen(s)) return 0;
+  s.Source.Seek(0);
+  s.Eq.Reset();
+  return 0;
+}
+
+HORDEL2_API std::uint32_t efDecodeSeek(std::uint32_t target, std::uint8_t* /*flagA*/,
+                                       std::uint8_t* /*flagB*/) {
+  auto& s = State();
+  if (!hordel2::InputOpen(s)) return 0;
+  const std::int64_t pos = s.Source.Seek(static_cast<std::int64_t>(target / 4));
+  s.Eq.Reset();
+  if (pos < 0) return 0;
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(pos * 4, 0xFFFFFFFCLL));
+}

@@ -1,0 +1,120 @@
+#include "Mp3Source.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace hordel2 {
+
+namespace {
+void InitMpg123Once() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+}
+}  // namespace
+
+Mp3Source::~Mp3Source() { Close(); }
+
+void Mp3Source::Close() {
+  if (mh_ == nullptr) return;
+  mpg123_close(mh_);
+  mpg123_delete(mh_);
+  mh_ = nullptr;
+  info_ = StreamInfo{};
+}
+
+bool Mp3Source::Open(int fd, std::int64_t fileSize) {
+  Close();
+  InitMpg123Once();
+  int err = MPG123_OK;
+  mh_ = mpg123_new(nullptr, &err);
+  if (mh_ == nullptr) return false;
+  mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0);
+  // A growing index holds every frame, so seeks land exactly.
+  mpg123_param(mh_, MPG123_INDEX_SIZE, -1000, 0.0);
+  // 16-bit only, at whatever rate and channel count the stream has.
+  mpg123_format_none(mh_);
+  const long* rates = nullptr;
+  std::size_t nRates = 0;
+  mpg123_rates(&rates, &nRates);
+  for (std::size_t i = 0; i < nRates; ++i)
+    mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+  long rate = 0;
+  int channels = 0, enc = 0;
+  if (mpg123_open_fd(mh_, fd) != MPG123_OK || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK ||
+      rate <= 0 || channels < 1 || channels > 2) {
+    Close();
+    return false;
+  }
+  // Later frames of another format are converted to the first one's.
+  mpg123_format_none(mh_);
+  mpg123_format(mh_, rate, channels, MPG123_ENC_SIGNED_16);
+
+  mpg123_frameinfo fi{};
+  mpg123_info(mh_, &fi);
+  if (mpg123_scan(mh_) != MPG123_OK) {
+    Close();
+    return false;
+  }
+  const off_t length = mpg123_length(mh_);
+
+  info_.Rate = static_cast<int>(rate);
+  info_.Channels = channels;
+  info_.MpegVersion = fi.version == MPG123_1_0   ? 1
+                      : fi.version == MPG123_2_0 ? 2
+                      : fi.version == MPG123_2_5 ? 3
+                                                 : 0;
+  info_.Layer = fi.layer;
+  info_.ChannelMode = static_cast<int>(fi.mode);
+  info_.Crc = (fi.flags & MPG123_CRC) != 0;
+  info_.Copyright = (fi.flags & MPG123_COPYRIGHT) != 0;
+  info_.Original = (fi.flags & MPG123_ORIGINAL) != 0;
+  info_.Frames = length > 0 ? static_cast<std::int64_t>(length) : 0;
+  if (fi.vbr == MPG123_CBR) {
+    info_.BitRate = fi.bitrate;
+  } else if (fi.vbr == MPG123_ABR) {
+    info_.BitRate = fi.abr_rate;
+  } else if (info_.Frames > 0) {
+    const double secs = static_cast<double>(info_.Frames) / info_.Rate;
+    info_.BitRate = static_cast<int>(static_cast<double>(fileSize) * 8.0 / secs / 1000.0 + 0.5);
+  }
+  if (mpg123_seek(mh_, 0, SEEK_SET) < 0) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& error) {
+  error = false;
+  if (mh_ == nullptr) return 0;
+  const std::size_t block = static_cast<std::size_t>(BlockAlign());
+  unsigned char* out = reinterpret_cast<unsigned char*>(dst);
+  std::size_t want = maxFrames * block;
+  std::size_t got = 0;
+  while (got < want) {
+    std::size_t done = 0;
+    const int r = mpg123_read(mh_, out + got, want - got, &done);
+    got += done;
+    if (r == MPG123_DONE) break;
+    if (r == MPG123_NEW_FORMAT || r == MPG123_OK) {
+      if (r == MPG123_OK && done == 0) break;
+      continue;
+    }
+    error = true;
+    break;
+  }
+  // mpg123 hands out whole frames; a stray partial one is dropped.
+  return got / block;
+}
+
+std::int64_t Mp3Source::Seek(std::int64_t frame) {
+  if (mh_ == nullptr) return -1;
+  frame = std::clamp<std::int64_t>(frame, 0, info_.Frames);
+  const off_t pos = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
+  return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
+}
+
+}  // namespace hordel2

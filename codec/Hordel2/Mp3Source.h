@@ -1,0 +1,50 @@
+// One MP3 stream decoded by libmpg123 to 16-bit PCM at the stream's own rate and channel count,
+// gapless (the encoder delay and padding that the file states are removed), with an exact length
+// and sample-exact seeking from a full frame index. Reads through a descriptor the caller owns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct mpg123_handle_struct;
+
+namespace hordel2 {
+
+struct StreamInfo {
+  int Rate = 0;
+  int Channels = 0;
+  int MpegVersion = 0;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
+  int Layer = 0;
+  int BitRate = 0;      // kbit/s, the mean for a variable bit rate
+  int ChannelMode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+  bool Crc = false, Copyright = false, Original = false;
+  std::int64_t Frames = 0;  // sample frames of the whole stream
+};
+
+class Mp3Source {
+ public:
+  Mp3Source() = default;
+  ~Mp3Source();
+  Mp3Source(const Mp3Source&) = delete;
+  Mp3Source& operator=(const Mp3Source&) = delete;
+
+  // Opens the stream on fd (not closed here), reads its first frame and scans it for its length.
+  bool Open(int fd, std::int64_t fileSize);
+  void Close();
+  bool IsOpen() const { return mh_ != nullptr; }
+  const StreamInfo& Info() const { return info_; }
+  int BlockAlign() const { return 2 * info_.Channels; }
+
+  // Up to maxFrames frames into dst; fewer only at the end. error is set when decoding stopped
+  // early for another reason than the end of the stream.
+  std::size_t Read(std::int16_t* dst, std::size_t maxFrames, bool& error);
+  // Moves to frame (clamped to the stream); returns the frame where reading resumes, or -1.
+  std::int64_t Seek(std::int64_t frame);
+
+ private:
+  mpg123_handle_struct* mh_ = nullptr;
+  StreamInfo info_;
+};
+
+}  // namespace hordel2

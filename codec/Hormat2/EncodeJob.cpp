@@ -1,0 +1,138 @@
+#include "EncodeJob.h"
+
+#include <fcntl.h>
+#include <lame/lame.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ChannelFold.h"
+#include "CodecOutFile.h"
+#include "WavSource.h"
+
+namespace hormat2 {
+
+namespace {
+
+std::size_t PreadAll(void* ctx, void* dst, std::size_t n, std::uint64_t at) {
+  const int fd = *static_cast<int*>(ctx);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, static_cast<char*>(dst) + got, n - got, static_cast<off_t>(at + got));
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+struct Fd {
+  int v = -1;
+  ~Fd() {
+    if (v >= 0) ::close(v);
+  }
+};
+
+struct Lame {
+  lame_global_flags* g = lame_init();
+  ~Lame() {
+    if (g != nullptr) lame_close(g);
+  }
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool Configure(lame_global_flags* g, const WavLayout& w, const EncodeSettings& s) {
+  const int inChannels = w.Channels == 1 ? 1 : 2;
+  lame_set_num_channels(g, inChannels);
+  lame_set_in_samplerate(g, w.Rate);
+  lame_set_out_samplerate(g, chanfold::NearestMp3Rate(w.Rate));
+  if (inChannels == 1 || s.Channels == ChannelChoice::Mono)
+    lame_set_mode(g, MONO);
+  else
+    lame_set_mode(g, s.Channels == ChannelChoice::Stereo ? STEREO : JOINT_STEREO);
+  if (s.Vbr) {
+    lame_set_VBR(g, vbr_default);
+    lame_set_VBR_quality(g, static_cast<float>(s.Quality));
+  } else {
+    lame_set_VBR(g, vbr_off);
+    lame_set_brate(g, s.BitRate);
+    lame_set_quality(g, s.Quality);
+  }
+  // The info frame carries the encoder delay and padding, so decoders can trim them.
+  lame_set_bWriteVbrTag(g, 1);
+  lame_set_write_id3tag_automatic(g, 0);
+  return lame_init_params(g) >= 0;
+}
+
+}  // namespace
+
+EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, const EncodeSettings& settings,
+                             EncodeControl& control, std::string& why) {
+  control.Permille = 0;
+  if (SameFile(src, dst))
+    return why = "The source and the destination are the same file.", EncodeOutcome::Failed;
+  Fd in;
+  in.v = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (in.v < 0 || fstat(in.v, &st) != 0 || !S_ISREG(st.st_mode))
+    return why = "Can not open the wave file " + src + ".", EncodeOutcome::Failed;
+  WavLayout w;
+  std::string reason;
+  if (!ParseWavLayout(PreadAll, &in.v, static_cast<std::uint64_t>(st.st_size), w, reason))
+    return why = "Can not encode " + src + ": " + reason + ".", EncodeOutcome::Failed;
+
+  Lame lame;
+  if (lame.g == nullptr || !Configure(lame.g, w, settings))
+    return why = "The encoder does not accept these settings.", EncodeOutcome::Failed;
+  CodecOutFile out;
+  if (!out.Begin(dst)) return why = "Can not create the MP3 file " + dst + ".", EncodeOutcome::Failed;
+
+  const std::vector<chanfold::ChannelWeight> weights = chanfold::FoldWeights(w.Channels, w.Mask);
+  const int outChannels = w.Channels == 1 ? 1 : 2;
+  constexpr std::size_t kChunk = 8192;
+  std::vector<unsigned char> raw(kChunk * static_cast<std::size_t>(w.BlockAlign()));
+  std::vector<float> pcm(kChunk * static_cast<std::size_t>(outChannels));
+  std::vector<unsigned char> mp3(kChunk * 5 / 4 + 7200);
+  const auto fail = [&](const char* text) {
+    why = text;
+    return EncodeOutcome::Failed;
+  };
+
+  for (std::uint64_t done = 0; done < w.Frames;) {
+    if (control.Cancel) return EncodeOutcome::Cancelled;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, w.Frames - done));
+    const std::size_t bytes = n * static_cast<std::size_t>(w.BlockAlign());
+    if (PreadAll(&in.v, raw.data(), bytes,
+                 w.DataOffset + done * static_cast<std::uint64_t>(w.BlockAlign())) != bytes)
+      return fail("Reading the wave file failed.");
+    chanfold::ToFloatFrames(raw.data(), n, w.Channels, w.Bits, weights, pcm.data());
+    const int m = outChannels == 1
+                      ? lame_encode_buffer_ieee_float(lame.g, pcm.data(), pcm.data(), static_cast<int>(n),
+                                                      mp3.data(), static_cast<int>(mp3.size()))
+                      : lame_encode_buffer_interleaved_ieee_float(lame.g, pcm.data(), static_cast<int>(n),
+                                                                  mp3.data(), static_cast<int>(mp3.size()));
+    if (m < 0) return fail("The encoder failed.");
+    if (!out.Write(mp3.data(), static_cast<std::size_t>(m))) return fail("Writing the MP3 file failed.");
+    done += n;
+    control.Permille = static_cast<int>(done * 1000 / w.Frames);
+  }
+  const int m = lame_encode_flush(lame.g, mp3.data(), static_cast<int>(mp3.size()));
+  if (m < 0) return fail("The encoder failed.");
+  if (!out.Write(mp3.data(), static_cast<std::size_t>(m))) return fail("Writing the MP3 file failed.");
+  // The finished info frame goes over the placeholder the stream starts with.
+  const std::size_t tagBytes = lame_get_lametag_frame(lame.g, mp3.data(), mp3.size());
+  if (tagBytes > 0 && !out.WriteAt(mp3.data(), tagBytes, 0)) return fail("Writing the MP3 file failed.");
+  if (control.Cancel) return EncodeOutcome::Cancelled;
+  if (!out.Commit()) return fail("Writing the MP3 file failed.");
+  control.Permille = 1000;
+  return EncodeOutcome::Done;
+}
+
+}  // namespace hormat2

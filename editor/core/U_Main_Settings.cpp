@@ -1,0 +1,353 @@
+// Start-up, settings and shut-down of the main window.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "Registry.h"
+#include "SysUtils.h"
+#include "U_Main.h"
+
+namespace {
+
+String SettingsEnv(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v != nullptr ? String(v) : String();
+}
+
+String SettingsHome() { return SettingsEnv("HOME"); }
+
+// The user's music folder as xdg-user-dir names it, else the home folder.
+String SettingsMusicDir() {
+  String cfg = SettingsEnv("XDG_CONFIG_HOME");
+  if (cfg.empty()) cfg = SettingsHome() + "/.config";
+  std::ifstream in(cfg + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_MUSIC_DIR=";
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string v = line.substr(key.size());
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.compare(0, 5, "$HOME") == 0) v = SettingsHome() + v.substr(5);
+    if (!v.empty() && v.front() == '/' && DirectoryExists(v)) return ExcludeTrailingPathDelimiter(v);
+  }
+  return SettingsHome();
+}
+
+// The temporary folder of a first run: $XDG_CACHE_HOME/Veltrix, created when missing.
+String SettingsTmpDir() {
+  String cache = SettingsEnv("XDG_CACHE_HOME");
+  if (cache.empty()) cache = SettingsHome() + "/.cache";
+  const String dir = cache + "/Veltrix";
+  ForceDirectories(dir);
+  return dir;
+}
+
+// First-run values of the settings key.
+void SettingsWriteFirstRun(TRegistry& Reg) {
+  Reg.WriteString("CD_Dir", "/usr/bin");
+  Reg.WriteString("CD_EXE", "vlc");
+  Reg.WriteBool("CD_Use", true);
+  Reg.WriteString("Mix_Dir", "/usr/bin");
+  Reg.WriteString("Mix_EXE", "pavucontrol");
+  Reg.WriteBool("Mix_Use", true);
+  Reg.WriteString("Left", "175");
+  Reg.WriteString("Top", "108");
+  Reg.WriteString("Height", "399");
+  Reg.WriteString("Width", "549");
+  Reg.WriteBool("OnTop", false);
+  Reg.WriteBool("SavLast", false);
+  Reg.WriteBool("AutoTrun", false);
+  Reg.WriteString("LastOpen", "*.wav");
+  Reg.WriteBool("Hints", true);
+  Reg.WriteString("MixRes", "0");
+  Reg.WriteBool("ShowTime", true);
+  Reg.WriteString("DfltTmpDir", SettingsTmpDir());
+  Reg.WriteString("DfltWrkDir", SettingsMusicDir());
+  Reg.WriteBool("OverUSEMem", false);
+}
+
+const char* const kE20 = "E20 - Can Not Read Registry !!!\n\r\n\rPlease Re-Install Kelvara2 or contact Veltrix";
+
+}  // namespace
+
+bool TMainForm::LoadSettings() {
+  auto* reg = new TRegistry();
+  try {
+    reg->SetRootKey(HKEY_CURRENT_USER);
+    if (!reg->OpenKey(kPrgmDataKey, false)) {
+      MessageDlg(kE20, mtError, {mbOK}, 0);
+      delete reg;
+      FSettingsHalted = true;
+      Halt(1);
+      return false;
+    }
+    gfInstallDir = reg->ReadString("InstallDir");
+    reg->CloseKey();
+
+    if (!reg->OpenKey(kSettingsKey, false)) {
+      MessageDlg(kE20, mtError, {mbOK}, 0);
+      delete reg;
+      FSettingsHalted = true;
+      Halt(1);
+      return false;
+    }
+    // A first run is one whose settings key holds no values yet.
+    std::vector<String> names;
+    reg->GetValueNames(names);
+    if (names.empty()) SettingsWriteFirstRun(*reg);
+
+    gfCD_Dir = reg->ReadString("CD_Dir");
+    gfCD_EXE = reg->ReadString("CD_EXE");
+    gfCD_Use = reg->ReadBool("CD_Use");
+    CDButton1->SetEnabled(gfCD_Use);
+    gfMix_Dir = reg->ReadString("Mix_Dir");
+    gfMix_EXE = reg->ReadString("Mix_EXE");
+    gfMix_Use = reg->ReadBool("Mix_Use");
+    MixButton1->SetEnabled(gfMix_Use);
+    gfLeft = reg->ReadString("Left");
+    gfTop = reg->ReadString("Top");
+    gfHeight = reg->ReadString("Height");
+    gfWidth = reg->ReadString("Width");
+    gfOnTop = reg->ReadBool("OnTop");
+    gfSavLast = reg->ReadBool("SavLast");
+    gfAutoTrunc = reg->ReadBool("AutoTrun");
+    if (reg->ValueExists("UseXP")) UseXP->SetChecked(reg->ReadBool("UseXP"));
+    gfLastOpen = reg->ReadString("LastOpen");
+    gfShowHint = reg->ReadBool("Hints");
+    switch (StrToInt(reg->ReadString("MixRes"))) {
+      case 0: N640x4801->SetChecked(true); break;
+      case 1: N800x6001->SetChecked(true); break;
+      case 2: N1024x7681->SetChecked(true); break;
+      case 3: NDesktop->SetChecked(true); break;
+      default: break;
+    }
+    gfShowTime = reg->ReadBool("ShowTime");
+    gfUseRecLevel = reg->ValueExists("UseRecLvl") ? reg->ReadBool("UseRecLvl") : true;
+    gfPCMSndDev = reg->ValueExists("PCMSndDev") ? StrToInt(reg->ReadString("PCMSndDev")) : 0;
+    gfExtSndDev = reg->ValueExists("ExtSndDev") ? StrToInt(reg->ReadString("ExtSndDev")) : 1;
+    gfPCMDSDevice = reg->ValueExists("PCMDSDev") ? StrToInt(reg->ReadString("PCMDSDev")) : 0;
+    gfEXTDSDevice = reg->ValueExists("EXTDSDev") ? StrToInt(reg->ReadString("EXTDSDev")) : 0;
+    gfDfltTmpDir = reg->ValueExists("DfltTmpDir") ? reg->ReadString("DfltTmpDir") : gfInstallDir;
+    gfDfltWrkDir = reg->ValueExists("DfltWrkDir") ? reg->ReadString("DfltWrkDir") : gfInstallDir;
+    gfOverUSEMem = reg->ValueExists("OverUSEMem") ? reg->ReadBool("OverUSEMem") : false;
+    reg->CloseKey();
+
+    // Window layout from the desktop's metrics (twips) and the screen resolution.
+    int e = 0;
+    if (!reg->OpenKeyReadOnly("\\Control Panel\\Desktop\\WindowMetrics")) {
+      MessageDlg("E22 - Can NOT get Windows Metrics !!!\n\rFont sizes may be distorted", mtError, {mbOK}, 0);
+    } else {
+      const int c = std::abs(StrToInt(reg->ReadString("CaptionHeight")));
+      const int m = std::abs(StrToInt(reg->ReadString("MenuHeight")));
+      const int b = std::abs(StrToInt(reg->ReadString("BorderWidth")));
+      const int s = std::abs(StrToInt(reg->ReadString("ScrollWidth")));
+      reg->CloseKey();
+      const int sum = (c > 270 ? c - 270 : 0) + (m > 270 ? m - 270 : 0) + (b > 15 ? 2 * (b - 15) : 0) +
+                      (s > 240 ? s - 240 : 0);
+      e = sum / 15;
+      int height = e + 390;
+      int width = e <= 40 ? e + 540 : e + 560;
+      if (e > 60) {
+        e = 130;
+        width = 690;
+      }
+      gfHeight = IntToStr(height);
+      gfWidth = IntToStr(width);
+      SetHeight(height);
+      SetWidth(width);
+      ScrollBar1->SetBounds(0, 302, e + 529, 17);
+      EditPanel1->SetBounds(0, 124, e + 529, 175);
+      FullWavPanel1->SetBounds(0, 32, e + 529, 41);
+    }
+    const int ppi = Screen->PixelsPerInch();
+    if (ppi != 96) {
+      float f = static_cast<float>(ppi / 96.0 * 0.985);
+      if (f > 1.8962f) f = 1.8962f;
+      auto t = [f](int x) { return static_cast<int>(f * static_cast<float>(x)); };
+      SetHeight(e + t(390));
+      SetWidth(e + t(540));
+      ScrollBar1->SetBounds(0, t(302), t(529), t(17));
+      EditPanel1->SetBounds(0, t(124), t(529), t(175));
+      FullWavPanel1->SetBounds(0, t(32), t(529), t(41));
+    }
+    delete reg;
+    return true;
+  } catch (const Exception&) {
+    MessageDlg("EXX - Registry Exception !!!\n\rReg Broken ! Please Contact Veltrix", mtError, {mbOK}, 0);
+    delete reg;
+    return false;
+  }
+}
+
+void TMainForm::SaveSettings() {
+  gfLeft = IntToStr(Left());
+  gfTop = IntToStr(Top());
+  gfHeight = IntToStr(Height());
+  gfWidth = IntToStr(Width());
+  auto* reg = new TRegistry();
+  try {
+    reg->SetRootKey(HKEY_CURRENT_USER);
+    if (!reg->OpenKey(kSettingsKey, false)) {
+      MessageDlg("E100 - Can Update Registry !!!\n\r\n\rPlease contact Veltrix", mtError, {mbOK}, 0);
+      delete reg;
+      return;
+    }
+    reg->WriteString("CD_Dir", gfCD_Dir);
+    reg->WriteString("CD_EXE", gfCD_EXE);
+    reg->WriteBool("CD_Use", gfCD_Use);
+    reg->WriteString("Mix_Dir", gfMix_Dir);
+    reg->WriteString("Mix_EXE", gfMix_EXE);
+    reg->WriteBool("Mix_Use", gfMix_Use);
+    reg->WriteString("Left", gfLeft);
+    reg->WriteString("Top", gfTop);
+    reg->WriteString("Height", gfHeight);
+    reg->WriteString("Width", gfWidth);
+    reg->WriteBool("OnTop", gfOnTop);
+    reg->WriteBool("SavLast", gfSavLast);
+    if (gfSavLast) {
+      if (gfLastOpen.empty()) gfLastOpen = "*.wav";
+      reg->WriteString("LastOpen", gfLastOpen);
+    } else {
+      reg->WriteString("LastOpen", "*.wav");
+    }
+    reg->WriteBool("AutoTrun", gfAutoTrunc);
+    reg->WriteBool("UseXP", UseXP->Checked());
+    reg->WriteBool("Hints", gfShowHint);
+    String mixRes = "3";
+    if (N640x4801->Checked()) mixRes = "0";
+    if (N800x6001->Checked()) mixRes = "1";
+    if (N1024x7681->Checked()) mixRes = "2";
+    reg->WriteString("MixRes", mixRes);
+    reg->WriteBool("ShowTime", gfShowTime);
+    reg->WriteBool("UseRecLvl", gfUseRecLevel);
+    reg->WriteString("PCMSndDev", IntToStr(gfPCMSndDev));
+    reg->WriteString("ExtSndDev", IntToStr(gfExtSndDev));
+    reg->WriteString("PCMDSDev", IntToStr(gfPCMDSDevice));
+    reg->WriteString("EXTDSDev", IntToStr(gfEXTDSDevice));
+    reg->WriteString("DfltTmpDir", gfDfltTmpDir);
+    reg->WriteString("DfltWrkDir", gfDfltWrkDir);
+    reg->WriteBool("OverUSEMem", gfOverUSEMem);
+    reg->CloseKey();
+  } catch (const Exception&) {
+    MessageDlg("E100 - Can Update Registry !!!\n\r\n\rPlease contact Veltrix", mtError, {mbOK}, 0);
+  }
+  delete reg;
+}
+
+void TMainForm::FormCreate(TObject*) {
+  LoadDirectSound();
+  InitDSLists();
+  if (!LoadSettings()) {
+    gfModified = false;
+    if (!FSettingsHalted) Application->Terminate();
+    return;
+  }
+  Application->SetHelpFile(gfInstallDir + "/Kelvara2/Kelvara2.hlp");
+
+  SetFormStyle(gfOnTop ? fsStayOnTop : fsNormal);
+  OnTopItem1->SetChecked(gfOnTop);
+  SavLast1->SetChecked(gfSavLast);
+  AutoTrunc->SetChecked(gfAutoTrunc);
+  ShowHintMnu->SetChecked(gfShowHint);
+  Application->SetShowHint(gfShowHint);
+  MxrOverUseMem->SetChecked(gfOverUSEMem);
+  if (gfShowTime) {
+    ShowasTime1->SetChecked(true);
+  } else {
+    ShowasSamples1->SetChecked(true);
+  }
+  UseRecInd1->SetChecked(gfUseRecLevel);
+
+  SetLeft(StrToIntDef(gfLeft, 175));
+  SetTop(StrToIntDef(gfTop, 108));
+  SetCaption("Kelvara2 1.0");
+
+  ClipPnl1->SetEnabled(false);
+  ClipPnl1->SetVisible(false);
+  EditPanel1->SetVisible(true);
+  EditPanel1->SetEnabled(true);
+
+  gfClickSkip = false;
+  gfModified = false;
+  gfSmplSelected = false;
+  gfSelecting = false;
+  gfRecording = false;
+  gfWrkStreamOpen = false;
+  gfImageArrayValid = false;
+  gfWavFileName = "";
+  Undo1->SetEnabled(false);
+  ApplyStartupCommandStates();
+
+  gfPaused = false;
+  gfOutActive = false;
+  gfWavOutDeviceOpen = false;
+  gfDSPlaying = false;
+  gfDSDeviceOpen = false;
+  gfNumWavBuffs = kNumWavBuffs;
+  gfWavOutTotCnt = 0;
+  gTimeFmt.wType = TIME_BYTES;
+
+  SetAudioStatus("CLOSED", clSilver);
+  ResetAudioDevice1->SetEnabled(false);  // no output is open yet
+  PlaySpeedButton1->SetEnabled(false);
+  StopSpeedButton1->SetEnabled(false);
+  PauseSpeedButton1->SetEnabled(false);
+  RecSpeedButton1->SetEnabled(true);
+  ResetDisplayNoFile();
+  ImageArray.fill(0);
+  StatusBar1->Panels()->Items(0)->SetText("        ");
+  StatusBar1->Panels()->Items(4)->SetText("   ");
+  StatusBar1->Panels()->Items(5)->SetText("0 hz");
+  StatusBar1->Panels()->Items(6)->SetText("0 bits");
+
+  EnumDSDevices();
+  if (gfPCMDSDevice >= DSDeviceListCount()) gfPCMDSDevice = 0;
+  if (gfEXTDSDevice >= DSDeviceListCount()) gfEXTDSDevice = 0;
+  CheckCodecLibraries();
+}
+
+void TMainForm::FormCloseQuery(TObject*, bool& CanClose) {
+  if (gfRecording) {
+    MessageDlg("Recording Wave Audio in Progress !    \n\rMust Click Stop before exiting !!!", mtError,
+               {mbYes, mbCancel}, 0);
+    CanClose = false;
+    return;
+  }
+  if (WavModeTxt1->Caption() == "PLAYING") {
+    if (MessageDlg("Playing Wave Audio in Progress !    \n\rExit Anyway ??", mtConfirmation, {mbYes, mbCancel},
+                   0) != mrYes) {
+      CanClose = false;
+      return;
+    }
+    StopSpeedButton1Click(this);
+  }
+  if (gfModified) {
+    MessageBeep(0);
+    if (MessageDlg("Data has been Modified !    \n\rDo you wish to save it ?    ", mtConfirmation, {mbYes, mbNo},
+                   0) == mrYes) {
+      // Cancelling the offered Save As cancels the exit, so no change is dropped unasked.
+      if (!SaveAsChecked()) {
+        CanClose = false;
+        return;
+      }
+    }
+    gfModified = false;
+    Undo1->SetEnabled(false);
+  }
+  CanClose = true;
+  SaveSettings();
+}
+
+void TMainForm::FormDestroy(TObject*) {
+  CloseAudioOut();
+  CloseWavInDevice(false);
+  if (gfWrkStreamOpen) FreeAndNil(gWrkStream);
+  gfWrkStreamOpen = false;
+  if (gfClipBoardValid) FreeAndNil(gClipBoardStream);
+  gfClipBoardValid = false;
+  FreeDSObjList();
+  UnloadDirectSound();
+  Application->HelpCommand(HELP_QUIT, 0);
+}
+
+void TMainForm::FormResize(TObject*) { SetScrollbarMax(); }

@@ -1,0 +1,19 @@
+#include "EqThreadStatus.h"
+
+#include <string>
+
+#include "GraphCtrls.h"
+#include "StdCtrls.h"
+
+void EqShowStatus(const TEqStatusView& view, bool doPrev, Integer smp, const bool (&doCh)[8],
+                  const Cardinal (&clipCount)[8], const bool (&red)[8]) {
+  view.ST->SetCaption(doPrev ? String("Playing.....") : "Processing Frame: " + std::to_string(smp));
+  for (int c = 0; c < 8; ++c)
+    if (doCh[c]) view.ChST[c]->SetCaption(std::to_string(clipCount[c]));  // unsigned
+  for (int c = 0; c < 8; ++c) view.ChST[c]->Repaint();
+  for (int c = 0; c < 8; ++c)
+    if (red[c]) {
+      view.ChCI[c]->Brush()->SetColor(clRed);
+      view.ChCI[c]->Repaint();
+    }
+}

@@ -1,0 +1,26 @@
+// Kelvara2, the wave editor: the platform's hooks by explicit calls, the title, the main
+// window, the message loop. The program reads no arguments.
+#include <cstdlib>
+
+#include "Forms.h"
+#include "LocalMachineKeys.h"
+#include "U_Main.h"
+
+int main(int argc, char** argv) {
+  // The xcb platform when a display is there and nothing else was chosen; the window
+  // layout scales itself, so the toolkit's own scaling stays off.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  return VclMain(argc, argv, [] {
+    // Built-in modules: "DSound.dll" (platform/dsound) and "WNASPI32.DLL" (platform/aspi)
+    // are registered here once those layers exist.
+    RegisterLocalMachineKeys();
+    Application->Initialize();
+    Application->SetTitle("Kelvara2");
+    Application->CreateForm(MainForm);
+    Application->Run();
+    return 0;
+  });
+}

@@ -1,0 +1,53 @@
+// TCheckListBox: QListWidget items with check boxes; only the user's toggles fire.
+#include "CheckLst.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "internal/QtBridge.h"
+
+namespace {
+QListWidget* ChkList(const TControl* c) { return static_cast<QListWidget*>(vclq::WidgetOf(c)); }
+}  // namespace
+
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TListBox(AOwner) {
+  QListWidget* l = ChkList(this);
+  // Items get their check box when inserted (the model's rows are watched).
+  QObject::connect(l->model(), &QAbstractItemModel::rowsInserted, l, [l](const QModelIndex&, int first, int last) {
+    const QSignalBlocker block(l);
+    for (int i = first; i <= last; ++i) {
+      QListWidgetItem* it = l->item(i);
+      it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+      it->setCheckState(Qt::Unchecked);
+    }
+  });
+  QObject::connect(l, &QListWidget::itemChanged, l, [this](QListWidgetItem*) {
+    if (OnClickCheck) OnClickCheck(this);
+  });
+}
+
+bool TCheckListBox::Checked(int Index) const {
+  QListWidgetItem* it = ChkList(this)->item(Index);
+  return it && it->checkState() == Qt::Checked;
+}
+
+void TCheckListBox::SetChecked(int Index, bool Value) {
+  QListWidget* l = ChkList(this);
+  QListWidgetItem* it = l->item(Index);
+  if (!it) return;
+  const QSignalBlocker block(l);
+  it->setCheckState(Value ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TCheckListBox::ItemEnabled(int Index) const {
+  QListWidgetItem* it = ChkList(this)->item(Index);
+  return it && (it->flags() & Qt::ItemIsEnabled);
+}
+
+void TCheckListBox::SetItemEnabled(int Index, bool Value) {
+  QListWidget* l = ChkList(this);
+  QListWidgetItem* it = l->item(Index);
+  if (!it) return;
+  const QSignalBlocker block(l);
+  it->setFlags(Value ? (it->flags() | Qt::ItemIsEnabled) : (it->flags() & ~Qt::ItemIsEnabled));
+}

@@ -1,0 +1,259 @@
+// The dialog functions and components, and the default (Qt) dialog service.
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Forms.h"
+#include "SysUtils.h"
+#include "internal/QtBridge.h"
+#include "internal/VclLoop.h"
+
+namespace {
+
+struct DlgButtonMap {
+  TMsgDlgBtn Btn;
+  QMessageBox::StandardButton Qt;
+  int Result;
+};
+const DlgButtonMap kDlgButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbHelp, QMessageBox::Help, mrNone},
+};
+
+// Converts "Text|*.a;*.b|Text2|*.c" to Qt's name filters.
+QStringList DlgNameFilters(const String& filter) {
+  QStringList out;
+  const QStringList parts = vclq::QStr(filter).split(QLatin1Char('|'));
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString pats = parts[i + 1];
+    pats.replace(QLatin1Char(';'), QLatin1Char(' '));
+    out << parts[i].trimmed() + QLatin1String(" (") + pats.trimmed() + QLatin1Char(')');
+  }
+  return out;
+}
+
+class QtDialogService : public TDialogService {
+ public:
+  int Message(const TMessageRequest& r) override {
+    QMessageBox box;
+    box.setWindowTitle(vclq::QStr(r.Caption));
+    box.setText(vclq::DisplayText(r.Text));
+    switch (r.Type) {
+      case mtWarning: box.setIcon(QMessageBox::Warning); break;
+      case mtError: box.setIcon(QMessageBox::Critical); break;
+      case mtInformation: box.setIcon(QMessageBox::Information); break;
+      case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+      default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const auto& m : kDlgButtons) {
+      if (r.Buttons.Contains(m.Btn)) buttons |= m.Qt;
+    }
+    if (!buttons) buttons = QMessageBox::Ok;
+    box.setStandardButtons(buttons);
+    if (r.Kind == TMessageRequest::kMessageBox && (r.Flags & MB_DEFBUTTON2)) {
+      const auto list = box.buttons();
+      if (list.size() > 1) box.setDefaultButton(static_cast<QPushButton*>(list[1]));
+    }
+    vclloop::ScheduleServe();
+    const int pressed = box.exec();
+    for (const auto& m : kDlgButtons) {
+      if (pressed == m.Qt && r.Buttons.Contains(m.Btn)) return m.Result;
+    }
+    if (pressed == QMessageBox::Ok) return mrOk;
+    return r.Buttons.Contains(mbCancel) ? mrCancel : r.Buttons.Contains(mbNo) ? mrNo : mrCancel;
+  }
+
+  bool FileDialog(TFileDialogRequest& r) override {
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setWindowTitle(vclq::QStr(r.Title.empty() ? (r.Kind == fdOpen ? "Open" : "Save As") : r.Title));
+    dlg.setAcceptMode(r.Kind == fdOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (r.Kind == fdOpen) {
+      dlg.setFileMode(r.Options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                      : r.Options.Contains(ofFileMustExist)   ? QFileDialog::ExistingFile
+                                                              : QFileDialog::AnyFile);
+    } else {
+      dlg.setFileMode(QFileDialog::AnyFile);
+      dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.Options.Contains(ofOverwritePrompt));
+    }
+    const QStringList filters = DlgNameFilters(r.Filter);
+    if (!filters.isEmpty()) {
+      dlg.setNameFilters(filters);
+      const int idx = std::clamp(r.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
+      dlg.selectNameFilter(filters[idx]);
+    }
+    String dir = r.InitialDir;
+    String name = ExtractFileName(r.FileName);
+    if (dir.empty() && !ExtractFilePath(r.FileName).empty()) dir = ExtractFilePath(r.FileName);
+    if (!dir.empty()) dlg.setDirectory(vclq::QStr(dir));
+    if (!name.empty() && name.find('*') == String::npos) dlg.selectFile(vclq::QStr(name));
+    vclloop::ScheduleServe();
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty()) return false;
+    r.Files.clear();
+    for (const QString& f : files) r.Files.push_back(vclq::FromQ(f));
+    r.FileName = r.Files.front();
+    r.FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    return true;
+  }
+
+  bool Directory(TDirectoryRequest& r) override {
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setWindowTitle(vclq::QStr(r.Caption));
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!r.Directory.empty()) {
+      dlg.setDirectory(vclq::QStr(r.Directory));
+    } else if (!r.Root.empty()) {
+      dlg.setDirectory(vclq::QStr(r.Root));
+    }
+    vclloop::ScheduleServe();
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    r.Directory = vclq::FromQ(dlg.selectedFiles().front());
+    return true;
+  }
+
+  void Beep(UINT) override { QApplication::beep(); }
+};
+
+TDialogService* gDlgService = nullptr;
+
+String DlgCaptionOf(TMsgDlgType t) {
+  switch (t) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    default: return Application ? Application->Title() : "";
+  }
+}
+
+}  // namespace
+
+void SetDialogService(TDialogService* Service) { gDlgService = Service; }
+
+TDialogService& DialogService() {
+  static QtDialogService qtService;
+  return gDlgService ? *gDlgService : qtService;
+}
+
+int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
+  TMessageRequest r;
+  r.Kind = TMessageRequest::kMessageDlg;
+  r.Text = Msg;
+  r.Caption = DlgCaptionOf(DlgType);
+  r.Type = DlgType;
+  r.Buttons = Buttons;
+  r.HelpCtx = HelpCtx;
+  return DialogService().Message(r);
+}
+
+void ShowMessage(const String& Msg) {
+  TMessageRequest r;
+  r.Kind = TMessageRequest::kShowMessage;
+  r.Text = Msg;
+  r.Caption = Application ? Application->Title() : "";
+  r.Type = mtCustom;
+  r.Buttons = TMsgDlgButtons{mbOK};
+  DialogService().Message(r);
+}
+
+int ShowMessageBox(const String& Text, const String& Caption, int Flags) {
+  TMessageRequest r;
+  r.Kind = TMessageRequest::kMessageBox;
+  r.Text = Text;
+  r.Caption = Caption;
+  r.Flags = Flags;
+  switch (Flags & 0x0F) {
+    case MB_OKCANCEL: r.Buttons = TMsgDlgButtons{mbOK, mbCancel}; break;
+    case MB_ABORTRETRYIGNORE: r.Buttons = TMsgDlgButtons{mbAbort, mbRetry, mbIgnore}; break;
+    case MB_YESNOCANCEL: r.Buttons = TMsgDlgButtons{mbYes, mbNo, mbCancel}; break;
+    case MB_YESNO: r.Buttons = TMsgDlgButtons{mbYes, mbNo}; break;
+    case MB_RETRYCANCEL: r.Buttons = TMsgDlgButtons{mbRetry, mbCancel}; break;
+    default: r.Buttons = TMsgDlgButtons{mbOK}; break;
+  }
+  switch (Flags & 0xF0) {
+    case MB_ICONHAND: r.Type = mtError; break;
+    case MB_ICONQUESTION: r.Type = mtConfirmation; break;
+    case MB_ICONEXCLAMATION: r.Type = mtWarning; break;
+    case MB_ICONASTERISK: r.Type = mtInformation; break;
+    default: r.Type = mtCustom; break;
+  }
+  return DialogService().Message(r);
+}
+
+void MessageBeep(UINT Type) { DialogService().Beep(Type); }
+void Beep() { DialogService().Beep(0xFFFFFFFF); }
+
+// ---------------------------------------------------------------- TOpenDialog
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner), FFiles(new TStringList) {}
+TOpenDialog::~TOpenDialog() = default;
+
+bool TOpenDialog::Execute() {
+  TFileDialogRequest r;
+  r.Kind = FKind;
+  r.Title = FTitle;
+  r.InitialDir = FInitialDir;
+  r.FileName = FFileName;
+  r.Filter = FFilter;
+  r.DefaultExt = FDefaultExt;
+  r.FilterIndex = FFilterIndex;
+  r.Options = FOptions;
+  if (!DialogService().FileDialog(r)) return false;
+  String ext = FDefaultExt;
+  while (!ext.empty() && (ext[0] == '*' || ext[0] == '.')) ext.erase(0, 1);
+  auto withExt = [&](const String& f) {
+    return (!ext.empty() && ExtractFileExt(f).empty()) ? f + "." + ext : f;
+  };
+  FFiles->Clear();
+  for (const String& f : r.Files) FFiles->Add(withExt(f));
+  FFileName = withExt(r.FileName);
+  if (FFiles->Count() == 0) FFiles->Add(FFileName);
+  FFilterIndex = r.FilterIndex;
+  return true;
+}
+
+// ---------------------------------------------------------------- folder picker
+
+bool SelectDirectory(const String& Caption, const String& Root, String& Directory) {
+  TDirectoryRequest r;
+  r.Caption = Caption;
+  r.Root = Root;
+  r.Directory = Directory;
+  if (!DialogService().Directory(r)) return false;
+  Directory = r.Directory;
+  return true;
+}
+
+bool SelectDirectory(String& Directory, TSelectDirOpts Options, int) {
+  TDirectoryRequest r;
+  r.Caption = "Select Directory";
+  r.Directory = Directory;
+  r.Options = Options;
+  if (!DialogService().Directory(r)) return false;
+  String chosen = r.Directory;
+  if (!DirectoryExists(chosen)) {
+    if (!Options.Contains(sdAllowCreate)) return false;
+    if (Options.Contains(sdPerformCreate)) {
+      if (Options.Contains(sdPrompt) &&
+          MessageDlg("The directory " + chosen + " does not exist. Create it?", mtConfirmation,
+                     TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes) {
+        return false;
+      }
+      if (!ForceDirectories(chosen)) return false;
+    }
+  }
+  Directory = chosen;
+  return true;
+}

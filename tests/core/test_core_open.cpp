@@ -1,0 +1,347 @@
+// Opening every layout the editor reads, with its status texts, header model and command
+// states, and the headers it refuses (with their message or silence), leaving nothing open.
+#include "MainFormFixture.h"
+#include "U_FleInfo.h"
+
+namespace {
+
+using kvtest::WavChunk;
+using kvtest::WavSpec;
+
+// Expected command states after opening, by the layout and rate rules of the table.
+struct OpenCmds {
+  bool TrunCD, Cross, Eq, Stereolize, Pop, SepExt, Synth;
+};
+
+struct OpenCase {
+  const char* Name;
+  WavSpec Spec;
+  std::size_t Frames;
+  TReadType Type;
+  const char* P4;
+  const char* P5;
+  const char* P6;
+  const char* P7;
+  const char* P8;
+  OpenCmds Cmds;
+};
+
+WavSpec Ext(std::uint16_t ch, std::uint16_t bits, std::uint32_t mask, std::uint32_t rate, std::uint16_t valid = 0) {
+  return WavSpec::Extensible(ch, bits, mask, rate, valid);
+}
+
+std::vector<OpenCase> OpenCases() {
+  return {
+      {"M8_22050", WavSpec::Pcm(1, 8, 22050), 2205, M8, "PCM", "22050 hz", "8 bits", "Mono  ", " Dur: 00:00.10",
+       {false, false, false, false, false, false, false}},
+      {"S8_44100", WavSpec::Pcm(2, 8, 44100), 4410, S8, "PCM", "44100 hz", "8 bits", "Stereo", " Dur: 00:00.10",
+       {false, true, false, false, false, false, false}},
+      {"M16_44100", WavSpec::Pcm(1, 16, 44100), 4410, M16, "PCM", "44100 hz", "16 bits", "Mono  ",
+       " Dur: 00:00.10", {false, false, true, true, true, false, false}},
+      {"S16_44100_10s", WavSpec::Pcm(2, 16, 44100), 441000, S16, "PCM", "44100 hz", "16 bits", "Stereo",
+       " Dur: 00:10.00", {true, true, true, false, true, false, true}},
+      {"S16_48000", WavSpec::Pcm(2, 16, 48000), 4800, S16, "PCM", "48000 hz", "16 bits", "Stereo",
+       " Dur: 00:00.10", {false, true, true, false, true, false, true}},
+      {"S16_22050", WavSpec::Pcm(2, 16, 22050), 2205, S16, "PCM", "22050 hz", "16 bits", "Stereo",
+       " Dur: 00:00.10", {false, true, false, false, true, false, false}},
+      {"MC16_6ch_48000", Ext(6, 16, 0x3F, 48000), 4800, MC16, "EXTENS", "48000 hz", "16 bits", "6 ch",
+       " Dur: 00:00.10", {false, true, true, false, false, true, false}},
+      {"MC24_2ch_96000", Ext(2, 24, 0x3, 96000), 9600, MC24, "EXTENS", "96000 hz", "24 bits", "2 ch",
+       " Dur: 00:00.10", {false, true, true, false, false, true, true}},
+      {"MC24_20valid", Ext(2, 24, 0x3, 44100, 20), 4410, MC24, "EXTENS", "44100 hz", "20 bits", "2 ch",
+       " Dur: 00:00.10", {false, true, true, false, false, true, true}},
+      {"MC16_12valid_22050", Ext(2, 16, 0x3, 22050, 12), 2205, MC16, "EXTENS", "22050 hz", "12 bits", "2 ch",
+       " Dur: 00:00.10", {false, true, false, false, false, true, false}},
+      {"MC16_mono_centre", Ext(1, 16, 0x4, 44100), 4410, MC16, "EXTENS", "44100 hz", "16 bits", "1 ch",
+       " Dur: 00:00.10", {false, false, true, false, false, false, false}},
+      {"MC16_18ch", Ext(18, 16, 0x3FFFF, 44100), 4410, MC16, "EXTENS", "44100 hz", "16 bits", "18 ch",
+       " Dur: 00:00.10", {false, true, true, false, false, true, false}},
+  };
+}
+
+}  // namespace
+
+class OpenLayoutTest : public MainFormTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OpenLayoutTest, OpensWithItsStatusTextsAndCommandStates) {
+  const OpenCase c = OpenCases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(c.Name);
+  const WavSpec spec = WithRamp(c.Spec, c.Frames);
+  kvtest::BuiltWavLayout layout;
+  const std::vector<std::uint8_t> bytes = kvtest::BuildWav(spec, &layout);
+  const std::string path = Dir + "/" + c.Name + ".wav";
+  kvtest::WriteFile(path, bytes);
+  CreateForm();
+  OpenThroughMenu(path);
+
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  EXPECT_EQ(Form->Caption(), "Kelvara2 " + path);
+  EXPECT_EQ(Form->gfWavFileName, path);
+  EXPECT_EQ(Form->gfLastOpen, path);
+  EXPECT_EQ(Form->gfOrigHdr.ReadType, c.Type);
+  EXPECT_EQ(Form->gfOrigHdr.NumChannels, spec.channels);
+  EXPECT_EQ(Form->gfFrom, Form->gfOrigHdr.HdrSize);
+  // The header and the data chunk (without a pad byte after odd-sized data).
+  EXPECT_EQ(Form->gWrkStream->Size(), static_cast<Int64>(layout.firstSample + spec.data.size()));
+  EXPECT_EQ(Panel(1), std::to_string(c.Frames) + " smpl");
+  EXPECT_EQ(Panel(2), std::to_string(bytes.size()) + " bytes");
+  EXPECT_EQ(Panel(4), c.P4);
+  EXPECT_EQ(Panel(5), c.P5);
+  EXPECT_EQ(Panel(6), c.P6);
+  EXPECT_EQ(Panel(7), c.P7);
+  EXPECT_EQ(Panel(8), c.P8);
+  EXPECT_EQ(Form->TrunCDRSect1->Enabled(), c.Cmds.TrunCD);
+  EXPECT_EQ(Form->CrossFade1->Enabled(), c.Cmds.Cross);
+  EXPECT_EQ(Form->SwapChannels1->Enabled(), c.Cmds.Cross);
+  EXPECT_EQ(Form->EQ7->Enabled(), c.Cmds.Eq);
+  EXPECT_EQ(Form->ShowSpec1->Enabled(), c.Cmds.Eq);
+  EXPECT_EQ(Form->Stereolize1->Enabled(), c.Cmds.Stereolize);
+  EXPECT_EQ(Form->HissFltr1->Enabled(), c.Cmds.Pop);
+  EXPECT_EQ(Form->SepEXTChns1->Enabled(), c.Cmds.SepExt);
+  EXPECT_EQ(Form->SynthEXT1->Enabled(), c.Cmds.Synth);
+  // Every layout: what a file makes possible, and what only works without one.
+  for (TMenuItem* on : {Form->Close1, Form->Save1, Form->SaveAs1, Form->Cut1, Form->Echo1, Form->FileInfo1,
+                        Form->WholeFile1, Form->Cnvrt1}) {
+    EXPECT_TRUE(on->Enabled()) << on->Name();
+  }
+  for (TMenuItem* off : {Form->New1, Form->Open1, Form->Rip1, Form->CmbEXTChns1, Form->Decode1}) {
+    EXPECT_FALSE(off->Enabled()) << off->Name();
+  }
+  EXPECT_FALSE(Form->OpenButton1->Visible());
+  EXPECT_TRUE(Form->CloseButton1->Visible());
+  EXPECT_TRUE(Form->PosEdit1->Enabled());
+  EXPECT_TRUE(Form->ScrollBar1->Enabled());
+  EXPECT_EQ(Form->SizeEdit2->Text(), "0");
+  if (c.Type == MC16 || c.Type == MC24) {
+    EXPECT_EQ(Form->EditPaintBox1->Hint(), "Extensible file - Right Click to Change Channels");
+    EXPECT_EQ(Form->gfUseSndDev, Form->gfExtSndDev + 2);
+    EXPECT_EQ(Form->gfExtChanArray[0].ChanTxt, c.Spec.channels == 1 ? "Front Center" : "Front Left");
+  } else {
+    EXPECT_EQ(Form->EditPaintBox1->Hint(), "Edit Window");
+    EXPECT_EQ(Form->gfUseSndDev, Form->gfPCMSndDev);
+    EXPECT_EQ(Form->gfBotChan, c.Spec.channels == 2 ? 1 : -1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OpenLayoutTest, ::testing::Range(0, static_cast<int>(OpenCases().size())),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(OpenCases()[static_cast<std::size_t>(i.param)].Name);
+                         });
+
+// Files as other programs write them: the header model is found wherever its chunks are,
+// and only the header and the data chunk become the working stream.
+TEST_F(MainFormTest, OpensFilesWrittenByOtherPrograms) {
+  struct Case {
+    const char* Name;
+    WavSpec Spec;
+  };
+  std::vector<Case> cases;
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(2, 16), 1000);
+    s.chunksBeforeData.push_back(WavChunk::ListInfo("Artist"));
+    cases.push_back({"list_before_data", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(2, 16), 1000);
+    s.chunksAfterData.push_back(WavChunk::ListInfo("A title"));
+    cases.push_back({"list_after_data", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(1, 16), 1000);
+    s.fmtSize = 18;
+    cases.push_back({"fmt_18_bytes", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(2, 16), 1000);
+    s.chunksBeforeData.push_back(WavChunk::Filler("odd ", 7));
+    cases.push_back({"odd_chunk_padded", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(2, 16), 1000);
+    WavChunk c = WavChunk::Filler("odd ", 7);
+    c.pad = false;
+    s.chunksBeforeData.push_back(c);
+    cases.push_back({"odd_chunk_without_pad", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Extensible(2, 16), 1000);
+    s.fact = kvtest::FactPlace::None;
+    cases.push_back({"ext_without_fact", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(2, 16), 1000);
+    s.chunksBeforeData.push_back(WavChunk::Filler("JUNK", 70000));
+    cases.push_back({"large_chunk_before_data", s});
+  }
+  {
+    WavSpec s = WithRamp(WavSpec::Pcm(2, 16), 1000);
+    s.trailing = std::vector<std::uint8_t>(100, 0x55);
+    cases.push_back({"bytes_after_data", s});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    kvtest::BuiltWavLayout layout;
+    const std::vector<std::uint8_t> bytes = kvtest::BuildWav(c.Spec, &layout);
+    const std::string path = Dir + "/" + c.Name + ".wav";
+    kvtest::WriteFile(path, bytes);
+    CreateForm();
+    OpenThroughMenu(path);
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    EXPECT_EQ(Form->gfOrigHdr.HdrSize, layout.firstSample);
+    EXPECT_EQ(Form->gfOrigHdr.DataSize, c.Spec.data.size());
+    ASSERT_EQ(Form->gWrkStream->Size(), static_cast<Int64>(layout.firstSample + c.Spec.data.size()));
+    const auto* mem = static_cast<const std::uint8_t*>(Form->gWrkStream->Memory());
+    EXPECT_EQ(kvtest::DescribeByteDiff(mem + layout.firstSample, c.Spec.data.size(), c.Spec.data.data(),
+                                       c.Spec.data.size()),
+              "");
+    DestroyForm();
+  }
+}
+
+namespace {
+
+struct BadCase {
+  const char* Name;
+  WavSpec Spec;
+  const char* Message;  // "" for a silent refusal
+  std::size_t CutTo = 0;  // cut the built file to this many bytes
+};
+
+std::vector<BadCase> BadCases() {
+  std::vector<BadCase> v;
+  auto ramp = [](WavSpec s) { return WithRamp(s, 100); };
+  WavSpec notRiff = ramp(WavSpec::Pcm(2, 16));
+  notRiff.riffId = "RIFX";
+  v.push_back({"not_riff", notRiff, "Invalid File Format !"});
+  v.push_back({"pcm_24_bits", ramp(WavSpec::Pcm(2, 24)), ""});
+  v.push_back({"pcm_3_channels", ramp(WavSpec::Pcm(3, 16)), ""});
+  WavSpec badAlign = ramp(WavSpec::Pcm(2, 16));
+  badAlign.blockAlign = 2;
+  v.push_back({"pcm_wrong_block_align", badAlign, ""});
+  WavSpec ext20 = WavSpec::Extensible(2, 20, 0, 44100, 20);
+  ext20.data.assign(500, 0);
+  v.push_back({"ext_20_bit_container", ext20,
+               "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!"});
+  WavSpec ext32 = WavSpec::Extensible(2, 32, 0, 44100, 24);
+  ext32.data.assign(800, 0);
+  v.push_back({"ext_24_in_32", ext32,
+               "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!"});
+  WavSpec flt = ramp(WavSpec::Pcm(2, 16));
+  flt.formatTag = 3;
+  v.push_back({"float_tag", flt, "Kelvara2 only supports PCM or Extensible wave formats!"});
+  WavSpec noData = ramp(WavSpec::Pcm(2, 16));
+  noData.omitData = true;
+  v.push_back({"no_data_chunk", noData, "Invalid File Format !"});
+  WavSpec noFmt = ramp(WavSpec::Pcm(2, 16));
+  noFmt.omitFmt = true;
+  v.push_back({"no_fmt_chunk", noFmt, "Invalid File Format !"});
+  WavSpec longFmt = ramp(WavSpec::Pcm(2, 16));
+  longFmt.fmtSize = 60;
+  v.push_back({"fmt_body_too_long", longFmt, "Invalid File Format !"});
+  WavSpec zeroRate = ramp(WavSpec::Pcm(2, 16));
+  zeroRate.sampleRate = 0;
+  v.push_back({"zero_rate", zeroRate, "Invalid File Format !"});
+  v.push_back({"ext_19_channels", ramp(WavSpec::Extensible(19, 16, 0x3FFFF)), "18 channels"});
+  WavSpec junk = ramp(WavSpec::Pcm(2, 16));
+  junk.chunksBeforeData.push_back(WavChunk::Filler("JUNK", 400));
+  v.push_back({"chunk_past_end", junk, "Invalid File Format !", 44 + 100});
+  return v;
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, RefusedHeadersShowTheirMessageAndLeaveNothingOpen) {
+  // A file opened and closed first: a refusal must not change the last file's model.
+  const std::string good = WriteWav("good.wav", WithRamp(WavSpec::Pcm(1, 16, 22050), 100));
+  CreateForm();
+  OpenThroughMenu(good);
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  Form->Close1Click(nullptr);
+  ASSERT_FALSE(Form->gfWrkStreamOpen);
+
+  for (const BadCase& c : BadCases()) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::uint8_t> bytes = kvtest::BuildWav(c.Spec);
+    if (c.CutTo != 0) bytes.resize(c.CutTo);
+    const std::string path = Dir + "/" + c.Name + ".wav";
+    kvtest::WriteFile(path, bytes);
+    Driver->expectOpenDialog(path);
+    if (*c.Message != '\0') Driver->expectMessage(c.Message);
+    Form->Open1Click(nullptr);
+    Driver->verify();
+    EXPECT_FALSE(Form->gfWrkStreamOpen);
+    EXPECT_EQ(Form->gWrkStream, nullptr);
+    EXPECT_FALSE(Form->Close1->Enabled());
+    EXPECT_TRUE(Form->Open1->Enabled());
+    EXPECT_EQ(Form->Caption(), "Kelvara2 1.0");
+    EXPECT_EQ(Form->gfOrigHdr.ReadType, M16);
+    EXPECT_EQ(Form->gfOrigHdr.SampleRate, 22050u);
+  }
+}
+
+TEST_F(MainFormTest, ChannelMaskMismatchAsksAndOnlyYesOpens) {
+  WavSpec s = WithRamp(WavSpec::Extensible(4, 16, 0x3), 100);
+  const std::string path = WriteWav("mismatch.wav", s);
+  CreateForm();
+  Driver->expectOpenDialog(path);
+  Driver->expectMessage("Header Number of Channels <> Extensible Channel Mask", mrNo);
+  Form->Open1Click(nullptr);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+
+  Driver->expectOpenDialog(path);
+  Driver->expectMessage("Header Number of Channels <> Extensible Channel Mask", mrYes);
+  Form->Open1Click(nullptr);
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  EXPECT_EQ(Form->gfExtChanArray[1].ChanTxt, "Front Right");
+  EXPECT_EQ(Form->gfExtChanArray[2].ChanEnum, 0);
+  EXPECT_EQ(Form->gfBotChan, 1);
+}
+
+TEST_F(MainFormTest, OpenDialogStartsInTheWorkingFolderWhenTheLastFileIsGone) {
+  CreateForm();
+  Form->gfLastOpen = Dir + "/deleted.wav";
+  Form->gfDfltWrkDir = Dir;
+  Driver->expectOpenDialogCancel();
+  Form->Open1Click(nullptr);
+  ASSERT_EQ(Driver->FileDialogs.size(), 1u);
+  EXPECT_EQ(Driver->FileDialogs[0].FileName, "*.wav");
+  EXPECT_EQ(Driver->FileDialogs[0].InitialDir, Dir);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+}
+
+TEST_F(MainFormTest, WrongTypeAndMissingFileAreReported) {
+  CreateForm();
+  Driver->expectOpenDialog(Dir + "/notes.txt");
+  Driver->expectMessage("Invalid File Type !");
+  Form->Open1Click(nullptr);
+  Driver->expectOpenDialog(Dir + "/gone.wav");
+  Driver->expectMessage("Unable to find file -\n\r" + Dir + "/gone.wav !!");
+  Form->Open1Click(nullptr);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+}
+
+TEST_F(MainFormTest, MemoryRuleComparesInSixtyFourBits) {
+  CreateForm();
+  // 44 + 0xFFFFFFF0 wraps to 28 in 32 bits; the rule must still refuse it.
+  Driver->expectMessage("Not Enough Memory To Open File!");
+  EXPECT_FALSE(Form->MemoryRuleAllows(44ull + 0xFFFFFFF0ull, "Not Enough Memory To Open File!\n\rAborting..."));
+  EXPECT_TRUE(Form->MemoryRuleAllows(1024, "unused"));
+}
+
+TEST_F(MainFormTest, FileInfoShowsTheHeader) {
+  const std::string path = WriteWav("info.wav", WithRamp(WavSpec::Pcm(2, 16, 44100), 441000));
+  CreateForm();
+  OpenThroughMenu(path);
+  Driver->expectModal<TWavFileInfo>([](ModalHandle& h) {
+    auto* f = h.form<TWavFileInfo>();
+    EXPECT_EQ(f->Edit1->Text(), "info.wav");
+    EXPECT_EQ(f->StaticText6->Caption(), "File Format = PCM");
+    EXPECT_EQ(f->StaticText7->Caption(), "Channels = Stereo");
+    EXPECT_EQ(f->StaticText8->Caption(), "Sample Rate = 44100");
+    EXPECT_EQ(f->StaticText10->Caption(), "Avg Bits/Sec = 176400");
+    EXPECT_EQ(f->StaticText11->Caption(), "Block Align = 4");
+    EXPECT_EQ(f->StaticText4->Caption(), "Duration = 0:10.0");
+    h.close(mrOk);
+  });
+  Form->FileInfo1Click(nullptr);
+}

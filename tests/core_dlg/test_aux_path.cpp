@@ -1,0 +1,158 @@
+// The auxiliary-programs dialog against a real main window: filled from its fields,
+// checked when the focus leaves a panel, browsed, and written back only on OK.
+#include <fstream>
+
+#include "DlgTestSupport.h"
+#include "U_AuxPath.h"
+
+class AuxPathTest : public DlgMainFormTest {
+ protected:
+  void SetUp() override {
+    DlgMainFormTest::SetUp();
+    ProgDir = KvMakeTempSubdir("aux");
+    std::ofstream(ProgDir + "/player") << "#!/bin/sh\n";
+    Form->gfCD_Dir = ProgDir;
+    Form->gfCD_EXE = "player";
+    Form->gfCD_Use = true;
+    Form->gfMix_Dir = "/nowhere";
+    Form->gfMix_EXE = "mixer";
+    Form->gfMix_Use = false;
+  }
+  std::string ProgDir;
+};
+
+TEST_F(AuxPathTest, FilledFromTheMainWindowWithUnusedSideDisabled) {
+  TAuxPrgmDlg1 dlg(Form);
+  EXPECT_EQ(dlg.Caption(), "Auxillary Programs and Paths");
+  EXPECT_EQ(dlg.CDDirEdit1->Text(), ProgDir);
+  EXPECT_EQ(dlg.CDExeEdit1->Text(), "player");
+  EXPECT_TRUE(dlg.CDUseChkBx1->Checked());
+  EXPECT_EQ(dlg.MixDirEdit1->Text(), "/nowhere");
+  EXPECT_FALSE(dlg.MixUseChkBx1->Checked());
+  for (TControl* c : std::initializer_list<TControl*>{dlg.CDExeTxt1, dlg.CDExeEdit1, dlg.CDDirTxt1,
+                                                      dlg.CDDirEdit1, dlg.CDBrwBtn1}) {
+    EXPECT_TRUE(c->Enabled()) << c->Name();
+  }
+  for (TControl* c : std::initializer_list<TControl*>{dlg.MixExeTxt1, dlg.MixExeEdit1, dlg.MixDirTxt1,
+                                                      dlg.MixDirEdit1, dlg.MixBrwBtn1}) {
+    EXPECT_FALSE(c->Enabled()) << c->Name();
+  }
+  EXPECT_TRUE(dlg.MixUseChkBx1->Enabled());
+  EXPECT_EQ(dlg.CDExeEdit1->HelpContext(), 8);
+  EXPECT_EQ(dlg.MixBrwBtn1->HelpContext(), 8);
+  EXPECT_EQ(dlg.Button1->Hint(), "Apply Changes");
+  EXPECT_EQ(dlg.Button2->Hint(), "Abort Changes");
+}
+
+TEST_F(AuxPathTest, LeavingAPanelChecksTheUsedSidesPath) {
+  struct Case {
+    const char* name;
+    bool use;
+    std::string dir, exe;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"good path", true, ProgDir, "player", false},
+      {"one trailing slash is dropped", true, ProgDir + "/", "player", false},
+      {"missing file", true, ProgDir, "nosuch", true},
+      {"the root folder with a relative file", true, "/", ProgDir.substr(1) + "/player", false},
+      {"empty texts", true, "", "", true},
+      {"a folder is not a program", true, "/", "usr", true},
+      {"unused side accepts anything", false, "/nowhere", "nothing", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+      auto* d = h.form<TAuxPrgmDlg1>();
+      d->CDUseChkBx1->SetChecked(c.use);
+      d->CDDirEdit1->SetText(c.dir);
+      d->CDExeEdit1->SetText(c.exe);
+      d->CDDirEdit1->SetFocus();
+      d->MixUseChkBx1->SetFocus();  // leaves the CD panel
+      if (c.refused) {
+        EXPECT_EQ(d->CDDirEdit1->Text(), kAuxProgramDir);
+        EXPECT_EQ(d->CDExeEdit1->Text(), kAuxCDPlayerExe);
+        EXPECT_EQ(d->ActiveControl(), d->CDExeEdit1);
+        DlgShot(d, "AuxPrgmDlg1_refused");
+      } else {
+        EXPECT_EQ(d->CDDirEdit1->Text(), c.dir);
+        EXPECT_EQ(d->ActiveControl(), d->MixUseChkBx1);
+      }
+      h.click(d->Button2);
+    });
+    if (c.refused) Driver->expectMessage("Invalid CD Player file name or path");
+    const size_t beeps = Driver->Beeps.size();
+    Form->AuxPrograms1Click(nullptr);
+    Driver->verify();
+    EXPECT_EQ(Driver->Beeps.size(), beeps + (c.refused ? 1 : 0));
+  }
+}
+
+TEST_F(AuxPathTest, MixerPanelHasItsOwnMessageAndDefaults) {
+  Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TAuxPrgmDlg1>();
+    h.click(d->MixUseChkBx1);
+    EXPECT_TRUE(d->MixDirEdit1->Enabled());
+    d->MixExeEdit1->SetFocus();
+    d->CDExeEdit1->SetFocus();
+    EXPECT_EQ(d->MixDirEdit1->Text(), kAuxProgramDir);
+    EXPECT_EQ(d->MixExeEdit1->Text(), kAuxMixerExe);
+    EXPECT_EQ(d->ActiveControl(), d->MixExeEdit1);
+    h.click(d->Button1);
+  });
+  Driver->expectMessage("Invalid Mixer file name or path");
+  Form->AuxPrograms1Click(nullptr);
+  EXPECT_EQ(Form->gfMix_Dir, kAuxProgramDir);
+  EXPECT_EQ(Form->gfMix_EXE, kAuxMixerExe);
+  EXPECT_TRUE(Form->gfMix_Use);
+  EXPECT_TRUE(Form->MixButton1->Enabled());
+}
+
+TEST_F(AuxPathTest, OkWritesBackAndCancelOrTheCloseBoxDoNot) {
+  struct Case {
+    const char* name;
+    std::function<void(ModalHandle&)> close;
+    bool written;
+  };
+  const Case cases[] = {
+      {"OK", [](ModalHandle& h) { h.click(h.form<TAuxPrgmDlg1>()->Button1); }, true},
+      {"Cancel", [](ModalHandle& h) { h.click(h.form<TAuxPrgmDlg1>()->Button2); }, false},
+      {"Esc", [](ModalHandle& h) { h.pressKey(VK_ESCAPE); }, false},
+      {"close box", [](ModalHandle& h) { h.form()->UserClose(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form->gfCD_Use = true;
+    Form->gfCD_EXE = "player";
+    Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+      auto* d = h.form<TAuxPrgmDlg1>();
+      h.click(d->CDUseChkBx1);  // unchecked: the side is off and its path is not checked
+      EXPECT_FALSE(d->CDExeEdit1->Enabled());
+      d->CDExeEdit1->SetText("anything");
+      c.close(h);
+    });
+    Form->AuxPrograms1Click(nullptr);
+    EXPECT_EQ(Form->gfCD_Use, !c.written);
+    EXPECT_EQ(Form->gfCD_EXE, c.written ? "anything" : "player");
+    // The tool button follows the setting after every run of the dialog.
+    EXPECT_EQ(Form->CDButton1->Enabled(), !c.written);
+  }
+}
+
+TEST_F(AuxPathTest, BrowseStartsInTheProgramsFolderAndSplitsTheChoice) {
+  Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TAuxPrgmDlg1>();
+    h.click(d->CDBrwBtn1);
+    EXPECT_EQ(d->CDExeEdit1->Text(), "player");
+    EXPECT_EQ(d->CDDirEdit1->Text(), ProgDir);
+    DlgShot(d, "AuxPrgmDlg1");
+    h.click(d->Button1);
+  });
+  Driver->expectOpenDialog(ProgDir + "/player");
+  Form->gfCD_Dir = "/somewhere/else";
+  Form->AuxPrograms1Click(nullptr);
+  ASSERT_EQ(Driver->FileDialogs.size(), 1u);
+  EXPECT_EQ(Driver->FileDialogs[0].InitialDir, kAuxProgramDir);
+  EXPECT_EQ(Form->gfCD_Dir, ProgDir);
+  EXPECT_EQ(Form->gfCD_EXE, "player");
+}

@@ -1,0 +1,128 @@
+// The real dialog path (Qt boxes and file dialogs, answered from a timer as a user would)
+// and the application's main loop: it survives a hidden main window and ends when the main
+// form closes.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <fstream>
+#include <string>
+
+#include "CheckLst.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+#include "TestDriver.h"
+#include "TestEnv.h"
+
+namespace {
+
+// Runs Answer on the modal widget Qt shows next.
+void AppAnswerNextModal(std::function<void(QWidget*)> Answer) {
+  QTimer::singleShot(0, [Answer] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      AppAnswerNextModal(Answer);  // not shown yet
+      return;
+    }
+    Answer(w);
+  });
+}
+
+class AppRealDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { SetDialogService(nullptr); }
+  void TearDown() override { KvInstallStrictTestHooks(); }
+};
+
+TEST_F(AppRealDialogs, MessageBoxShowsLineBreaksOnceAndReturnsTheButton) {
+  QString shown;
+  AppAnswerNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(MessageDlg("Data has been Modified !    \n\rDo you wish to save it ?    ", mtConfirmation,
+                       TMsgDlgButtons{mbYes, mbNo}, 0),
+            mrNo);
+  EXPECT_EQ(shown, QStringLiteral("Data has been Modified !    \nDo you wish to save it ?    "));
+}
+
+TEST_F(AppRealDialogs, OpenDialogReturnsTheChosenFile) {
+  const std::string dir = KvMakeTempSubdir("open");
+  const std::string file = dir + "/take.wav";
+  std::ofstream(file) << "RIFF";
+  AppAnswerNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->selectFile(QString::fromStdString(file));
+    QMetaObject::invokeMethod(dlg, "accept");
+  });
+  TOpenDialog open(nullptr);
+  open.SetInitialDir(dir);
+  open.SetFilter("Wave Sound (*.wav)|*.wav|Mpeg Audio (*.mp3)|*.mp3");
+  open.SetOptions(TOpenOptions{ofFileMustExist});
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName(), file);
+  EXPECT_EQ(open.FilterIndex(), 1);
+}
+
+TEST(AppLists, MemoLinesListBoxAndCheckListBoxFireOnlyForTheUser) {
+  TForm form(nullptr);
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->Lines()->Add("A:\\    Removable");
+  memo->Lines()->Add("C:\\    Fixed Disk");
+  EXPECT_EQ(memo->Lines()->Count(), 2);
+  EXPECT_EQ(memo->Lines()->Strings(1), "C:\\    Fixed Disk");
+  EXPECT_EQ(memo->Text(), "A:\\    Removable\r\nC:\\    Fixed Disk\r\n");
+  memo->Lines()->Clear();
+  EXPECT_EQ(memo->Lines()->Count(), 0);
+
+  auto* list = new TCheckListBox(&form);
+  list->SetParent(&form);
+  int clicks = 0, checks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+  list->OnClickCheck = [&](TObject*) { ++checks; };
+  list->Items()->Add("Front Left");
+  list->Items()->Add("Front Right");
+  list->SetItemIndex(1);
+  list->SetChecked(0, true);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(list->Checked(0));
+  EXPECT_FALSE(list->Checked(1));
+  EXPECT_EQ(clicks + checks, 0);  // from code: nothing fires
+  list->Items()->Delete(0);
+  EXPECT_EQ(list->Items()->Count(), 1);
+  EXPECT_EQ(list->Items()->Strings(0), "Front Right");
+}
+
+class AppMainForm : public TForm {
+ public:
+  using TForm::TForm;
+};
+
+TEST(AppLoop, HiddenMainWindowKeepsRunningClosingTheMainFormEndsRun) {
+  TApplication* saved = Application;
+  Application = new TApplication;
+  AppMainForm* main = nullptr;
+  Application->CreateForm(main);
+  bool stillRunningWhileHidden = false;
+  QTimer::singleShot(0, [&] { main->Hide(); });
+  QTimer::singleShot(30, [&] {
+    stillRunningWhileHidden = !Application->Terminated();
+    main->Show();
+    main->Close();
+  });
+  Application->Run();
+  EXPECT_TRUE(stillRunningWhileHidden);
+  EXPECT_TRUE(Application->Terminated());
+  delete Application;  // frees the main form it owns
+  Application = saved;
+}
+
+}  // namespace
