@@ -77,10 +77,10 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_check_widget_free)
 
 # kv_test(name SOURCES ... LIBS ... [GUI] [TSAN] [LABELS ...] [TIMEOUT s])
-# One executable per library. GUI tests run offscreen; TSAN marks the Qt-free
-# thread tests that scripts/test also runs under ThreadSanitizer.
+# One executable per library, labelled with its name. GUI tests run offscreen; TSAN marks
+# the Qt-free thread tests, the only ones the ThreadSanitizer build defines.
 function(kv_test name)
-  cmake_parse_arguments(A "GUI;TSAN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI;TSAN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT BUILD_TESTING OR (KV_TSAN AND NOT A_TSAN))
     return()
   endif()
@@ -99,17 +99,10 @@ function(kv_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${test_main} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  set(labels ${name} ${A_LABELS})  # never empty: an empty LABELS would swallow the next key
-  if(A_GUI)
-    list(APPEND labels gui)
-  endif()
-  if(A_TSAN)
-    list(APPEND labels tsan)
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})  # one label: a list would be split into keys
   # The test environment (offscreen Qt, the manual audio clock, KV_SOURCE_DIR and
   # KV_BINARY_DIR) is set by KvSetUpTestEnvironment() in every test main.
 endfunction()

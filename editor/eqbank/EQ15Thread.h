@@ -1,34 +1,14 @@
-// TEQ15Thread: the 15-band equalizer worker. The 15-band dialog creates one for every
-// preview chunk and once for the whole-file apply, fills the public fields, starts it,
-// waits for it and frees it. The run itself (frame stage, filter bank, progress and Esc
-// points) is the widget-free EQ15RunStreams; this class wires it to the dialog's
-// status controls through synchronized calls.
+// TEQ15Thread: the 15-band equalizer worker. Its dialog creates one for every preview chunk
+// and once for the whole-file apply, fills the public fields, starts it, waits for it
+// and frees it. The run, the status display and the Esc test are TEqThread's; the
+// filter state of its 15 bands lives on from worker to worker of this class.
 #pragma once
-#include "EqStreamRun.h"
-#include "Thread.h"
+#include "EqThreadFields.h"
 
-class TStaticText;
-class TShape;
-
-class TEQ15Thread : public TThread {
- private:
-  Boolean Ch1Red = false, Ch2Red = false, Ch3Red = false, Ch4Red = false;
-  Boolean Ch5Red = false, Ch6Red = false, Ch7Red = false, Ch8Red = false;
-  Integer Smp = 0;
-  TStaticText* ST = nullptr;
-  TStaticText *Ch1ST = nullptr, *Ch2ST = nullptr, *Ch3ST = nullptr, *Ch4ST = nullptr;
-  TStaticText *Ch5ST = nullptr, *Ch6ST = nullptr, *Ch7ST = nullptr, *Ch8ST = nullptr;
-  TShape *Ch1CI = nullptr, *Ch2CI = nullptr, *Ch3CI = nullptr, *Ch4CI = nullptr;
-  TShape *Ch5CI = nullptr, *Ch6CI = nullptr, *Ch7CI = nullptr, *Ch8CI = nullptr;
-
-  void UpdateStatus();  // user-interface thread only, through Synchronize
-
- protected:
-  void Execute() override;
-
+class TEQ15Thread : public TEqThread<TEQ15Thread> {
  public:
-  // CustCreate: suspended, not freed on terminate, at priority xPrty (tpNormal,
-  // tpHigher or tpHighest from the dialog). The components stay the dialog's.
+  // CustCreate: suspended, not freed on terminate, at priority xPrty (the dialog's
+  // setting: tpNormal, tpHigher or tpHighest). The components stay the dialog's.
   TEQ15Thread(Integer xPrty, TStaticText* xPrgSTxt, TStaticText* xCh1STxt, TStaticText* xCh2STxt,
               TStaticText* xCh3STxt, TStaticText* xCh4STxt, TStaticText* xCh5STxt, TStaticText* xCh6STxt,
               TStaticText* xCh7STxt, TStaticText* xCh8STxt, TShape* xCh1CI, TShape* xCh2CI, TShape* xCh3CI,
@@ -56,4 +36,9 @@ class TEQ15Thread : public TThread {
   Cardinal thCh5ClipCount = 0, thCh6ClipCount = 0, thCh7ClipCount = 0, thCh8ClipCount = 0;
   TMemoryStream* thInpStream = nullptr;
   TMemoryStream* thOutStream = nullptr;
+
+ private:
+  friend class TEqThread<TEQ15Thread>;
+  static bool RunBank(TEqRunFields& f, TMemoryStream& in, TMemoryStream& out, const TEqRunHooks& hooks);
+  Boolean& ResultFlag() { return thDoEQ15; }
 };

@@ -1,63 +1,15 @@
 #include "EQ7Thread.h"
 
-#include "EqThreadFields.h"
-#include "EqThreadStatus.h"
-#include "WinShell.h"
-
 TEQ7Thread::TEQ7Thread(TStaticText* xPrgSTxt, TStaticText* xCh1STxt, TStaticText* xCh2STxt,
                        TStaticText* xCh3STxt, TStaticText* xCh4STxt, TStaticText* xCh5STxt,
                        TStaticText* xCh6STxt, TStaticText* xCh7STxt, TStaticText* xCh8STxt, TShape* xCh1CI,
                        TShape* xCh2CI, TShape* xCh3CI, TShape* xCh4CI, TShape* xCh5CI, TShape* xCh6CI,
                        TShape* xCh7CI, TShape* xCh8CI)
-    : TThread(true),
-      ST(xPrgSTxt),
-      Ch1ST(xCh1STxt),
-      Ch2ST(xCh2STxt),
-      Ch3ST(xCh3STxt),
-      Ch4ST(xCh4STxt),
-      Ch5ST(xCh5STxt),
-      Ch6ST(xCh6STxt),
-      Ch7ST(xCh7STxt),
-      Ch8ST(xCh8STxt),
-      Ch1CI(xCh1CI),
-      Ch2CI(xCh2CI),
-      Ch3CI(xCh3CI),
-      Ch4CI(xCh4CI),
-      Ch5CI(xCh5CI),
-      Ch6CI(xCh6CI),
-      Ch7CI(xCh7CI),
-      Ch8CI(xCh8CI) {
-  SetFreeOnTerminate(false);
-}
+    : TEqThread(xPrgSTxt, xCh1STxt, xCh2STxt, xCh3STxt, xCh4STxt, xCh5STxt, xCh6STxt, xCh7STxt, xCh8STxt,
+                xCh1CI, xCh2CI, xCh3CI, xCh4CI, xCh5CI, xCh6CI, xCh7CI, xCh8CI) {}
 
-// Execute uses the fields: a worker freed while it runs waits for it first.
-TEQ7Thread::~TEQ7Thread() {
-  if (!Suspended() && !Finished()) WaitFor();
-}
+TEQ7Thread::~TEQ7Thread() { WaitForRun(); }
 
-void TEQ7Thread::UpdateStatus() {
-  const TEqStatusView view{ST,
-                           {Ch1ST, Ch2ST, Ch3ST, Ch4ST, Ch5ST, Ch6ST, Ch7ST, Ch8ST},
-                           {Ch1CI, Ch2CI, Ch3CI, Ch4CI, Ch5CI, Ch6CI, Ch7CI, Ch8CI}};
-  const bool doCh[8] = {thDoCh1, thDoCh2, thDoCh3, thDoCh4, thDoCh5, thDoCh6, thDoCh7, thDoCh8};
-  const Cardinal clips[8] = {thCh1ClipCount, thCh2ClipCount, thCh3ClipCount, thCh4ClipCount,
-                             thCh5ClipCount, thCh6ClipCount, thCh7ClipCount, thCh8ClipCount};
-  const bool red[8] = {Ch1Red, Ch2Red, Ch3Red, Ch4Red, Ch5Red, Ch6Red, Ch7Red, Ch8Red};
-  EqShowStatus(view, thDoPrev, Smp, doCh, clips, red);
-}
-
-void TEQ7Thread::Execute() {
-  TEqRunFields f = EqFieldsOf(*this);
-  TEqRunHooks hooks;
-  hooks.Status = [this](const TEqRunStatus& s, const TEqRunFields& cur) {
-    Smp = s.Smp;
-    Boolean* red[8] = {&Ch1Red, &Ch2Red, &Ch3Red, &Ch4Red, &Ch5Red, &Ch6Red, &Ch7Red, &Ch8Red};
-    for (int c = 0; c < 8; ++c) *red[c] = s.ChRed[c];
-    EqTakeClipCounts(*this, cur);
-    Synchronize(&TEQ7Thread::UpdateStatus);
-  };
-  hooks.EscPressed = [] { return GetAsyncKeyState(VK_ESCAPE) != 0; };
-  const bool done = EQ7RunStreams(f, *thInpStream, *thOutStream, hooks);
-  EqTakeClipCounts(*this, f);
-  thDoEQ7 = done;
+bool TEQ7Thread::RunBank(TEqRunFields& f, TMemoryStream& in, TMemoryStream& out, const TEqRunHooks& hooks) {
+  return EQ7RunStreams(f, in, out, hooks);
 }
