@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "ChannelFold.h"
+#include "AudioConvert.h"
 #include "CodecOutFile.h"
-#include "WavSource.h"
+#include "EncoderInput.h"
 
 namespace hormat2 {
 
@@ -52,7 +52,7 @@ bool Configure(lame_global_flags* g, const WavLayout& w, const EncodeSettings& s
   const int inChannels = w.Channels == 1 ? 1 : 2;
   lame_set_num_channels(g, inChannels);
   lame_set_in_samplerate(g, w.Rate);
-  lame_set_out_samplerate(g, chanfold::NearestMp3Rate(w.Rate));
+  lame_set_out_samplerate(g, NearestMp3Rate(w.Rate));
   if (inChannels == 1 || s.Channels == ChannelChoice::Mono)
     lame_set_mode(g, MONO);
   else
@@ -85,7 +85,10 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
     return why = "Can not open the wave file " + src + ".", EncodeOutcome::Failed;
   WavLayout w;
   std::string reason;
-  if (!ParseWavLayout(PreadAll, &in.v, static_cast<std::uint64_t>(st.st_size), w, reason))
+  const TWavReadAt readAt = [&in](std::uint64_t pos, Byte* dst, std::size_t n) {
+    return PreadAll(&in.v, dst, n, pos);
+  };
+  if (!ReadWavLayout(static_cast<std::uint64_t>(st.st_size), readAt, w, reason))
     return why = "Can not encode " + src + ": " + reason + ".", EncodeOutcome::Failed;
 
   Lame lame;
@@ -94,8 +97,11 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
   CodecOutFile out;
   if (!out.Begin(dst)) return why = "Can not create the MP3 file " + dst + ".", EncodeOutcome::Failed;
 
-  const std::vector<chanfold::ChannelWeight> weights = chanfold::FoldWeights(w.Channels, w.Mask);
-  const int outChannels = w.Channels == 1 ? 1 : 2;
+  // More than two channels fold to stereo by speaker position, as the audio devices do.
+  const kvaudio::SampleLayout inLayout{w.Channels, w.Bits, w.Mask};
+  const kvaudio::ChannelMatrix fold =
+      kvaudio::FoldMatrix(w.Channels, w.Mask, kvaudio::FoldedChannels(w.Channels, 2));
+  const int outChannels = fold.outChannels;
   constexpr std::size_t kChunk = 8192;
   std::vector<unsigned char> raw(kChunk * static_cast<std::size_t>(w.BlockAlign()));
   std::vector<float> pcm(kChunk * static_cast<std::size_t>(outChannels));
@@ -112,7 +118,7 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
     if (PreadAll(&in.v, raw.data(), bytes,
                  w.DataOffset + done * static_cast<std::uint64_t>(w.BlockAlign())) != bytes)
       return fail("Reading the wave file failed.");
-    chanfold::ToFloatFrames(raw.data(), n, w.Channels, w.Bits, weights, pcm.data());
+    kvaudio::ToFloat(raw.data(), n, inLayout, fold, pcm.data());
     const int m = outChannels == 1
                       ? lame_encode_buffer_ieee_float(lame.g, pcm.data(), pcm.data(), static_cast<int>(n),
                                                       mp3.data(), static_cast<int>(mp3.size()))
