@@ -157,7 +157,9 @@ void Install() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  qApp->installEventFilter(new KeysFilter);
+  auto* filter = new KeysFilter;
+  filter->setParent(qApp);  // goes with the application object
+  qApp->installEventFilter(filter);
   QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
     // Focus leaving a window (to another window or to none) fires nothing: the form keeps
     // its active control, and OnExit waits until focus moves within the form.
