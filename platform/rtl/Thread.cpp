@@ -79,7 +79,8 @@ TThread::~TThread() {
       std::lock_guard<std::mutex> guard(kvsync::KernelLock());
       FTerminated = true;
       started = FStarted;
-      FStarted = true;  // opens the gate; Run sees Terminated and skips Execute
+      if (!started) FDestroyedUnstarted = true;  // Run skips Execute
+      FStarted = true;                             // opens the gate
       kvsync::KernelChanged().notify_all();
     }
     if (started) WaitFor();
@@ -92,7 +93,9 @@ void TThread::Run() {
   {
     std::unique_lock<std::mutex> lock(kvsync::KernelLock());
     kvsync::KernelChanged().wait(lock, [this] { return FStarted; });
-    if (FTerminated) return;  // destroyed before it was started
+    // Destroyed before it was started. A thread resumed and then terminated before it got
+    // here still runs Execute (which sees Terminated) and signals its end as usual.
+    if (FDestroyedUnstarted) return;
   }
   ApplyPriority(Priority());
   try {

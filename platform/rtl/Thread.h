@@ -116,6 +116,7 @@ class TThread : public TObject {
   // Guarded by the kernel lock: started (gate open), terminated, priority.
   bool FStarted = false;
   bool FTerminated = false;
+  bool FDestroyedUnstarted = false;
   TThreadPriority FPriority = tpNormal;
   bool FFreeOnTerminate = false;
   Integer FReturnValue = 0;

@@ -6,7 +6,8 @@
 MMRESULT KvStreamFormatOf(const WAVEFORMATEX* Format, kvaudio::StreamFormat& Out) {
   if (!Format) return MMSYSERR_INVALPARAM;
   kvaudio::StreamFormat f;
-  f.rate = static_cast<int>(std::min<DWORD>(Format->nSamplesPerSec, 0x7FFFFFFF));
+  const DWORD rate = Format->nSamplesPerSec;  // a copy: the record is packed and may be unaligned
+  f.rate = static_cast<int>(std::min<DWORD>(rate, 0x7FFFFFFF));
   f.layout.channels = Format->nChannels;
   f.layout.bits = Format->wBitsPerSample;
   f.layout.channelMask = 0;

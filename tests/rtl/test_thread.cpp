@@ -366,4 +366,28 @@ TEST_F(ThreadTest, AThreadCannotWaitForItself) {
   EXPECT_TRUE(refused);
 }
 
+
+class CountingRun : public TThread {
+ public:
+  CountingRun() : TThread(true) {}
+  ~CountingRun() override { WaitFor(); }
+  std::atomic<int> Runs{0};
+
+ protected:
+  void Execute() override {
+    ++Runs;
+    SetReturnValue(Terminated() ? 1 : 0);
+  }
+};
+
+TEST_F(ThreadTest, AThreadTerminatedBeforeItRunsStillRunsAndEnds) {
+  for (int i = 0; i < 20; ++i) {
+    CountingRun worker;
+    worker.Terminate();
+    worker.Resume();
+    EXPECT_EQ(worker.WaitFor(), 1) << "Execute runs once and sees Terminated";
+    EXPECT_EQ(worker.Runs.load(), 1);
+  }
+}
+
 }  // namespace
