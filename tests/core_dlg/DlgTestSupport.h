@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "DSound.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TestDriver.h"
@@ -41,7 +40,6 @@ class DlgMainFormTest : public ::testing::Test {
       RegistryFlush();
     }
     Driver = std::make_unique<TestDriver>();
-    RegisterDirectSoundModule();  // as the program's main does before the form exists
     Form = new TMainForm(nullptr);
   }
   void TearDown() override {
