@@ -2,6 +2,7 @@
 // window, the message loop. The program reads no arguments.
 #include <cstdlib>
 
+#include "DSound.h"
 #include "Forms.h"
 #include "LocalMachineKeys.h"
 #include "U_Main.h"
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
   }
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   return VclMain(argc, argv, [] {
-    // Built-in modules: "DSound.dll" (platform/dsound) and "WNASPI32.DLL" (platform/aspi)
-    // are registered here once those layers exist.
+    // Built-in modules the editor loads by name: "DSound.dll" here; "WNASPI32.DLL"
+    // (platform/aspi) joins it once that layer exists.
+    RegisterDirectSoundModule();
     RegisterLocalMachineKeys();
     Application->Initialize();
     Application->SetTitle("Kelvara2");

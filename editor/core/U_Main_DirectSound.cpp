@@ -1,10 +1,7 @@
 // The DirectSound library binding and device list as the main window uses them at start-up
-// and shut-down. Least bodies until the DirectSound layer is built: no library, no devices.
+// and shut-down: LoadDirectSound, UnloadDirectSound (U_DirectSound2), InitDSLists,
+// FreeDSObjList and EnumDSDevices (U_DS_Infce2) are the layer's own routines.
+#include "U_DS_Infce2.h"
 #include "U_Main.h"
 
-bool LoadDirectSound() { return false; }
-bool UnloadDirectSound() { return true; }
-void InitDSLists() {}
-void FreeDSObjList() {}
-void EnumDSDevices() {}
-int DSDeviceListCount() { return 0; }
+int DSDeviceListCount() { return DSDeviceCount; }

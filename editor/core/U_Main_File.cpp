@@ -232,7 +232,8 @@ void TMainForm::Open1Click(TObject*) {
   if (!FileExists(gfLastOpen)) gfLastOpen = "*.wav";
   OpenDialog1->SetFileName(gfLastOpen);
   if (Length(gfLastOpen) < 2 || gfLastOpen == "*.wav") OpenDialog1->SetInitialDir(gfDfltWrkDir);
-  OpenDialog1->SetFilterIndex(2);
+  // The wave-only entry: the second when the MP3 entries exist, else the only one.
+  OpenDialog1->SetFilterIndex(gfDecoderOK ? 2 : 1);
   if (!OpenDialog1->Execute()) return;
   String name = OpenDialog1->FileName();
   bool decoded = false;
@@ -247,6 +248,9 @@ void TMainForm::Open1Click(TObject*) {
     name = wav;
     decoded = true;
   }
+  // --- mp3cmds ---
+  const TDecodedOpen decodedOpen(*this, decoded ? name : String());
+  // --- end mp3cmds ---
   if (LowerCase(ExtractFileExt(name)) != ".wav") {
     MessageDlg("Invalid File Type !", mtError, {mbOK}, 0);
     return;

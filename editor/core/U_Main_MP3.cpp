@@ -1,11 +1,18 @@
-// The codec libraries: their start-up identity check, and the MP3 commands (least bodies
-// until the MP3 commands are built: nothing is decoded or encoded yet).
+// The codec libraries' start-up identity check and the MP3 commands: Decode MP3, Encode to
+// MP3 and the decoding step of opening an ".mp3" file. Each command loads its library, uses
+// it and releases it. The temporaries the commands write are unique files in the temporary
+// folder; the names the user sees stay the designed ones.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "CodecContract.h"
 #include "SysUtils.h"
+#include "U_FileProg.h"
 #include "U_Main.h"
 
 namespace {
@@ -40,6 +47,76 @@ TMp3Check Mp3CheckLibrary(const String& Path, const char* Entry, const std::uint
   return ok ? TMp3Check::Passed : TMp3Check::Failed;
 }
 
+// A library loaded for one command, released on every path.
+class TMp3Library {
+ public:
+  explicit TMp3Library(const String& Path) : FLib(Path.empty() ? nullptr : LoadLibrary(Path.c_str())) {}
+  ~TMp3Library() {
+    if (FLib != nullptr) FreeLibrary(FLib);
+  }
+  TMp3Library(const TMp3Library&) = delete;
+  TMp3Library& operator=(const TMp3Library&) = delete;
+  bool Loaded() const { return FLib != nullptr; }
+  template <class T>
+  T Entry(const char* Name) const {
+    return reinterpret_cast<T>(GetProcAddress(FLib, Name));
+  }
+
+ private:
+  HMODULE FLib;
+};
+
+// The temporary folder: the user's choice, else $TMPDIR, else /tmp.
+String Mp3TempFolder(const String& Chosen) {
+  if (!Chosen.empty() && DirectoryExists(Chosen)) return Chosen;
+  const char* env = std::getenv("TMPDIR");
+  if (env != nullptr && *env != '\0' && DirectoryExists(env)) return env;
+  return "/tmp";
+}
+
+// Creates a new, empty file of a unique name "<Folder>/Kelvara2-<Kind>-XXXXXX.wav" and
+// returns its name ("" when none could be created). The descriptor is handed to Fd when
+// asked for, else closed.
+String Mp3NewTempFile(const String& Folder, const char* Kind, int* Fd = nullptr) {
+  String tmpl = Folder + "/Kelvara2-" + Kind + "-XXXXXX.wav";
+  const int fd = mkostemps(tmpl.data(), 4, O_CLOEXEC);
+  if (fd < 0) return "";
+  if (Fd != nullptr)
+    *Fd = fd;
+  else
+    ::close(fd);
+  return tmpl;
+}
+
+bool Mp3WriteAll(int Fd, const void* Data, std::size_t Size) {
+  const char* p = static_cast<const char*>(Data);
+  while (Size > 0) {
+    const ssize_t w = ::write(Fd, p, Size);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    Size -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Reads exactly Count bytes at Pos; false on a short read.
+bool Mp3ReadAt(int Fd, Byte* Dst, std::size_t Count, off_t Pos) {
+  std::size_t got = 0;
+  while (got < Count) {
+    const ssize_t r = ::pread(Fd, Dst + got, Count - got, Pos + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+void Mp3Error(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
+
+constexpr const char* kMp3WaveFilter =
+    "Wave Sound (*.wav),   Mpeg Audio (*.mp3)|*.wav;*.mp3|Wave Sound (*.wav)|*.wav|Mpeg Audio (*.mp3)|*.mp3";
+
 }  // namespace
 
 String TMainForm::CodecLibraryPath(const String& DllName) const {
@@ -56,20 +133,214 @@ void TMainForm::CheckCodecLibraries() {
   const TMp3Check dec =
       Mp3CheckLibrary(CodecLibraryPath("Hordel2.dll"), "efGetDecVer", kDecIdWords, false, kDecMinVersion);
   gfDecoderOK = dec == TMp3Check::Passed;
-  if (dec == TMp3Check::Failed) MessageDlg("Invalid or Corrupted Decoding Dll - Disabling!!", mtError, {mbOK}, 0);
+  if (dec == TMp3Check::Failed) Mp3Error("Invalid or Corrupted Decoding Dll - Disabling!!");
   Decode1->SetEnabled(gfDecoderOK);
-  OpenDialog1->SetFilter(gfDecoderOK ? "Wave Sound (*.wav),   Mpeg Audio (*.mp3)|*.wav;*.mp3|Wave Sound "
-                                       "(*.wav)|*.wav|Mpeg Audio (*.mp3)|*.mp3"
-                                     : "Wave Sound (*.wav)|*.wav");
+  OpenDialog1->SetFilter(gfDecoderOK ? kMp3WaveFilter : "Wave Sound (*.wav)|*.wav");
   const TMp3Check enc =
       Mp3CheckLibrary(CodecLibraryPath("Hormat2.dll"), "efGetEncVer", kEncIdWords, true, kEncVersion);
   gfEncoderOK = enc == TMp3Check::Passed;
-  if (enc == TMp3Check::Failed) MessageDlg("Invalid or Corrupted Encoding Dll - Disabling!!", mtError, {mbOK}, 0);
+  if (enc == TMp3Check::Failed) Mp3Error("Invalid or Corrupted Encoding Dll - Disabling!!");
   Encode1->SetEnabled(gfEncoderOK);
 }
 
-void TMainForm::DecodeMP3File(bool, const String&, String& WavName) { WavName = ""; }
-void TMainForm::EncodeMP3File(bool, const String&) {}
-bool TMainForm::TestMP3Valid(const String&) { return true; }
-void TMainForm::Decode1Click(TObject*) {}
-void TMainForm::Encode1Click(TObject*) {}
+bool TMainForm::TestMP3Valid(const String& Mp3Name) {
+  // A file that cannot be read is left to the decoder's own results.
+  const int fd = ::open(Mp3Name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 5) {
+    ::close(fd);
+    return true;
+  }
+  Byte b[4] = {0, 0, 0, 0};
+  bool valid = Mp3ReadAt(fd, b, 4, 0);
+  if (valid && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+    // Tag version (2 bytes) and the synchsafe size (4 bytes); the first frame follows the tag.
+    Byte ver[2], sz[4];
+    valid = Mp3ReadAt(fd, ver, 2, 4) && Mp3ReadAt(fd, sz, 4, 6);
+    if (valid) {
+      const off_t size = (off_t{sz[0] & 0x7Fu} << 21) | (off_t{sz[1] & 0x7Fu} << 14) |
+                         (off_t{sz[2] & 0x7Fu} << 7) | off_t{sz[3] & 0x7Fu};
+      // A file that ends inside its tag has no frame to test.
+      valid = Mp3ReadAt(fd, b, 4, size + 10);
+    }
+  }
+  ::close(fd);
+  return valid && b[0] == 0xFF && b[1] >= 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 6) == 2 &&
+         b[2] / 16 != 15 && (b[2] & 0x0C) != 0x0C && (b[3] & 3) != 2;
+}
+
+void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) {
+  WavName = "";
+  String mp3 = Mp3Name;
+  if (Ask) {
+    OpenDialog1->SetInitialDir(GetCurrentDir());
+    OpenDialog1->SetDefaultExt("*.mp3");
+    OpenDialog1->SetFilter("Mpeg Audio (*.mp3)|*.mp3|Mpeg Audio (*.mp3)|*.mp3");
+    OpenDialog1->SetFileName("");
+    const bool chosen = OpenDialog1->Execute();
+    OpenDialog1->SetDefaultExt("*.wav");
+    OpenDialog1->SetFilter(kMp3WaveFilter);
+    if (!chosen) return;
+    mp3 = OpenDialog1->FileName();
+  }
+  if (!TestMP3Valid(mp3)) {
+    Mp3Error("File does not appear to be a valid MP3 File !");
+    return;
+  }
+  String wav;    // the file the decoder writes
+  String shown;  // the name the user sees for it
+  if (Ask) {
+    SaveDialog1->SetFileName(ChangeFileExt(mp3, ".wav"));
+    if (!SaveDialog1->Execute()) return;
+    wav = SaveDialog1->FileName();
+    shown = wav;
+  } else {
+    shown = ExtractFileDir(mp3) + "/~" + ChangeFileExt(ExtractFileName(mp3), ".wav");
+  }
+
+  TMp3Library lib(CodecLibraryPath("Hordel2.dll"));
+  if (!lib.Loaded()) {
+    Mp3Error("Error loading Decoder Dll - exiting!!");
+    return;
+  }
+  const auto initDecoder = lib.Entry<TefInitDecoder>("efInitDecoder");
+  const auto dispose = lib.Entry<TefDispose_pDecGfp>("efDispose_pDecGfp");
+  const auto initDecoder2 = lib.Entry<TefInitDecoder2>("efInitDecoder2");
+  const auto initOutFile2 = lib.Entry<TefInitOutFile2>("efInitOutFile2");
+  const auto decoder = lib.Entry<TefDecoder>("efDecoder");
+  const void* const entries[] = {
+      reinterpret_cast<const void*>(initDecoder), reinterpret_cast<const void*>(dispose),
+      reinterpret_cast<const void*>(initDecoder2), reinterpret_cast<const void*>(initOutFile2),
+      reinterpret_cast<const void*>(decoder)};
+  for (int i = 0; i < 5; ++i) {
+    if (entries[i] == nullptr) {
+      Mp3Error("Error loading DLL function " + IntToStr(i + 1) + "!!");
+      return;
+    }
+  }
+
+  // Without Ask the decoded bytes go to a new file of our own, never to the shown name.
+  const bool temporary = !Ask;
+  TDecGfp* rec = nullptr;
+  bool done = false;
+  if (initDecoder(&rec) != 0) {
+    Mp3Error("FATAL Decoder Startup Error #100");
+  } else {
+    TCodecName inName, outName, wavName;
+    // A name too long to carry is refused by the library, which the texts below report.
+    SetCodecName(inName, mp3);
+    SetCodecName(outName, "99.99");
+    if (initDecoder2(&inName, &outName) != 0) {
+      Mp3Error("Can NOT Set Up Decoder !");
+    } else {
+      if (temporary) wav = Mp3NewTempFile(Mp3TempFolder(gfDfltTmpDir), "mp3");
+      SetCodecName(wavName, wav);
+      if (wav.empty() || initOutFile2(&wavName) <= 0) {
+        Mp3Error("FATAL Decoder Startup Error #300");
+      } else if (decoder(0) != kDecodeOk) {
+        // Only a whole stream is a result: a partial file is never opened.
+        Mp3Error("MP3 Decoding Failed !\n\rAborting....");
+      } else {
+        done = true;
+      }
+    }
+  }
+  if (rec != nullptr) dispose();
+  if (!done) {
+    if (temporary && !wav.empty()) DeleteFile(wav);
+    return;
+  }
+  WavName = wav;
+  if (temporary) {
+    FDecodedTemp = wav;
+    FDecodedShown = shown;
+  }
+}
+
+TMainForm::TDecodedOpen::~TDecodedOpen() {
+  if (FWritten.empty()) return;
+  // The decoded temporary is ours: it never outlives the open, whatever happened.
+  if (FileExists(FWritten)) DeleteFile(FWritten);
+  if (FForm.FDecodedTemp != FWritten) return;
+  const String shown = FForm.FDecodedShown;
+  if (FForm.gfWavFileName == FWritten) {
+    FForm.gfWavFileName = shown;
+    if (FForm.gfWrkStreamOpen) FForm.SetCaption("Kelvara2 " + shown);
+  }
+  if (FForm.gfLastOpen == FWritten) FForm.gfLastOpen = shown;
+  FForm.FDecodedTemp.clear();
+  FForm.FDecodedShown.clear();
+}
+
+void TMainForm::EncodeMP3File(bool HaveFile, const String& WavName) {
+  EncodeMP3FileNamed(HaveFile, WavName, WavName);
+}
+
+void TMainForm::EncodeMP3FileNamed(bool HaveFile, const String& WavName, const String& ShownName) {
+  String mp3;
+  if (HaveFile) {
+    SaveDialog1->SetFileName(ChangeFileExt(StringReplace(ShownName, "~__", "", 0), ".mp3"));
+    SaveDialog1->SetDefaultExt("mp3");
+    SaveDialog1->SetFilter("MP3 Sound (*.mp3)|*.mp3");
+    const bool chosen = SaveDialog1->Execute();
+    SaveDialog1->SetDefaultExt("wav");
+    SaveDialog1->SetFilter("Wave Sound (*.wav)|*.wav");
+    if (!chosen) return;
+    mp3 = SaveDialog1->FileName();
+  }
+  TMp3Library lib(CodecLibraryPath("Hormat2.dll"));
+  if (!lib.Loaded()) {
+    Mp3Error("Error loading Encoder Dll - exiting!!");
+    return;
+  }
+  const auto doEnc = lib.Entry<TefDoEnc>("efDoEnc");
+  if (doEnc == nullptr) {
+    Mp3Error("Error loading Enc function 10!!");
+    return;
+  }
+  TCodecName src, dst;
+  SetCodecName(src, HaveFile ? WavName : String());
+  SetCodecName(dst, mp3);
+  // The encoder's window reports its own errors.
+  doEnc(HaveFile ? 2 : 0, &src, &dst);
+}
+
+void TMainForm::Decode1Click(TObject*) {
+  String wav;
+  DecodeMP3File(true, "", wav);
+  if (wav.empty()) return;
+  if (MessageDlg("Open converted MP3 file ?", mtConfirmation, {mbYes, mbNo}, 0) != mrYes) return;
+  gfLastOpen = wav;
+  Open1Click(this);
+}
+
+void TMainForm::Encode1Click(TObject*) {
+  if (!gfWrkStreamOpen) {
+    EncodeMP3File(false, "");
+    return;
+  }
+  const String shown = ExtractFileDir(gfWavFileName) + "/~__" + ExtractFileName(gfWavFileName);
+  int fd = -1;
+  const String temp = Mp3NewTempFile(Mp3TempFolder(gfDfltTmpDir), "enc", &fd);
+  bool written = false;
+  if (!temp.empty()) {
+    Screen->SetCursor(crHourGlass);
+    TFileProg* prog = new TFileProg(this);
+    prog->SetCaption("Opening File....");
+    prog->StaticText1->SetCaption("Preparing File Streams.....Please Wait...");
+    prog->ProgressBar1->SetMin(0);
+    prog->ProgressBar1->SetMax(100);
+    prog->ProgressBar1->SetStep(10);
+    prog->ProgressBar1->SetVisible(false);
+    prog->Show();
+    prog->StaticText1->Repaint();
+    written = Mp3WriteAll(fd, gWrkStream->Memory(), static_cast<std::size_t>(gWrkStream->Size()));
+    written = (::close(fd) == 0) && written;
+    delete prog;
+    Screen->SetCursor(crDefault);
+  }
+  // A copy that could not be written whole is never handed to the encoder.
+  if (written) EncodeMP3FileNamed(true, temp, shown);
+  if (!temp.empty() && FileExists(temp)) DeleteFile(temp);
+}

@@ -213,11 +213,11 @@ void TMainForm::SaveSettings() {
     reg->WriteBool("AutoTrun", gfAutoTrunc);
     reg->WriteBool("UseXP", UseXP->Checked());
     reg->WriteBool("Hints", gfShowHint);
-    String mixRes = "3";
-    if (N640x4801->Checked()) mixRes = "0";
-    if (N800x6001->Checked()) mixRes = "1";
-    if (N1024x7681->Checked()) mixRes = "2";
-    reg->WriteString("MixRes", mixRes);
+    int mixRes = 3;
+    if (N640x4801->Checked()) mixRes = 0;
+    if (N800x6001->Checked()) mixRes = 1;
+    if (N1024x7681->Checked()) mixRes = 2;
+    reg->WriteString("MixRes", IntToStr(mixRes));
     reg->WriteBool("ShowTime", gfShowTime);
     reg->WriteBool("UseRecLvl", gfUseRecLevel);
     reg->WriteString("PCMSndDev", IntToStr(gfPCMSndDev));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DSound.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TestDriver.h"
@@ -22,6 +23,7 @@ class MainFormTest : public ::testing::Test {
     InstallDir = Dir + "/install";
     ForceDirectories(InstallDir);
     SetRegString(kPrgmDataKey, "InstallDir", InstallDir);
+    RegisterDirectSoundModule();  // as the program's main does
     Driver = std::make_unique<TestDriver>();
   }
   void TearDown() override {

@@ -109,3 +109,22 @@ TEST_F(CloseTest, ExitRunsTheSameQuestion) {
   KvPump();
   EXPECT_FALSE(Form->Visible());
 }
+
+TEST_F(CloseTest, PlayingOrRecordingHoldsTheCloseBack) {
+  OpenModified();
+  // The transport's own word decides: while it reads PLAYING the file stays open.
+  Form->WavModeTxt1->SetCaption("PLAYING");
+  Driver->expectMessage("Playback in progress !\n\rStop playback before closing file");
+  Form->Close1Click(nullptr);
+  EXPECT_TRUE(Form->gfWrkStreamOpen);
+  Form->WavModeTxt1->SetCaption("STOPPED");
+
+  // A recording refuses the program's close whatever the answer.
+  Form->gfRecording = true;
+  Driver->expectMessage("Recording Wave Audio in Progress !", mrYes);
+  EXPECT_FALSE(Form->CloseQuery());
+  Form->gfRecording = false;
+  Driver->expectMessage("Data has been Modified !", mrNo);
+  Form->Close1Click(nullptr);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+}

@@ -60,7 +60,8 @@ TEST(DisplayFields, CursorPosition) {
       EXPECT_EQ(frame, r.frame) << r.text;
     }
   }
-  EXPECT_STREQ(FieldErrorText(TFieldError::CursorPosNumericInputRequired), "Cursor Pos Numeric Input Required");
+  EXPECT_STREQ(FieldErrorText(TFieldError::CursorPosNumericInputRequired),
+               "Cursor Pos Numeric Input Required");
   EXPECT_STREQ(FieldErrorText(TFieldError::PositionOutOfRange), "Position Out of Range");
 }
 

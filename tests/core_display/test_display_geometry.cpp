@@ -118,7 +118,7 @@ TEST(DisplayEditFrame, TracesReadOneFramePerColumnOfTheChosenChannel) {
   EXPECT_EQ(top.Sample[0], 1602 * 10);
   EXPECT_EQ(top.Sample[5], (1602 + 15) * 10);
   EXPECT_EQ(bottom.Sample[5], -(1602 + 15) * 10);
-  EXPECT_EQ(top.Y[5], (32767 - 16170) / 874);  // 18
+  EXPECT_EQ(top.Y[5], (32767 - 16170) / 874);     // 18
   EXPECT_EQ(bottom.Y[5], (32767 + 16170) / 874);  // 55, drawn at 75 + 55
   EXPECT_EQ(top.Sample[465], (1602 + 3 * 465) * 10);
 }

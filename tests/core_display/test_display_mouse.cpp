@@ -29,25 +29,26 @@ struct EditRow {
 TEST(DisplayEditMouse, ReleaseCases) {
   const EditRow rows[] = {
       // Dragged left from column 100 to 40 at zoom 3: 181 frames ending at the press frame.
-      {"left", 10000, 3, 1, 534, false, false, 0, 100, 40, 121, 181, 44 + 120 * 4, 44 + 120 * 4 + 181 * 4, true,
-       TSavSel::Enable},
+      {"left", 10000, 3, 1, 534, false, false, 0, 100, 40, 121, 181, 44 + 120 * 4, 44 + 120 * 4 + 181 * 4,
+       true, TSavSel::Enable},
       // Dragged right from 40 to 100: 183 frames from the press frame.
-      {"right", 10000, 3, 1, 534, false, false, 0, 40, 100, 121, 183, 44 + 120 * 4, 44 + 120 * 4 + 183 * 4, true,
-       TSavSel::Enable},
+      {"right", 10000, 3, 1, 534, false, false, 0, 40, 100, 121, 183, 44 + 120 * 4, 44 + 120 * 4 + 183 * 4,
+       true, TSavSel::Enable},
       // Left past the box's left edge counts from column 0.
       {"left of the box", 10000, 1, 1, 534, false, false, 0, 10, -5, 1, 11, 44, 44 + 11 * 4, true,
        TSavSel::Enable},
       // A click: length 1, nothing selected, gfTo stays.
-      {"click", 10000, 1, 1, 534, false, false, 0, 50, 50, 51, 1, 44 + 50 * 4, kNoTo, false, TSavSel::Disable},
+      {"click", 10000, 1, 1, 534, false, false, 0, 50, 50, 51, 1, 44 + 50 * 4, kNoTo, false,
+       TSavSel::Disable},
       // The second frame maps its columns after the first frame's.
       {"click, frame 2", 10000, 2, 2, 534, false, false, 0, 10, 10, 2 * (10 + 534) + 1, 1,
        44 + 2 * (10 + 534) * 4, kNoTo, false, TSavSel::Disable},
       // Past the right edge of a frame that is not the last: to the end of the frame.
-      {"past the edge", 10000, 1, 1, 534, false, false, 0, 500, 600, 501, 34, 44 + 500 * 4, 44 + 534 * 4, true,
-       TSavSel::Enable},
-      // Past the right edge of the short last frame: to the end of the data.
-      {"past the edge, last frame", 1000, 1, 2, 466, true, false, 0, 400, 470, 935, 66, 44 + 934 * 4, 44 + 4000,
+      {"past the edge", 10000, 1, 1, 534, false, false, 0, 500, 600, 501, 34, 44 + 500 * 4, 44 + 534 * 4,
        true, TSavSel::Enable},
+      // Past the right edge of the short last frame: to the end of the data.
+      {"past the edge, last frame", 1000, 1, 2, 466, true, false, 0, 400, 470, 935, 66, 44 + 934 * 4,
+       44 + 4000, true, TSavSel::Enable},
       // Ctrl before the cursor: the cursor moves there, the old cursor ends the selection.
       {"ctrl before", 10000, 1, 1, 534, false, true, 101, 0, 50, 51, 51, 44 + 50 * 4, 44 + 101 * 4, true,
        TSavSel::Enable},
@@ -170,7 +171,8 @@ TEST(DisplayOverviewMouse, ReleaseCases) {
       {"past the edge", 10, 500, 201, 9800, 44 + 200 * 4, 44 + 40000, true, TSavSel::Enable},
       // A press past the edge stops at the last frame; its release still counts as past the edge.
       {"press past the edge", 700, 700, 10000, 1, 44 + 9999 * 4, 44 + 40000, true, TSavSel::Enable},
-      {"press past the edge, click", 700, 500, 10000, 1, 44 + 9999 * 4, 44 + 9999 * 4, false, TSavSel::Disable},
+      {"press past the edge, click", 700, 500, 10000, 1, 44 + 9999 * 4, 44 + 9999 * 4, false,
+       TSavSel::Disable},
   };
   for (const OverviewRow& r : rows) {
     SCOPED_TRACE(r.name);

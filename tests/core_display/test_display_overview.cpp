@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kBox = 10;     // columns
+constexpr int kBox = 10;      // columns
 constexpr int kHeight = 100;  // D: 3 (8 bits), 656 (16 bits), 167,773 (24 bits)
 
 // 2 x kBox frames, so column i shows frame 2i; frames not shown hold `other`.
@@ -39,11 +39,15 @@ TEST(DisplayOverview, ValuesForEachLayout) {
       // The channels' mean truncates toward zero: (0 + -65) div 2 = -32, y = 32,799 div 656.
       {"S16", kvtest::WavSpec::Pcm(2, 16), {{100, -301}, {0, -65}}, {32867 / 656, 49}},
       // Six channels: the first two make the value, whatever the others hold.
-      {"MC16 six", kvtest::WavSpec::Extensible(6, 16, 0x3F),
+      {"MC16 six",
+       kvtest::WavSpec::Extensible(6, 16, 0x3F),
        {{1000, 3000, 32767, -32768, 5, 5}, {0, -65, -32768, -32768, -32768, -32768}},
        {30767 / 656, 49}},
       {"MC16 one", kvtest::WavSpec::Extensible(1, 16, 0x4), {{-32768}, {0}}, {99, 49}},
-      {"MC24 two", kvtest::WavSpec::Extensible(2, 24, 0x3), {{8388607, 8388607}, {-8388608, -8388607}}, {0, 99}},
+      {"MC24 two",
+       kvtest::WavSpec::Extensible(2, 24, 0x3),
+       {{8388607, 8388607}, {-8388608, -8388607}},
+       {0, 99}},
       {"MC24 one", kvtest::WavSpec::Extensible(1, 24, 0x4), {{-8388608}, {0}}, {99, 49}},
   };
   for (const ImageRow& r : rows) {
@@ -55,7 +59,8 @@ TEST(DisplayOverview, ValuesForEachLayout) {
     for (std::size_t i = 0; i < r.expected.size(); ++i) EXPECT_EQ(image[i], r.expected[i]) << "entry " << i;
     // Every column of the box is filled; the rest of the image is clear.
     const Integer silence = r.spec.bits == 8 ? 127 / 3 : (r.spec.bits == 16 ? 32767 / 656 : 8388607 / 167773);
-    for (int i = static_cast<int>(r.expected.size()); i < kBox; ++i) EXPECT_EQ(image[i], silence) << "entry " << i;
+    for (int i = static_cast<int>(r.expected.size()); i < kBox; ++i)
+      EXPECT_EQ(image[i], silence) << "entry " << i;
     for (int i = kBox; i < kImageArrayLen; ++i) ASSERT_EQ(image[i], 0) << "entry " << i;
   }
 }
@@ -67,6 +72,18 @@ TEST(DisplayOverview, TooShortForAnOverview) {
   image.fill(5);
   EXPECT_FALSE(ComputeWaveImage(f.bytes.data(), f.bytes.size(), f.file, kBox, kHeight, image));
   for (Integer v : image) ASSERT_EQ(v, 0);
+}
+
+TEST(DisplayOverview, TheLastFrameNeedsMoreThanOneStepBehindIt) {
+  // 21 frames over 10 columns: after column 9 (frame 18) exactly two frames remain, which is
+  // not more than one step, so frame 20 is not read and no entry past the box is written.
+  std::vector<std::int32_t> s(21, 0);
+  s[20] = -32768;
+  const dispfix::File f = dispfix::Make(kvtest::WavSpec::Pcm(1, 16), s);
+  std::array<Integer, kImageArrayLen> image{};
+  ASSERT_TRUE(ComputeWaveImage(f.bytes.data(), f.bytes.size(), f.file, kBox, kHeight, image));
+  EXPECT_EQ(image[9], 49);
+  EXPECT_EQ(image[10], 0);
 }
 
 TEST(DisplayOverview, LaterColumnsOverwriteTheLastEntry) {

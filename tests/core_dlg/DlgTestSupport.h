@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "DSound.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TestDriver.h"
@@ -40,6 +41,7 @@ class DlgMainFormTest : public ::testing::Test {
       RegistryFlush();
     }
     Driver = std::make_unique<TestDriver>();
+    RegisterDirectSoundModule();  // as the program's main does before the form exists
     Form = new TMainForm(nullptr);
   }
   void TearDown() override {

@@ -2,7 +2,11 @@
 // metrics registry key and message texts.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <memory>
@@ -83,6 +87,24 @@ TEST(VclMenus, ShortcutsClickEnabledItemsOnly) {
   form.New1->SetEnabled(true);
   KvClickMenu(form.New1);
   EXPECT_EQ(log, std::vector<std::string>{"new"});
+}
+
+TEST(VclMenus, F1OnAHighlightedItemAsksForItsHelpContext) {
+  MenuForm form(nullptr);
+  form.Show();
+  KvPump();
+  form.New1->SetHelpContext(10);
+  TestDriver driver;
+  QMenu* menu = vclq::MenuActionOf(form.File1)->menu();
+  ASSERT_NE(menu, nullptr);
+  menu->popup(QPoint(10, 10));
+  KvPump();
+  menu->setActiveAction(vclq::MenuActionOf(form.New1));
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(menu, &f1);
+  menu->close();
+  ASSERT_EQ(driver.HelpCalls.size(), 1u);
+  EXPECT_EQ(driver.HelpCalls[0].Data, 10);
 }
 
 TEST(VclMenus, CheckedNeverChangesByItselfAndRadioItemsExcludeEachOther) {

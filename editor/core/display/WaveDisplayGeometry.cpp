@@ -74,7 +74,8 @@ Integer FrameSample(const Byte* Frame, Word BlockAlign, int Bits, int Chan) {
   return (v & 0x800000) ? v - 0x1000000 : v;
 }
 
-TEditFrameLayout LayoutEditFrame(const TDisplayFile& File, Integer Zoom, int Width, int Height, int Position) {
+TEditFrameLayout LayoutEditFrame(const TDisplayFile& File, Integer Zoom, int Width, int Height,
+                                 int Position) {
   TEditFrameLayout L;
   const int bits = File.SampleBits();
   L.Width = Width < 0 ? 0 : Width;
@@ -82,7 +83,8 @@ TEditFrameLayout LayoutEditFrame(const TDisplayFile& File, Integer Zoom, int Wid
   L.Half = Height / 2;
   L.Divisor = ScaleDivisor(bits, L.Half);
   L.ZeroY = ZeroLineY(bits, L.Divisor);
-  const std::uint64_t align = std::uint64_t{File.BlockAlign} * static_cast<std::uint64_t>(Zoom < 1 ? 1 : Zoom);
+  const std::uint64_t align =
+      std::uint64_t{File.BlockAlign} * static_cast<std::uint64_t>(Zoom < 1 ? 1 : Zoom);
   L.ZoomAlign = static_cast<Cardinal>(std::min<std::uint64_t>(align, UINT32_MAX));
   if (L.ZoomAlign == 0 || L.Width == 0) return L;
   const std::uint64_t w = static_cast<std::uint64_t>(L.Width);
@@ -117,7 +119,8 @@ void ReadTrace(const Byte* Stream, std::uint64_t StreamSize, const TDisplayFile&
 
 Integer ScrollbarMaxFor(const TDisplayFile& File, Integer Zoom, int Width) {
   if (File.BlockAlign == 0 || Width < 1) return 1;
-  const std::uint64_t align = std::uint64_t{File.BlockAlign} * static_cast<std::uint64_t>(Zoom < 1 ? 1 : Zoom);
+  const std::uint64_t align =
+      std::uint64_t{File.BlockAlign} * static_cast<std::uint64_t>(Zoom < 1 ? 1 : Zoom);
   const std::uint64_t columns = File.DataSize / align;
   const std::uint64_t w = static_cast<std::uint64_t>(Width);
   const std::uint64_t frames = (columns + w - 1) / w;

@@ -227,8 +227,8 @@ int TWaveDisplayModel::OverviewEndColumn(int BoxWidth) const {
 // ---- navigation ------------------------------------------------------------------------
 
 Integer TWaveDisplayModel::CursorFrameNumber(int Width) const {
-  const std::uint64_t per = static_cast<std::uint64_t>(std::max(Width, 1)) *
-                            static_cast<std::uint64_t>(gfZoom < 1 ? 1 : gfZoom);
+  const std::uint64_t per =
+      static_cast<std::uint64_t>(std::max(Width, 1)) * static_cast<std::uint64_t>(gfZoom < 1 ? 1 : gfZoom);
   const std::uint64_t n = std::uint64_t{gfCursorPos ? gfCursorPos - 1 : 0} / per + 1;
   return static_cast<Integer>(std::min<std::uint64_t>(n, INT_MAX));
 }

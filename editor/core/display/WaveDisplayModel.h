@@ -16,7 +16,7 @@
 #include "SysTypes.h"
 #include "WavFormat.h"
 
-constexpr int kImageArrayLen = 1280;  // the overview image's entries
+constexpr int kImageArrayLen = 1280;   // the overview image's entries
 constexpr int kImageLastEntry = 1278;  // the entry index stops rising here
 constexpr int kMaxZoom = 99999;        // the zoom field holds 5 digits
 
@@ -95,8 +95,13 @@ bool ComputeWaveImage(const Byte* Stream, std::uint64_t StreamSize, const TDispl
                       int BoxHeight, std::array<Integer, kImageArrayLen>& Image);
 
 // ---- fields ----------------------------------------------------------------------------
-enum class TFieldError { None, NumericInputRequired, CursorPosNumericInputRequired, PositionOutOfRange,
-                         LengthOutOfRange };
+enum class TFieldError {
+  None,
+  NumericInputRequired,
+  CursorPosNumericInputRequired,
+  PositionOutOfRange,
+  LengthOutOfRange
+};
 const char* FieldErrorText(TFieldError E);
 
 // How the zoom and size fields treat a typed key.
@@ -109,7 +114,7 @@ enum class TDispButton { Left, Right, Middle };
 // What a mouse release asks the form to do besides repainting.
 enum class TSavSel { Unchanged, Enable, Disable };
 struct TReleaseResult {
-  bool Done = false;          // a selection was fixed (the form repaints and shows the length)
+  bool Done = false;  // a selection was fixed (the form repaints and shows the length)
   TSavSel SavSelAS = TSavSel::Unchanged;
   bool EndPointWarning = false;  // "Possible End Point Calculation Error!!"
 };

@@ -1,0 +1,144 @@
+// The main window's views on a one-hour 44.1 kHz stereo 16-bit file, opened through "Open":
+// what every change of the working stream costs (GetWaveImageData, SetScrollbarMax and the
+// repaint of both views), and a repaint of the edit view alone, at zoom 1 and at the zoom
+// of "Whole File", with the whole file selected (every column marked). Offscreen.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "DSound.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Registry.h"
+#include "Streams.h"
+#include "SysUtils.h"
+#include "TestEnv.h"
+#include "U_Main.h"
+#include "WavFormat.h"
+
+namespace {
+
+// Answers every box with OK and the open dialog with the bench file.
+class BenchDialogs : public TDialogService {
+ public:
+  String Path;
+  int Message(const TMessageRequest&) override { return mrOk; }
+  bool FileDialog(TFileDialogRequest& Request) override {
+    Request.FileName = Path;
+    Request.Files = {Path};
+    return true;
+  }
+  bool Directory(TDirectoryRequest&) override { return false; }
+  void Beep(UINT) override {}
+};
+
+BenchDialogs gBenchDialogs;
+TMainForm* gBenchForm = nullptr;
+
+void WriteOneHourFile(const String& Path) {
+  constexpr std::uint64_t kFrames = 44100ull * 3600ull;
+  TFileStream f(Path, fmCreate);
+  const auto hdr = MakePcmHeader(2, 44100, 16);
+  std::array<Byte, kPcmHdrSize> h = hdr;
+  ApplySizePatch(h.data(), h.size(), kPcmHdrSize + kFrames * 4, kPcmHdrSize);
+  f.WriteBuffer(h.data(), h.size());
+  std::vector<Byte> block(1 << 20);
+  std::uint32_t s = 1;
+  for (std::uint64_t left = kFrames * 4; left > 0;) {
+    for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+      s = s * 1664525u + 1013904223u;
+      PutLE16(block.data() + i, static_cast<Word>(s >> 20));  // a quiet noise
+    }
+    const std::uint64_t n = std::min<std::uint64_t>(left, block.size());
+    f.WriteBuffer(block.data(), static_cast<Int64>(n));
+    left -= n;
+  }
+}
+
+TMainForm* Form() {
+  if (gBenchForm != nullptr) return gBenchForm;
+  const String dir = KvMakeTempSubdir("bench");
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.OpenKey(kPrgmDataKey, true);
+    reg.WriteString("InstallDir", dir);
+    reg.CloseKey();
+    RegistryFlush();
+  }
+  gBenchDialogs.Path = dir + "/hour.wav";
+  WriteOneHourFile(gBenchDialogs.Path);
+  RegisterDirectSoundModule();  // as the program's main does
+  gBenchForm = new TMainForm(nullptr);
+  gBenchForm->Show();
+  gBenchForm->Open1Click(nullptr);
+  DeleteFile(gBenchDialogs.Path);
+  return gBenchForm;
+}
+
+void SetUpView(benchmark::State& st, TMainForm* f) {
+  if (st.range(0) == 0) {
+    f->WholeFile1Click(nullptr);
+  } else {
+    f->ZoomEdit1->SetText("1");
+    f->ZoomEdit1Exit(f->ZoomEdit1);
+  }
+  f->ScrollBar1->SetPosition(1);
+  f->gfCursorPos = 1;
+  f->gfFrom = f->gfOrigHdr.HdrSize;
+  f->gfSelectedLength = f->gfOrigHdr.DataSize / f->gfOrigHdr.BlockAlign;
+  f->gfSmplSelected = true;
+}
+
+// Arg 1: zoom 1; arg 0: the zoom of "Whole File".
+void BM_RefreshAfterChange(benchmark::State& st) {
+  TMainForm* f = Form();
+  if (!f->gfWrkStreamOpen) {
+    st.SkipWithError("the one-hour file did not open");
+    return;
+  }
+  SetUpView(st, f);
+  for (auto _ : st) {
+    f->GetWaveImageData();
+    f->SetScrollbarMax();
+    f->UpdateWaveDisplay();
+    f->UpdateEditDisplay();
+  }
+}
+BENCHMARK(BM_RefreshAfterChange)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintEditView(benchmark::State& st) {
+  TMainForm* f = Form();
+  if (!f->gfWrkStreamOpen) {
+    st.SkipWithError("the one-hour file did not open");
+    return;
+  }
+  SetUpView(st, f);
+  for (auto _ : st) f->UpdateEditDisplay();
+}
+BENCHMARK(BM_RepaintEditView)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KvSetUpTestEnvironment();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  return VclMain(argc, argv, [&] {
+    SetDialogService(&gBenchDialogs);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gBenchForm != nullptr) {
+      gBenchForm->gfModified = false;
+      gBenchForm->Close1Click(nullptr);
+      delete gBenchForm;
+    }
+    SetDialogService(nullptr);
+    return 0;
+  });
+}

@@ -1,0 +1,81 @@
+// The DirectSound streaming ring: one looping secondary buffer of four equal quarters (about
+// one second), filled completely before playback and refilled one quarter at a time from the
+// source stream whenever the play cursor leaves a quarter. The position notifications run the
+// refill on the user-interface thread (through the notification thread's synchronized call).
+//
+// The owner supplies the source stream, where a playback starts, and its Stop; the ring stops
+// at the stop point (the source's size - StopOffs) and fills what follows with silence.
+#pragma once
+#include <functional>
+
+#include "Classes.h"
+#include "U_DS_Infce2.h"
+
+// State of the DirectSound streaming ring.
+#ifndef KV_TWAVEINFO_DECLARED
+#define KV_TWAVEINFO_DECLARED
+struct TWaveInfo {
+  Cardinal BuffSize = 0;
+  Cardinal NotifySize = 0;
+  Cardinal NextWriteOffset = 0;
+  Cardinal Progress = 0;
+  Cardinal LastPos = 0;
+  bool DonePlaying = false;
+  bool LoopFile = false;
+  bool FoundEnd = false;
+  Cardinal DataSize = 0;
+  Cardinal StartOffs = 0;
+  Cardinal StopOffs = 0;
+};
+#endif
+
+class TDSStreamRing {
+ public:
+  static constexpr DWORD kStreamBuffFlags = 0x181E0;
+  static constexpr int kNotifyCount = 5;
+
+  TDSStreamRing() : gWaveInfo(FOwnInfo) {}
+  // Keeps its state in the owner's record (a window that declares gWaveInfo itself).
+  explicit TDSStreamRing(TWaveInfo& Info) : gWaveInfo(Info) {}
+  ~TDSStreamRing();
+  TDSStreamRing(const TDSStreamRing&) = delete;
+  TDSStreamRing& operator=(const TDSStreamRing&) = delete;
+
+  TWaveInfo& gWaveInfo;
+  TDirectSoundBuffer* gDSBStreamBuffer = nullptr;
+  Byte SilenceByte = 0;  // 128 for 8-bit formats
+
+  // ---- what the owner supplies ----
+  TStream* Source = nullptr;            // read at its current position; playback seeks it first
+  Cardinal DataEnd = 0;                 // header size + data size: the prefill reads no further
+  std::function<Cardinal()> PlayStart;  // where a playback starts and a rewind goes back to
+  std::function<void()> OnDone;         // a notification after DonePlaying: the owner's Stop
+  std::function<bool()> IsPaused;
+  std::function<void()> OnStopTimer;  // DSStop turns the owner's position timer off
+
+  // Sizes the ring for Format (A x R div 4, rounded up to whole frames, per quarter) and
+  // creates the looping buffer on Device. Format points at the whole record (an EXTENSIBLE
+  // one for the EXTENSIBLE route). QuarterBytes, when given, replaces the computed quarter.
+  void DSCreateStreamBuff(TDirectSound* Device, WAVEFORMATEX* Format, Cardinal DataSize,
+                          Cardinal QuarterBytes = 0);
+  // The five positions (three quarter ends, the last byte, the stop) with Handler (the ring's
+  // own DSNotify when empty) as the buffer's OnPosition.
+  void DSSetNotify(TPositionEvent Handler = {});
+  void DSPreFill();
+  void DSNotify(TObject* Sender, Integer Index);
+  // Stops the buffer and rewinds; frees it when n is above 10.
+  void DSStop(Integer n);
+  void DSRewind();
+
+  // The stop point: the source's size - StopOffs.
+  Cardinal StopPoint() const;
+
+ private:
+  // Reads at most Max bytes from the source, never past Limit (a source offset).
+  Cardinal ReadUpTo(void* Dst, Cardinal Max, Cardinal Limit);
+  // Fills the locked regions from the source (Limit as above) and pads them with silence;
+  // returns the bytes read.
+  Cardinal FillRegions(void* P1, Cardinal N1, void* P2, Cardinal N2, Cardinal Limit);
+  TWaveInfo FOwnInfo;
+  alignas(8) WAVEFORMATEXTENSIBLE FFormat{};  // the buffer's format, aligned
+};
