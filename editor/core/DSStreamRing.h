@@ -12,8 +12,6 @@
 #include "U_DS_Infce2.h"
 
 // State of the DirectSound streaming ring.
-#ifndef KV_TWAVEINFO_DECLARED
-#define KV_TWAVEINFO_DECLARED
 struct TWaveInfo {
   Cardinal BuffSize = 0;
   Cardinal NotifySize = 0;
@@ -27,7 +25,6 @@ struct TWaveInfo {
   Cardinal StartOffs = 0;
   Cardinal StopOffs = 0;
 };
-#endif
 
 class TDSStreamRing {
  public:

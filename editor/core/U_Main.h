@@ -8,6 +8,7 @@
 #include "Buttons.h"
 #include "Classes.h"
 #include "ComCtrls.h"
+#include "DSStreamRing.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -33,21 +34,6 @@ struct TWaveFormatExtensible {
 };
 #pragma pack(pop)
 static_assert(sizeof(TWaveFormatExtensible) == 40);
-
-// State of the DirectSound streaming ring.
-struct TWaveInfo {
-  Cardinal BuffSize = 0;
-  Cardinal NotifySize = 0;
-  Cardinal NextWriteOffset = 0;
-  Cardinal Progress = 0;
-  Cardinal LastPos = 0;
-  bool DonePlaying = false;
-  bool LoopFile = false;
-  bool FoundEnd = false;
-  Cardinal DataSize = 0;
-  Cardinal StartOffs = 0;
-  Cardinal StopOffs = 0;
-};
 
 // What the internal clipboard holds besides its frames.
 struct TClipHdr {
@@ -520,7 +506,6 @@ class TMainForm : public TForm {
   // ---- launcher of CD extraction (editor/cdrip) ---------------------------------------
   void Rip1Click(TObject* Sender);
 
-  // --- playback ---
   // The wave-output queue and the DirectSound ring, bound to the fields above
   // (U_Main_Playback.cpp); made at the first use.
   struct TPlaybackParts;
@@ -529,14 +514,11 @@ class TMainForm : public TForm {
   // Where playback stops: gfTo moved to the end of its frame for a selection of more than
   // one frame, else the end of the working stream.
   Cardinal PlaybackEnd();
-  // --- end playback ---
 
-  // --- dsrec ---
   // The largest recording a wave header can describe (RIFF size = file size - 8 in 32 bits);
   // a recording stops before the buffer that would pass it. Tests lower it to reach the stop
   // without recording 4 GiB.
   static inline UInt64 RecMaxFileBytes = 0xFFFFFFFFull + 8;
-  // --- end dsrec ---
 
  private:
   // LoadSettings ended the process (E20); with a test's Halt hook the form just stops.
@@ -550,7 +532,6 @@ class TMainForm : public TForm {
   // Writes the stream to Path without ever destroying the old file first.
   bool WriteStreamSafely(const String& Path, const String& Caption);
   void ApplyWalkToStatus(const TWavHdrWalk& Walk, bool FromFile);
-  // --- mp3cmds ---
   // Open of a decoded MP3: on every path removes the decoded temporary (a unique file of
   // ours); once the file is open, the working file and caption show the designed name.
   class TDecodedOpen {
@@ -568,7 +549,6 @@ class TMainForm : public TForm {
   String FDecodedTemp, FDecodedShown;
   // EncodeMP3File on WavName, proposing the MP3 name from the name the user knows.
   void EncodeMP3FileNamed(bool HaveFile, const String& WavName, const String& ShownName);
-  // --- end mp3cmds ---
 };
 
 // The one main window (the auxiliary-programs dialog reaches its fields through it).

@@ -248,9 +248,7 @@ void TMainForm::Open1Click(TObject*) {
     name = wav;
     decoded = true;
   }
-  // --- mp3cmds ---
   const TDecodedOpen decodedOpen(*this, decoded ? name : String());
-  // --- end mp3cmds ---
   if (LowerCase(ExtractFileExt(name)) != ".wav") {
     MessageDlg("Invalid File Type !", mtError, {mbOK}, 0);
     return;

@@ -8,7 +8,6 @@
 #include "U_Main.h"
 #include "WaveOutQueue.h"
 // U_Main.h declares the ring's state record already.
-#define KV_TWAVEINFO_DECLARED
 #include "DSStreamRing.h"
 
 struct TMainForm::TPlaybackParts {

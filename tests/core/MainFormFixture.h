@@ -71,7 +71,7 @@ class MainFormTest : public ::testing::Test {
   TMainForm* Form = nullptr;
 };
 
-// A ramp fixture of `frames` frames in the spec's layout.
+// A ramp fixture of `frames` frames in the given layout.
 inline kvtest::WavSpec WithRamp(kvtest::WavSpec Spec, std::size_t Frames) {
   Spec.SetSamples(kvtest::MakeRamp(Frames, Spec.channels, Spec.ValidBits()));
   return Spec;

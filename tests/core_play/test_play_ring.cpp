@@ -7,7 +7,6 @@
 #include "PlayTestSupport.h"
 #include "Streams.h"
 // U_Main.h (through the support header) declares the ring's state record already.
-#define KV_TWAVEINFO_DECLARED
 #include "DSStreamRing.h"
 
 namespace {
