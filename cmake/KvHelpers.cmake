@@ -4,7 +4,7 @@ if(NOT CMAKE_BUILD_TYPE AND NOT KV_SANITIZE AND NOT KV_TSAN AND NOT KV_FUZZ)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
 
-# Designed arithmetic depends on exact rounding: no contraction, never fast-math.
+# The sample arithmetic depends on exact rounding: no contraction, never fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
 find_program(KV_MOLD mold)
@@ -107,6 +107,35 @@ function(kv_test name)
   # KV_BINARY_DIR) is set by KvSetUpTestEnvironment() in every test main.
 endfunction()
 
+# kv_main_form_test(name SOURCES ... [LIBS ...] [TIMEOUT s])
+# A GUI test of the editor's main window: kv_test linked with every editor object library and
+# the main-window fixture (tests/support/MainFormFixture.h).
+function(kv_main_form_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET kv_main_form_fixture)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  get_property(objs GLOBAL PROPERTY KV_EDITOR_OBJECTS)
+  kv_test(${name} SOURCES ${A_SOURCES} LIBS ${objs} kv_main_form_fixture ${A_LIBS} GUI TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# kv_editor_subsystem(name SOURCES ... LIBS ...)
+# An editor subsystem's units and the main window's launchers it owns: the OBJECT library
+# editor_<name> of the Kelvara2 executable. Its widget-free arithmetic goes into libraries of
+# its own (kv_library ... WIDGET_FREE), which LIBS names.
+set_property(GLOBAL PROPERTY KV_EDITOR_OBJECTS "")
+function(kv_editor_subsystem name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KV_WITH_GUI)
+    return()
+  endif()
+  kv_library(editor_${name} OBJECT SOURCES ${A_SOURCES} LIBS ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KV_EDITOR_OBJECTS editor_${name})
+endfunction()
+
 # kv_fuzz(name SOURCES ... LIBS ...)
 # The source defines LLVMFuzzerTestOneInput and KvFuzzSeeds() (generated seeds and
 # regression rows). In the test build it becomes a test that replays the seeds;
@@ -144,4 +173,23 @@ function(kv_bench name)
   kv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# kv_codec_library(name SOURCES ... LIBS ...)
+# An MP3 codec library: a shared object named name.so that exports only its entry points (the
+# static libraries it takes in stay hidden), built into the editor's folder of the build tree,
+# copied into the player's, and installed into both program folders.
+function(kv_codec_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  kv_library(${name} SHARED SOURCES ${A_SOURCES} LIBS ${A_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${name}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${KV_EDITOR_DIR})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--as-needed -Wl,--exclude-libs,ALL)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}> ${KV_PLAYER_DIR}/
+    VERBATIM)
+  install(TARGETS ${name} LIBRARY DESTINATION Kelvara2)
+  install(TARGETS ${name} LIBRARY DESTINATION Brisona2)
 endfunction()

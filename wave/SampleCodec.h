@@ -8,9 +8,7 @@
 namespace wave {
 
 inline std::int32_t LoadS8(const std::uint8_t* p) { return static_cast<std::int32_t>(*p) - 128; }
-inline std::int32_t LoadS16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(LoadLE16(p));
-}
+inline std::int32_t LoadS16(const std::uint8_t* p) { return static_cast<std::int16_t>(LoadLE16(p)); }
 inline std::int32_t LoadS24(const std::uint8_t* p) {
   const std::uint32_t u = LoadLE24(p);
   return static_cast<std::int32_t>(u ^ 0x800000u) - 0x800000;

@@ -1,7 +1,8 @@
 // The codec libraries on a 10-minute 44.1 kHz stereo file, loaded with dlopen as the programs
-// load them: whole-file decoding, the player's chunk decoding with and without the equalizer,
-// and encoding through the encoder's window. Beside them the codecs' own command-line programs on
-// the same files, so the libraries' overhead shows. Run by hand from the build tree.
+// load them: whole-file decoding of a constant- and a variable-rate file, the player's chunk
+// decoding with and without the equalizer, and encoding through the encoder's window. Beside them
+// the codecs' own command-line programs on the same files, so the libraries' overhead shows. Run
+// by hand from the build tree.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "CodecContract.h"
 
 extern char** environ;
@@ -24,7 +26,10 @@ extern char** environ;
 namespace {
 
 std::string g_dir;
-std::string g_wav, g_mp3;
+std::string g_wav, g_mp3, g_vbr;
+
+// arg 0: the constant-rate file, 1: the variable-rate one.
+const std::string& Mp3For(const benchmark::State& state) { return state.range(0) == 0 ? g_mp3 : g_vbr; }
 
 struct Libs {
   TefInitDecoder InitDecoder = nullptr;
@@ -66,7 +71,7 @@ void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
 
 // Ten minutes of something music-like: a few drifting tones over soft noise.
 void WriteTenMinuteWav(const std::string& path) {
-  const std::uint32_t rate = 44100, frames = rate * 600, data = frames * 4;
+  const std::uint32_t rate = 44100, frames = rate * KvBenchSeconds(600), data = frames * 4;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite("RIFF", 1, 4, f);
   PutLe(f, 36 + data, 4);
@@ -132,7 +137,7 @@ void BM_EncodeLameCommandLine(benchmark::State& state) {
 BENCHMARK(BM_EncodeLameCommandLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DecodeThroughHordel2(benchmark::State& state) {
-  const TCodecName in = Name(g_mp3), dummy = Name("99.99"), out = Name(g_dir + "/dec.wav");
+  const TCodecName in = Name(Mp3For(state)), dummy = Name("99.99"), out = Name(g_dir + "/dec.wav");
   for (auto _ : state) {
     TDecGfp* rec = nullptr;
     g_libs.InitDecoder(&rec);
@@ -142,13 +147,14 @@ void BM_DecodeThroughHordel2(benchmark::State& state) {
     g_libs.Dispose();
   }
 }
-BENCHMARK(BM_DecodeThroughHordel2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeThroughHordel2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DecodeMpg123CommandLine(benchmark::State& state) {
   for (auto _ : state)
-    if (Run({"mpg123", "-q", "-w", g_dir + "/cli.wav", g_mp3}) != 0) state.SkipWithError("mpg123 failed");
+    if (Run({"mpg123", "-q", "-w", g_dir + "/cli.wav", Mp3For(state)}) != 0)
+      state.SkipWithError("mpg123 failed");
 }
-BENCHMARK(BM_DecodeMpg123CommandLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeMpg123CommandLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The player's loop: chunks of 13,824 bytes until the end; arg 1 with the equalizer on.
 void BM_PlayChunks(benchmark::State& state) {
@@ -187,11 +193,13 @@ int main(int argc, char** argv) {
   g_mp3 = g_dir + "/ten-minutes.mp3";
   LoadLibs();
   WriteTenMinuteWav(g_wav);
+  g_vbr = g_dir + "/ten-minutes-vbr.mp3";
   if (Run({"lame", "--quiet", "-b", "128", g_wav, g_mp3}) != 0) return 1;
+  if (Run({"lame", "--quiet", "-V", "4", g_wav, g_vbr}) != 0) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* f :
-       {"/ten-minutes.wav", "/ten-minutes.mp3", "/enc.mp3", "/cli.mp3", "/dec.wav", "/cli.wav"})
+  for (const char* f : {"/ten-minutes.wav", "/ten-minutes.mp3", "/ten-minutes-vbr.mp3", "/enc.mp3",
+                        "/cli.mp3", "/dec.wav", "/cli.wav"})
     unlink((g_dir + f).c_str());
   rmdir(g_dir.c_str());
   return 0;

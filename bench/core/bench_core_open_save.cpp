@@ -1,11 +1,30 @@
 // Open (header walk, memory rule, load) and Save (temporary file, size check, sync, rename)
-// of a 600 MB 44.1 kHz stereo wave file through the real main window, offscreen.
-// Compare with: cp big.wav copy.wav && sync (the file's path is printed at the start).
+// of a wave file through the real main window, offscreen, each beside its plain peer on the
+// same file in the same run: malloc + read of the whole file, and `cp` + sync of it.
+//
+//   KV_BENCH_WAV=/path/big.wav bench_core     a file of your own (it is only read)
+//   bench_core                                a generated 10-second file (2 s in a smoke run)
+//
+// Copies go to a folder of the test environment (TMPDIR); open's peak memory above the
+// file's size is reported as the counter peak_over_file_MB.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "AnswerAllDialogs.h"
+#include "BenchSmoke.h"
+#include "DSound.h"
 #include "Forms.h"
 #include "Registry.h"
 #include "SysUtils.h"
@@ -13,40 +32,146 @@
 #include "U_Main.h"
 #include "WavBuilder.h"
 
+extern char** environ;
+
 namespace {
 
-constexpr std::uint32_t kBenchDataBytes = 600u * 1000u * 1000u;
-std::string gBenchFile;
+std::string gBenchFile;  // the file opened
+std::string gBenchDir;   // where the copies go
+std::int64_t gBenchBytes = 0;
+TAnswerAllDialogs gBenchDialogs;
 
-void BenchMakeFile() {
-  gBenchFile = KvMakeTempSubdir("bench") + "/big.wav";
-  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
-  spec.data.resize(kBenchDataBytes);
-  for (std::size_t i = 0; i < spec.data.size(); ++i) spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-  kvtest::WriteFile(gBenchFile, kvtest::BuildWav(spec));
-  std::printf("bench file: %s\n", gBenchFile.c_str());
+void BenchPrepareFile() {
+  gBenchDir = KvMakeTempSubdir("bench");
+  if (const char* given = std::getenv("KV_BENCH_WAV"); given != nullptr && *given != '\0') {
+    gBenchFile = given;
+  } else {
+    gBenchFile = gBenchDir + "/small.wav";
+    kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
+    spec.data.resize(44100u * 4u * KvBenchSeconds(10));
+    for (std::size_t i = 0; i < spec.data.size(); ++i)
+      spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+    kvtest::WriteFile(gBenchFile, kvtest::BuildWav(spec));
+  }
+  struct stat st {};
+  if (::stat(gBenchFile.c_str(), &st) == 0) gBenchBytes = st.st_size;
+  std::printf("bench file: %s (%lld bytes)\n", gBenchFile.c_str(), static_cast<long long>(gBenchBytes));
+}
+
+// Peak resident memory since the last reset, in bytes (VmHWM; reset through clear_refs).
+void BenchResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+std::int64_t BenchPeakBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  return 0;
+}
+std::int64_t BenchResidentBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+// The system's own copy, then the copy's file system synced (as `sync -f` does).
+bool BenchCpSync(const std::string& From, const std::string& To) {
+  const char* argv[] = {"cp", From.c_str(), To.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  const int fd = ::open(To.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool BenchSameBytes(const std::string& A, const std::string& B) {
+  std::ifstream a(A, std::ios::binary), b(B, std::ios::binary);
+  std::vector<char> x(1 << 20), y(1 << 20);
+  while (a && b) {
+    a.read(x.data(), static_cast<std::streamsize>(x.size()));
+    b.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (a.gcount() != b.gcount() ||
+        std::memcmp(x.data(), y.data(), static_cast<std::size_t>(a.gcount())) != 0)
+      return false;
+  }
+  return !a && !b;
 }
 
 void BM_OpenWaveFile(benchmark::State& state) {
+  std::int64_t worstPeak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::int64_t before = BenchResidentBytes();
+    BenchResetPeak();
+    state.ResumeTiming();
     MainForm->gfWavFileName = gBenchFile;
     if (MainForm->OpenWrkStream(gBenchFile) != 0) state.SkipWithError("open failed");
     state.PauseTiming();
+    worstPeak = std::max(worstPeak, BenchPeakBytes() - before - gBenchBytes);
     MainForm->CloseWrkStream();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBenchDataBytes);
+  state.counters["peak_over_file_MB"] = static_cast<double>(worstPeak) / 1e6;
+  state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }
-BENCHMARK(BM_OpenWaveFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerMallocRead(benchmark::State& state) {
+  for (auto _ : state) {
+    void* p = std::malloc(static_cast<std::size_t>(gBenchBytes));
+    const int fd = ::open(gBenchFile.c_str(), O_RDONLY | O_CLOEXEC);
+    std::int64_t done = 0;
+    while (fd >= 0 && done < gBenchBytes) {
+      const ssize_t n =
+          ::read(fd, static_cast<char*>(p) + done, static_cast<std::size_t>(gBenchBytes - done));
+      if (n <= 0) break;
+      done += n;
+    }
+    if (fd >= 0) ::close(fd);
+    if (done != gBenchBytes) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(p);
+    state.PauseTiming();
+    std::free(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * gBenchBytes);
+}
+BENCHMARK(BM_PeerMallocRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveWaveFile(benchmark::State& state) {
+  const std::string saved = gBenchDir + "/saved.wav";
   MainForm->gfWavFileName = gBenchFile;
-  if (MainForm->OpenWrkStream(gBenchFile) != 0) state.SkipWithError("open failed");
-  for (auto _ : state) MainForm->Save1Click(nullptr);
+  if (MainForm->OpenWrkStream(gBenchFile) != 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  MainForm->gfWavFileName = saved;  // never the given file itself
+  for (auto _ : state) {
+    MainForm->gfModified = true;
+    MainForm->Save1Click(nullptr);
+    if (MainForm->gfModified) state.SkipWithError("save failed");
+  }
   MainForm->CloseWrkStream();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBenchDataBytes);
+  // A whole file of header and data only is saved byte for byte.
+  if (!BenchSameBytes(saved, gBenchFile)) std::printf("note: the saved file differs from the opened one\n");
+  DeleteFile(saved);
+  state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }
-BENCHMARK(BM_SaveWaveFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerCpSync(benchmark::State& state) {
+  const std::string copy = gBenchDir + "/copied.wav";
+  for (auto _ : state)
+    if (!BenchCpSync(gBenchFile, copy)) state.SkipWithError("cp failed");
+  DeleteFile(copy);
+  state.SetBytesProcessed(state.iterations() * gBenchBytes);
+}
+BENCHMARK(BM_PeerCpSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -55,18 +180,21 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   return VclMain(argc, argv, [&] {
+    // Unattended: a box that would wait for a click is answered instead.
+    SetDialogService(&gBenchDialogs);
+    RegisterDirectSoundModule();  // as the program's main does
     {
       TRegistry reg;
       reg.SetRootKey(HKEY_CURRENT_USER);
       reg.OpenKey(kPrgmDataKey, true);
       reg.WriteString("InstallDir", KvTestDir() + "/data/Veltrix");
     }
-    BenchMakeFile();
+    BenchPrepareFile();
     Application->CreateForm(MainForm);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DeleteFile(gBenchFile);
+    SetDialogService(nullptr);
     return 0;
   });
 }

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "WavHeaderWalk.h"
 #include "WaveDisplayModel.h"
 
 namespace {
 
-constexpr Cardinal kFrames = 44100u * 3600u;
+const Cardinal kFrames = 44100u * KvBenchSeconds(3600);
 
 struct OneHour {
   std::vector<Byte> bytes;

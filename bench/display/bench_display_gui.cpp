@@ -10,37 +10,24 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AnswerAllDialogs.h"
+#include "BenchSmoke.h"
 #include "DSound.h"
-#include "Dialogs.h"
 #include "Forms.h"
 #include "Registry.h"
 #include "Streams.h"
 #include "SysUtils.h"
 #include "TestEnv.h"
 #include "U_Main.h"
-#include "WavFormat.h"
+#include "WaveSpeakers.h"
 
 namespace {
 
-// Answers every box with OK and the open dialog with the bench file.
-class BenchDialogs : public TDialogService {
- public:
-  String Path;
-  int Message(const TMessageRequest&) override { return mrOk; }
-  bool FileDialog(TFileDialogRequest& Request) override {
-    Request.FileName = Path;
-    Request.Files = {Path};
-    return true;
-  }
-  bool Directory(TDirectoryRequest&) override { return false; }
-  void Beep(UINT) override {}
-};
-
-BenchDialogs gBenchDialogs;
+TAnswerAllDialogs gBenchDialogs;
 TMainForm* gBenchForm = nullptr;
 
 void WriteOneHourFile(const String& Path) {
-  constexpr std::uint64_t kFrames = 44100ull * 3600ull;
+  const std::uint64_t kFrames = 44100ull * KvBenchSeconds(3600);
   TFileStream f(Path, fmCreate);
   const auto hdr = MakePcmHeader(2, 44100, 16);
   std::array<Byte, kPcmHdrSize> h = hdr;

@@ -1,17 +1,30 @@
 // Each equalizer worker's bank over a 10-minute 44.1 kHz stereo 16-bit file: the
 // whole-file apply (progress every 1,000 blocks), on one core (the designed serial
-// arithmetic) and on all cores (bands and channels in large blocks).
+// arithmetic) and on all cores. Beside it the peer: SoX with one `equalizer` effect per
+// band, chained, on the same frames read from a wave file (one core, no dither, no
+// output file), when it is installed.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "EqRun.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr Integer kFrames = 44100 * 600;
+const Integer kFrames = 44100 * static_cast<Integer>(KvBenchSeconds(600));
 
 const std::vector<Byte>& Input() {
   static const std::vector<Byte> in = [] {
@@ -26,6 +39,13 @@ const std::vector<Byte>& Input() {
   return in;
 }
 
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 template <class State, class Run>
 void BenchBank(benchmark::State& bs, Run run, int bands) {
   const std::vector<Byte>& in = Input();
@@ -38,19 +58,23 @@ void BenchBank(benchmark::State& bs, Run run, int bands) {
   f.thBits = 16;
   f.thFullEQFrames = kFrames >> 4;
   f.thPartEQFrames = kFrames & 15;
-  for (int k = 0; k < bands; ++k) f.thGains[k] = 0.5f + 0.05f * k;
+  for (int k = 0; k < bands; ++k) f.thGains[k] = 0.5f + 0.05f * static_cast<float>(k);
   f.thMainGain[0] = f.thMainGain[1] = 0.8f;
   TEqRunHooks hooks;
   hooks.Threads = static_cast<int>(bs.range(0));
   hooks.Status = [](const TEqRunStatus&, const TEqRunFields&) {};
   hooks.EscPressed = [] { return false; };
+  const double cpu0 = ProcessCpuSeconds();
   for (auto _ : bs) {
     TEqRunFields g = f;
-    TEqRunIo io{in.data(), static_cast<Int64>(in.size()), 0, out.data(), static_cast<Int64>(out.size()), 0};
+    TEqRunIo io{in.data(), static_cast<Int64>(in.size()), 0, out.data(), static_cast<Int64>(out.size()), 0,
+                0};
     benchmark::DoNotOptimize(run(g, io, hooks, *st));
     benchmark::ClobberMemory();
   }
   bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * static_cast<int64_t>(in.size()));
+  // The CPU time of all threads, per run.
+  bs.counters["cpu_s"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
 }
 
 void BM_EQ15Apply(benchmark::State& s) { BenchBank<TEq15State>(s, EQ15Run, 15); }
@@ -62,6 +86,101 @@ BENCHMARK(BM_EQ15Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_EQ7Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EQ3Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The peer's input: the same frames behind a 44-byte header, in a folder of its own.
+std::string g_wav;
+
+void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
+
+bool WritePeerInput() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bench_eqbank.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return false;
+  g_wav = dir + "/ten-minutes.wav";
+  std::FILE* f = std::fopen(g_wav.c_str(), "wb");
+  if (f == nullptr) return false;
+  const std::vector<Byte>& in = Input();
+  const auto data = static_cast<std::uint32_t>(in.size());
+  std::fwrite("RIFF", 1, 4, f);
+  PutLe(f, 36 + data, 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  PutLe(f, 16, 4);
+  PutLe(f, 1, 2);
+  PutLe(f, 2, 2);
+  PutLe(f, 44100, 4);
+  PutLe(f, 44100 * 4, 4);
+  PutLe(f, 4, 2);
+  PutLe(f, 16, 2);
+  std::fwrite("data", 1, 4, f);
+  PutLe(f, data, 4);
+  const bool ok = std::fwrite(in.data(), 1, in.size(), f) == in.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void RemovePeerInput() {
+  if (g_wav.empty()) return;
+  std::remove(g_wav.c_str());
+  rmdir(g_wav.substr(0, g_wav.rfind('/')).c_str());
+}
+
+// Runs argv (no shell); -1 when it cannot start or fails.
+int Spawn(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One peaking `equalizer` per band of the bank: at the band's geometric centre, as wide
+// in octaves as the band, a gain in dB like the bank's band gains.
+std::vector<std::string> SoxArgs(int bands) {
+  static const std::vector<double> e15 = {20,   45,   73,   120,  190,  303,  488,   800,
+                                          1250, 1900, 2900, 4350, 6500, 9900, 15000, 21000};
+  static const std::vector<double> e7 = {20, 95, 257, 687, 1650, 3800, 8650, 21000};
+  static const std::vector<double> e5 = {20, 160, 625, 2500, 8000, 21000};
+  const std::vector<double>& e = bands == 15 ? e15 : bands == 7 ? e7 : e5;
+  std::vector<std::string> a = {"sox", "-V1", "-D", g_wav, "-n"};
+  char buf[64];
+  for (int k = 0; k < bands; ++k) {
+    a.push_back("equalizer");
+    std::snprintf(buf, sizeof buf, "%.1f", std::sqrt(e[k] * e[k + 1]));
+    a.push_back(buf);
+    std::snprintf(buf, sizeof buf, "%.3fo", std::log2(e[k + 1] / e[k]));
+    a.push_back(buf);
+    std::snprintf(buf, sizeof buf, "%.2f", 20 * std::log10(0.5 + 0.05 * k));
+    a.push_back(buf);
+  }
+  return a;
+}
+
+// Argument: bands.
+void BM_SoxEqualizer(benchmark::State& bs) {
+  if (g_wav.empty()) {
+    bs.SkipWithError("no peer input file");
+    return;
+  }
+  const std::vector<std::string> args = SoxArgs(static_cast<int>(bs.range(0)));
+  for (auto _ : bs)
+    if (Spawn(args) != 0) {
+      bs.SkipWithError("sox is not installed or failed");
+      break;
+    }
+}
+BENCHMARK(BM_SoxEqualizer)->Arg(15)->Arg(7)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!WritePeerInput()) std::fprintf(stderr, "bench_eqbank: cannot write the peer's input file\n");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  RemovePeerInput();
+  return 0;
+}

@@ -10,36 +10,23 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AnswerAllDialogs.h"
+#include "BenchSmoke.h"
 #include "DSound.h"
-#include "Dialogs.h"
 #include "Forms.h"
 #include "Registry.h"
 #include "Streams.h"
 #include "SysUtils.h"
 #include "TestEnv.h"
 #include "U_Main.h"
-#include "WavFormat.h"
+#include "WaveSpeakers.h"
 
 namespace {
 
 constexpr Word kChannels = 8;
 constexpr Cardinal kRate = 96000;
-constexpr std::uint64_t kFrames = kRate * 20ull;
-
-class PlayBenchDialogs : public TDialogService {
- public:
-  String Path;
-  int Message(const TMessageRequest&) override { return mrOk; }
-  bool FileDialog(TFileDialogRequest& Request) override {
-    Request.FileName = Path;
-    Request.Files = {Path};
-    return true;
-  }
-  bool Directory(TDirectoryRequest&) override { return false; }
-  void Beep(UINT) override {}
-};
-
-PlayBenchDialogs gPlayBenchDialogs;
+const std::uint64_t kFrames = kRate * std::uint64_t{KvBenchSeconds(20)};
+TAnswerAllDialogs gPlayBenchDialogs;
 String gPlayBenchDir;
 
 void WriteBenchFile(const String& Path) {

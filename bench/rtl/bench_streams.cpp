@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BenchSmoke.h"
 #include "Classes.h"
 #include "SysUtils.h"
 
 namespace {
 
-constexpr Int64 kTenMinutes = 44100LL * 4 * 600;
+const Int64 kTenMinutes = 44100LL * 4 * KvBenchSeconds(600);
 
 String BenchDir() {
   const char* t = std::getenv("TMPDIR");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "CodecOutFile.h"
 #include "Mp3Source.h"
 #include "TagFields.h"
+#include "WaveHeader.h"
 
 #define HORDEL2_API extern "C" __attribute__((visibility("default")))
 
@@ -63,28 +65,11 @@ void CloseOutput(DecoderState& s) {
   s.Rec.hOutFile = 0;
 }
 
-void PutLe16(unsigned char* p, unsigned v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void PutLe32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void MakeWavHeader(unsigned char* h, int rate, int channels, std::uint32_t dataSize) {
-  const unsigned block = 2u * static_cast<unsigned>(channels);
-  std::memcpy(h, "RIFF", 4);
-  PutLe32(h + 4, 36 + dataSize);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  PutLe32(h + 16, 16);
-  PutLe16(h + 20, 1);
-  PutLe16(h + 22, static_cast<unsigned>(channels));
-  PutLe32(h + 24, static_cast<std::uint32_t>(rate));
-  PutLe32(h + 28, static_cast<std::uint32_t>(rate) * block);
-  PutLe16(h + 32, block);
-  PutLe16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  PutLe32(h + 40, dataSize);
+// The 16-bit PCM header of the decoded stream, its sizes set for dataSize bytes of samples.
+std::array<std::uint8_t, kPcmHdrSize> MakeWavHeader(int rate, int channels, std::uint32_t dataSize) {
+  auto h = MakePcmHeader(static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(rate), 16);
+  ApplySizePatch(h.data(), h.size(), kPcmHdrSize + std::uint64_t{dataSize}, kPcmHdrSize);
+  return h;
 }
 
 constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
@@ -95,9 +80,7 @@ std::int32_t DecodeToOutput(DecoderState& s) {
   const std::uint64_t block = static_cast<std::uint64_t>(s.Source.BlockAlign());
   // Refused before any data is written when a wave header cannot describe it.
   if (static_cast<std::uint64_t>(info.Frames) * block > kMaxWavData) return kDecodeTooLarge;
-  unsigned char header[44];
-  MakeWavHeader(header, info.Rate, info.Channels, 0);
-  if (!s.Out->Write(header, sizeof header)) return kDecodeWriteError;
+  if (!s.Out->Write(MakeWavHeader(info.Rate, info.Channels, 0).data(), kPcmHdrSize)) return kDecodeWriteError;
   if (s.Source.Seek(0) != 0) return kDecodeStreamError;
 
   std::vector<std::int16_t> buf(64 * 1152 * 2);
@@ -112,8 +95,8 @@ std::int32_t DecodeToOutput(DecoderState& s) {
     if (total > kMaxWavData) return kDecodeTooLarge;
     if (!s.Out->Write(buf.data(), n * block)) return kDecodeWriteError;
   }
-  MakeWavHeader(header, info.Rate, info.Channels, static_cast<std::uint32_t>(total));
-  if (!s.Out->WriteAt(header, sizeof header, 0)) return kDecodeWriteError;
+  const auto header = MakeWavHeader(info.Rate, info.Channels, static_cast<std::uint32_t>(total));
+  if (!s.Out->WriteAt(header.data(), header.size(), 0)) return kDecodeWriteError;
   if (!s.Out->Commit()) return kDecodeWriteError;
   return kDecodeOk;
 }
@@ -166,7 +149,7 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
     ::close(fd);
     return 3;
   }
-  if (!s.Source.Open(fd, st.st_size)) {
+  if (!s.Source.Open(fd)) {
     ::close(fd);
     return 4;
   }

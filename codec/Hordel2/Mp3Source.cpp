@@ -1,6 +1,7 @@
 #include "Mp3Source.h"
 
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -11,6 +12,32 @@ namespace {
 void InitMpg123Once() {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
+}
+
+// The mean of the bit rates of every audio frame from the start of fd (kbit/s, rounded; 0 when
+// there is none). A handle of its own, without gapless decoding, which would pass over the
+// frames inside the encoder's delay unread.
+int MeanFrameKbps(int fd) {
+  if (lseek(fd, 0, SEEK_SET) != 0) return 0;
+  int err = MPG123_OK;
+  mpg123_handle* mh = mpg123_new(nullptr, &err);
+  if (mh == nullptr) return 0;
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0);
+  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+  std::int64_t sum = 0, frames = 0;
+  if (mpg123_open_fd(mh, fd) == MPG123_OK) {
+    for (;;) {
+      const int r = mpg123_framebyframe_next(mh);
+      if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+      mpg123_frameinfo fi{};
+      if (mpg123_info(mh, &fi) != MPG123_OK) break;
+      sum += fi.bitrate;
+      ++frames;
+    }
+    mpg123_close(mh);
+  }
+  mpg123_delete(mh);
+  return frames == 0 ? 0 : static_cast<int>((sum + frames / 2) / frames);
 }
 }  // namespace
 
@@ -24,7 +51,7 @@ void Mp3Source::Close() {
   info_ = StreamInfo{};
 }
 
-bool Mp3Source::Open(int fd, std::int64_t fileSize) {
+bool Mp3Source::Open(int fd) {
   Close();
   InitMpg123Once();
   int err = MPG123_OK;
@@ -54,7 +81,24 @@ bool Mp3Source::Open(int fd, std::int64_t fileSize) {
 
   mpg123_frameinfo fi{};
   mpg123_info(mh_, &fi);
-  if (mpg123_scan(mh_) != MPG123_OK) {
+  // A variable rate is stated as the mean of the audio frames' own rates: tags and the info
+  // frame carry no audio, and a byte count over the file would include them.
+  int meanKbps = 0;
+  if (fi.vbr == MPG123_VBR) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    meanKbps = MeanFrameKbps(fd);
+    if (at < 0 || lseek(fd, at, SEEK_SET) != at) {
+      Close();
+      return false;
+    }
+  }
+  // The full scan builds the frame index and the exact length. With gapless decoding on, libmpg123
+  // drops the encoder's delay and padding for good when it finds fewer samples than the tag
+  // states, as in a cut file: the scan runs without it, so the tag's delay is still removed.
+  mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+  const int scanned = mpg123_scan(mh_);
+  mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
+  if (scanned != MPG123_OK) {
     Close();
     return false;
   }
@@ -72,14 +116,12 @@ bool Mp3Source::Open(int fd, std::int64_t fileSize) {
   info_.Copyright = (fi.flags & MPG123_COPYRIGHT) != 0;
   info_.Original = (fi.flags & MPG123_ORIGINAL) != 0;
   info_.Frames = length > 0 ? static_cast<std::int64_t>(length) : 0;
-  if (fi.vbr == MPG123_CBR) {
-    info_.BitRate = fi.bitrate;
-  } else if (fi.vbr == MPG123_ABR) {
+  if (fi.vbr == MPG123_ABR)
     info_.BitRate = fi.abr_rate;
-  } else if (info_.Frames > 0) {
-    const double secs = static_cast<double>(info_.Frames) / info_.Rate;
-    info_.BitRate = static_cast<int>(static_cast<double>(fileSize) * 8.0 / secs / 1000.0 + 0.5);
-  }
+  else if (fi.vbr == MPG123_VBR)
+    info_.BitRate = meanKbps;
+  else
+    info_.BitRate = fi.bitrate;
   if (mpg123_seek(mh_, 0, SEEK_SET) < 0) {
     Close();
     return false;

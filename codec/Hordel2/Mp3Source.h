@@ -16,7 +16,7 @@ struct StreamInfo {
   int Channels = 0;
   int MpegVersion = 0;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
   int Layer = 0;
-  int BitRate = 0;      // kbit/s, the mean for a variable bit rate
+  int BitRate = 0;      // kbit/s; for a variable rate the mean of the audio frames
   int ChannelMode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
   bool Crc = false, Copyright = false, Original = false;
   std::int64_t Frames = 0;  // sample frames of the whole stream
@@ -30,7 +30,7 @@ class Mp3Source {
   Mp3Source& operator=(const Mp3Source&) = delete;
 
   // Opens the stream on fd (not closed here), reads its first frame and scans it for its length.
-  bool Open(int fd, std::int64_t fileSize);
+  bool Open(int fd);
   void Close();
   bool IsOpen() const { return mh_ != nullptr; }
   const StreamInfo& Info() const { return info_; }

@@ -85,7 +85,7 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
     return why = "Can not open the wave file " + src + ".", EncodeOutcome::Failed;
   WavLayout w;
   std::string reason;
-  const TWavReadAt readAt = [&in](std::uint64_t pos, Byte* dst, std::size_t n) {
+  const TWavReadAt readAt = [&in](std::uint64_t pos, std::uint8_t* dst, std::size_t n) {
     return PreadAll(&in.v, dst, n, pos);
   };
   if (!ReadWavLayout(static_cast<std::uint64_t>(st.st_size), readAt, w, reason))

@@ -1,6 +1,6 @@
 #include "EncoderInput.h"
 
-#include <cstdlib>
+#include <climits>
 
 namespace hormat2 {
 
@@ -31,6 +31,9 @@ bool ReadWavLayout(std::uint64_t fileSize, const TWavReadAt& readAt, WavLayout& 
   const TWavHdrWalk walk = WalkWavHeader(fileSize, readAt);
   if (!walk.Accepted()) return why = RefusalReason(walk.Result), false;
   const TWavFileHdr& h = walk.Hdr;
+  // The encoder takes its input rate as an int.
+  if (h.SampleRate > static_cast<std::uint32_t>(INT_MAX))
+    return why = "a sample rate that can not be encoded", false;
   out.Channels = h.NumChannels;
   out.Rate = static_cast<int>(h.SampleRate);
   out.Bits = h.BitsSample;
@@ -40,11 +43,16 @@ bool ReadWavLayout(std::uint64_t fileSize, const TWavReadAt& readAt, WavLayout& 
   return true;
 }
 
-int NearestMp3Rate(int rate) {
+int NearestMp3Rate(std::uint32_t rate) {
   static constexpr int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  // Distances in 64 bits: a header's rate may be any 32-bit value.
+  auto distance = [rate](int r) {
+    const std::int64_t d = std::int64_t{r} - std::int64_t{rate};
+    return d < 0 ? -d : d;
+  };
   int best = kRates[0];
   for (int r : kRates)
-    if (std::abs(r - rate) < std::abs(best - rate)) best = r;
+    if (distance(r) < distance(best)) best = r;
   return best;
 }
 

@@ -1,16 +1,16 @@
 // What the encoder reads from a wave file before encoding it: where the samples lie, by the
-// editor's own header walk, and the rate the MP3 stream will carry. Widget-free plain C++.
+// wave library's header walk, and the rate the MP3 stream will carry. Widget-free plain C++.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "WavHeaderWalk.h"
+#include "WaveChunkWalk.h"
 
 namespace hormat2 {
 
-// Where the samples of a wave file lie, read by the editor's own header walk: the encoder takes
-// exactly the files the editor can hold.
+// Where the samples of a wave file lie, read by the same header walk as the editor's: the
+// encoder takes exactly the files the editor can hold.
 struct WavLayout {
   int Channels = 0;
   int Rate = 0;
@@ -21,10 +21,12 @@ struct WavLayout {
   int BlockAlign() const { return Channels * Bits / 8; }
 };
 
-// False with a reason when the header is one the editor would refuse.
+// False with a reason when the header is one the editor would refuse, or its rate is beyond
+// what the encoder takes as input (above INT_MAX).
 bool ReadWavLayout(std::uint64_t fileSize, const TWavReadAt& readAt, WavLayout& out, std::string& why);
 
-// The rate an MP3 stream can carry that is nearest to rate (the lower on a tie).
-int NearestMp3Rate(int rate);
+// The rate an MP3 stream can carry that is nearest to rate (the lower on a tie); any 32-bit
+// rate a header holds.
+int NearestMp3Rate(std::uint32_t rate);
 
 }  // namespace hormat2

@@ -60,8 +60,8 @@ struct TShortStr {
 };
 
 // ---------------------------------------------------------------------------------------------
-// TDecGfp: the decoder's information record. The layout is the designed one, byte for byte
-// (packed, little-endian); the gaps are reserved and stay zero. The handle slots hold file
+// TDecGfp: the decoder's information record. Both programs read it at these offsets, byte for
+// byte (packed, little-endian); the gaps are reserved and stay zero. The handle slots hold file
 // descriptors (0 when none). The player clears 1064..1111 itself when it closes a file.
 // ---------------------------------------------------------------------------------------------
 #pragma pack(push, 1)
@@ -86,7 +86,7 @@ struct TDecGfp {
   std::uint16_t FileAttr;        // 1080  1 read-only, 2 hidden, 4 system, 0x20 archive
   std::uint8_t Reserved1082;     // 1082
   std::uint8_t Layer;            // 1083  0 unknown, 1..3
-  std::int32_t BitRate;          // 1084  kbit/s (the mean for a variable bit rate)
+  std::int32_t BitRate;          // 1084  kbit/s (variable rate: the mean of the audio frames)
   std::uint8_t ChannelMode;      // 1088  0 stereo, 1 joint stereo, 2 dual channel, 3 mono
   std::uint8_t Reserved1089[3];  // 1089
   std::int32_t CrcProtected;     // 1092

@@ -2,6 +2,8 @@
 // DirectSound device list; two notes; OK and Cancel.
 #include "U_AudioDev.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class T>
@@ -20,6 +22,15 @@ TStaticText* AudioDevText(TForm* Form, TWinControl* Parent, const char* Name, co
   t->SetAutoSize(false);
   t->SetCaption(Caption);
   return t;
+}
+
+// The label takes the width of its text and the list starts after it, so neither covers
+// the other in any font.
+void AudioDevFitLabel(TStaticText* Label, TComboBox* List) {
+  const int right = List->Left() + List->Width();
+  Label->SetAutoSize(true);
+  const int left = std::max(List->Left(), Label->Left() + Label->Width() + 4);
+  List->SetBounds(left, List->Top(), right - left, List->Height());
 }
 
 void AudioDevFillList(TComboBox* List, const TStrings* Names) {
@@ -68,6 +79,7 @@ TAudioDevDlg::TAudioDevDlg(TComponent* Owner, const TStrings* xDevList, Integer 
   PCM_CmbBx = AudioDevMake<TComboBox>(this, PCMGrpBx, "PCM_CmbBx", 184, 74, 268, 21);
   STxt1 = AudioDevText(this, PCMGrpBx, "STxt1", "Choose Direct Sound Device:", 28, 76, 152);
   STxt1->SetEnabled(false);
+  AudioDevFitLabel(STxt1, PCM_CmbBx);
 
   ExtGrpBx = AudioDevMake<TGroupBox>(this, this, "ExtGrpBx", 8, 128, 464, 120);
   ExtGrpBx->SetCaption(" EXTensible Encoded File Playback Device: ");
@@ -76,6 +88,7 @@ TAudioDevDlg::TAudioDevDlg(TComponent* Owner, const TStrings* xDevList, Integer 
   EXT_DS_RBtn->SetHint("Playback EXTensible files using Direct Sound - all supported channels played");
   EXT_CmbBx = AudioDevMake<TComboBox>(this, ExtGrpBx, "EXT_CmbBx", 184, 46, 268, 21);
   STxt2 = AudioDevText(this, ExtGrpBx, "STxt2", "Choose Direct Sound Device:", 28, 48, 152);
+  AudioDevFitLabel(STxt2, EXT_CmbBx);
   EXT_WYS_RBtn = AudioDevMake<TRadioButton>(this, ExtGrpBx, "EXT_WYS_RBtn", 12, 84, 440, 17);
   EXT_WYS_RBtn->SetCaption("\"What You See\" Playback of EXTensible files (uses Conventional Wave Audio)");
   EXT_WYS_RBtn->SetHint("Plays the visible editor channels only");

@@ -7,7 +7,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "StringList.h"
-#include "WavFormat.h"
+#include "WaveSpeakers.h"
 
 class TChooseEWChanDlg : public TForm {
  public:

@@ -3,7 +3,7 @@
 // main). Nothing here may be called from a worker thread.
 #pragma once
 #include "DSound.h"
-#include "MMSystem2.h"
+#include "DSWaveFormats.h"
 #include "SysTypes.h"
 #include "WinKernel.h"
 

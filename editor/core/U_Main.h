@@ -17,7 +17,9 @@
 #include "Menus.h"
 #include "Sliders.h"
 #include "StdCtrls.h"
-#include "WavFormat.h"
+#include "WaveDisplayModel.h"
+#include "WaveOutQueue.h"
+#include "WaveSpeakers.h"
 #include "WavHeaderWalk.h"
 #include "WinApi.h"
 
@@ -47,8 +49,8 @@ struct TClipHdr {
 };
 
 // Number of wave buffers and the size of the overview image.
-constexpr int kNumWavBuffs = 4;
-constexpr int kImageArraySize = 1280;
+constexpr int kNumWavBuffs = TWaveOutFields::kBuffs;
+constexpr int kImageArraySize = kImageArrayLen;
 
 // The settings key and the install-folder key of the registry.
 inline constexpr const char* kSettingsKey = "\\Software\\Veltrix\\Kelvaro2\\1.0.7";
@@ -58,7 +60,12 @@ inline constexpr const char* kPrgmDataKey = "\\Software\\Veltrix\\Kelvaro2\\1.0.
 inline constexpr const char* kTooLargeForWave =
     "The result would be larger than a wave file can hold (4 GB) !\n\rAborting....";
 
-class TMainForm : public TForm {
+// The form's fields that the display, the wave-output queue and the DirectSound ring work on
+// are plain records (TDisplayFields, TWaveOutFields, TDSStreamFields) that the form holds as
+// bases: the form's methods use the fields by name, and the models take the records by
+// reference, so nothing is copied in or out. They come first so they outlive the form's own
+// teardown.
+class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStreamFields, public TForm {
  public:
   explicit TMainForm(TComponent* AOwner);
   ~TMainForm() override;
@@ -222,25 +229,7 @@ class TMainForm : public TForm {
   TClipHdr gfClipHdr;
   String gfLastOpen;
 
-  // ---- display ------------------------------------------------------------------------
-  Cardinal gfFrom = 0;
-  Cardinal gfTo = 0;
-  Cardinal gfCursorPos = 1;
-  Cardinal gfSelectedLength = 0;
-  Cardinal gfSelectedEndPos = 0;
-  bool gfSmplSelected = false;
-  Integer gfZoom = 1;
-  Cardinal gfZoomAlign = 0;
-  Integer gfEditWidth = 0;
-  Integer gfFrameNumber = 1;
-  TPoint gfLastMouseDn{};
-  TPoint gfMouseDnMove{};
-  bool gfClickSkip = false;
-  bool gfSelecting = false;
-  Integer gfDispLeftVal = 0;
-  Integer gfDispRightVal = 0;
-  std::array<Integer, kImageArraySize> ImageArray{};
-  bool gfImageArrayValid = false;
+  // ---- display (the rest: TDisplayFields) ----------------------------------------------
   std::array<Byte, 2> gBytBuff{};
   std::array<SmallInt, 2> gSIBuff{};
   std::array<SmallInt, kMaxExtChannels> gMC16Buff{};
@@ -252,34 +241,17 @@ class TMainForm : public TForm {
   Integer gfExtSndDev = 1;
   Integer gfPCMDSDevice = 0;
   Integer gfEXTDSDevice = 0;
-  Integer gfNumWavBuffs = kNumWavBuffs;
-  Integer gfWavBuffSize = 8192;
-  Integer gfWavBufIdx = 0;
-  HANDLE ghWavDevHndl = nullptr;  // wave output, or wave input while recording
-  HWND ghWavCallBack = nullptr;
-  std::array<HGLOBAL, kNumWavBuffs> ghWavHdr{};
-  std::array<WAVEHDR*, kNumWavBuffs> gWavHdr{};
-  std::array<HGLOBAL, kNumWavBuffs> ghWavBuff{};
-  std::array<char*, kNumWavBuffs> gWavBuff{};
-  Integer gfFillOutBuffs = 0;
-  Integer gfProcOutBuffs = 0;
-  Integer gfQueOutBuffs = 0;
-  bool gfContOutProc = false;
-  bool gfOutActive = false;
-  bool gfPaused = false;
-  bool gfWavOutDeviceOpen = false;
+  // The queue's fields: TWaveOutFields.
   bool gfWavActive = false;
   Cardinal gfWavOutTotCnt = 0;
-  MMTIME gTimeFmt{};
   WAVEFORMATEX gWavFmtEx{};
   TWaveFormatExtensible gWaveFormatExtensible{};
 
   // ---- DirectSound --------------------------------------------------------------------
+  // The ring's gWaveInfo and gDSBStreamBuffer: TDSStreamFields.
   TDirectSound* gDirSnd = nullptr;
-  TDirectSoundBuffer* gDSBStreamBuffer = nullptr;
   bool gfDSDeviceOpen = false;
   bool gfDSPlaying = false;
-  TWaveInfo gWaveInfo;
 
   // ---- recording ----------------------------------------------------------------------
   TMemoryStream* gRecStream = nullptr;
@@ -506,7 +478,7 @@ class TMainForm : public TForm {
   // ---- launcher of CD extraction (editor/cdrip) ---------------------------------------
   void Rip1Click(TObject* Sender);
 
-  // The wave-output queue and the DirectSound ring, bound to the fields above
+  // The wave-output queue and the DirectSound ring over the form's records
   // (U_Main_Playback.cpp); made at the first use.
   struct TPlaybackParts;
   std::unique_ptr<TPlaybackParts, void (*)(TPlaybackParts*)> FPlayback{nullptr, nullptr};
@@ -533,7 +505,7 @@ class TMainForm : public TForm {
   bool WriteStreamSafely(const String& Path, const String& Caption);
   void ApplyWalkToStatus(const TWavHdrWalk& Walk, bool FromFile);
   // Open of a decoded MP3: on every path removes the decoded temporary (a unique file of
-  // ours); once the file is open, the working file and caption show the designed name.
+  // ours); once the file is open, the working file and caption show the name the user sees.
   class TDecodedOpen {
    public:
     TDecodedOpen(TMainForm& Form, const String& Written) : FForm(Form), FWritten(Written) {}
@@ -545,8 +517,12 @@ class TMainForm : public TForm {
     TMainForm& FForm;
     String FWritten;
   };
-  // The last temporary DecodeMP3File wrote for Open, and the designed name it stands for.
+  // The last temporary DecodeMP3File wrote for Open, and the name shown for it.
   String FDecodedTemp, FDecodedShown;
+  // The working file's name was proposed for a decoded MP3, not chosen by the user: Save asks
+  // before replacing a file of that name unless it is the one Save last wrote there.
+  bool FAskBeforeReplace = false;
+  String FWrittenId;  // what identifies that file (FileIdentity in U_Main_File.cpp)
   // EncodeMP3File on WavName, proposing the MP3 name from the name the user knows.
   void EncodeMP3FileNamed(bool HaveFile, const String& WavName, const String& ShownName);
 };

@@ -1,6 +1,7 @@
 // The overview and edit views, zoom, cursor and selection. The geometry and the selection
-// rules live in TWaveDisplayModel (editor/core/display); the handlers copy the display
-// fields into it, call it and draw what it answers.
+// rules live in TWaveDisplayModel (editor/core/display); the handlers make one over the
+// form's own display fields (TDisplayFields, changed in place) and the open file's header,
+// call it and draw what it answers.
 #include <algorithm>
 #include <vector>
 
@@ -12,49 +13,9 @@ static_assert(kImageArraySize == kImageArrayLen, "the form's overview image is t
 
 namespace {
 
-TWaveDisplayModel DispLoad(const TMainForm& F) {
-  TWaveDisplayModel m;
-  m.FileOpen = F.gfWrkStreamOpen && F.gWrkStream != nullptr;
-  m.File = TDisplayFile::From(F.gfOrigHdr);
-  m.gfZoom = F.gfZoom;
-  m.gfZoomAlign = F.gfZoomAlign;
-  m.gfEditWidth = F.gfEditWidth;
-  m.gfFrameNumber = F.gfFrameNumber;
-  m.gfCursorPos = F.gfCursorPos;
-  m.gfSelectedLength = F.gfSelectedLength;
-  m.gfSelectedEndPos = F.gfSelectedEndPos;
-  m.gfSmplSelected = F.gfSmplSelected;
-  m.gfFrom = F.gfFrom;
-  m.gfTo = F.gfTo;
-  m.gfSelecting = F.gfSelecting;
-  m.gfLastMouseDn = {F.gfLastMouseDn.x, F.gfLastMouseDn.y};
-  m.gfMouseDnMove = {F.gfMouseDnMove.x, F.gfMouseDnMove.y};
-  m.gfClickSkip = F.gfClickSkip;
-  m.gfDispLeftVal = F.gfDispLeftVal;
-  m.gfDispRightVal = F.gfDispRightVal;
-  m.gfImageArrayValid = F.gfImageArrayValid;
-  return m;
-}
-
-// The image array is copied only by the overview's own routine.
-void DispStore(TMainForm& F, const TWaveDisplayModel& m) {
-  F.gfZoom = m.gfZoom;
-  F.gfZoomAlign = m.gfZoomAlign;
-  F.gfEditWidth = m.gfEditWidth;
-  F.gfFrameNumber = m.gfFrameNumber;
-  F.gfCursorPos = m.gfCursorPos;
-  F.gfSelectedLength = m.gfSelectedLength;
-  F.gfSelectedEndPos = m.gfSelectedEndPos;
-  F.gfSmplSelected = m.gfSmplSelected;
-  F.gfFrom = m.gfFrom;
-  F.gfTo = m.gfTo;
-  F.gfSelecting = m.gfSelecting;
-  F.gfLastMouseDn = TPoint{m.gfLastMouseDn.x, m.gfLastMouseDn.y};
-  F.gfMouseDnMove = TPoint{m.gfMouseDnMove.x, m.gfMouseDnMove.y};
-  F.gfClickSkip = m.gfClickSkip;
-  F.gfDispLeftVal = m.gfDispLeftVal;
-  F.gfDispRightVal = m.gfDispRightVal;
-  F.gfImageArrayValid = m.gfImageArrayValid;
+// The model over the form's display fields and the open file as its header stands now.
+TWaveDisplayModel DispModel(TMainForm& F) {
+  return TWaveDisplayModel(F, TDisplayFile::From(F.gfOrigHdr), F.gfWrkStreamOpen && F.gWrkStream != nullptr);
 }
 
 bool DispExtensible(const TMainForm& F) {
@@ -157,7 +118,7 @@ void TMainForm::UpdateEditDisplay() { EditPaintBox1->Repaint(); }
 void TMainForm::EditPaintBox1Paint(TObject*) {
   if (!gfWrkStreamOpen || gWrkStream == nullptr) return;
   if (gfDSPlaying) StopSpeedButton1Click(this);
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   const int height = EditPaintBox1->Height();
   const TEditFrameLayout l =
       LayoutEditFrame(m.File, gfZoom, EditPaintBox1->Width(), height, ScrollBar1->Position());
@@ -222,20 +183,17 @@ void TMainForm::EditPaintBox1MouseDown(TObject*, TMouseButton Button, TShiftStat
     ChooseEditChan(gfTopChan, gfBotChan, true);
     return;
   }
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   m.EditPressBegin(X, Y);
-  DispStore(*this, m);
+  // The repaint sets the frame number the press maps through (the model sees the form's own).
   UpdateEditDisplay();
-  m = DispLoad(*this);
   m.EditPressCursor(X, EditPaintBox1->Width());
-  DispStore(*this, m);
 }
 
 void TMainForm::EditPaintBox1MouseMove(TObject*, TShiftState, int X, int Y) {
   if (!gfWrkStreamOpen) return;
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   const TRubberLine r = m.EditMove(X, Y);
-  DispStore(*this, m);
   if (!r.Draw) return;
   TCanvas* c = EditPaintBox1->Canvas();
   const int h = EditPaintBox1->Height();
@@ -249,10 +207,9 @@ void TMainForm::EditPaintBox1MouseMove(TObject*, TShiftState, int X, int Y) {
 
 void TMainForm::EditPaintBox1MouseUp(TObject*, TMouseButton Button, TShiftState Shift, int X, int) {
   if (Button == mbRight || !gfWrkStreamOpen) return;
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   const bool last = ScrollBar1->Position() >= ScrollBar1->Max();
   const TReleaseResult r = m.EditRelease(Shift.Contains(ssCtrl), X, EditPaintBox1->Width(), last);
-  DispStore(*this, m);
   if (!r.Done) return;
   if (r.EndPointWarning) MessageDlg("Possible End Point Calculation Error!!", mtWarning, {mbOK}, 0);
   if (r.SavSelAS != TSavSel::Unchanged) SavSelAS->SetEnabled(r.SavSelAS == TSavSel::Enable);
@@ -279,7 +236,7 @@ void TMainForm::FullWavePaintBox1Paint(TObject*) {
   for (int i = 0; i < width; ++i)
     pts[static_cast<std::size_t>(i)] = TPoint{i, ImageArray[static_cast<std::size_t>(i)]};
   c->Polyline(pts);
-  const TWaveDisplayModel m = DispLoad(*this);
+  const TWaveDisplayModel m = DispModel(*this);
   const int c0 = m.OverviewCursorColumn(FullWavePaintBox1->Width());
   const int c1 = m.OverviewEndColumn(FullWavePaintBox1->Width());
   c->Pen()->SetMode(pmXor);
@@ -298,16 +255,14 @@ void TMainForm::FullWavePaintBox1Paint(TObject*) {
 void TMainForm::FullWavePaintBox1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
   StopSpeedButton1Click(this);
   if (!gfWrkStreamOpen) return;
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   m.OverviewPress(X, Y, FullWavePaintBox1->Width());
-  DispStore(*this, m);
 }
 
 void TMainForm::FullWavePaintBox1MouseMove(TObject*, TShiftState, int X, int Y) {
   if (!gfWrkStreamOpen) return;
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   const TRubberLine r = m.OverviewMove(X, Y, FullWavePaintBox1->Width());
-  DispStore(*this, m);
   if (!r.Draw) return;
   TCanvas* c = FullWavePaintBox1->Canvas();
   const int h = FullWavePaintBox1->Height();
@@ -321,9 +276,8 @@ void TMainForm::FullWavePaintBox1MouseMove(TObject*, TShiftState, int X, int Y) 
 
 void TMainForm::FullWavePaintBox1MouseUp(TObject*, TMouseButton, TShiftState, int X, int) {
   if (!gfWrkStreamOpen) return;
-  TWaveDisplayModel m = DispLoad(*this);
+  TWaveDisplayModel m = DispModel(*this);
   const TReleaseResult r = m.OverviewRelease(X, FullWavePaintBox1->Width());
-  DispStore(*this, m);
   if (!r.Done) return;
   if (r.SavSelAS != TSavSel::Unchanged) SavSelAS->SetEnabled(r.SavSelAS == TSavSel::Enable);
   CursorFrame1Click(this);
@@ -342,7 +296,7 @@ void TMainForm::ScrollBar1Change(TObject*) {
 
 void TMainForm::CursorFrame1Click(TObject*) {
   if (!gfWrkStreamOpen) return;
-  const Integer n = DispLoad(*this).CursorFrameNumber(EditPaintBox1->Width());
+  const Integer n = DispModel(*this).CursorFrameNumber(EditPaintBox1->Width());
   if (n <= ScrollBar1->Max()) ScrollBar1->SetPosition(n);
   UpdateEditDisplay();
 }
@@ -359,7 +313,7 @@ void DispNewZoom(TMainForm& F, Integer Zoom) {
 
 void DispApplyZoomText(TMainForm& F, const String& Text) {
   Integer zoom = 0;
-  const TFieldError e = DispLoad(F).ParseZoom(Text, zoom);
+  const TFieldError e = DispModel(F).ParseZoom(Text, zoom);
   if (e != TFieldError::None) {
     DispFieldError(e);
     F.ZoomEdit1->SetText(IntToStr(F.gfZoom));
@@ -369,7 +323,7 @@ void DispApplyZoomText(TMainForm& F, const String& Text) {
 }
 
 void DispApplyCursorText(TMainForm& F, const String& Text, bool OnExit) {
-  TWaveDisplayModel m = DispLoad(F);
+  TWaveDisplayModel m = DispModel(F);
   Cardinal frame = 0;
   const TFieldError e = m.ParseCursor(Text, OnExit, frame);
   if (e != TFieldError::None) {
@@ -378,7 +332,6 @@ void DispApplyCursorText(TMainForm& F, const String& Text, bool OnExit) {
     return;
   }
   m.SetCursor(frame);
-  DispStore(F, m);
   F.PosEdit1->SetText(UIntToStr(F.gfCursorPos));
   const Integer n = m.CursorFrameNumber(F.EditPaintBox1->Width());
   if (n <= F.ScrollBar1->Max()) F.ScrollBar1->SetPosition(n);
@@ -387,14 +340,13 @@ void DispApplyCursorText(TMainForm& F, const String& Text, bool OnExit) {
 }
 
 void DispApplyLengthText(TMainForm& F, const String& Text) {
-  TWaveDisplayModel m = DispLoad(F);
+  TWaveDisplayModel m = DispModel(F);
   const TFieldError e = m.ApplyLength(Text);
   if (e != TFieldError::None) {
     DispFieldError(e);
     F.SizeEdit2->SetText(UIntToStr(F.gfSelectedLength));
     return;
   }
-  DispStore(F, m);
   F.UpdateWaveDisplay();
   F.UpdateEditDisplay();
 }
@@ -425,8 +377,8 @@ void DispRecentre(TUpDown* U, TSpinner Which) { U->SetPosition(RecentreSpinner(W
 
 void TMainForm::WholeFile1Click(TObject*) {
   if (!gfWrkStreamOpen || gWrkStream == nullptr) return;
-  DispNewZoom(*this, DispLoad(*this).WholeFileZoom(static_cast<std::uint64_t>(gWrkStream->Size()),
-                                                   EditPaintBox1->Width()));
+  DispNewZoom(*this, DispModel(*this).WholeFileZoom(static_cast<std::uint64_t>(gWrkStream->Size()),
+                                                    EditPaintBox1->Width()));
 }
 
 // ---- fields and spinners ---------------------------------------------------------------
@@ -447,7 +399,7 @@ void TMainForm::ZoomEdit1Exit(TObject*) {
 void TMainForm::ZoomUpDown1Click(TObject*, TUDBtnType Button) {
   if (gfWrkStreamOpen) {
     String text;
-    const TFieldError e = DispLoad(*this).ZoomSpin(ZoomEdit1->Text(), Button == btNext, text);
+    const TFieldError e = DispModel(*this).ZoomSpin(ZoomEdit1->Text(), Button == btNext, text);
     if (e != TFieldError::None) {
       DispFieldError(e);
       ZoomEdit1->SetText(IntToStr(gfZoom));
@@ -475,7 +427,7 @@ void TMainForm::PosEdit1Exit(TObject*) {
 
 void TMainForm::CursorUpDown1Click(TObject*, TUDBtnType Button) {
   if (gfWrkStreamOpen) {
-    TWaveDisplayModel m = DispLoad(*this);
+    TWaveDisplayModel m = DispModel(*this);
     Cardinal frame = 0;
     const TFieldError e = m.CursorSpin(PosEdit1->Text(), Button == btNext, frame);
     if (e != TFieldError::None) {
@@ -483,7 +435,6 @@ void TMainForm::CursorUpDown1Click(TObject*, TUDBtnType Button) {
       PosEdit1->SetText(UIntToStr(gfCursorPos));
     } else {
       m.SetCursor(frame);
-      DispStore(*this, m);
       PosEdit1->SetText(UIntToStr(gfCursorPos));
       UpdateWaveDisplay();
       UpdateEditDisplay();
@@ -509,7 +460,7 @@ void TMainForm::SizeEdit2Exit(TObject*) {
 void TMainForm::SizeUpDown1Click(TObject*, TUDBtnType Button) {
   if (gfWrkStreamOpen) {
     String text;
-    const TFieldError e = DispLoad(*this).SizeSpin(SizeEdit2->Text(), Button == btNext, text);
+    const TFieldError e = DispModel(*this).SizeSpin(SizeEdit2->Text(), Button == btNext, text);
     if (e != TFieldError::None) {
       DispFieldError(e);
       SizeEdit2->SetText(UIntToStr(gfSelectedLength));

@@ -1,5 +1,7 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -201,8 +203,9 @@ Integer TMainForm::OpenWrkStream(const String& FleName) {
   try {
     TMainFileProgress prog(this, "Opening File....", "Creating Memory Streams.....Please Wait...");
     // Only the header and the data chunk: what follows the data never becomes samples.
+    // Read straight into place: zeroing first would touch every page twice.
     TFileStream file(FleName, fmOpenRead);
-    stream->SetSize(static_cast<Int64>(need));
+    stream->SetSizeUninitialized(static_cast<Int64>(need));
     file.ReadBuffer(stream->Memory(), static_cast<Int64>(need));
     // A header whose sizes disagree with what was loaded is patched to it, so a save
     // writes a consistent file.
@@ -261,8 +264,18 @@ void TMainForm::Open1Click(TObject*) {
       MessageDlg("Unable to find file -\n\r" + gfWavFileName + " !!", mtError, {mbOK}, 0);
       return;
     }
+    // A file the system will not let us read says why instead of ending silently below.
+    try {
+      TFileStream probe(gfWavFileName, fmOpenRead);
+    } catch (const EFOpenError& e) {
+      MessageBeep(0);
+      MessageDlg(e.Message(), mtError, {mbOK}, 0);
+      return;
+    }
     gfLastOpen = gfWavFileName;
     if (OpenWrkStream(gfWavFileName) != 0) return;
+    FAskBeforeReplace = decoded;
+    FWrittenId.clear();
     if (decoded) {
       if (FileExists(gfWavFileName)) DeleteFile(gfWavFileName);
       gfModified = true;
@@ -325,13 +338,31 @@ void FileAutoTruncate(TMainForm& F) {
   F.UpdateEditDisplay();
 }
 
+// What identifies the file a name leads to (through links), "" when there is none. Device
+// and inode alone do not do: a file put in place of a deleted one often gets its inode.
+String FileIdentity(const String& Name) {
+  struct stat st {};
+  if (::stat(Name.c_str(), &st) != 0) return "";
+  return IntToStr(static_cast<Int64>(st.st_dev)) + ":" + IntToStr(static_cast<Int64>(st.st_ino)) + ":" +
+         IntToStr(static_cast<Int64>(st.st_size)) + ":" + IntToStr(static_cast<Int64>(st.st_ctim.tv_sec)) + "." +
+         IntToStr(static_cast<Int64>(st.st_ctim.tv_nsec));
+}
+
 }  // namespace
 
 void TMainForm::Save1Click(TObject*) {
   if (!gfWrkStreamOpen) return;
+  // The name shown for a decoded MP3 may already belong to another file: never lost unasked.
+  String found;
+  if (FAskBeforeReplace && !(found = FileIdentity(gfWavFileName)).empty() && found != FWrittenId &&
+      MessageDlg(gfWavFileName + " already exists.\n\rDo you want to replace it ?", mtConfirmation, {mbYes, mbNo},
+                 0) != mrYes) {
+    return;
+  }
   FileAutoTruncate(*this);
   // A failed save keeps the changes marked, so nothing is lost unnoticed.
   if (!WriteStreamSafely(gfWavFileName, "Saving File....")) return;
+  if (FAskBeforeReplace) FWrittenId = FileIdentity(gfWavFileName);
   gfModified = false;
   Undo1->SetEnabled(false);
   StatusBar1->Panels()->Items(0)->SetText("");
@@ -354,6 +385,7 @@ bool TMainForm::SaveAsChecked() {
   Undo1->SetEnabled(false);
   StatusBar1->Panels()->Items(0)->SetText("");
   gfWavFileName = name;
+  FAskBeforeReplace = false;  // a name the user chose, the dialog asked about replacing
   SetCaption("Kelvara2 " + name);
   return true;
 }
@@ -429,6 +461,7 @@ void TMainForm::Close1Click(TObject*) {
   CloseAudioOut();
   if (gfWrkStreamOpen) CloseWrkStream();
   gfWavFileName = "";
+  FAskBeforeReplace = false;
   ApplyClosedCommandStates();
   gfSmplSelected = false;
   gfImageArrayValid = false;

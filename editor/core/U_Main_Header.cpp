@@ -2,14 +2,16 @@
 // bar, hints, output route and header model, and the choice of the displayed channels.
 #include <vector>
 
+#include "SampleCodec.h"
 #include "U_ChooseEWChan.h"
 #include "U_Main.h"
 
 void TMainForm::ApplyWalkToStatus(const TWavHdrWalk& Walk, bool FromFile) {
   // The panels are written as the walk got to them, so a refused header leaves them so.
+  const TWavHdrPanels panels = WavHdrStatusPanels(Walk);
   for (int i = 0; i < 9; ++i) {
-    if (Walk.PanelSet[static_cast<std::size_t>(i)]) {
-      StatusBar1->Panels()->Items(i)->SetText(Walk.Panels[static_cast<std::size_t>(i)]);
+    if (panels.Set[static_cast<std::size_t>(i)]) {
+      StatusBar1->Panels()->Items(i)->SetText(panels.Text[static_cast<std::size_t>(i)]);
     }
   }
   const TWavHdrHints* hints = nullptr;
@@ -52,8 +54,8 @@ Integer TMainForm::GetFleHdrInfo(const String& FleName) {
 
 Integer TMainForm::GetWrkStreamHdrInfo() {
   if (gWrkStream == nullptr) return -1;
-  const TWavHdrWalk walk =
-      WalkWavHeader(static_cast<const Byte*>(gWrkStream->Memory()), static_cast<std::size_t>(gWrkStream->Size()));
+  const TWavHdrWalk walk = WalkWavHeader(static_cast<const Byte*>(gWrkStream->Memory()),
+                                         static_cast<std::size_t>(gWrkStream->Size()));
   ApplyWalkToStatus(walk, false);
   if (!walk.Accepted()) return HeaderFinishRefusal(walk);
   gfOrigHdr = walk.Hdr;
@@ -69,11 +71,7 @@ namespace {
 
 // Channel c's sample of one frame, for the value labels.
 Integer HeaderFrameSample(const Byte* Frame, TReadType Type, int c) {
-  if (Type == MC16) return static_cast<SmallInt>(GetLE16(Frame + 2 * c));
-  const Byte* p = Frame + 3 * c;
-  Integer v = p[0] | (p[1] << 8) | (p[2] << 16);
-  if ((v & 0x800000) != 0) v -= 0x1000000;
-  return v;
+  return Type == MC16 ? wave::LoadS16(Frame + 2 * c) : wave::LoadS24(Frame + 3 * c);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The codec libraries' start-up identity check and the MP3 commands: Decode MP3, Encode to
 // MP3 and the decoding step of opening an ".mp3" file. Each command loads its library, uses
 // it and releases it. The temporaries the commands write are unique files in the temporary
-// folder; the names the user sees stay the designed ones.
+// folder; the user sees the names beside the file ("~name.wav", "~__name.wav") instead.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +93,7 @@ bool Mp3WriteAll(int Fd, const void* Data, std::size_t Size) {
   while (Size > 0) {
     const ssize_t w = ::write(Fd, p, Size);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = ENOSPC;  // a write that takes nothing means the device is full
     if (w <= 0) return false;
     p += w;
     Size -= static_cast<std::size_t>(w);
@@ -321,9 +322,10 @@ void TMainForm::Encode1Click(TObject*) {
     return;
   }
   const String shown = ExtractFileDir(gfWavFileName) + "/~__" + ExtractFileName(gfWavFileName);
+  const String folder = Mp3TempFolder(gfDfltTmpDir);
   int fd = -1;
-  const String temp = Mp3NewTempFile(Mp3TempFolder(gfDfltTmpDir), "enc", &fd);
-  bool written = false;
+  const String temp = Mp3NewTempFile(folder, "enc", &fd);
+  int failure = temp.empty() ? errno : 0;
   if (!temp.empty()) {
     Screen->SetCursor(crHourGlass);
     TFileProg* prog = new TFileProg(this);
@@ -335,12 +337,15 @@ void TMainForm::Encode1Click(TObject*) {
     prog->ProgressBar1->SetVisible(false);
     prog->Show();
     prog->StaticText1->Repaint();
-    written = Mp3WriteAll(fd, gWrkStream->Memory(), static_cast<std::size_t>(gWrkStream->Size()));
-    written = (::close(fd) == 0) && written;
+    if (!Mp3WriteAll(fd, gWrkStream->Memory(), static_cast<std::size_t>(gWrkStream->Size()))) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
     delete prog;
     Screen->SetCursor(crDefault);
   }
-  // A copy that could not be written whole is never handed to the encoder.
-  if (written) EncodeMP3FileNamed(true, temp, shown);
+  // A copy that could not be written whole is never handed to the encoder; the user learns why.
+  if (failure == 0)
+    EncodeMP3FileNamed(true, temp, shown);
+  else
+    Mp3Error("Unable to write temporary file in -\n\r" + folder + "\n\r" + SysErrorMessage(failure) + " !!");
   if (!temp.empty() && FileExists(temp)) DeleteFile(temp);
 }

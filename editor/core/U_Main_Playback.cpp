@@ -1,24 +1,18 @@
 // Wave-output playback, the transport and the DirectSound ring of the main window: the
-// window's methods hand the queue and ring work to TWaveOutQueue and TDSStreamRing (bound to
-// the window's own fields) and keep the transport's buttons and status texts.
+// window's methods hand the queue and ring work to TWaveOutQueue and TDSStreamRing (over the
+// window's own records) and keep the transport's buttons and status texts.
 #include <algorithm>
 #include <cstring>
 
+#include "DSStreamRing.h"
 #include "U_AudioDev.h"
 #include "U_Main.h"
 #include "WaveOutQueue.h"
-// U_Main.h declares the ring's state record already.
-#include "DSStreamRing.h"
 
 struct TMainForm::TPlaybackParts {
   TWaveOutQueue Queue;
   TDSStreamRing Ring;
-  explicit TPlaybackParts(TMainForm& F)
-      : Queue(TWaveOutFields{F.gfNumWavBuffs, F.gfWavBuffSize, F.gfWavBufIdx, F.ghWavDevHndl, F.ghWavCallBack,
-                             F.ghWavHdr, F.gWavHdr, F.ghWavBuff, F.gWavBuff, F.gfFillOutBuffs,
-                             F.gfProcOutBuffs, F.gfQueOutBuffs, F.gfContOutProc, F.gfOutActive, F.gfPaused,
-                             F.gfWavOutDeviceOpen, F.gTimeFmt}),
-        Ring(F.gWaveInfo) {}
+  explicit TPlaybackParts(TMainForm& F) : Queue(F), Ring(F) {}
 };
 
 namespace {
@@ -106,6 +100,7 @@ TMainForm::TPlaybackParts& TMainForm::Playback() {
   };
   q.OnStarting = [this] { SetAudioStatus("PLAYING", clLime); };
   q.OnWriteFailed = [this] { StopSpeedButton1Click(this); };
+  q.OnError = [](const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); };
   q.OnRanDry = [this] {
     PlaySpeedButton1->SetEnabled(gfWavOutDeviceOpen);
     PlayTransportIdle(*this);
@@ -113,6 +108,12 @@ TMainForm::TPlaybackParts& TMainForm::Playback() {
     SetAudioStatus("STOPPED", clAqua);
   };
   TDSStreamRing& r = FPlayback->Ring;
+  // The working stream is replaced by edits: the ring always reads the current one.
+  r.Source = [this]() -> TStream* { return gWrkStream; };
+  r.DataEnd = [this] {
+    return static_cast<Cardinal>(
+        std::min<std::uint64_t>(std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize, 0xFFFFFFFF));
+  };
   r.PlayStart = [this] { return gfFrom; };
   r.OnDone = [this] { StopSpeedButton1Click(this); };
   r.IsPaused = [this] { return gfPaused; };
@@ -403,41 +404,19 @@ void TMainForm::RecSpeedButton1Click(TObject* Sender) { New1Click(Sender); }
 
 // ---- the DirectSound ring, on the working stream -------------------------------------------
 
-namespace {
-
-TDSStreamRing& PlayRingOn(TMainForm& F) {
-  TDSStreamRing& r = F.Playback().Ring;
-  // The working stream is replaced by edits: the ring always reads the current one.
-  r.Source = F.gWrkStream;
-  r.DataEnd = static_cast<Cardinal>(
-      std::min<std::uint64_t>(std::uint64_t{F.gfOrigHdr.HdrSize} + F.gfOrigHdr.DataSize, 0xFFFFFFFF));
-  r.gDSBStreamBuffer = F.gDSBStreamBuffer;
-  return r;
-}
-
-}  // namespace
-
 void TMainForm::DSCreateStreamBuff() {
-  TDSStreamRing& r = PlayRingOn(*this);
   WAVEFORMATEX* fmt = gfUseSndDev == 4 ? &gWaveFormatExtensible.Format : &gWavFmtEx;
-  r.DSCreateStreamBuff(gDirSnd, fmt, gfOrigHdr.DataSize);
-  gDSBStreamBuffer = r.gDSBStreamBuffer;
+  Playback().Ring.DSCreateStreamBuff(gDirSnd, fmt, gfOrigHdr.DataSize);
 }
 
 void TMainForm::DSSetNotify() {
-  PlayRingOn(*this).DSSetNotify([this](TObject* Sender, Integer Index) { DSNotify(Sender, Index); });
+  Playback().Ring.DSSetNotify([this](TObject* Sender, Integer Index) { DSNotify(Sender, Index); });
 }
 
-void TMainForm::DSPreFill() { PlayRingOn(*this).DSPreFill(); }
-void TMainForm::DSNotify(TObject* Sender, Integer Index) { PlayRingOn(*this).DSNotify(Sender, Index); }
-
-void TMainForm::DSStop(Integer n) {
-  TDSStreamRing& r = PlayRingOn(*this);
-  r.DSStop(n);
-  gDSBStreamBuffer = r.gDSBStreamBuffer;
-}
-
-void TMainForm::DSRewind() { PlayRingOn(*this).DSRewind(); }
+void TMainForm::DSPreFill() { Playback().Ring.DSPreFill(); }
+void TMainForm::DSNotify(TObject* Sender, Integer Index) { Playback().Ring.DSNotify(Sender, Index); }
+void TMainForm::DSStop(Integer n) { Playback().Ring.DSStop(n); }
+void TMainForm::DSRewind() { Playback().Ring.DSRewind(); }
 
 // ---- playback device choice ----------------------------------------------------------------
 

@@ -1,7 +1,6 @@
-// Writing a whole file so that the old one survives every failure: the bytes go to a
-// temporary file in the target's folder, whose size is checked and which is synced and
-// then renamed over the target (a symbolic link's target is replaced and the link kept;
-// the old file's mode is kept).
+// Writing a whole file so that the old one survives every failure (SafeFileWriter): the
+// pieces stream into a temporary beside the target, which replaces it once its size is
+// checked and it is synced.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -13,7 +12,7 @@
 struct TSaveOutcome {
   enum TKind { Ok, SizeMismatch, Failed };
   TKind Kind = Failed;
-  String Error;  // the system's text for a failure
+  String Error;  // the system's text for a failure (a refused target included)
 };
 
 struct TSavePiece {

@@ -14,6 +14,6 @@ TEQ15Thread::TEQ15Thread(Integer xPrty, TStaticText* xPrgSTxt, TStaticText* xCh1
 
 TEQ15Thread::~TEQ15Thread() { WaitForRun(); }
 
-bool TEQ15Thread::RunBank(TEqRunFields& f, TMemoryStream& in, TMemoryStream& out, const TEqRunHooks& hooks) {
-  return EQ15RunStreams(f, in, out, hooks);
+bool TEQ15Thread::RunBank(const TEqRunHooks& Hooks) {
+  return EQ15RunStreams(*this, *thInpStream, *thOutStream, Hooks);
 }

@@ -10,6 +10,6 @@ TEQ3Thread::TEQ3Thread(TStaticText* xPrgSTxt, TStaticText* xCh1STxt, TStaticText
 
 TEQ3Thread::~TEQ3Thread() { WaitForRun(); }
 
-bool TEQ3Thread::RunBank(TEqRunFields& f, TMemoryStream& in, TMemoryStream& out, const TEqRunHooks& hooks) {
-  return EQ3RunStreams(f, in, out, hooks);
+bool TEQ3Thread::RunBank(const TEqRunHooks& Hooks) {
+  return EQ3RunStreams(*this, *thInpStream, *thOutStream, Hooks);
 }

@@ -10,6 +10,6 @@ TEQ7Thread::TEQ7Thread(TStaticText* xPrgSTxt, TStaticText* xCh1STxt, TStaticText
 
 TEQ7Thread::~TEQ7Thread() { WaitForRun(); }
 
-bool TEQ7Thread::RunBank(TEqRunFields& f, TMemoryStream& in, TMemoryStream& out, const TEqRunHooks& hooks) {
-  return EQ7RunStreams(f, in, out, hooks);
+bool TEQ7Thread::RunBank(const TEqRunHooks& Hooks) {
+  return EQ7RunStreams(*this, *thInpStream, *thOutStream, Hooks);
 }

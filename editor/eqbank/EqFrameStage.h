@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "EqRun.h"
+#include "SampleCodec.h"
 
 class TEqFrameStage {
  public:
   explicit TEqFrameStage(const TEqRunFields& f)
       : s(f.thBits == 24 ? 3 : 2),
-        maxV(f.thBits == 24 ? 8388607 : 32767),
-        minV(f.thBits == 24 ? -8388608 : -32768),
+        maxV(wave::MaxSample(s)),
+        minV(wave::MinSample(s)),
         blockAlign(f.thBlockAlign),
         outAlign(f.thOutputTwo ? f.thPlayBlockAlign : f.thBlockAlign),
         two(f.thOutputTwo),
@@ -27,17 +28,20 @@ class TEqFrameStage {
 
   Integer Decode(const Byte* frame, int c) const {
     const Byte* p = frame + c * s;
-    if (s == 2) return static_cast<Integer>(static_cast<SmallInt>(p[0] | (p[1] << 8)));
-    Integer v = p[0] | (p[1] << 8) | (p[2] << 16);
-    return (v & 0x800000) ? v - 16777216 : v;
+    return s == 2 ? wave::LoadS16(p) : wave::LoadS24(p);
   }
 
-  void Encode(Byte* dst, Integer v) const {
-    const std::uint32_t u = static_cast<std::uint32_t>(v);
-    dst[0] = static_cast<Byte>(u);
-    dst[1] = static_cast<Byte>(u >> 8);
-    if (s == 3) dst[2] = static_cast<Byte>(u >> 16);
+  // n frames of channel c from `frames` on, one value per frame.
+  void DecodeChannel(const Byte* frames, int n, int c, Integer* x) const {
+    const Byte* p = frames + c * s;
+    if (s == 2)
+      for (int i = 0; i < n; ++i, p += blockAlign) x[i] = wave::LoadS16(p);
+    else
+      for (int i = 0; i < n; ++i, p += blockAlign) x[i] = wave::LoadS24(p);
   }
+
+  // The low s bytes of v's two's complement form, lowest first.
+  void Encode(Byte* dst, Integer v) const { wave::StoreSample(dst, s, v); }
 
   // Saturates n outputs of channel c in place; the first `counted` of them add to the
   // clip count and the red flag.
@@ -62,9 +66,13 @@ class TEqFrameStage {
   // saturated outputs for those frames.
   void Pack(const Byte* in, int n, const Integer* const* chOut, Byte* out) const {
     if (!two) {
-      for (int i = 0; i < n; ++i, in += blockAlign, out += blockAlign) {
-        std::memcpy(out, in, blockAlign);
-        for (int u = 0; u < usedCount; ++u) Encode(out + used[u] * s, chOut[used[u]][i]);
+      // The frames as read (the channels not equalized keep their bytes), then the
+      // equalized channels over them.
+      std::memcpy(out, in, static_cast<size_t>(n) * blockAlign);
+      for (int u = 0; u < usedCount; ++u) {
+        Byte* p = out + used[u] * s;
+        const Integer* v = chOut[used[u]];
+        for (int i = 0; i < n; ++i, p += blockAlign) Encode(p, v[i]);
       }
       return;
     }

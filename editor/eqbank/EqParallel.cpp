@@ -11,10 +11,6 @@ TEqTaskPool::~TEqTaskPool() {
   for (std::thread& t : helpers_) t.join();
 }
 
-void TEqTaskPool::Work(int slot) {
-  for (int i = next_.fetch_add(1); i < tasks_; i = next_.fetch_add(1)) (*fn_)(i, slot);
-}
-
 void TEqTaskPool::Helper(int slot) {
   unsigned long seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -22,17 +18,17 @@ void TEqTaskPool::Helper(int slot) {
     wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
     if (stop_) return;
     seen = generation_;
+    const std::function<void(int)>* fn = fn_;
     lock.unlock();
-    Work(slot);
+    (*fn)(slot);
     lock.lock();
     if (--busy_ == 0) done_.notify_one();
   }
 }
 
-void TEqTaskPool::Run(int tasks, const std::function<void(int, int)>& fn) {
-  if (tasks <= 0) return;
-  if (threads_ == 1 || tasks == 1) {
-    for (int i = 0; i < tasks; ++i) fn(i, 0);
+void TEqTaskPool::RunOnEach(const std::function<void(int)>& fn) {
+  if (threads_ == 1) {
+    fn(0);
     return;
   }
   {
@@ -42,16 +38,20 @@ void TEqTaskPool::Run(int tasks, const std::function<void(int, int)>& fn) {
       helpers_.emplace_back([this, slot] { Helper(slot); });
     }
     fn_ = &fn;
-    tasks_ = tasks;
-    next_.store(0);
     busy_ = static_cast<int>(helpers_.size());
     ++generation_;
   }
   wake_.notify_all();
-  Work(0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
-  fn_ = nullptr;
+  // The helpers are waited for even when the caller's own call throws.
+  struct TJoin {
+    TEqTaskPool& pool;
+    ~TJoin() {
+      std::unique_lock<std::mutex> lock(pool.mutex_);
+      pool.done_.wait(lock, [&] { return pool.busy_ == 0; });
+      pool.fn_ = nullptr;
+    }
+  } join{*this};
+  fn(0);
 }
 
 int EqDefaultThreads() {

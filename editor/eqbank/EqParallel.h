@@ -1,8 +1,7 @@
-// A small pool of helper threads for one equalizer run: runs numbered tasks across the
-// calling thread and the helpers and returns when all are done. The helpers start at the
-// first call that has work for them and end with the pool.
+// A small team of helper threads for one equalizer run: every thread of the team, the
+// calling one included, runs the same work loop, which takes its tasks from a scheduler
+// of its own. The helpers start at the first call that needs them and end with the team.
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -18,25 +17,22 @@ class TEqTaskPool {
 
   int Threads() const { return threads_; }
 
-  // Calls fn(task, slot) for task 0 .. tasks - 1, each once, in any order and on any of
-  // the threads; slot (0 .. Threads() - 1) tells the threads apart, for scratch memory.
-  void Run(int tasks, const std::function<void(int, int)>& fn);
+  // Calls fn(slot) once on every thread of the team, slot 0 on the calling thread and
+  // 1 .. Threads() - 1 on the helpers, and returns when all calls have returned.
+  void RunOnEach(const std::function<void(int)>& fn);
 
  private:
   void Helper(int slot);
-  void Work(int slot);
 
   const int threads_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void(int, int)>* fn_ = nullptr;
-  int tasks_ = 0;
+  const std::function<void(int)>* fn_ = nullptr;
   unsigned long generation_ = 0;
   int busy_ = 0;  // helpers still inside the current generation
   bool stop_ = false;
-  std::atomic<int> next_{0};
 };
 
 // The cores a run may use when its caller leaves the choice open.

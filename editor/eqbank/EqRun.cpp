@@ -1,12 +1,12 @@
 #include "EqRun.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "EqFrameStage.h"
 #include "EqParallel.h"
+#include "EqRunPipeline.h"
 
 bool EqFrameGeometryValid(const TEqRunFields& f) {
   if (f.thBits != 16 && f.thBits != 24) return false;
@@ -31,13 +31,10 @@ Int64 EqRunOutputBytes(const TEqRunFields& f) {
 
 namespace {
 
-// Stretches of at least this many blocks between progress points go through the bank
-// in one piece per band, spread over the cores; shorter ones run block by block.
+// Stretches of at least this many blocks between progress points go through the cores in
+// segments of at most kEqSegmentBlocks; shorter ones run block by block.
 constexpr Integer kEqSegmentMinBlocks = 64;
-// Up to this many such stretches go through the cores at a time, within this much
-// memory for the band outputs: fewer meetings of the threads.
-constexpr size_t kEqStretchChunks = 16;
-constexpr size_t kEqStretchBytes = size_t{32} << 20;
+constexpr Integer kEqSegmentBlocks = 1000;
 
 template <int Bands>
 class TEqRun {
@@ -68,20 +65,26 @@ class TEqRun {
         if (last % interval == 0 && !ProgressPoint(last)) return false;
         continue;
       }
-      // Whole stretches between progress points, several at a time.
-      if (!pool_) StartPool(interval, full);
-      chunks_.clear();
-      int from = 0;
+      // Every following stretch long enough, through the cores in one go.
+      std::vector<TEqSegment> segs;
+      Int64 from = 0;
       Integer next = b;
-      while (next <= full && static_cast<int>(chunks_.size()) < maxChunks_) {
+      while (next <= full) {
         const Integer l = NextPoint(next, interval, full);
         if (l - next + 1 < kEqSegmentMinBlocks) break;
-        const int n = static_cast<int>(l - next + 1) * kEqBlockFrames;
-        chunks_.push_back({l, from, n});
-        from += n;
+        // Equal segments of at most kEqSegmentBlocks each.
+        const Integer blocks = l - next + 1;
+        const Integer pieces = (blocks + kEqSegmentBlocks - 1) / kEqSegmentBlocks;
+        for (Integer p = 0, done = 0; p < pieces; ++p) {
+          const Integer upTo = blocks * (p + 1) / pieces;
+          const int n = static_cast<int>(upTo - done) * kEqBlockFrames;
+          segs.push_back({next - 1 + upTo, from, n});
+          from += n;
+          done = upTo;
+        }
         next = l + 1;
       }
-      if (!Stretch(b == 1 && f_.thFirst, interval)) return false;
+      if (!Pipeline(segs, b == 1 && f_.thFirst, interval)) return false;
       b = next;
     }
     if (f_.thPartEQFrames < 1) return true;
@@ -104,7 +107,7 @@ class TEqRun {
       Integer* x = st_.EqInSmpls[c];
       x[0] = st_.EqInCarry[c][0];
       x[1] = st_.EqInCarry[c][1];
-      for (int i = 0; i < n; ++i) x[2 + i] = stage_.Decode(frame + i * stage_.blockAlign, c);
+      stage_.DecodeChannel(frame, n, c, x + 2);
       for (int i = n; i < kEqBlockFrames; ++i) x[2 + i] = 0;
     }
   }
@@ -150,140 +153,30 @@ class TEqRun {
     return !(hooks_.EscPressed && hooks_.EscPressed());
   }
 
-  void StartPool(Integer interval, Integer full) {
-    pool_ = std::make_unique<TEqTaskPool>(hooks_.Threads > 0 ? hooks_.Threads : EqDefaultThreads());
-    const int used = std::max(stage_.usedCount, 1);
-    stride_ = static_cast<int>(std::min<Integer>(interval, full)) * kEqBlockFrames;
-    const size_t perChunk = static_cast<size_t>(used) * Bands * stride_ * sizeof(Integer);
-    maxChunks_ = static_cast<int>(std::clamp<size_t>(kEqStretchBytes / perChunk, 1, kEqStretchChunks));
-    const size_t span = static_cast<size_t>(maxChunks_) * stride_;
-    x_.assign(used * (span + 2), 0);
-    band_.assign(used * Bands * span, 0);
-    out_.assign(used * span, 0);
-    lp_.assign(static_cast<size_t>(pool_->Threads()) * (stride_ + 2), 0);
-    snaps_.assign(static_cast<size_t>(maxChunks_) * used * Bands, TSnap{});
-    chunkClips_.assign(static_cast<size_t>(maxChunks_) * used, 0);
-    chunkRed_.assign(static_cast<size_t>(maxChunks_) * used, 0);
-  }
-
-  // The stretches of chunks_ in one piece per band and channel, spread over the cores:
-  // full blocks hand each section exactly its last two values and nothing else, so this
-  // gives the values of the block-by-block run. The filters may run ahead of a progress
-  // point; an Esc there puts back the state they had at that point.
-  bool Stretch(bool clearStart, Integer interval) {
-    const int used = stage_.usedCount;
-    const int nChunks = static_cast<int>(chunks_.size());
-    const int total = chunks_.back().from + chunks_.back().n;
-    const Byte* frames = InFrames();
-    for (int u = 0; u < used; ++u) {
-      const int c = stage_.used[u];
-      Integer* x = XRow(u);
-      x[0] = st_.EqInCarry[c][0];
-      x[1] = st_.EqInCarry[c][1];
-      for (int i = 0; i < total; ++i) x[2 + i] = stage_.Decode(frames + i * stage_.blockAlign, c);
-      if (clearStart) EqClearChannelFilters(st_, c);
-    }
-    // The last band of a channel to finish sums the channel, with no further meeting.
-    for (int u = 0; u < used; ++u) bandsLeft_[u].store(Bands);
-    pool_->Run(used * Bands, [&](int t, int slot) {
-      const int u = t / Bands, k = t % Bands, c = stage_.used[u];
-      Integer* L = &lp_[static_cast<size_t>(slot) * (stride_ + 2)];
-      L[0] = st_.EqLPIntCarry[c][k][0];
-      L[1] = st_.EqLPIntCarry[c][k][1];
-      for (int j = 0; j < nChunks; ++j) {
-        const TChunk& ch = chunks_[j];
-        EqLowPass(XRow(u) + 2 + ch.from, ch.n, set_[k], st_.EqLPOut[c][k], L + 2);
-        EqHighPass(L + 2, ch.n, set_[k], f_.thGains[k], st_.EqHPOut[c][k], BandRow(u, k) + ch.from);
-        L[0] = L[ch.n];
-        L[1] = L[ch.n + 1];
-        TSnap& s = Snap(j, u, k);
-        s.y[0] = st_.EqLPOut[c][k][0];
-        s.y[1] = st_.EqLPOut[c][k][1];
-        s.z[0] = st_.EqHPOut[c][k][0];
-        s.z[1] = st_.EqHPOut[c][k][1];
-        s.L[0] = L[0];
-        s.L[1] = L[1];
-      }
-      st_.EqLPIntCarry[c][k][0] = L[0];
-      st_.EqLPIntCarry[c][k][1] = L[1];
-      if (bandsLeft_[u].fetch_sub(1, std::memory_order_acq_rel) == 1) SumChannel(u);
+  // The segments through the cores; false when Esc stopped the run at a progress point.
+  bool Pipeline(const std::vector<TEqSegment>& segs, bool clearStart, Integer interval) {
+    if (clearStart)
+      for (int u = 0; u < stage_.usedCount; ++u) EqClearChannelFilters(st_, stage_.used[u]);
+    if (!pool_)
+      pool_ = std::make_unique<TEqTaskPool>(hooks_.Threads > 0 ? hooks_.Threads : EqDefaultThreads());
+    typename TEqPipeline<Bands>::TSetup setup;
+    setup.pool = pool_.get();
+    setup.stage = &stage_;
+    setup.set = set_;
+    setup.f = &f_;
+    setup.st = &st_;
+    setup.in = InFrames();
+    setup.out = io_.Out + io_.OutPos;
+    // Bytes the caller keeps are overwritten only by frames the run completes.
+    setup.packAhead = io_.OutPos >= io_.OutKept;
+    TEqPipeline<Bands> pipeline(setup, segs, f_.thClipCount, status_.ChRed);
+    return pipeline.Run([&](int j) {
+      io_.InPos += Int64{segs[j].n} * stage_.blockAlign;
+      io_.OutPos += Int64{segs[j].n} * stage_.outAlign;
+      const Integer b = segs[j].lastBlock;
+      return b % interval != 0 || ProgressPoint(b);
     });
-    const Integer* chOut[kEqChannels] = {};
-    for (int j = 0; j < nChunks; ++j) {
-      const TChunk& ch = chunks_[j];
-      for (int u = 0; u < used; ++u) {
-        const int c = stage_.used[u];
-        chOut[c] = OutRow(u) + ch.from;
-        f_.thClipCount[c] += chunkClips_[static_cast<size_t>(j) * used + u];  // wraps as counting does
-        if (chunkRed_[static_cast<size_t>(j) * used + u]) status_.ChRed[c] = true;
-      }
-      stage_.Pack(InFrames(), ch.n, chOut, io_.Out + io_.OutPos);
-      io_.InPos += Int64{ch.n} * stage_.blockAlign;
-      io_.OutPos += Int64{ch.n} * stage_.outAlign;
-      if (ch.lastBlock % interval == 0 && !ProgressPoint(ch.lastBlock)) {
-        KeepStateAt(j);
-        return false;
-      }
-    }
-    KeepStateAt(nChunks - 1);
-    return true;
   }
-
-  // Band sum, channel gain and saturation of channel u for every chunk of the stretch;
-  // the clip counts are kept per chunk until the chunk's frames are written.
-  void SumChannel(int u) {
-    const int used = stage_.usedCount, c = stage_.used[u];
-    for (size_t j = 0; j < chunks_.size(); ++j) {
-      const TChunk& ch = chunks_[j];
-      Integer* out = OutRow(u) + ch.from;
-      EqSumBands(BandRow(u, 0) + ch.from, Bands, BandStride(), ch.n, f_.thMainGain[c], out);
-      Cardinal clips = 0;
-      bool red = false;
-      stage_.Clip(out, ch.n, ch.n, clips, red);
-      chunkClips_[j * used + u] = clips;
-      chunkRed_[j * used + u] = red;
-    }
-  }
-
-  // The filter state as the block-by-block run leaves it after chunk j.
-  void KeepStateAt(int j) {
-    const int end = chunks_[j].from + chunks_[j].n;
-    for (int u = 0; u < stage_.usedCount; ++u) {
-      const int c = stage_.used[u];
-      for (int k = 0; k < Bands; ++k) {
-        const TSnap& s = Snap(j, u, k);
-        st_.EqLPOut[c][k][0] = s.y[0];
-        st_.EqLPOut[c][k][1] = s.y[1];
-        st_.EqHPOut[c][k][0] = s.z[0];
-        st_.EqHPOut[c][k][1] = s.z[1];
-        st_.EqLPIntCarry[c][k][0] = s.L[0];
-        st_.EqLPIntCarry[c][k][1] = s.L[1];
-      }
-      const Integer* x = XRow(u);
-      for (int i = 0; i < 2 + kEqBlockFrames; ++i) st_.EqInSmpls[c][i] = x[end - kEqBlockFrames + i];
-      st_.EqInCarry[c][0] = x[end];
-      st_.EqInCarry[c][1] = x[end + 1];
-      for (int i = 0; i < kEqBlockFrames; ++i) st_.EqChOut[c][i] = OutRow(u)[end - kEqBlockFrames + i];
-    }
-  }
-
-  struct TChunk {
-    Integer lastBlock;  // the block that ends the chunk
-    int from, n;        // its frames within the stretch
-  };
-  struct TSnap {
-    Extended y[2], z[2];
-    Integer L[2];
-  };
-
-  size_t Span() const { return static_cast<size_t>(maxChunks_) * stride_; }
-  int BandStride() const { return static_cast<int>(Span()); }
-  TSnap& Snap(int j, int u, int k) {
-    return snaps_[(static_cast<size_t>(j) * stage_.usedCount + u) * Bands + k];
-  }
-  Integer* XRow(int u) { return &x_[static_cast<size_t>(u) * (Span() + 2)]; }
-  Integer* BandRow(int u, int k) { return &band_[(static_cast<size_t>(u) * Bands + k) * Span()]; }
-  Integer* OutRow(int u) { return &out_[static_cast<size_t>(u) * Span()]; }
 
   TEqRunFields& f_;
   TEqRunIo& io_;
@@ -293,14 +186,6 @@ class TEqRun {
   TEqRunStatus status_;
   const TEqBandCoefs* set_ = nullptr;
   std::unique_ptr<TEqTaskPool> pool_;
-  int stride_ = 0;     // frames between two progress points
-  int maxChunks_ = 1;  // such stretches taken at a time
-  std::vector<TChunk> chunks_;
-  std::vector<Integer> x_, lp_, band_, out_;
-  std::vector<TSnap> snaps_;
-  std::vector<Cardinal> chunkClips_;
-  std::vector<char> chunkRed_;
-  std::atomic<int> bandsLeft_[kEqChannels] = {};
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ struct TEqRunFields {
 
 // The two streams' memory. The run reads from In + InPos on and writes to Out + OutPos
 // on, and leaves both positions after the last frame it processed. Out must have room
-// for EqRunOutputBytes; the two must not overlap.
+// for EqRunOutputBytes; the two must not overlap. Bytes of Out from OutKept on are
+// scratch until written: a run stopped by Esc may have filled them beyond OutPos.
 struct TEqRunIo {
   const Byte* In = nullptr;
   Int64 InSize = 0;
@@ -38,6 +39,7 @@ struct TEqRunIo {
   Byte* Out = nullptr;
   Int64 OutSize = 0;
   Int64 OutPos = 0;
+  Int64 OutKept = 0;  // below this, bytes the caller keeps: written only frame by frame
 };
 
 // What the worker's status display shows besides the fields: the progress count and the

@@ -9,9 +9,10 @@ bool EqRunOnStreams(Run run, TEqRunFields& f, TMemoryStream& in, TMemoryStream& 
                     State& state) {
   const Int64 oldSize = out.Size();
   const Int64 start = out.Position();
-  // Room for every frame the run may write; what it does not write is given back.
+  // Room for every frame the run may write, not zero-filled since the run writes it;
+  // what it does not write is given back.
   const Int64 need = EqFrameGeometryValid(f) ? EqRunOutputBytes(f) : 0;
-  if (start + need > oldSize) out.SetSize(start + need);
+  if (start + need > oldSize) out.SetSizeUninitialized(start + need);
   TEqRunIo io;
   io.In = static_cast<const Byte*>(static_cast<const TMemoryStream&>(in).Memory());
   io.InSize = in.Size();
@@ -19,6 +20,7 @@ bool EqRunOnStreams(Run run, TEqRunFields& f, TMemoryStream& in, TMemoryStream& 
   io.Out = static_cast<Byte*>(out.Memory());
   io.OutSize = out.Size();
   io.OutPos = start;
+  io.OutKept = oldSize;
   bool result = false;
   try {
     result = run(f, io, hooks, state);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "SampleCodec.h"
+
 namespace kvaudio {
 
 namespace {
@@ -93,19 +95,14 @@ ChannelMatrix FoldMatrix(int inChannels, std::uint32_t inMask, int outChannels) 
 float DecodeSample(const std::uint8_t* p, int bits) {
   switch (bits) {
     case 8:
-      return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
+      return static_cast<float>(wave::LoadS8(p)) * (1.0f / 128.0f);
     case 16:
-      return static_cast<float>(static_cast<std::int16_t>(p[0] | (p[1] << 8))) * (1.0f / 32768.0f);
-    case 24: {
-      std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-      if (v & 0x800000) v -= 0x1000000;
-      return static_cast<float>(v) * (1.0f / 8388608.0f);
-    }
+      return static_cast<float>(wave::LoadS16(p)) * (1.0f / 32768.0f);
+    case 24:
+      return static_cast<float>(wave::LoadS24(p)) * (1.0f / 8388608.0f);
     default: {
-      const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                              (static_cast<std::uint32_t>(p[2]) << 16) |
-                              (static_cast<std::uint32_t>(p[3]) << 24);
-      return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u)) * (1.0 / 2147483648.0));
+      const auto v = static_cast<std::int32_t>(wave::LoadLE32(p));
+      return static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
     }
   }
 }
@@ -113,26 +110,18 @@ float DecodeSample(const std::uint8_t* p, int bits) {
 void EncodeSample(float v, std::uint8_t* p, int bits) {
   switch (bits) {
     case 8:
-      p[0] = static_cast<std::uint8_t>(Saturated(std::lrintf(v * 128.0f), -128, 127) + 128);
+      wave::StoreSaturated(p, 1, std::lrintf(v * 128.0f));
       return;
-    case 16: {
-      const long long s = Saturated(std::lrintf(v * 32768.0f), -32768, 32767);
-      p[0] = static_cast<std::uint8_t>(s & 0xFF);
-      p[1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
+    case 16:
+      wave::StoreSaturated(p, 2, std::lrintf(v * 32768.0f));
       return;
-    }
-    case 24: {
-      const long long s = Saturated(std::lrintf(v * 8388608.0f), -8388608, 8388607);
-      p[0] = static_cast<std::uint8_t>(s & 0xFF);
-      p[1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
-      p[2] = static_cast<std::uint8_t>((s >> 16) & 0xFF);
+    case 24:
+      wave::StoreSaturated(p, 3, std::lrintf(v * 8388608.0f));
       return;
-    }
     default: {
       const long long s =
           Saturated(std::llrint(static_cast<double>(v) * 2147483648.0), -2147483648LL, 2147483647LL);
-      const std::uint32_t u = static_cast<std::uint32_t>(s);
-      for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>((u >> (8 * b)) & 0xFF);
+      wave::StoreLE32(p, static_cast<std::uint32_t>(s));
       return;
     }
   }

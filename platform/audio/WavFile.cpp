@@ -2,24 +2,14 @@
 
 #include <cstring>
 
+#include "WaveHeader.h"
+
 namespace kvaudio {
 
 namespace {
 
-void PutLE(std::vector<std::uint8_t>& v, std::uint32_t x, int bytes) {
-  for (int b = 0; b < bytes; ++b) v.push_back(static_cast<std::uint8_t>((x >> (8 * b)) & 0xFF));
-}
-void PutId(std::vector<std::uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
-
-std::uint32_t GetLE(const std::uint8_t* p, int bytes) {
-  std::uint32_t x = 0;
-  for (int b = 0; b < bytes; ++b) x |= static_cast<std::uint32_t>(p[b]) << (8 * b);
-  return x;
-}
-
 // The PCM sub-format GUID's bytes after its first two (the format tag).
-const std::uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const std::uint8_t* PcmGuidTail() { return kPcmSubFormatGuid.data() + 2; }
 
 }  // namespace
 
@@ -30,32 +20,21 @@ bool WavWriter::Open(const std::string& path, const StreamFormat& format) {
   FFile = std::fopen(path.c_str(), "wb");
   if (!FFile) return false;
   const SampleLayout& l = format.layout;
-  const bool ext = l.channels > 2 || l.bits > 16;
+  const auto channels = static_cast<std::uint16_t>(l.channels);
+  const auto rate = static_cast<std::uint32_t>(format.rate);
+  const auto bits = static_cast<std::uint16_t>(l.bits);
   std::vector<std::uint8_t> h;
-  PutId(h, "RIFF");
-  PutLE(h, 0, 4);
-  PutId(h, "WAVE");
-  PutId(h, "fmt ");
-  PutLE(h, ext ? 40 : 16, 4);
-  PutLE(h, ext ? 0xFFFE : 1, 2);
-  PutLE(h, static_cast<std::uint32_t>(l.channels), 2);
-  PutLE(h, static_cast<std::uint32_t>(format.rate), 4);
-  PutLE(h, static_cast<std::uint32_t>(format.rate * l.BlockAlign()), 4);
-  PutLE(h, static_cast<std::uint32_t>(l.BlockAlign()), 2);
-  PutLE(h, static_cast<std::uint32_t>(l.bits), 2);
-  if (ext) {
-    PutLE(h, 22, 2);
-    PutLE(h, static_cast<std::uint32_t>(l.bits), 2);
+  if (l.channels > 2 || l.bits > 16) {
     std::uint32_t mask = l.channelMask;
     if (mask == 0) {
       for (std::uint32_t s : SpeakersOf(l.channels, 0)) mask |= s;
     }
-    PutLE(h, mask, 4);
-    PutLE(h, 1, 2);
-    h.insert(h.end(), kPcmGuidTail, kPcmGuidTail + 14);
+    const auto ext = MakeExtHeader(channels, rate, bits, mask);
+    h.assign(ext.begin(), ext.end());
+  } else {
+    const auto pcm = MakePcmHeader(channels, rate, bits);
+    h.assign(pcm.begin(), pcm.end());
   }
-  PutId(h, "data");
-  PutLE(h, 0, 4);
   FHeaderSize = static_cast<std::uint32_t>(h.size());
   FDataBytes = 0;
   if (std::fwrite(h.data(), 1, h.size(), FFile) != h.size()) {
@@ -79,10 +58,10 @@ void WavWriter::PatchSizes() {
   std::uint8_t b[4];
   const std::uint32_t r = riff > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riff);
   const std::uint32_t d = FDataBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(FDataBytes);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>((r >> (8 * i)) & 0xFF);
-  std::fseek(FFile, 4, SEEK_SET);
+  wave::StoreLE32(b, r);
+  std::fseek(FFile, kHdrOffRiffSize, SEEK_SET);
   std::fwrite(b, 1, 4, FFile);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>((d >> (8 * i)) & 0xFF);
+  wave::StoreLE32(b, d);
   std::fseek(FFile, static_cast<long>(FHeaderSize) - 4, SEEK_SET);
   std::fwrite(b, 1, 4, FFile);
   std::fflush(FFile);
@@ -112,25 +91,26 @@ bool ReadWavFile(const std::string& path, StreamFormat& format, std::vector<std:
   std::size_t pos = 12;
   while (pos + 8 <= all.size()) {
     const std::uint8_t* c = all.data() + pos;
-    const std::uint64_t size = GetLE(c + 4, 4);
+    const std::uint64_t size = wave::LoadLE32(c + 4);
     const std::size_t body = pos + 8;
     const std::size_t avail = all.size() - body;
     if (std::memcmp(c, "fmt ", 4) == 0) {
       if (size < 16 || size > avail) return false;
       const std::uint8_t* p = all.data() + body;
-      const std::uint32_t tag = GetLE(p, 2);
-      format.layout.channels = static_cast<int>(GetLE(p + 2, 2));
-      format.rate = static_cast<int>(GetLE(p + 4, 4));
-      format.layout.bits = static_cast<int>(GetLE(p + 14, 2));
+      const std::uint16_t tag = wave::LoadLE16(p);
+      format.layout.channels = static_cast<int>(wave::LoadLE16(p + 2));
+      format.rate = static_cast<int>(wave::LoadLE32(p + 4));
+      format.layout.bits = static_cast<int>(wave::LoadLE16(p + 14));
       format.layout.channelMask = 0;
       if (tag == 0xFFFE) {
-        if (size < 40 || GetLE(p + 24, 2) != 1 || std::memcmp(p + 26, kPcmGuidTail, 14) != 0) return false;
-        format.layout.channelMask = GetLE(p + 20, 4);
+        if (size < 40 || wave::LoadLE16(p + 24) != 1 || std::memcmp(p + 26, PcmGuidTail(), 14) != 0)
+          return false;
+        format.layout.channelMask = wave::LoadLE32(p + 20);
       } else if (tag != 1) {
         return false;
       }
       if (!IsSupportedLayout(format.layout) || format.rate <= 0 ||
-          static_cast<int>(GetLE(p + 12, 2)) != format.layout.BlockAlign())
+          static_cast<int>(wave::LoadLE16(p + 12)) != format.layout.BlockAlign())
         return false;
       haveFmt = true;
     } else if (std::memcmp(c, "data", 4) == 0) {

@@ -11,8 +11,8 @@
 namespace kvaudio {
 
 // Writes frames as they come; the header's sizes are kept current after every write, so the
-// file is complete whenever it is read. PCM header for 8/16-bit mono or stereo, else
-// EXTENSIBLE (PCM sub-format, the stream's channel mask).
+// file is complete whenever it is read. The canonical 44-byte PCM header for 8/16-bit mono
+// or stereo, else the 80-byte EXTENSIBLE one (PCM sub-format, the stream's channel mask).
 class WavWriter {
  public:
   WavWriter() = default;

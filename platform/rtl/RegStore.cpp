@@ -11,9 +11,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include "SafeFileWriter.h"
 
 namespace kvreg {
 
@@ -88,26 +91,45 @@ FileSig StatSig(const std::string& path) {
   return sig;
 }
 
-enum class ReadResult { Missing, Ok, Bad };
+// Missing: no file yet. Unparsable: not in the format, or larger than any file of ours.
+// Unreadable: the system refused the read (permissions, no free descriptor, not a regular
+// file); such a file is left exactly as it is.
+enum class ReadResult { Missing, Ok, Unparsable, Unreadable };
 
-ReadResult ReadFile(const std::string& path, std::string& text) {
+ReadResult ReadFile(const std::string& path, std::string& text, std::string& why) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Bad;
+  // Non-blocking: a FIFO in the file's place is refused, never waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadResult::Missing;
+    why = std::strerror(errno);
+    return ReadResult::Unreadable;
+  }
   struct stat st;
   ReadResult result = ReadResult::Ok;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-    result = ReadResult::Bad;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    result = ReadResult::Unreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    result = ReadResult::Unreadable;
+  } else if (st.st_size > kMaxFileSize) {
+    result = ReadResult::Unparsable;
   } else {
     char buf[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || text.size() + static_cast<std::size_t>(std::max<ssize_t>(n, 0)) > kMaxFileSize) {
-        result = ReadResult::Bad;
+      if (n < 0) {
+        why = std::strerror(errno);
+        result = ReadResult::Unreadable;
         break;
       }
       if (n == 0) break;
+      if (text.size() + static_cast<std::size_t>(n) > kMaxFileSize) {
+        result = ReadResult::Unparsable;
+        break;
+      }
       text.append(buf, static_cast<std::size_t>(n));
     }
   }
@@ -141,26 +163,57 @@ class FileLock {
   int fd_ = -1;
 };
 
+// Moves a file that cannot be parsed out of the way as HKCU.reg.bad, .bad.1, .bad.2, ...:
+// never over an earlier one, which may be the copy the user wants back.
 void KeepAside(const std::string& path) {
-  const std::string bad = path + ".bad";
-  if (::rename(path.c_str(), bad.c_str()) == 0)
-    std::fprintf(stderr, "registry: %s could not be read; kept as %s\n", path.c_str(), bad.c_str());
+  for (int n = 0; n < 1000; ++n) {
+    const std::string bad = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+    int r = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL) {  // a file system without the flag: a new link cannot replace either
+      r = ::link(path.c_str(), bad.c_str());
+      if (r == 0) ::unlink(path.c_str());
+    }
+    if (r == 0) {
+      std::fprintf(stderr, "registry: %s could not be parsed; kept as %s\n", path.c_str(), bad.c_str());
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::fprintf(stderr, "registry: %s could not be parsed nor kept aside: %s\n", path.c_str(),
+               std::strerror(errno));
 }
 
-// Reads the file into a fresh tree. A file that is not in the format is kept aside
-// (under the file lock, after reading it once more) and the tree starts empty.
-std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock) {
-  std::string text;
+void ReportUnreadable(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "registry: cannot read %s: %s; it is left as it is and not written\n", path.c_str(),
+               why.c_str());
+}
+
+// Reads the file into a fresh tree. A file that is not in the format is kept aside (under
+// the file lock, after reading it once more) and the tree starts empty. An unreadable file
+// gives an empty tree and `readable` false.
+std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock, bool& readable) {
+  std::string text, why;
   auto tree = std::make_unique<RegKey>();
-  ReadResult r = ReadFile(path, text);
+  readable = true;
+  ReadResult r = ReadFile(path, text, why);
   if (r == ReadResult::Ok && ParseRegFile(text, *tree, nullptr)) return tree;
   if (r == ReadResult::Missing) return tree;
+  if (r == ReadResult::Unreadable) {
+    ReportUnreadable(path, why);
+    readable = false;
+    return std::make_unique<RegKey>();
+  }
   std::unique_ptr<FileLock> lock;
   if (!haveLock) {
     lock = std::make_unique<FileLock>(path);
     tree = std::make_unique<RegKey>();
-    r = ReadFile(path, text);  // another program may have just replaced it
+    r = ReadFile(path, text, why);  // another program may have just replaced it
     if (r == ReadResult::Missing || (r == ReadResult::Ok && ParseRegFile(text, *tree, nullptr))) return tree;
+    if (r == ReadResult::Unreadable) {
+      ReportUnreadable(path, why);
+      readable = false;
+      return std::make_unique<RegKey>();
+    }
   }
   KeepAside(path);
   return std::make_unique<RegKey>();
@@ -188,7 +241,8 @@ void Apply(RegKey& tree, const Change& c) {
 void Load(Store& s) {
   s.path = CurrentPath(s);
   s.sig = StatSig(s.path);  // taken first: a change made during the read shows next time
-  s.tree = LoadTree(s.path, false);
+  bool readable = true;
+  s.tree = LoadTree(s.path, false, readable);
   for (const auto& c : s.pending) Apply(*s.tree, c);
   s.loaded = true;
 }
@@ -203,48 +257,13 @@ void Record(Store& s, Change c) {
   s.pending.push_back(std::move(c));
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes `text` to a temporary file next to the target, syncs it and renames it over
-// the target (a symbolic link's target is replaced; the file's mode is kept).
+// Writes `text` as the new file through a unique temporary beside it (a symbolic link's
+// target is replaced; the file's mode is kept; a new file is the user's alone).
 bool ReplaceFile(const std::string& path, const std::string& text) {
-  std::string target = path;
-  struct stat st;
-  mode_t mode = 0600;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;
-  }
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  const std::string tmp = target + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) {
-    struct stat written;
-    ok = ::stat(tmp.c_str(), &written) == 0 && written.st_size == static_cast<off_t>(text.size());
-  }
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  const std::string dir = target.substr(0, target.rfind('/') + 1);
-  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  SafeFileWriter out;
+  if (out.Begin(path, 0600) && out.Write(text.data(), text.size()) && out.Commit(text.size())) return true;
+  std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), out.Error().c_str());
+  return false;
 }
 
 bool IsUnder(const Path& longer, const Path& shorter) {
@@ -423,10 +442,19 @@ bool Flush() {
   const std::string path = CurrentPath(s);
   FileLock fileLock(path);
   if (!fileLock.ok()) return false;
-  std::unique_ptr<RegKey> tree = LoadTree(path, true);
+  bool readable = true;
+  std::unique_ptr<RegKey> tree = LoadTree(path, true, readable);
+  if (!readable) return false;  // never written over: the file may hold what the user needs
   for (const auto& c : s.pending) Apply(*tree, c);
-  if (!ReplaceFile(path, FormatRegFile(*tree))) {
-    std::fprintf(stderr, "registry: cannot write %s; changes kept for the next attempt\n", path.c_str());
+  const std::string text = FormatRegFile(*tree);
+  // Never a file the reader would refuse: it would be kept aside at the next start.
+  if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
+    std::fprintf(stderr, "registry: the settings would exceed %lld bytes; %s is not written\n",
+                 static_cast<long long>(kMaxFileSize), path.c_str());
+    return false;
+  }
+  if (!ReplaceFile(path, text)) {
+    std::fprintf(stderr, "registry: changes kept for the next attempt\n");
     return false;
   }
   s.tree = std::move(tree);

@@ -167,6 +167,17 @@ void TMemoryStream::SetSize(Int64 NewSize) {
   }
 }
 
+void TMemoryStream::SetSizeUninitialized(Int64 NewSize) {
+  if (NewSize <= FSize) {
+    SetSize(NewSize);
+    return;
+  }
+  // Exactly what is asked: a file loaded whole is not appended to, and the geometric spare
+  // would only raise the peak.
+  if (NewSize > FCapacity) SetCapacity(NewSize);
+  FSize = NewSize;
+}
+
 void TMemoryStream::Clear() {
   std::free(FMemory);
   FMemory = nullptr;

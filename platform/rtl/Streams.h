@@ -56,6 +56,9 @@ class TMemoryStream : public TStream {
   Int64 Size() override { return FSize; }
   // Growth keeps the old bytes (new bytes are zero); shrinking pulls Position back to the end.
   void SetSize(Int64 NewSize) override;
+  // As SetSize, but bytes added are left as the allocator gives them: for a caller that
+  // fills them at once (a whole file read into place), so they are not touched twice.
+  void SetSizeUninitialized(Int64 NewSize);
 
   void* Memory() { return FMemory; }
   const void* Memory() const { return FMemory; }

@@ -248,6 +248,12 @@ int TScreen::WorkAreaHeight() const {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->availableGeometry().height() : 768;
 }
+
+TRect TScreen::WorkAreaRect() const {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  const QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 int TScreen::PixelsPerInch() const {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? qRound(s->logicalDotsPerInch()) : 96;

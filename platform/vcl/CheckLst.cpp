@@ -51,3 +51,36 @@ void TCheckListBox::SetItemEnabled(int Index, bool Value) {
   const QSignalBlocker block(l);
   it->setFlags(Value ? (it->flags() | Qt::ItemIsEnabled) : (it->flags() & ~Qt::ItemIsEnabled));
 }
+
+void TCheckListBox::SetColumns(int Value) {
+  FColumns = Value < 0 ? 0 : Value;
+  ApplyGrid();
+}
+
+void TCheckListBox::SetItemHeight(int Value) {
+  FItemHeight = Value < 0 ? 0 : Value;
+  ApplyGrid();
+}
+
+void TCheckListBox::DoResize() {
+  TListBox::DoResize();
+  if (FColumns > 0) ApplyGrid();
+}
+
+// Columns: the list flows top to bottom and wraps into cells of a fixed grid.
+void TCheckListBox::ApplyGrid() {
+  QListWidget* l = ChkList(this);
+  const int h = FItemHeight > 0 ? FItemHeight : l->fontMetrics().height() + 2;
+  if (FColumns > 0) {
+    l->setFlow(QListView::TopToBottom);
+    l->setWrapping(true);
+    l->setResizeMode(QListView::Adjust);
+    const int w = (l->viewport()->width() > 0 ? l->viewport()->width() : Width()) / FColumns;
+    l->setGridSize(QSize(w > 1 ? w : 1, h));
+  } else {
+    l->setFlow(QListView::TopToBottom);
+    l->setWrapping(false);
+    l->setGridSize(FItemHeight > 0 ? QSize(l->viewport()->width(), h) : QSize());
+  }
+  l->setUniformItemSizes(FItemHeight > 0);
+}

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "internal/QtBridge.h"
 
@@ -141,7 +142,11 @@ void TStatusBar::PanelsChanged() {
                                                        : Qt::AlignLeft) | Qt::AlignVCenter);
       l->setFrameStyle(p->Bevel() == pbNone ? QFrame::NoFrame
                                             : (QFrame::Panel | (p->Bevel() == pbRaised ? QFrame::Raised : QFrame::Sunken)));
-      w = i == n - 1 ? std::max(p->Width(), host->width() - x) : p->Width();
+      // Never narrower than its text in the font shown here (frame, a pixel each side, and
+      // the gap to the next panel), whatever width the unit gave it.
+      const int fit = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 4;
+      w = std::max(p->Width(), l->text().isEmpty() ? 0 : fit);
+      if (i == n - 1) w = std::max(w, host->width() - x);
     }
     l->setGeometry(x, 0, std::max(0, w - 2), host->height());
     x += w;

@@ -79,8 +79,8 @@ class TStatusPanels : public TObject {
   std::vector<std::unique_ptr<TStatusPanel>> FPanels;
 };
 
-// Aligned to the bottom by default; each panel as wide as its Width, the last one taking
-// what is left.
+// Aligned to the bottom by default; each panel as wide as its Width, or as its text needs
+// in the font shown here when that is wider; the last one taking what is left.
 class TStatusBar : public TWinControl {
  public:
   explicit TStatusBar(TComponent* AOwner);

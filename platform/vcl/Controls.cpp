@@ -10,6 +10,7 @@
 
 #include "Forms.h"
 #include "Menus.h"
+#include "WinShell.h"
 #include "internal/QtBridge.h"
 
 namespace {
@@ -32,9 +33,7 @@ class ControlsWidgetFilter : public QObject {
         const TMouseButton b = ButtonOf(me->button());
         if (!c->Enabled()) return false;
         c->DoMouseDown(b, vclq::ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
-        if (me->button() == Qt::RightButton && c->PopupMenu()) {
-          c->PopupMenu()->Popup(w->mapToGlobal(p).x(), w->mapToGlobal(p).y());
-        }
+        if (me->button() == Qt::RightButton) c->DoContextPopup(p.x(), p.y());
         return false;
       }
       case QEvent::MouseMove: {
@@ -503,6 +502,16 @@ void TControl::DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TControl::DoDblClick() {
   if (OnDblClick) OnDblClick(this);
 }
+bool TControl::DoContextPopup(int X, int Y) {
+  bool Handled = false;
+  if (OnContextPopup) OnContextPopup(this, TPoint{X, Y}, Handled);
+  if (Handled || !PopupMenu()) return false;
+  PopupMenu()->SetPopupComponent(this);
+  const QPoint g = vclq::WidgetOf(this)->mapToGlobal(QPoint(X, Y));
+  PopupMenu()->Popup(g.x(), g.y());
+  return true;
+}
+
 void TControl::DoResize() {
   if (OnResize) OnResize(this);
 }
@@ -535,16 +544,7 @@ LRESULT TWinControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 void TWinControl::InsertControl(TControl* Control) {
   FControls.push_back(Control);
-  if (auto* wc = dynamic_cast<TWinControl*>(Control)) {
-    FTabOrder.push_back(wc);
-    // Qt's tab chain follows the order controls were given their parent.
-    QWidget* prev = nullptr;
-    for (TWinControl* t : FTabOrder) {
-      QWidget* w = vclq::WidgetOf(t);
-      if (prev && w && prev->window() == w->window()) QWidget::setTabOrder(prev, w);
-      if (w) prev = w;
-    }
-  }
+  if (auto* wc = dynamic_cast<TWinControl*>(Control)) FTabOrder.push_back(wc);
 }
 
 void TWinControl::RemoveControl(TControl* Control) {
@@ -572,15 +572,42 @@ void TWinControl::SetTabOrder(int Value) {
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   Value = std::clamp(Value, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + Value, this);
-  QWidget* prev = nullptr;
-  for (TWinControl* t : v) {
-    QWidget* w = vclq::WidgetOf(t);
-    if (prev && w && prev->window() == w->window()) QWidget::setTabOrder(prev, w);
-    if (w) prev = w;
-  }
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const { return FTabOrder; }
+
+namespace {
+
+// Every windowed descendant in tab order, each container followed by its own children.
+void ControlsTabOrderList(const TWinControl* Parent, std::vector<TWinControl*>& List) {
+  for (TWinControl* c : Parent->TabList()) {
+    List.push_back(c);
+    ControlsTabOrderList(c, List);
+  }
+}
+
+}  // namespace
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop) const {
+  std::vector<TWinControl*> list;
+  ControlsTabOrderList(this, list);
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  const auto found = std::find(list.begin(), list.end(), CurControl);
+  // Not in the list: forward starts at the first control, backward at the last.
+  const int start = found != list.end() ? static_cast<int>(found - list.begin()) : GoForward ? n - 1 : 0;
+  int i = start;
+  do {
+    i = GoForward ? (i + 1) % n : (i + n - 1) % n;
+    TWinControl* c = list[static_cast<size_t>(i)];
+    if (c->CanFocus() && (!CheckTabStop || c->TabStop())) return c;
+  } while (i != start);
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop)) next->SetFocus();
+}
 
 bool TWinControl::CanFocus() const {
   for (const TControl* c = this; c; c = c->Parent()) {

@@ -19,6 +19,9 @@ using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TSh
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// Before a control's popup menu shows: MousePos in client coordinates; Handled = true keeps
+// the menu closed.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // Owner/Name/Tag. An owner frees the components it owns when it is destroyed; a
 // component freed earlier leaves its owner's list.
@@ -130,12 +133,16 @@ class TControl : public TComponent {
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
   TNotifyEvent OnResize;
+  TContextPopupEvent OnContextPopup;
 
   // Called by the bridge; units do not call these.
   virtual void DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void DoMouseMove(TShiftState Shift, int X, int Y);
   virtual void DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void DoDblClick();
+  // A right click at client (X, Y): OnContextPopup, then the popup menu unless handled (its
+  // PopupComponent is this control). False when no menu showed.
+  virtual bool DoContextPopup(int X, int Y);
   virtual void DoResize();
   // True for controls whose click comes from the widget itself (buttons, check boxes).
   virtual bool ClicksNatively() const { return false; }
@@ -211,6 +218,12 @@ class TWinControl : public TControl {
   void SetEnabled(bool Value) override;
   // Children in tab order (the order they were given their parent, then TabOrder changes).
   std::vector<TWinControl*> TabList() const;
+  // The control after (or before) CurControl among this control's windowed descendants in
+  // tab order, each container followed by its own children, wrapping round; only controls
+  // that can take the focus (and with CheckTabStop, have TabStop). Null when none.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop) const;
+  // Gives the focus to FindNextControl's result, if any.
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
  protected:
   void SetTabStopDefault(bool Value) { FTabStop = Value; }

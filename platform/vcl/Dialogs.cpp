@@ -27,14 +27,26 @@ const DlgButtonMap kDlgButtons[] = {
     {mbHelp, QMessageBox::Help, mrNone},
 };
 
-// Converts "Text|*.a;*.b|Text2|*.c" to Qt's name filters.
-QStringList DlgNameFilters(const String& filter) {
-  QStringList out;
+// "Text|*.a;*.b|Text2|*.c" as Qt's name filters. The dialog shows each filter's text with its
+// patterns only when the text does not already show them ("Wave Sound (*.wav)"); the patterns
+// Qt filters by follow in parentheses, hidden (HideNameFilterDetails).
+struct DlgFilters {
+  QStringList Qt;     // what Qt parses
+  QStringList Shown;  // what the dialog shows
+};
+
+DlgFilters DlgNameFilters(const String& filter) {
+  DlgFilters out;
   const QStringList parts = vclq::QStr(filter).split(QLatin1Char('|'));
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString pats = parts[i + 1];
-    pats.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << parts[i].trimmed() + QLatin1String(" (") + pats.trimmed() + QLatin1Char(')');
+    const QString text = parts[i].trimmed();
+    const QStringList pats = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    bool shown = !pats.isEmpty();
+    for (const QString& p : pats) shown = shown && text.contains(p.trimmed());
+    const QString qtPats = pats.join(QLatin1Char(' ')).simplified();
+    const QString label = shown ? text : text + QLatin1String(" (") + qtPats + QLatin1Char(')');
+    out.Shown << label.simplified();
+    out.Qt << label + QLatin1String(" (") + qtPats + QLatin1Char(')');
   }
   return out;
 }
@@ -84,15 +96,17 @@ class QtDialogService : public TDialogService {
       dlg.setFileMode(QFileDialog::AnyFile);
       dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.Options.Contains(ofOverwritePrompt));
     }
-    const QStringList filters = DlgNameFilters(r.Filter);
+    const DlgFilters dlgFilters = DlgNameFilters(r.Filter);
+    const QStringList& filters = dlgFilters.Qt;
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     if (!filters.isEmpty()) {
       dlg.setNameFilters(filters);
       const int idx = std::clamp(r.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
       dlg.selectNameFilter(filters[idx]);
     }
-    String dir = r.InitialDir;
-    String name = ExtractFileName(r.FileName);
-    if (dir.empty() && !ExtractFilePath(r.FileName).empty()) dir = ExtractFilePath(r.FileName);
+    // A file name with a folder opens in that folder; InitialDir serves a bare name.
+    const String name = ExtractFileName(r.FileName);
+    const String dir = ExtractFilePath(r.FileName).empty() ? r.InitialDir : ExtractFilePath(r.FileName);
     if (!dir.empty()) dlg.setDirectory(vclq::QStr(dir));
     if (!name.empty() && name.find('*') == String::npos) dlg.selectFile(vclq::QStr(name));
     vclloop::ScheduleServe();
@@ -102,7 +116,10 @@ class QtDialogService : public TDialogService {
     r.Files.clear();
     for (const QString& f : files) r.Files.push_back(vclq::FromQ(f));
     r.FileName = r.Files.front();
-    r.FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    // With the details hidden the dialog may report the filter as it shows it.
+    qsizetype chosen = filters.indexOf(dlg.selectedNameFilter());
+    if (chosen < 0) chosen = dlgFilters.Shown.indexOf(dlg.selectedNameFilter());
+    r.FilterIndex = static_cast<int>(chosen) + 1;
     return true;
   }
 

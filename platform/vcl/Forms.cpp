@@ -70,11 +70,12 @@ std::function<void(TCustomForm*)>& ModalHookRef() {
 
 FormsWindow* FormsWindowOf(const TCustomForm* f) { return static_cast<FormsWindow*>(vclq::WidgetOf(f)); }
 
-// Ancestors of a control below its form, innermost first.
-std::vector<TWinControl*> FormsChain(TWinControl* c, TCustomForm* form) {
-  std::vector<TWinControl*> v;
-  for (; c && c != form; c = c->Parent()) v.push_back(c);
-  return v;
+// True when Inner is Outer or lies inside it.
+bool FormsContains(const TWinControl* Outer, const TControl* Inner) {
+  for (const TControl* c = Inner; c; c = c->Parent()) {
+    if (c == Outer) return true;
+  }
+  return false;
 }
 
 TWinControl* FormsFirstFocusable(TWinControl* parent) {
@@ -411,29 +412,36 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::SetFocusedControl(TWinControl* Control) {
-  if (Control == FActiveControl || Control == this) return;
-  TWinControl* old = FActiveControl;
-  const int transition = ++FFocusTransition;
+  if (Control == this || !Control) return;
   FActiveControl = Control;
-  const std::vector<TWinControl*> oldChain = FormsChain(old, this);
-  const std::vector<TWinControl*> newChain = FormsChain(Control, this);
-  auto inNew = [&](TWinControl* c) { return std::find(newChain.begin(), newChain.end(), c) != newChain.end(); };
-  auto inOld = [&](TWinControl* c) { return std::find(oldChain.begin(), oldChain.end(), c) != oldChain.end(); };
-  // Leave the old control and each container that does not hold the new one, innermost first.
-  for (TWinControl* c : oldChain) {
-    if (inNew(c)) break;
-    c->DoExit();
+  if (Control == FFocusedControl) return;
+  const int transition = ++FFocusTransition;
+  // Leave the entered controls that do not hold the new one, innermost first. Each one is
+  // left before its handler runs, so a handler that moves the focus elsewhere starts from
+  // here: controls on the way to the first target, never entered, are never left.
+  while (FFocusedControl && !FormsContains(FFocusedControl, Control)) {
+    TWinControl* leaving = FFocusedControl;
+    FFocusedControl = leaving->Parent() == this ? nullptr : leaving->Parent();
+    leaving->DoExit();
     if (transition != FFocusTransition) return;  // a handler moved the focus on
   }
-  for (auto it = newChain.rbegin(); it != newChain.rend(); ++it) {
-    if (inOld(*it)) continue;
-    (*it)->DoEnter();
+  // Enter the containers down to the new control, outermost first.
+  while (FFocusedControl != Control) {
+    TWinControl* next = Control;
+    while (next->Parent() && next->Parent() != this && next->Parent() != FFocusedControl)
+      next = next->Parent();
+    FFocusedControl = next;
+    next->DoEnter();
     if (transition != FFocusTransition) return;
   }
 }
 
 void TCustomForm::ControlDestroyed(TControl* Control) {
   if (FActiveControl == Control) FActiveControl = nullptr;
+  if (FFocusedControl == Control) {
+    TWinControl* p = FFocusedControl->Parent();
+    FFocusedControl = p == this ? nullptr : p;
+  }
 }
 
 bool TCustomForm::IsShortCut(Word Key, TShiftState Shift) {
@@ -454,6 +462,11 @@ TButton* TCustomForm::CancelButton() const {
 
 bool TCustomForm::DialogKey(Word Key, TShiftState Shift) {
   Shift = Shift - TShiftState{ssLeft, ssRight, ssMiddle, ssDouble};
+  if (Key == VK_TAB && (Shift - TShiftState{ssShift}).Empty()) {
+    // Our own tab order, not the toolkit's focus chain.
+    SelectNext(FActiveControl, !Shift.Contains(ssShift), true);
+    return true;
+  }
   if (!Shift.Empty()) return false;
   if (Key == VK_ESCAPE) {
     if (TButton* b = CancelButton()) {

@@ -7,7 +7,8 @@
 //
 // Keys as the class library routes them: menu shortcuts first (a disabled item ignores its
 // shortcut), then the dialog keys (Esc clicks the Cancel button if there is one and does
-// nothing else; Enter clicks the focused button or else the Default button), then
+// nothing else; Enter clicks the focused button or else the Default button; Tab and
+// Shift+Tab move to the next or previous control in TabOrder), then
 // KeyPreview's OnKeyDown/OnKeyPress on the form, then the control's; Key = 0 swallows.
 // OnExit/OnEnter fire when focus moves between controls of one form, never when a window
 // loses activation.
@@ -119,6 +120,8 @@ class TCustomForm : public TWinControl {
   TModalResult FModalResult = mrNone;
   int FModalLevel = 0;
   int FFocusTransition = 0;
+  // The innermost control whose OnEnter has run and whose OnExit has not (null: none).
+  TWinControl* FFocusedControl = nullptr;
   struct LoopState;
   LoopState* FLoop = nullptr;
 };
@@ -217,6 +220,8 @@ class TScreen : public TComponent {
   int PixelsPerInch() const;  // the screen's logical DPI
   int WorkAreaWidth() const;
   int WorkAreaHeight() const;
+  // The screen's available geometry (Right and Bottom exclusive).
+  TRect WorkAreaRect() const;
   int FormCount() const { return static_cast<int>(FForms.size()); }
   TCustomForm* Forms(int Index) const { return FForms.at(static_cast<size_t>(Index)); }
   TCustomForm* ActiveForm() const { return FActiveForm; }

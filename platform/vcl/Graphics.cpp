@@ -145,9 +145,12 @@ void ApplyFont(QWidget* Widget, const TFont& Font) {
   Widget->setFont(ToQFont(Font));
   QPalette p = Widget->palette();
   const QColor c = ToQColor(Font.Color());
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::Text, c);
-  p.setColor(QPalette::ButtonText, c);
+  // Enabled text only: the Disabled group keeps the style's greyed colours.
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(g, QPalette::WindowText, c);
+    p.setColor(g, QPalette::Text, c);
+    p.setColor(g, QPalette::ButtonText, c);
+  }
   Widget->setPalette(p);
 }
 

@@ -100,7 +100,10 @@ bool Route(QWidget* Target, QKeyEvent* Event) {
 
   if (key != 0) {
     if (form->IsShortCut(key, shift)) return true;
-    if ((key == VK_RETURN || key == VK_ESCAPE) && !ctl->WantsKey(key) && form->DialogKey(key, shift)) return true;
+    if ((key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) && !ctl->WantsKey(key) &&
+        form->DialogKey(key, shift)) {
+      return true;
+    }
     if (ctl != form && form->KeyPreview() && form->OnKeyDown) {
       form->OnKeyDown(form, key, shift);
       if (key == 0 || !alive) return true;

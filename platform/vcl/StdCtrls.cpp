@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "Forms.h"
 #include "internal/QtBridge.h"
@@ -336,7 +337,17 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   vclq::SetWidget(this, e);
   SetTabStop(true);
   SetBounds(0, 0, 121, 21);
-  QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString&) {
+  QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString& t) {
+    if (FMaxLength > 0 && t.size() > FMaxLength && t.size() > FShownLength) {
+      // MaxLength limits what the user adds; text set from code may be longer.
+      QLineEdit* le = StdWidget<QLineEdit>(this);
+      const int pos = static_cast<int>(le->cursorPosition() - (t.size() - FShownLength));
+      const QSignalBlocker block(le);
+      le->setText(vclq::QStr(FShownText));
+      le->setCursorPosition(std::max(0, pos));
+      FRefusedEdit = true;  // the change signal that follows reports nothing
+      return;
+    }
     FModified = true;
     if (FCharCase != ecNormal) {
       QLineEdit* le = StdWidget<QLineEdit>(this);
@@ -348,7 +359,13 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
       }
     }
   });
-  QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString&) {
+  QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString& t) {
+    if (FRefusedEdit) {
+      FRefusedEdit = false;
+      return;
+    }
+    FShownText = vclq::FromQ(t);
+    FShownLength = static_cast<int>(t.size());
     if (OnChange) OnChange(this);
   });
 }
@@ -362,10 +379,7 @@ void TEdit::SetText(const String& Value) {
   e->setText(q);
 }
 
-void TEdit::SetMaxLength(int Value) {
-  FMaxLength = Value;
-  StdWidget<QLineEdit>(this)->setMaxLength(Value <= 0 ? 32767 : Value);
-}
+void TEdit::SetMaxLength(int Value) { FMaxLength = Value; }
 
 bool TEdit::ReadOnly() const { return StdWidget<QLineEdit>(this)->isReadOnly(); }
 void TEdit::SetReadOnly(bool Value) { StdWidget<QLineEdit>(this)->setReadOnly(Value); }

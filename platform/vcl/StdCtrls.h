@@ -163,6 +163,7 @@ class TEdit : public TWinControl {
   explicit TEdit(TComponent* AOwner);
   String Text() const override;
   void SetText(const String& Value) override;  // fires OnChange when it changes
+  // Limits what the user types or pastes (0: no limit); text set from code is never cut.
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int Value);
   bool ReadOnly() const;
@@ -186,6 +187,9 @@ class TEdit : public TWinControl {
 
  private:
   int FMaxLength = 0;
+  String FShownText;  // the text as last reported by OnChange, restored when an edit is refused
+  int FShownLength = 0;
+  bool FRefusedEdit = false;
   bool FModified = false;
   char FPasswordChar = 0;
   TEditCharCase FCharCase = ecNormal;

@@ -99,14 +99,21 @@ struct OtherEncoderCase {
   const char* name;
   int channels, rate;
   std::vector<std::string> args;
+  bool cutInsideAFrame = false;  // the file ends part-way through a frame, its tag counting more
 };
 
 class Hordel2OtherEncoder : public ::testing::TestWithParam<OtherEncoderCase> {};
 
 TEST_P(Hordel2OtherEncoder, DecodesToWhatMpg123Gives) {
   const OtherEncoderCase& c = GetParam();
-  const std::string mp3 =
+  std::string mp3 =
       LameMp3(c.name, c.channels, c.rate, static_cast<std::size_t>(c.rate) * 3 / 2, 330.0, c.args);
+  if (c.cutInsideAFrame) {
+    std::vector<std::uint8_t> bytes = kvtest::ReadFile(mp3);
+    bytes.resize(bytes.size() * 2 / 3 + 101);
+    mp3 = DecTmp(std::string(c.name) + ".cut.mp3");
+    kvtest::WriteFile(mp3, bytes);
+  }
   const std::string ref = DecTmp(std::string(c.name) + ".mpg123.wav");
   ASSERT_EQ(RunProgram({"mpg123", "-q", "-w", ref, mp3}), 0);
   const kvtest::ParsedWav want = kvtest::ReadWavForTest(kvtest::ReadFile(ref));
@@ -127,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Files, Hordel2OtherEncoder,
                          ::testing::Values(OtherEncoderCase{"cbr128", 2, 44100, {"-b", "128"}},
                                            OtherEncoderCase{"vbr", 2, 44100, {"-V", "4"}},
                                            OtherEncoderCase{"mpeg2mono", 1, 22050, {"-b", "48"}},
-                                           OtherEncoderCase{"mpeg25", 1, 11025, {"-b", "32"}}),
+                                           OtherEncoderCase{"mpeg25", 1, 11025, {"-b", "32"}},
+                                           OtherEncoderCase{"cbr128cut", 2, 44100, {"-b", "128"}, true},
+                                           OtherEncoderCase{"vbrcut", 2, 44100, {"-V", "4"}, true},
+                                           OtherEncoderCase{"mpeg2cut", 1, 22050, {"-b", "48"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Hordel2, NamesOver255BytesAreRefusedNotCut) {

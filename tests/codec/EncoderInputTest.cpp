@@ -1,5 +1,5 @@
 // The encoder's widget-free input side on its own: the rate choice, and what it takes from wave
-// files of every shape through the editor's header walk (WAV fixtures from tests/support).
+// files of every shape through the wave library's header walk (WAV fixtures from tests/support).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,7 @@ namespace codectest {
 namespace {
 
 bool ParseBytes(const std::vector<std::uint8_t>& bytes, hormat2::WavLayout& out, std::string& why) {
-  const TWavReadAt readAt = [&bytes](std::uint64_t pos, Byte* dst, std::size_t n) -> std::size_t {
+  const TWavReadAt readAt = [&bytes](std::uint64_t pos, std::uint8_t* dst, std::size_t n) -> std::size_t {
     if (pos >= bytes.size()) return 0;
     const std::size_t k = std::min<std::size_t>(n, bytes.size() - static_cast<std::size_t>(pos));
     std::memcpy(dst, bytes.data() + pos, k);
@@ -23,8 +23,11 @@ bool ParseBytes(const std::vector<std::uint8_t>& bytes, hormat2::WavLayout& out,
 }  // namespace
 
 TEST(EncoderInput, NearestRateAnMp3StreamCarries) {
-  const std::pair<int, int> cases[] = {{96000, 48000}, {192000, 48000}, {88200, 48000}, {44100, 44100},
-                                       {37800, 32000}, {6000, 8000},    {11025, 11025}, {46050, 44100}};
+  // The last rows lie beyond INT_MAX, as a crafted header's rate may.
+  const std::pair<std::uint32_t, int> cases[] = {{96000, 48000},       {192000, 48000},     {88200, 48000},
+                                                 {44100, 44100},       {37800, 32000},      {6000, 8000},
+                                                 {11025, 11025},       {46050, 44100},      {0, 8000},
+                                                 {0x80000000u, 48000}, {0xFFFFFFFFu, 48000}};
   for (const auto& [in, want] : cases) EXPECT_EQ(hormat2::NearestMp3Rate(in), want) << in;
 }
 
@@ -108,6 +111,8 @@ TEST(EncoderInput, RefusesWhatTheEditorRefusesWithAReason) {
        }),
        "the file ends inside its header"},
       {"not RIFF", spec([](kvtest::WavSpec& s) { s.riffId = "RIFX"; }), "not a wave file"},
+      {"rate 0x80000000", spec([](kvtest::WavSpec& s) { s.sampleRate = 0x80000000u; }),
+       "a sample rate that can not be encoded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // Closing the file and the program: the save question, a cancelled Save As cancelling the
 // close, and the no-file state afterwards.
 #include "MainFormFixture.h"
+#include "Registry.h"
 
 using kvtest::WavSpec;
 

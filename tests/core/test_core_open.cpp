@@ -1,5 +1,8 @@
 // Opening every layout the editor reads, with its status texts, header model and command
 // states, and the headers it refuses (with their message or silence), leaving nothing open.
+#include <sys/stat.h>
+
+#include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
 #include "U_FleInfo.h"
 
@@ -318,6 +321,24 @@ TEST_F(MainFormTest, WrongTypeAndMissingFileAreReported) {
   Driver->expectMessage("Unable to find file -\n\r" + Dir + "/gone.wav !!");
   Form->Open1Click(nullptr);
   EXPECT_FALSE(Form->gfWrkStreamOpen);
+}
+
+// A file that exists but may not be read says why (the system's text, with the name).
+TEST_F(MainFormTest, AFileThatMayNotBeReadIsReportedAndNothingOpens) {
+  CreateForm();
+  const std::string path = WriteWav("locked.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 100));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  OpenFolderToOthers(KvTestDir(), Dir);
+  Driver->expectOpenDialog(path);
+  Driver->expectMessage("Cannot open file \"" + path + "\". Permission denied");
+  {
+    AsOrdinaryUser user;  // as root, so that the permission binds
+    Form->Open1Click(nullptr);
+  }
+  Driver->verify();
+  EXPECT_EQ(Driver->Messages[0].Type, mtError);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+  EXPECT_TRUE(Form->Open1->Enabled());
 }
 
 TEST_F(MainFormTest, MemoryRuleComparesInSixtyFourBits) {

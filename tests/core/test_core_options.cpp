@@ -4,6 +4,8 @@
 
 #include "LocalMachineKeys.h"
 #include "MainFormFixture.h"
+#include "Registry.h"
+#include "SysUtils.h"
 #include "U_AboutBx.h"
 #include "U_AuxPath.h"
 #include "U_DfltDir.h"

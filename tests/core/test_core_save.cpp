@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
 #include "U_Main_Save.h"
 
@@ -215,4 +216,43 @@ TEST_F(MainFormTest, SaveAsChecksTheFreeSpaceOfTheTargetFolder) {
   Driver->expectMessage("Insufficient Disk Space for New File!!");
   Form->SaveAs1Click(nullptr);
   EXPECT_EQ(Form->gfWavFileName, path);
+}
+
+// Save never replaces a file the user may not write, nor writes into a folder they may not
+// change: refused before anything is written, with the system's reason, changes kept.
+TEST_F(MainFormTest, SaveRefusesWhatTheUserMayNotWrite) {
+  const std::vector<std::uint8_t> original = kvtest::BuildWav(WithRamp(WavSpec::Pcm(2, 16), 100));
+  const std::string ro = Dir + "/readonly.wav", theirs = Dir + "/theirs.wav";
+  const std::string roDir = Dir + "/rodir";
+  kvtest::WriteFile(ro, original);
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  kvtest::WriteFile(theirs, original);  // root's file; another owner's for the user below
+  ASSERT_EQ(chmod(theirs.c_str(), 0644), 0);
+  ForceDirectories(roDir);
+  kvtest::WriteFile(roDir + "/in.wav", original);
+  ASSERT_EQ(chmod((roDir + "/in.wav").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(roDir.c_str(), 0555), 0);
+  OpenFolderToOthers(KvTestDir(), Dir);
+  CreateForm();
+  OpenThroughMenu(ro);
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  static_cast<std::uint8_t*>(Form->gWrkStream->Memory())[60] ^= 0xFF;
+  Form->gfModified = true;
+  for (const std::string& target : {ro, theirs, roDir + "/in.wav"}) {
+    SCOPED_TRACE(target);
+    if (target == theirs && geteuid() != 0) continue;  // only root can make another owner's file
+    Form->gfWavFileName = target;
+    Driver->expectMessage("Unable to save to Orig file\n\rPermission denied");
+    {
+      AsOrdinaryUser user;  // as root, so that permissions bind
+      Form->Save1Click(nullptr);
+    }
+    Driver->verify();
+    EXPECT_EQ(kvtest::DescribeByteDiff(Bytes(target), original), "");
+    EXPECT_TRUE(Form->gfModified);
+  }
+  for (const std::string& dir : {Dir, roDir})
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().rfind(".kv2save", 0), std::string::npos) << e.path();
+  chmod(roDir.c_str(), 0755);
 }

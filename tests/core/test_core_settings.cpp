@@ -1,8 +1,12 @@
 // Start-up state, the first run's settings and their round trip through the registry.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
+#include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
+#include "Registry.h"
 
 namespace {
 
@@ -170,4 +174,26 @@ TEST_F(MainFormTest, MissingPrgmDataKeyEndsTheProgramWithE20) {
   CreateForm();
   ASSERT_EQ(Driver->Halts.size(), 1u);
   EXPECT_FALSE(Application->Terminated());
+}
+
+// A settings file the system will not let us read is no corrupt file: start-up reports that
+// the settings cannot be read, and the file is neither set aside nor written over.
+TEST_F(MainFormTest, AnUnreadableSettingsFileEndsTheStartAndStaysAsItIs) {
+  const std::string file = Dir + "/HKCU.reg";
+  RegistryFlush();
+  const std::vector<std::uint8_t> before = kvtest::ReadFile(file);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  OpenFolderToOthers(KvTestDir(), Dir);
+  RegistryResetForTests();
+  Driver->expectMessage("E20 - Can Not Read Registry !!!");
+  {
+    AsOrdinaryUser user;  // as root, so that the permission binds
+    CreateForm();
+    DestroyForm();
+  }
+  EXPECT_EQ(Driver->Halts.size(), 1u);
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(kvtest::ReadFile(file), before);
+  EXPECT_FALSE(FileExists(file + ".bad"));
 }

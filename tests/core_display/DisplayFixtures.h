@@ -39,13 +39,12 @@ inline File Stereo16(std::uint32_t frames) {
   return Make(kvtest::WavSpec::Pcm(2, 16), s);
 }
 
-// A model with the file open, as opening leaves it.
-inline TWaveDisplayModel OpenModel(const TDisplayFile& f) {
-  TWaveDisplayModel m;
-  m.FileOpen = true;
-  m.File = f;
-  m.SetCursor(1);
-  return m;
-}
+// Display fields of their own and the model over them, with the file open as opening leaves
+// it. A copy has its own fields.
+struct Model : TDisplayFields, TWaveDisplayModel {
+  explicit Model(const TDisplayFile& f) : TWaveDisplayModel(*this, f, true) { SetCursor(1); }
+  Model(const Model& o) : TDisplayFields(o), TWaveDisplayModel(*this, o.File, o.FileOpen) {}
+  Model& operator=(const Model&) = delete;
+};
 
 }  // namespace dispfix

@@ -14,7 +14,7 @@ TEST(DisplayFields, KeysOfTheNumericFields) {
 }
 
 TEST(DisplayFields, Zoom) {
-  const TWaveDisplayModel m = dispfix::OpenModel(dispfix::Stereo16(1000).file);
+  const dispfix::Model m(dispfix::Stereo16(1000).file);
   struct Row {
     const char* text;
     TFieldError error;
@@ -36,7 +36,7 @@ TEST(DisplayFields, Zoom) {
 }
 
 TEST(DisplayFields, CursorPosition) {
-  const TWaveDisplayModel m = dispfix::OpenModel(dispfix::Stereo16(1000).file);
+  const dispfix::Model m(dispfix::Stereo16(1000).file);
   struct Row {
     const char* text;
     bool onExit;
@@ -85,7 +85,7 @@ TEST(DisplayFields, SelectedLength) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
-    TWaveDisplayModel m = dispfix::OpenModel(f.file);
+    dispfix::Model m(f.file);
     m.SetCursor(991);
     m.gfSelectedLength = 5;
     m.gfSmplSelected = true;
@@ -105,7 +105,7 @@ TEST(DisplayFields, SelectedLength) {
 }
 
 TEST(DisplaySpinners, ValueBounds) {
-  const TWaveDisplayModel base = dispfix::OpenModel(dispfix::Stereo16(1000).file);
+  const dispfix::Model base(dispfix::Stereo16(1000).file);
   struct CursorRow {
     const char* text;
     bool up;
@@ -122,7 +122,7 @@ TEST(DisplaySpinners, ValueBounds) {
   Cardinal frame = 0;
   EXPECT_EQ(base.CursorSpin("abc", true, frame), TFieldError::CursorPosNumericInputRequired);
 
-  TWaveDisplayModel m = base;
+  dispfix::Model m = base;
   m.SetCursor(991);
   struct TextRow {
     const char* text;

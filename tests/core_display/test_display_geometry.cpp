@@ -160,7 +160,7 @@ TEST(DisplayEditFrame, EightBitSilenceLiesOnTheZeroLine) {
 
 TEST(DisplayMarks, CursorColumnAndSelectedColumns) {
   const dispfix::File f = dispfix::Stereo16(1000);
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   m.SetCursor(11);
   m.gfSelectedLength = 3;
   m.gfSmplSelected = true;
@@ -177,7 +177,7 @@ TEST(DisplayMarks, CursorColumnAndSelectedColumns) {
 
 TEST(DisplayNavigation, CursorFrameWholeFileAndNewZoom) {
   const dispfix::File f = dispfix::Stereo16(100000);
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   struct Row {
     Integer zoom;
     Cardinal cursor;
@@ -198,7 +198,7 @@ TEST(DisplayNavigation, CursorFrameWholeFileAndNewZoom) {
 
 TEST(DisplayNavigation, GfFromFollowsTheCursor) {
   const dispfix::File f = dispfix::Stereo16(1000);
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   EXPECT_EQ(m.gfFrom, 44u);
   m.SetCursor(251);
   EXPECT_EQ(m.gfFrom, 44u + 250 * 4);

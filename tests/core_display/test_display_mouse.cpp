@@ -64,7 +64,7 @@ TEST(DisplayEditMouse, ReleaseCases) {
   for (const EditRow& r : rows) {
     SCOPED_TRACE(r.name);
     const dispfix::File f = dispfix::Stereo16(r.frames);
-    TWaveDisplayModel m = dispfix::OpenModel(f.file);
+    dispfix::Model m(f.file);
     m.gfZoom = r.zoom;
     m.gfFrameNumber = r.frameNumber;
     m.gfEditWidth = r.editWidth;
@@ -94,7 +94,7 @@ TEST(DisplayEditMouse, ReleaseCases) {
 TEST(DisplayEditMouse, CtrlClickOnTheCursorKeepsTheSelectedFlag) {
   const dispfix::File f = dispfix::Stereo16(1000);
   for (bool before : {false, true}) {
-    TWaveDisplayModel m = dispfix::OpenModel(f.file);
+    dispfix::Model m(f.file);
     m.gfEditWidth = 534;
     m.SetCursor(101);
     m.gfSmplSelected = before;
@@ -108,7 +108,7 @@ TEST(DisplayEditMouse, CtrlClickOnTheCursorKeepsTheSelectedFlag) {
 
 TEST(DisplayEditMouse, PressMovesTheCursorAndClearsTheSelection) {
   const dispfix::File f = dispfix::Stereo16(1000);
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   m.gfSmplSelected = true;
   m.gfSelectedLength = 50;
   m.gfFrameNumber = 2;
@@ -125,7 +125,7 @@ TEST(DisplayEditMouse, PressMovesTheCursorAndClearsTheSelection) {
 
 TEST(DisplayEditMouse, RubberLineErasesWhereItDrew) {
   const dispfix::File f = dispfix::Stereo16(1000);
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   m.gfEditWidth = 466;
   m.EditPressBegin(100, 10);
   struct Step {
@@ -176,7 +176,7 @@ TEST(DisplayOverviewMouse, ReleaseCases) {
   };
   for (const OverviewRow& r : rows) {
     SCOPED_TRACE(r.name);
-    TWaveDisplayModel m = dispfix::OpenModel(f.file);
+    dispfix::Model m(f.file);
     m.gfImageArrayValid = true;
     m.OverviewPress(r.pressX, 5, 500);
     EXPECT_TRUE(m.gfSelecting);
@@ -195,7 +195,7 @@ TEST(DisplayOverviewMouse, ReleaseCases) {
 
 TEST(DisplayOverviewMouse, NoOverviewMeansClicksDoNothing) {
   const dispfix::File f = dispfix::Stereo16(900);  // under 2 frames per column of 500
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   m.gfImageArrayValid = false;
   m.OverviewPress(100, 5, 500);
   EXPECT_FALSE(m.gfSelecting);
@@ -206,7 +206,7 @@ TEST(DisplayOverviewMouse, NoOverviewMeansClicksDoNothing) {
 
 TEST(DisplayOverviewMouse, CursorAndSelectionColumns) {
   const dispfix::File f = dispfix::Stereo16(10000);
-  TWaveDisplayModel m = dispfix::OpenModel(f.file);
+  dispfix::Model m(f.file);
   m.SetCursor(201);
   m.gfSelectedLength = 400;
   EXPECT_EQ(m.OverviewCursorColumn(500), 10);

@@ -1,41 +1,25 @@
 // The real views of the main window painted offscreen: traces, zero lines, cursor and
 // selection columns, the overview, the mouse in both views, the scroll bar and the fields.
-// With KV_DISPLAY_SHOTS set to a folder, the editor is also saved there as PNG pictures.
+// Two pictures of the editor go to shots/ of the build folder.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "DSound.h"
-#include "Registry.h"
+#include "MainFormFixture.h"
 #include "SysUtils.h"
-#include "TestDriver.h"
-#include "TestEnv.h"
 #include "U_ChooseEWChan.h"
-#include "U_Main.h"
-#include "WavBuilder.h"
 #include "WaveDisplayModel.h"
 
 namespace {
 
-class DisplayGuiTest : public ::testing::Test {
+class DisplayGuiTest : public MainFormTest {
  protected:
   void SetUp() override {
-    Dir = KvMakeTempSubdir("display");
-    RegistrySetFileForTests(Dir + "/HKCU.reg");
-    ForceDirectories(Dir + "/install");
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(reg.OpenKey(kPrgmDataKey, true));
-    reg.WriteString("InstallDir", Dir + "/install");
-    reg.CloseKey();
-    RegistryFlush();
-    RegisterDirectSoundModule();  // as the program's main does
-    Driver = std::make_unique<TestDriver>();
-    Form = new TMainForm(nullptr);
+    MainFormTest::SetUp();
+    CreateForm();
     Form->Show();
     KvPump();
   }
@@ -44,17 +28,11 @@ class DisplayGuiTest : public ::testing::Test {
       Form->gfModified = false;
       Form->Close1Click(nullptr);
     }
-    delete Form;
-    Driver->verify();
-    Driver.reset();
-    RegistrySetFileForTests("");
+    MainFormTest::TearDown();
   }
 
   void Open(const std::string& Name, const kvtest::WavSpec& Spec) {
-    const std::string path = Dir + "/" + Name;
-    kvtest::WriteFile(path, kvtest::BuildWav(Spec));
-    Driver->expectOpenDialog(path);
-    Form->Open1Click(nullptr);
+    OpenWav(Name, Spec);
     ASSERT_TRUE(Form->gfWrkStreamOpen);
     KvPump();
   }
@@ -69,17 +47,6 @@ class DisplayGuiTest : public ::testing::Test {
     Form->EditPaintBox1MouseMove(Form->EditPaintBox1, {ssLeft}, X1, 10);
     Form->EditPaintBox1MouseUp(Form->EditPaintBox1, mbLeft, Up, X1, 10);
   }
-
-  void Shot(const char* Name) {
-    const char* dir = std::getenv("KV_DISPLAY_SHOTS");
-    if (dir == nullptr || *dir == '\0') return;
-    ForceDirectories(dir);
-    EXPECT_TRUE(SaveFormScreenshot(Form, String(dir) + "/" + Name));
-  }
-
-  std::string Dir;
-  std::unique_ptr<TestDriver> Driver;
-  TMainForm* Form = nullptr;
 };
 
 // Stereo 16-bit, each channel constant: the traces are flat lines at known heights.
@@ -151,7 +118,7 @@ TEST_F(DisplayGuiTest, TracesZeroLinesCursorAndSelection) {
   EXPECT_EQ(OverPixel(c1 + 1, yo + 4), clBlack);
 }
 
-TEST_F(DisplayGuiTest, RubberLineStaysUntilTheDesignRepaints) {
+TEST_F(DisplayGuiTest, RubberLineStaysUntilTheViewIsRepainted) {
   Open("flat.wav", FlatStereo(20000, 16000, -16000));
   const int y = Form->EditPaintBox1->Height() / 2 - 2;
   Form->EditPaintBox1MouseDown(Form->EditPaintBox1, mbLeft, {ssLeft}, 50, 10);
@@ -339,7 +306,7 @@ TEST_F(DisplayGuiTest, ExtensibleFileShowsTheChosenChannels) {
 }
 
 // Two pictures of the editor with a selection: a stereo 16-bit file and a 6-channel
-// EXTENSIBLE file (only written when KV_DISPLAY_SHOTS names a folder).
+// EXTENSIBLE file.
 TEST_F(DisplayGuiTest, Screenshots) {
   kvtest::WavSpec st = kvtest::WavSpec::Pcm(2, 16);
   st.SetSamples(kvtest::MakeSine(441000, 2, 44100, 16, 3.0, 0.7));
@@ -351,7 +318,7 @@ TEST_F(DisplayGuiTest, Screenshots) {
   EXPECT_EQ(Form->ScrollBar1->Position(), 1);
   EXPECT_EQ(Form->ScrollBar1->Min(), 1);
   EXPECT_EQ(Form->ScrollBar1->Max(), 5) << Form->EditPaintBox1->Width();
-  Shot("stereo16.png");
+  KvSaveShot(Form, "display_stereo16");
   Form->gfModified = false;
   Form->Close1Click(nullptr);
 
@@ -365,7 +332,7 @@ TEST_F(DisplayGuiTest, Screenshots) {
   Form->FullWavePaintBox1MouseDown(Form->FullWavePaintBox1, mbLeft, {ssLeft}, 150, 5);
   Form->FullWavePaintBox1MouseUp(Form->FullWavePaintBox1, mbLeft, {}, 150, 5);
   EditDrag(120, 330);
-  Shot("ext6.png");
+  KvSaveShot(Form, "display_ext6");
   EXPECT_TRUE(Form->gfSmplSelected);
   EXPECT_EQ(Form->gfSelectedLength, (330u - 120u + 1u) * 40u);
 }

@@ -1,6 +1,7 @@
 // The auxiliary-programs dialog against a real main window: filled from its fields,
 // checked when the focus leaves a panel, browsed, and written back only on OK.
 #include <fstream>
+#include <functional>
 
 #include "DlgTestSupport.h"
 #include "U_AuxPath.h"
@@ -73,7 +74,7 @@ TEST_F(AuxPathTest, LeavingAPanelChecksTheUsedSidesPath) {
         EXPECT_EQ(d->CDDirEdit1->Text(), kAuxProgramDir);
         EXPECT_EQ(d->CDExeEdit1->Text(), kAuxCDPlayerExe);
         EXPECT_EQ(d->ActiveControl(), d->CDExeEdit1);
-        DlgShot(d, "AuxPrgmDlg1_refused");
+        KvSaveShot(d, "AuxPrgmDlg1_refused");
       } else {
         EXPECT_EQ(d->CDDirEdit1->Text(), c.dir);
         EXPECT_EQ(d->ActiveControl(), d->MixUseChkBx1);
@@ -145,7 +146,7 @@ TEST_F(AuxPathTest, BrowseStartsInTheProgramsFolderAndSplitsTheChoice) {
     h.click(d->CDBrwBtn1);
     EXPECT_EQ(d->CDExeEdit1->Text(), "player");
     EXPECT_EQ(d->CDDirEdit1->Text(), ProgDir);
-    DlgShot(d, "AuxPrgmDlg1");
+    KvSaveShot(d, "AuxPrgmDlg1");
     h.click(d->Button1);
   });
   Driver->expectOpenDialog(ProgDir + "/player");
@@ -155,4 +156,71 @@ TEST_F(AuxPathTest, BrowseStartsInTheProgramsFolderAndSplitsTheChoice) {
   EXPECT_EQ(Driver->FileDialogs[0].InitialDir, kAuxProgramDir);
   EXPECT_EQ(Form->gfCD_Dir, ProgDir);
   EXPECT_EQ(Form->gfCD_EXE, "player");
+}
+
+// Both programs missing (a first run where neither default is installed): the check that
+// refuses one panel takes the focus back, and that move never runs the other panel's check.
+TEST_F(AuxPathTest, ACheckTakingTheFocusBackNeverChecksTheOtherPanel) {
+  struct Case {
+    const char* name;
+    std::function<void(ModalHandle&, TAuxPrgmDlg1*)> leave;
+    const char* message;
+    bool cdRefused;
+  };
+  const Case cases[] = {
+      {"Tab from the CD panel",
+       [](ModalHandle& h, TAuxPrgmDlg1* d) {
+         d->CDUseChkBx1->SetFocus();
+         h.pressKey(VK_TAB);
+       },
+       "Invalid CD Player file name or path", true},
+      {"Shift+Tab from the mixer panel",
+       [](ModalHandle& h, TAuxPrgmDlg1* d) {
+         d->MixExeEdit1->SetFocus();
+         h.pressKey(VK_TAB, TShiftState{ssShift});
+       },
+       "Invalid Mixer file name or path", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form->gfCD_EXE = "nosuch";
+    Form->gfMix_Use = true;
+    Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+      auto* d = h.form<TAuxPrgmDlg1>();
+      c.leave(h, d);
+      h.pump();
+      EXPECT_EQ(d->ActiveControl(), c.cdRefused ? d->CDExeEdit1 : d->MixExeEdit1);
+      // The side that was left is reset, the other one is untouched.
+      EXPECT_EQ(d->CDExeEdit1->Text(), c.cdRefused ? kAuxCDPlayerExe : "nosuch");
+      EXPECT_EQ(d->MixExeEdit1->Text(), c.cdRefused ? "mixer" : kAuxMixerExe);
+      EXPECT_EQ(d->MixDirEdit1->Text(), c.cdRefused ? "/nowhere" : kAuxProgramDir);
+      h.pressKey(VK_ESCAPE);  // Cancel stays reachable
+    });
+    Driver->expectMessage(c.message);  // once: a second box would fail the test
+    const size_t beeps = Driver->Beeps.size();
+    Form->AuxPrograms1Click(nullptr);
+    Driver->verify();
+    EXPECT_EQ(Driver->Beeps.size(), beeps + 1);
+    EXPECT_EQ(Form->gfCD_EXE, "nosuch");  // cancelled: nothing written
+  }
+}
+
+TEST_F(AuxPathTest, OkStaysReachableAfterARefusal) {
+  Form->gfCD_EXE = "nosuch";
+  Form->gfMix_Use = true;
+  Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TAuxPrgmDlg1>();
+    d->CDUseChkBx1->SetFocus();
+    h.pressKey(VK_TAB);
+    ASSERT_EQ(d->ActiveControl(), d->CDExeEdit1);
+    d->CDDirEdit1->SetText(ProgDir);
+    d->CDExeEdit1->SetText("player");
+    h.click(d->Button1);  // leaving the CD panel now passes its check
+  });
+  Driver->expectMessage("Invalid CD Player file name or path");
+  Form->AuxPrograms1Click(nullptr);
+  EXPECT_EQ(Form->gfCD_Dir, ProgDir);
+  EXPECT_EQ(Form->gfCD_EXE, "player");
+  EXPECT_EQ(Form->gfMix_EXE, "mixer");  // its panel was never entered, so never checked
+  EXPECT_TRUE(Form->CDButton1->Enabled());
 }

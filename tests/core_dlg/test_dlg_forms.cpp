@@ -1,7 +1,11 @@
-// The frame's small dialogs as forms: their components in the designed order with their
+// The frame's small dialogs as forms: their components in order with their
 // captions and help contexts, each shown through the test driver (and grabbed as a
 // picture), the channel chooser's groups, the folder dialog's browse buttons, the about
 // box's home-page link and the progress windows shown modeless.
+#include <unistd.h>
+
+#include <QLabel>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,7 +13,9 @@
 
 #include "DlgTestSupport.h"
 #include "LocalMachineKeys.h"
+#include "StringList.h"
 #include "U_AboutBx.h"
+#include "U_AudioDev.h"
 #include "U_AuxPath.h"
 #include "U_ChooseEWChan.h"
 #include "U_DfltDir.h"
@@ -17,6 +23,8 @@
 #include "U_FleInfo.h"
 #include "U_SysInfo.h"
 #include "U_Wait.h"
+#include "WavBuilder.h"
+#include "internal/QtBridge.h"
 
 namespace {
 
@@ -43,8 +51,8 @@ std::vector<std::string> Items(TRadioGroup* Group) {
 
 }  // namespace
 
-// The dialogs that need no main window: designed captions, component order, help contexts.
-TEST(CoreDialogs, ComponentsInDesignedOrderWithCaptionsAndHelp) {
+// The dialogs that need no main window: captions, component order, help contexts.
+TEST(CoreDialogs, ComponentsInOrderWithCaptionsAndHelp) {
   TExtensChansArray stereo = ChanTable(0x3);
   struct Case {
     const char* caption;
@@ -108,7 +116,7 @@ TEST(CoreDialogs, ProgressWindowsShowModelessWithTheirTexts) {
   prog.StaticText1->Repaint();
   EXPECT_TRUE(prog.Visible());
   EXPECT_FALSE(prog.Modal());
-  DlgShot(&prog, "FileProg");
+  KvSaveShot(&prog, "FileProg");
 
   TWaitDlg1 wait(nullptr);
   EXPECT_EQ(wait.Hint(), "Progress Dialog");
@@ -123,7 +131,7 @@ TEST(CoreDialogs, ProgressWindowsShowModelessWithTheirTexts) {
   wait.LClipCntStatTxt1->SetCaption("12");
   wait.LClipCntStatTxt1->Repaint();
   EXPECT_FALSE(wait.Modal());
-  DlgShot(&wait, "WaitDlg1");
+  KvSaveShot(&wait, "WaitDlg1");
 }
 
 TEST(CoreDialogs, FileInfoClosesWithOkOnlyAndHasItsHelpTopic) {
@@ -142,7 +150,7 @@ TEST(CoreDialogs, FileInfoClosesWithOkOnlyAndHasItsHelpTopic) {
   info.StaticText4->SetCaption("Duration = 0:10.0");
   TModalResult afterEsc = -1;
   driver.expectModal<TWavFileInfo>([&](ModalHandle& h) {
-    DlgShot(h.form(), "WavFileInfo");
+    KvSaveShot(h.form(), "WavFileInfo");
     h.pressKey(VK_F1);
     h.pressKey(VK_ESCAPE);  // no Cancel button: Esc does nothing
     afterEsc = h.form()->ModalResult();
@@ -206,7 +214,7 @@ TEST(CoreDialogs, ChannelChooserReturnsTheChosenItemsOnOkAndCancelsOnEsc) {
       d->TopChRGrp->SetItemIndex(3);
       d->BotChRGrp->SetItemIndex(17);
       d->PlayCoiceRGrp->SetItemIndex(1);
-      DlgShot(d, "ChooseEWChanDlg");
+      KvSaveShot(d, "ChooseEWChanDlg");
       h.click(d->OKBtn);
     });
     EXPECT_EQ(dlg.ShowModal(), mrOk);
@@ -217,7 +225,7 @@ TEST(CoreDialogs, ChannelChooserReturnsTheChosenItemsOnOkAndCancelsOnEsc) {
   {
     TChooseEWChanDlg dlg(nullptr, &table, 1);
     driver.expectModal<TChooseEWChanDlg>([](ModalHandle& h) {
-      DlgShot(h.form(), "ChooseEWChanDlg_mono");
+      KvSaveShot(h.form(), "ChooseEWChanDlg_mono");
       h.pressKey(VK_ESCAPE);
     });
     EXPECT_EQ(dlg.ShowModal(), mrCancel);
@@ -236,7 +244,7 @@ TEST(CoreDialogs, FolderBrowseStartsFromNothingAndMayCreateTheFolder) {
     auto* d = h.form<TDfltDirDlg>();
     h.click(d->DfltWrkDirBrwBtn);
     h.click(d->DfltTmpDirBrwBtn);
-    DlgShot(d, "DfltDirDlg");
+    KvSaveShot(d, "DfltDirDlg");
     h.click(d->OKBtn);
   });
   driver.expectDirectory(fresh);
@@ -298,7 +306,7 @@ TEST_F(CoreDialogsMain, AboutBoxShowsTheVersionAndOpensTheHomePage) {
     auto* d = h.form<TAboutBox1>();
     EXPECT_EQ(d->AboutVer1->Caption(), "Ver 1.0.7");
     EXPECT_EQ(d->Image1->Canvas()->Pixels(1, 1), clNavy);  // the picture was drawn
-    DlgShot(d, "AboutBox1");
+    KvSaveShot(d, "AboutBox1");
     h.click(d->StaticText2);
     h.pressKey(VK_F1);
     h.click(d->Button1);
@@ -319,7 +327,7 @@ TEST_F(CoreDialogsMain, SystemInfoShowsThisMachine) {
     EXPECT_EQ(d->TPhysLabel1->Caption().rfind("Total Physical Memory : ", 0), 0u);
     EXPECT_GT(d->DskInfoMemo1->Lines()->Count(), 0);
     EXPECT_TRUE(d->DskInfoMemo1->ReadOnly());
-    DlgShot(d, "SysInfo1");
+    KvSaveShot(d, "SysInfo1");
     d->DskInfoMemo1->SetFocus();
     h.pressKey(VK_F1);
     h.click(d->Button1);
@@ -327,4 +335,68 @@ TEST_F(CoreDialogsMain, SystemInfoShowsThisMachine) {
   Form->SystemInfo1Click(nullptr);
   ASSERT_EQ(Driver->HelpCalls.size(), 1u);
   EXPECT_EQ(Driver->HelpCalls[0].Data, 22);
+}
+
+namespace {
+
+// Texts are measured in the font the control shows them in.
+int DlgTextWidth(const TControl* Control, const String& Text) {
+  TCanvas measure;
+  measure.Font()->Assign(*Control->Font());
+  return measure.TextWidth(Text);
+}
+
+}  // namespace
+
+TEST(CoreDialogs, AudioPlaybackLabelsFitBesideTheirLists) {
+  TestDriver driver;
+  TStringList names;
+  names.Add("Primary Sound Driver");
+  names.Add("Null Output");
+  TAudioDevDlg dlg(nullptr, &names, 1, 2);
+  struct Row {
+    TStaticText* label;
+    TComboBox* list;
+    TGroupBox* group;
+  };
+  for (const Row& r :
+       {Row{dlg.STxt1, dlg.PCM_CmbBx, dlg.PCMGrpBx}, Row{dlg.STxt2, dlg.EXT_CmbBx, dlg.ExtGrpBx}}) {
+    SCOPED_TRACE(r.label->Name());
+    EXPECT_EQ(r.label->Caption(), "Choose Direct Sound Device:");
+    EXPECT_GE(r.label->Width(), DlgTextWidth(r.label, r.label->Caption()));
+    EXPECT_LT(r.label->Left() + r.label->Width(), r.list->Left());
+    EXPECT_LE(r.list->Left() + r.list->Width(), r.group->Width());
+    EXPECT_GE(r.list->Width(), 200);  // still room for a device name
+  }
+  driver.expectModal<TAudioDevDlg>([](ModalHandle& h) {
+    KvSaveShot(h.form(), "AudioDevDlg");
+    h.pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(dlg.ShowModal(), mrCancel);
+}
+
+TEST_F(CoreDialogsMain, StatusPanelsFitTheTextsOfA100MBFile) {
+  constexpr std::uint32_t kSize = 100u << 20;
+  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16);
+  spec.dataSizeField = kSize - 44;
+  const std::string path = Dir + "/big.wav";
+  kvtest::WriteFile(path, kvtest::BuildWav(spec));
+  ASSERT_EQ(truncate(path.c_str(), kSize), 0);  // sparse: the header walk reads the header only
+  ASSERT_EQ(Form->GetFleHdrInfo(path), 1);
+  EXPECT_EQ(Panel(2), "104857600 bytes");
+  Form->StatusBar1->Panels()->Items(0)->SetText("Modified");
+  Form->Show();
+  KvPump();
+  // Each panel shows its whole text inside its frame, and the last one ends in the window.
+  QWidget* bar = vclq::WidgetOf(Form->StatusBar1);
+  int shown = 0;
+  for (QLabel* l : bar->findChildren<QLabel*>()) {
+    if (l->text().isEmpty()) continue;
+    SCOPED_TRACE(l->text().toStdString());
+    EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()));
+    EXPECT_LE(l->geometry().right(), bar->width());
+    ++shown;
+  }
+  EXPECT_EQ(shown, 8);
+  KvSaveShot(Form, "MainForm_100MB");
 }

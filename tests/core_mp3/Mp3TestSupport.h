@@ -8,21 +8,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "DSound.h"
-#include "Registry.h"
+#include "MainFormFixture.h"
 #include "SysUtils.h"
-#include "TestDriver.h"
-#include "TestEnv.h"
-#include "U_Main.h"
-#include "WavBuilder.h"
 
 extern char** environ;
 
 namespace mp3test {
+
+// The question Open asks before it decodes an MP3 file.
+inline constexpr const char* kOpenQuestion = "You have chosen to open an MP3 file";
 
 // The real library of the build tree, or a stand-in by its name ("" for none).
 inline std::string RealLibrary(const std::string& File) {
@@ -54,35 +51,14 @@ inline std::vector<std::string> FilesIn(const std::string& Dir) {
 
 }  // namespace mp3test
 
-class Mp3FormTest : public ::testing::Test {
+class Mp3FormTest : public MainFormTest {
  protected:
   void SetUp() override {
-    RegisterDirectSoundModule();  // as the program's main does
-    Dir = KvMakeTempSubdir("mp3");
-    RegistrySetFileForTests(Dir + "/HKCU.reg");
-    InstallDir = Dir + "/install";
+    MainFormTest::SetUp();
     ForceDirectories(InstallDir + "/Kelvara2");
-    SetRegString(kPrgmDataKey, "InstallDir", InstallDir);
-    Driver = std::make_unique<TestDriver>();
-  }
-  void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    Driver->verify();
-    Driver.reset();
-    RegistrySetFileForTests("");
   }
 
-  static void SetRegString(const String& Key, const String& Name, const String& Value) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(reg.OpenKey(Key, true));
-    reg.WriteString(Name, Value);
-    reg.CloseKey();
-    RegistryFlush();
-  }
-
-  // Puts a library file into the install folder under the designed name ("" leaves it out).
+  // Puts a library file into the install folder under the name the program loads ("" leaves it out).
   void Install(const std::string& From, const std::string& AsFile) {
     if (From.empty()) return;
     ASSERT_TRUE(FileExists(From)) << From;
@@ -93,20 +69,13 @@ class Mp3FormTest : public ::testing::Test {
     Install(mp3test::RealLibrary("Hormat2.so"), "Hormat2.so");
   }
 
-  TMainForm* CreateForm() {
-    Form = new TMainForm(nullptr);
-    return Form;
-  }
-
   // A 16-bit PCM sine WAV in the test folder.
   std::string WriteSineWav(const std::string& Name, int Channels, int Rate, std::size_t Frames) {
     kvtest::WavSpec spec =
         kvtest::WavSpec::Pcm(static_cast<std::uint16_t>(Channels), 16, static_cast<std::uint32_t>(Rate));
     spec.SetSamples(kvtest::MakeSine(Frames, static_cast<unsigned>(Channels),
                                      static_cast<std::uint32_t>(Rate), 16, 440.0, 0.4));
-    const std::string path = Dir + "/" + Name;
-    kvtest::WriteFile(path, kvtest::BuildWav(spec));
-    return path;
+    return WriteWav(Name, spec);
   }
   // The lame command line's MP3 of a sine WAV.
   std::string LameMp3(const std::string& Name, int Channels, int Rate, std::size_t Frames) {
@@ -116,8 +85,6 @@ class Mp3FormTest : public ::testing::Test {
     return mp3;
   }
 
-  String Panel(int i) const { return Form->StatusBar1->Panels()->Items(i)->Text(); }
-
   // The files the MP3 commands left in the temporary folder.
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> out;
@@ -125,9 +92,4 @@ class Mp3FormTest : public ::testing::Test {
       if (n.rfind("Kelvara2-", 0) == 0) out.push_back(n);
     return out;
   }
-
-  std::string Dir;
-  std::string InstallDir;
-  std::unique_ptr<TestDriver> Driver;
-  TMainForm* Form = nullptr;
 };

@@ -1,12 +1,17 @@
 // The MP3 commands on the real main window: opening an ".mp3" through "&Open...", "Decode
 // MP3....", "Encode to MP3...", with the real codec libraries and with stand-ins that fail.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "Mp3TestSupport.h"
 
 namespace {
 
-constexpr const char* kOpenQuestion = "You have chosen to open an MP3 file";
+using mp3test::kOpenQuestion;
 constexpr const char* kDecodeFailed = "MP3 Decoding Failed !\n\rAborting....";
 constexpr std::size_t kFrames = 44100;
 
@@ -45,7 +50,7 @@ TEST_F(Mp3CommandTest, OpenOfAnMp3OpensTheDecodedStreamMarkedModified) {
   ASSERT_TRUE(Form->gfWrkStreamOpen);
   EXPECT_TRUE(Form->gfModified);
   EXPECT_EQ(Panel(0), "Modified");
-  // The designed name, though the bytes came from a temporary of our own.
+  // The name beside the MP3, though the bytes came from a temporary of our own.
   EXPECT_EQ(Form->gfWavFileName, mine);
   EXPECT_EQ(Form->Caption(), "Kelvara2 " + mine);
   EXPECT_EQ(Form->OpenDialog1->FilterIndex(), 2);
@@ -274,6 +279,97 @@ TEST_F(Mp3CommandTest, EncodeToANameTooLongIsRefusedByTheEncoder) {
   EXPECT_NE(std::string(text.begin(), text.end()).find("too long"), std::string::npos);
   EXPECT_TRUE(mp3test::FilesIn(deep).empty());
   EXPECT_TRUE(Temporaries().empty());
+}
+
+// While it lives, no file of this process may grow beyond Bytes: a write past that point is
+// refused by the kernel (EFBIG) as it would be by a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    signal(SIGXFSZ, FOldSignal);
+  }
+
+ private:
+  rlimit FOld{};
+  sighandler_t FOldSignal = SIG_DFL;
+};
+
+class Mp3EncodeCopyTest : public Mp3CommandTest {
+ protected:
+  // The open working file, and the temporary folder pointed at Folder.
+  void OpenSong(const std::string& Folder) {
+    InstallRealLibraries();
+    CreateForm();
+    Driver->expectOpenDialog(WriteSineWav("song.wav", 2, 44100, kFrames));
+    Form->Open1Click(nullptr);
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    Form->gfDfltTmpDir = Folder;
+  }
+  // Encode reports the reason, asks for no MP3 name, runs no encoder and leaves nothing behind.
+  void ExpectRefused(const std::string& Folder, const std::string& Reason) {
+    Driver->verify();
+    ASSERT_FALSE(Driver->Messages.empty());
+    EXPECT_EQ(Driver->Messages.back().Text,
+              "Unable to write temporary file in -\n\r" + Folder + "\n\r" + Reason + " !!");
+    EXPECT_EQ(Driver->Messages.back().Type, mtError);
+    EXPECT_EQ(Driver->FileDialogs.size(), 1u);  // the open only
+    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_FALSE(FileExists(Dir + "/song.mp3"));
+    EXPECT_TRUE(Form->gfWrkStreamOpen);
+  }
+};
+
+TEST_F(Mp3EncodeCopyTest, ACopyTheKernelRefusesToWriteIsReportedWithTheFolderAndReason) {
+  const std::string tmp = Dir + "/tmp";
+  ForceDirectories(tmp);
+  OpenSong(tmp);
+  Driver->expectMessage("Unable to write temporary file in");
+  {
+    FileSizeLimit limit(64 * 1024);  // the working file is 176 KB
+    Form->Encode1Click(nullptr);
+  }
+  ExpectRefused(tmp, "File too large");
+}
+
+// A tmpfs of 64 KiB mounted on a folder while it lives, when this process may mount one.
+class TinyTmpfs {
+ public:
+  explicit TinyTmpfs(const std::string& Folder)
+      : FFolder(Folder),
+        FMounted(mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0) {}
+  ~TinyTmpfs() {
+    if (FMounted) umount2(FFolder.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return FMounted; }
+
+ private:
+  std::string FFolder;
+  bool FMounted;
+};
+
+TEST_F(Mp3EncodeCopyTest, AFullTemporaryFolderIsReportedWithTheFolderAndReason) {
+  const std::string tmp = Dir + "/full";
+  ForceDirectories(tmp);
+  // A real full file system where mounting one is allowed (root, and a runner that permits it).
+  TinyTmpfs fs(tmp);
+  if (!fs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  {
+    std::ofstream fill(tmp + "/filler", std::ios::binary);
+    const std::vector<char> block(4096, 'x');
+    for (int i = 0; i < 64 && fill.write(block.data(), block.size()); ++i) fill.flush();
+  }
+  OpenSong(tmp);
+  Driver->expectMessage("Unable to write temporary file in");
+  Form->Encode1Click(nullptr);
+  ExpectRefused(tmp, "No space left on device");
 }
 
 struct EncodeFailureRow {

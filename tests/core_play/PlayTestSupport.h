@@ -1,80 +1,23 @@
-// A main window under the manual audio clock with DirectSound registered, WAV fixtures
-// written as files, and the capture file of each playback read back.
+// A main window with the kinds of its output routes chosen, WAV fixtures opened with their own
+// capture file, and the capture of each playback read back.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "AudioDevice.h"
+#include "AudioDevice.h"  // the component tests choose the device and load DirectSound
 #include "DSound.h"
-#include "Registry.h"
+#include "MainFormFixture.h"
 #include "SysUtils.h"
-#include "TestDriver.h"
-#include "TestEnv.h"
-#include "U_Main.h"
-#include "WavBuilder.h"
 
-// Serves what the clock caused: posted buffer returns and the ring refills, which a
-// notification thread queues a moment after the clock set its event.
-inline void PlaySettle() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int quiet = 0;
-  while (std::chrono::steady_clock::now() < until && quiet < 3) {
-    KvPump();
-    if (DirectSoundNotificationsInFlight() == 0 && !SynchronizedPending()) {
-      ++quiet;
-    } else {
-      quiet = 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  KvPump();
-}
-
-// Advances the clock in steps the ring can follow (a quarter is 250 ms).
-inline void PlayAdvance(int Ms) {
-  while (Ms > 0) {
-    const int step = std::min(Ms, 50);
-    AudioAdvanceManualClock(step);
-    PlaySettle();
-    Ms -= step;
-  }
-}
-
-class PlayTest : public ::testing::Test {
+class PlayTest : public MainFormTest {
  protected:
-  void SetUp() override {
-    Dir = KvMakeTempSubdir("play");
-    RegistrySetFileForTests(Dir + "/HKCU.reg");
-    ForceDirectories(Dir + "/install");
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    reg.OpenKey(kPrgmDataKey, true);
-    reg.WriteString("InstallDir", Dir + "/install");
-    reg.CloseKey();
-    RegistryFlush();
-    kvaudio::SelectAudioDevice("null:manual");
-    RegisterDirectSoundModule();
-    Driver = std::make_unique<TestDriver>();
-  }
-  void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    PlaySettle();
-    Driver->verify();
-    Driver.reset();
-    unsetenv("WAVEAUDIO_CAPTURE");
-    RegistrySetFileForTests("");
-  }
-
   // The form, with the PCM and EXTENSIBLE kinds set before any file opens.
   TMainForm* CreateForm(Integer PcmKind = 0, Integer ExtKind = 1) {
-    Form = new TMainForm(nullptr);
+    MainFormTest::CreateForm();
     Form->gfPCMSndDev = PcmKind;
     Form->gfExtSndDev = ExtKind;
     return Form;
@@ -83,8 +26,7 @@ class PlayTest : public ::testing::Test {
   // Writes the fixture and opens it; the output of this file captures to a file of its own.
   // ThenMessage: a box the open shows after its dialog.
   void OpenFixture(const std::string& Name, const kvtest::WavSpec& Spec, const char* ThenMessage = nullptr) {
-    const std::string path = Dir + "/" + Name;
-    kvtest::WriteFile(path, kvtest::BuildWav(Spec));
+    const std::string path = WriteWav(Name, Spec);
     Capture = Dir + "/cap-" + Name;
     setenv("WAVEAUDIO_CAPTURE", Capture.c_str(), 1);
     Driver->expectOpenDialog(path);
@@ -106,8 +48,8 @@ class PlayTest : public ::testing::Test {
   // Plays until the transport stops (or MaxMs of device time pass).
   void PlayToEnd(int MaxMs = 20000) {
     KvClick(Form->PlaySpeedButton1);
-    PlaySettle();
-    for (int t = 0; t < MaxMs && Form->WavModeTxt1->Caption() != "STOPPED"; t += 50) PlayAdvance(50);
+    KvSettle();
+    for (int t = 0; t < MaxMs && Form->WavModeTxt1->Caption() != "STOPPED"; t += 50) KvAdvanceSettled(50);
   }
 
   // The bytes the device was given, as the capture file holds them.
@@ -118,10 +60,7 @@ class PlayTest : public ::testing::Test {
     return kvtest::ReadWavForTest(kvtest::ReadFile(name));
   }
 
-  std::string Dir;
   std::string Capture;
-  std::unique_ptr<TestDriver> Driver;
-  TMainForm* Form = nullptr;
 };
 
 // A ramp (every frame and channel differs, and no frame is silent past the first) in Spec.

@@ -26,13 +26,14 @@ class QueueTest : public ::testing::Test {
       return n;
     };
     Q.OnRanDry = [this] { ++RanDry; };
+    Q.OnError = [](const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); };
     Fmt.wFormatTag = WAVE_FORMAT_PCM;
     Fmt.nChannels = 2;
     Fmt.nSamplesPerSec = 44100;
     Fmt.wBitsPerSample = 16;
     Fmt.nBlockAlign = 4;
     Fmt.nAvgBytesPerSec = 176400;
-    Q.gfWavBuffSize = 16384;
+    W.gfWavBuffSize = 16384;
   }
   void TearDown() override {
     Q.CloseAudioOut();
@@ -59,7 +60,8 @@ class QueueTest : public ::testing::Test {
 
   std::string Dir, Capture;
   HWND Window = nullptr;
-  TWaveOutQueue Q;
+  TWaveOutFields W;
+  TWaveOutQueue Q{W};
   WAVEFORMATEX Fmt{};
   std::vector<std::uint8_t> Source;
   std::size_t Pos = 0;
@@ -70,12 +72,12 @@ TEST_F(QueueTest, DataShorterThanOneBufferStillWritesTheEmptyOnesAndEndsAfterThe
   Source = Bytes(1000);
   Open();
   ASSERT_EQ(Q.Start(), TWaveOutQueue::TStartResult::Started);
-  EXPECT_EQ(Q.gfFillOutBuffs, 1);
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(Q.gWavHdr[i]->dwBufferLength, 0u);
+  EXPECT_EQ(W.gfFillOutBuffs, 1);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(W.gWavHdr[i]->dwBufferLength, 0u);
   Advance(10);
   EXPECT_GE(RanDry, 1);
-  EXPECT_FALSE(Q.gfContOutProc);
-  EXPECT_EQ(Q.gfWavBufIdx, 0);
+  EXPECT_FALSE(W.gfContOutProc);
+  EXPECT_EQ(W.gfWavBufIdx, 0);
   EXPECT_EQ(Captured(), Source);
 }
 
@@ -85,7 +87,7 @@ TEST_F(QueueTest, BuffersGoBackInRingOrderUntilTheDataEnds) {
   ASSERT_EQ(Q.Start(), TWaveOutQueue::TStartResult::Started);
   for (int i = 0; i < 20 && RanDry == 0; ++i) Advance(50);
   EXPECT_EQ(RanDry, 1);
-  EXPECT_EQ(Q.gfFillOutBuffs, 7);
+  EXPECT_EQ(W.gfFillOutBuffs, 7);
   EXPECT_EQ(Captured(), Source);
 }
 
@@ -96,11 +98,11 @@ TEST_F(QueueTest, StopReturnsEveryQueuedBufferWithoutRefilling) {
   Advance(20);
   const int fills = Fills;
   ASSERT_TRUE(Q.Stop());
-  EXPECT_FALSE(Q.gfContOutProc);
+  EXPECT_FALSE(W.gfContOutProc);
   KvPump();
   EXPECT_EQ(Fills, fills);
   EXPECT_GE(RanDry, 1);
-  for (WAVEHDR* h : Q.gWavHdr) EXPECT_EQ(h->dwFlags & WHDR_INQUEUE, 0u);
+  for (WAVEHDR* h : W.gWavHdr) EXPECT_EQ(h->dwFlags & WHDR_INQUEUE, 0u);
   EXPECT_EQ(Q.PlayedBytes(), 0u);
 }
 
@@ -114,10 +116,10 @@ TEST_F(QueueTest, ReturnsFromBeforeAResetDoNotEndTheNextPlayback) {
   Pos = 0;
   ASSERT_EQ(Q.Start(), TWaveOutQueue::TStartResult::Started);
   KvPump();
-  EXPECT_TRUE(Q.gfContOutProc);
+  EXPECT_TRUE(W.gfContOutProc);
   EXPECT_EQ(RanDry, 0);
   Advance(200);
-  EXPECT_TRUE(Q.gfContOutProc);
+  EXPECT_TRUE(W.gfContOutProc);
   EXPECT_GT(Q.PlayedBytes(), 30000u);
 }
 
@@ -127,8 +129,8 @@ TEST_F(QueueTest, ReturnsAfterCloseAreIgnored) {
   ASSERT_EQ(Q.Start(), TWaveOutQueue::TStartResult::Started);
   Advance(20);
   Q.CloseAudioOut();
-  EXPECT_FALSE(Q.gfWavOutDeviceOpen);
-  for (HGLOBAL h : Q.ghWavBuff) EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(W.gfWavOutDeviceOpen);
+  for (HGLOBAL h : W.ghWavBuff) EXPECT_EQ(h, nullptr);
   KvPump();  // the reset's returns name memory that is gone
   EXPECT_EQ(RanDry, 0);
 }
@@ -144,8 +146,8 @@ TEST_F(QueueTest, AFormatNoConversionServesIsRefusedWithItsNumber) {
   Fmt.wFormatTag = 3;
   EXPECT_EQ(Q.OpenAudioOut(&Fmt, Window, "Can NOT open Wave Device PCM - ", "x"),
             TWaveOutQueue::TOpenResult::OpenFailed);
-  EXPECT_FALSE(Q.gfWavOutDeviceOpen);
-  for (HGLOBAL h : Q.ghWavHdr) EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(W.gfWavOutDeviceOpen);
+  for (HGLOBAL h : W.ghWavHdr) EXPECT_EQ(h, nullptr);
   driver.verify();
 }
 

@@ -4,10 +4,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "DSStreamRing.h"
 #include "PlayTestSupport.h"
 #include "Streams.h"
-// U_Main.h (through the support header) declares the ring's state record already.
-#include "DSStreamRing.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ class RingTest : public ::testing::Test {
   void TearDown() override {
     delete Ring;
     delete DS;
-    PlaySettle();
+    KvSettle();
     FreeDSObjList();
     UnloadDirectSound();
     delete Source;
@@ -48,16 +47,17 @@ class RingTest : public ::testing::Test {
     for (std::size_t i = Header; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(1 + i % 100);
     Source->Write(bytes.data(), static_cast<Int64>(bytes.size()));
     Source->SetPosition(Header);
-    Ring = new TDSStreamRing;
-    Ring->Source = Source;
-    Ring->DataEnd = static_cast<Cardinal>(bytes.size());
+    Ring = new TDSStreamRing(Fields);
+    Ring->Source = [this]() -> TStream* { return Source; };
+    const auto end = static_cast<Cardinal>(bytes.size());
+    Ring->DataEnd = [end] { return end; };
     Ring->PlayStart = [Header] { return Header; };
   }
   std::vector<std::uint8_t> RingBytes() {
     void *p1 = nullptr, *p2 = nullptr;
     Cardinal n1 = 0, n2 = 0;
-    TDirectSoundBuffer* b = Ring->gDSBStreamBuffer;
-    b->Lock(0, static_cast<Integer>(Ring->gWaveInfo.BuffSize), p1, n1, p2, n2, 0);
+    TDirectSoundBuffer* b = Fields.gDSBStreamBuffer;
+    b->Lock(0, static_cast<Integer>(Fields.gWaveInfo.BuffSize), p1, n1, p2, n2, 0);
     std::vector<std::uint8_t> out(static_cast<const std::uint8_t*>(p1),
                                   static_cast<const std::uint8_t*>(p1) + n1);
     b->Unlock(p1, static_cast<Integer>(n1), p2, static_cast<Integer>(n2));
@@ -65,6 +65,7 @@ class RingTest : public ::testing::Test {
   }
 
   TDirectSound* DS = nullptr;
+  TDSStreamFields Fields;
   TDSStreamRing* Ring = nullptr;
   TMemoryStream* Source = nullptr;
 };
@@ -82,12 +83,13 @@ TEST_F(RingTest, QuartersAreAQuarterSecondRoundedUpToWholeFrames) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Channels * 100 + r.Bits);
     WAVEFORMATEX fmt = DSTestFormat(r.Channels, r.Bits, r.Rate);
-    TDSStreamRing ring;
+    TDSStreamFields f;
+    TDSStreamRing ring(f);
     ring.DSCreateStreamBuff(DS, &fmt, 1000);
-    EXPECT_EQ(ring.gWaveInfo.NotifySize, r.Notify);
-    EXPECT_EQ(ring.gWaveInfo.BuffSize, r.Buff);
-    EXPECT_EQ(ring.gWaveInfo.NotifySize % fmt.nBlockAlign, 0u);
-    EXPECT_EQ(ring.gWaveInfo.DataSize, 1000u);
+    EXPECT_EQ(f.gWaveInfo.NotifySize, r.Notify);
+    EXPECT_EQ(f.gWaveInfo.BuffSize, r.Buff);
+    EXPECT_EQ(f.gWaveInfo.NotifySize % fmt.nBlockAlign, 0u);
+    EXPECT_EQ(f.gWaveInfo.DataSize, 1000u);
     EXPECT_EQ(ring.SilenceByte, r.Bits == 8 ? 128 : 0);
   }
 }
@@ -99,8 +101,8 @@ TEST_F(RingTest, PrefillOfLessThanAQuarterFindsTheEndAndPadsWithSilence) {
     MakeSource(fmt, 100);
     Ring->DSCreateStreamBuff(DS, &fmt, 100 * fmt.nBlockAlign);
     Ring->DSPreFill();
-    EXPECT_TRUE(Ring->gWaveInfo.FoundEnd);
-    EXPECT_EQ(Ring->gWaveInfo.NextWriteOffset, 0u);
+    EXPECT_TRUE(Fields.gWaveInfo.FoundEnd);
+    EXPECT_EQ(Fields.gWaveInfo.NextWriteOffset, 0u);
     const std::vector<std::uint8_t> b = RingBytes();
     const std::size_t n = 100u * fmt.nBlockAlign;
     EXPECT_TRUE(kvtest::SameBytes(
@@ -120,12 +122,12 @@ TEST_F(RingTest, PrefillStopsAtTheStopPointOfAShortSelection) {
   WAVEFORMATEX fmt = DSTestFormat(2, 16, 44100);
   MakeSource(fmt, 88200);  // two seconds
   Ring->DSCreateStreamBuff(DS, &fmt, 88200 * 4);
-  Ring->gWaveInfo.StopOffs = static_cast<Cardinal>(Source->Size()) - (44 + 40000);
+  Fields.gWaveInfo.StopOffs = static_cast<Cardinal>(Source->Size()) - (44 + 40000);
   Ring->DSPreFill();
   const std::vector<std::uint8_t> b = RingBytes();
   EXPECT_NE(b[39999], 0);
   EXPECT_TRUE(PlayAllSilence(b, 40000, 0));
-  EXPECT_TRUE(Ring->gWaveInfo.FoundEnd);  // 40,000 bytes are less than the 44,100 of a quarter
+  EXPECT_TRUE(Fields.gWaveInfo.FoundEnd);  // 40,000 bytes are less than the 44,100 of a quarter
   EXPECT_EQ(Source->Position(), 44 + 40000);
 }
 
@@ -141,8 +143,8 @@ TEST_F(RingTest, ARefillRunsWhileTheUserInterfaceThreadWaitsForAWorker) {
     ++refills;
   });
   Ring->DSPreFill();
-  Ring->gDSBStreamBuffer->SetPlayPosition(0);
-  Ring->gDSBStreamBuffer->Play(DSBPLAY_LOOPING);
+  Fields.gDSBStreamBuffer->SetPlayPosition(0);
+  Fields.gDSBStreamBuffer->Play(DSBPLAY_LOOPING);
 
   class Worker : public TThread {
    public:
@@ -158,11 +160,11 @@ TEST_F(RingTest, ARefillRunsWhileTheUserInterfaceThreadWaitsForAWorker) {
   w.Start();
   w.WaitFor();
   EXPECT_EQ(refills.load(), 1);
-  EXPECT_EQ(Ring->gWaveInfo.NextWriteOffset, 44100u);
-  EXPECT_GE(Ring->gWaveInfo.Progress, 44100u);
+  EXPECT_EQ(Fields.gWaveInfo.NextWriteOffset, 44100u);
+  EXPECT_GE(Fields.gWaveInfo.Progress, 44100u);
   EXPECT_EQ(Source->Position(), 44 + 176400 + 44100);
   Ring->DSStop(12);
-  EXPECT_EQ(Ring->gDSBStreamBuffer, nullptr);
+  EXPECT_EQ(Fields.gDSBStreamBuffer, nullptr);
   EXPECT_EQ(Source->Position(), 44);
 }
 

@@ -1,4 +1,4 @@
-// Playing a file or a selection through each route delivers exactly the designed bytes, in
+// Playing a file or a selection through each route delivers exactly the route's bytes, in
 // order, checked in the null device's capture file: the wave routes deliver nothing else,
 // the DirectSound routes pad with silence only.
 #include <algorithm>
@@ -18,7 +18,8 @@ struct RouteCase {
   Integer Route;
 };
 
-// The bytes the design says the device gets.
+// What the device gets: the selected frames (from the cursor to the end when fewer than two
+// are selected); on route 3 only the two displayed channels of each frame, in channel order.
 std::vector<std::uint8_t> RouteExpected(const RouteCase& C, const std::vector<std::uint8_t>& Data) {
   const std::size_t ba = C.Spec.BlockAlign();
   const std::size_t start = C.From * ba;
@@ -65,7 +66,7 @@ void PrintTo(const RouteCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class PlayRoutes : public PlayTest, public ::testing::WithParamInterface<RouteCase> {};
 
-TEST_P(PlayRoutes, DeliversTheDesignedBytesInOrder) {
+TEST_P(PlayRoutes, DeliversTheSelectedBytesInOrder) {
   const RouteCase& c = GetParam();
   const kvtest::WavSpec spec = PlayRamp(c.Spec, c.Frames);
   CreateForm(c.PcmKind, c.ExtKind);

@@ -1,6 +1,11 @@
 // The transport of the main window: pause holds the position, stop rewinds, the position
 // text counts, "Reset Audio Device" keeps the cursor frame, a DirectSound route without
 // DirectSound plays through wave output.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "PlayTestSupport.h"
 
 namespace {
@@ -20,15 +25,15 @@ TEST_F(PlayTest, PauseHoldsThePositionAndResumeGoesOn) {
                 PlayRamp(kvtest::WavSpec::Pcm(2, 16), kThreeSeconds));
     KvClickMenu(Form->ShowasSamples1);
     KvClick(Form->PlaySpeedButton1);
-    PlayAdvance(300);
+    KvAdvanceSettled(300);
     KvClick(Form->PauseSpeedButton1);
-    PlaySettle();
+    KvSettle();
     EXPECT_EQ(Form->WavModeTxt1->Caption(), "PAUSED");
     EXPECT_EQ(Form->WavModeTxt1->Font()->Color(), clYellow);
     EXPECT_TRUE(Form->gfPaused);
     const String held = PlayPositionText(Form);
     const Cardinal cursor = kind == 1 ? Form->gDSBStreamBuffer->PlayPosition() : 0;
-    PlayAdvance(500);
+    KvAdvanceSettled(500);
     EXPECT_EQ(PlayPositionText(Form), held);
     if (kind == 1) {
       EXPECT_EQ(Form->gDSBStreamBuffer->PlayPosition(), cursor);
@@ -36,17 +41,17 @@ TEST_F(PlayTest, PauseHoldsThePositionAndResumeGoesOn) {
       EXPECT_EQ(held, "13231");  // 300 ms of frames after cursor frame 1
     }
     KvClick(Form->PauseSpeedButton1);
-    PlaySettle();
+    KvSettle();
     EXPECT_EQ(Form->WavModeTxt1->Caption(), "PLAYING");
     EXPECT_FALSE(Form->gfPaused);
-    PlayAdvance(300);
+    KvAdvanceSettled(300);
     if (kind == 0) {
       EXPECT_EQ(PlayPositionText(Form), "26461");
     } else {
       EXPECT_GT(Form->gWaveInfo.Progress, cursor);
     }
     KvClick(Form->StopSpeedButton1);
-    PlaySettle();
+    KvSettle();
     EXPECT_EQ(Form->WavModeTxt1->Caption(), "STOPPED");
     EXPECT_FALSE(Form->gfPaused);
     delete Form;
@@ -60,11 +65,11 @@ TEST_F(PlayTest, StopRewindsToTheCursorOnWaveOutput) {
   OpenFixture("stop.wav", spec);
   KvClickMenu(Form->ShowasSamples1);
   KvClick(Form->PlaySpeedButton1);
-  PlayAdvance(200);
+  KvAdvanceSettled(200);
   ASSERT_EQ(PlayPositionText(Form), "8821");
   KvClick(Form->StopSpeedButton1);
   EXPECT_EQ(Form->WavTimeTxt1->Caption(), "1");  // back at the cursor frame
-  PlaySettle();
+  KvSettle();
   // The buffers the reset returned find the queue dry: the idle text.
   EXPECT_EQ(Form->WavModeTxt1->Caption(), "STOPPED");
   EXPECT_EQ(Form->WavTimeTxt1->Caption(), "0");
@@ -72,8 +77,11 @@ TEST_F(PlayTest, StopRewindsToTheCursorOnWaveOutput) {
   EXPECT_FALSE(Form->PauseSpeedButton1->Enabled());
   PlayToEnd();
   // What was heard before the stop, then the whole file again from the cursor.
-  std::vector<std::uint8_t> want(spec.data.begin(), spec.data.begin() + 8820 * 4);
-  want.insert(want.end(), spec.data.begin(), spec.data.end());
+  // Copied into a sized buffer: GCC 12 misreads a range insert here as out of bounds.
+  const std::size_t heard = 8820 * 4;
+  std::vector<std::uint8_t> want(heard + spec.data.size());
+  std::copy_n(spec.data.begin(), heard, want.begin());
+  std::copy(spec.data.begin(), spec.data.end(), want.begin() + static_cast<std::ptrdiff_t>(heard));
   EXPECT_EQ(kvtest::DescribeByteDiff(Captured().data, want), "");
 }
 
@@ -82,15 +90,15 @@ TEST_F(PlayTest, StopRewindsTheRingToTheCursor) {
   OpenFixture("stopds.wav", PlayRamp(kvtest::WavSpec::Pcm(2, 16), kThreeSeconds));
   Select(1000, 0);
   KvClick(Form->PlaySpeedButton1);
-  PlayAdvance(600);
+  KvAdvanceSettled(600);
   EXPECT_GT(Form->gWaveInfo.Progress, 0u);
   // The stop notification of a pause does not rewind; Stop does.
   KvClick(Form->PauseSpeedButton1);
-  PlaySettle();
+  KvSettle();
   EXPECT_TRUE(Form->gWaveInfo.DonePlaying);
   EXPECT_GT(Form->gWrkStream->Position(), Form->gfFrom);
   KvClick(Form->StopSpeedButton1);
-  PlaySettle();
+  KvSettle();
   EXPECT_EQ(Form->WavModeTxt1->Caption(), "STOPPED");
   EXPECT_FALSE(Form->gfDSPlaying);
   EXPECT_TRUE(Form->ScrollBar1->Enabled());
@@ -126,12 +134,12 @@ TEST_F(PlayTest, PositionTextCountsFramesOrTimeFromTheCursor) {
     KvClickMenu(r.Time ? Form->ShowasTime1 : Form->ShowasSamples1);
     if (r.From > 0) Select(r.From, 0);
     KvClick(Form->PlaySpeedButton1);
-    PlayAdvance(r.Ms);
+    KvAdvanceSettled(r.Ms);
     EXPECT_EQ(PlayPositionText(Form), r.Text);
     // The ring's Play changes the word, not its colour.
     EXPECT_EQ(Form->WavTimeTxt1->Font()->Color(), r.ExtKind == 2 ? clAqua : clLime);
     KvClick(Form->StopSpeedButton1);
-    PlaySettle();
+    KvSettle();
     delete Form;
     Form = nullptr;
   }
@@ -172,10 +180,10 @@ TEST_F(PlayTest, ClosingTheFileClosesTheOutput) {
   CreateForm();
   OpenFixture("close.wav", PlayRamp(kvtest::WavSpec::Pcm(2, 16), 20000));
   KvClick(Form->PlaySpeedButton1);
-  PlayAdvance(100);
+  KvAdvanceSettled(100);
   KvClick(Form->PauseSpeedButton1);
   Form->CloseAudioOut();  // while paused: buffers were still at the device
-  PlaySettle();
+  KvSettle();
   EXPECT_FALSE(Form->gfWavOutDeviceOpen);
   EXPECT_EQ(Form->WavModeTxt1->Caption(), "CLOSED");
   EXPECT_FALSE(Form->ResetAudioDevice1->Enabled());

@@ -1,25 +1,15 @@
-// A main window under the manual audio clock with DirectSound registered, the recording's
-// input taken from a WAV file, and the New File dialog answered by the test.
+// A main window whose recording input is taken from a WAV file, and the New File dialog
+// answered by the test.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "AudioDevice.h"
-#include "DSound.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "TestDriver.h"
-#include "TestEnv.h"
-#include "U_Main.h"
+#include "MainFormFixture.h"
 #include "U_New.h"
-#include "WavBuilder.h"
 
 // What the test chooses in the New File dialog.
 struct RecChoice {
@@ -44,44 +34,17 @@ inline void RecApplyChoice(TNewFleDlg1& D, const RecChoice& C, ModalHandle& H) {
   }
 }
 
-class RecTest : public ::testing::Test {
+class RecTest : public MainFormTest {
  protected:
-  void SetUp() override {
-    Dir = KvMakeTempSubdir("rec");
-    RegistrySetFileForTests(Dir + "/HKCU.reg");
-    ForceDirectories(Dir + "/install");
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    reg.OpenKey(kPrgmDataKey, true);
-    reg.WriteString("InstallDir", Dir + "/install");
-    reg.CloseKey();
-    RegistryFlush();
-    kvaudio::SelectAudioDevice("null:manual");
-    RegisterDirectSoundModule();
-    Driver = std::make_unique<TestDriver>();
-  }
   void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    KvPump();
-    Driver->verify();
-    Driver.reset();
-    unsetenv("WAVEAUDIO_INPUT");
+    MainFormTest::TearDown();
     TMainForm::RecMaxFileBytes = 0xFFFFFFFFull + 8;
-    RegistrySetFileForTests("");
-  }
-
-  TMainForm* CreateForm() {
-    Form = new TMainForm(nullptr);
-    return Form;
   }
 
   // The input the device records from: Bytes as the data of a file in Spec's format.
   void SetInput(kvtest::WavSpec Spec, const std::vector<std::uint8_t>& Bytes) {
     Spec.data = Bytes;
-    const std::string path = Dir + "/input.wav";
-    kvtest::WriteFile(path, kvtest::BuildWav(Spec));
-    setenv("WAVEAUDIO_INPUT", path.c_str(), 1);
+    setenv("WAVEAUDIO_INPUT", WriteWav("input.wav", Spec).c_str(), 1);
   }
 
   // "&New" with the dialog answered by Choice and recording started on the confirmation.
@@ -97,18 +60,10 @@ class RecTest : public ::testing::Test {
   // Device time in 50 ms steps, each followed by its posted buffers, until the recording has
   // ended or MaxMs passed.
   void RecordUntilEnd(int MaxMs = 20000) {
-    for (int t = 0; t < MaxMs && Form->gfRecording; t += 50) Advance(50);
-  }
-  void Advance(int Ms) {
-    AudioAdvanceManualClock(Ms);
-    KvPump();
+    for (int t = 0; t < MaxMs && Form->gfRecording; t += 50) KvAdvanceSettled(50);
   }
 
   std::vector<std::uint8_t> Saved() const { return kvtest::ReadFile(Dir + "/rec.wav"); }
-
-  std::string Dir;
-  std::unique_ptr<TestDriver> Driver;
-  TMainForm* Form = nullptr;
 };
 
 // Reproducible bytes with no long runs of one value.

@@ -123,8 +123,8 @@ TEST_F(RecTest, LevelIndicatorsFollowThePeaksOfTheLastBuffer) {
     StartRecording({false, 7, r.Bits == 8 ? 0 : 1, 1});
     EXPECT_TRUE(Form->ClipPnl1->Visible());
     EXPECT_FALSE(Form->EditPanel1->Visible());
-    Advance(100);
-    Advance(100);
+    KvAdvanceSettled(100);
+    KvAdvanceSettled(100);
     ASSERT_GE(Form->gfFillInBuffs, 1);
     const TShape* left[4] = {Form->LClipDot1, Form->LClipDot2, Form->LClipDot3, Form->LClipDot4};
     const TShape* right[4] = {Form->RClipDot1, Form->RClipDot2, Form->RClipDot3, Form->RClipDot4};

@@ -74,8 +74,8 @@ TEST_F(RecTest, StopEndsTheRecordingWithTheBuffersWrittenSoFar) {
   SetInput(kvtest::WavSpec::Pcm(1, 16, 44100), input);
   StartRecording({false, 7, 1, 0});
   EXPECT_EQ(Form->gfRecTime, 0u);
-  Advance(100);
-  Advance(100);  // 8,820 frames: the first 8,192-frame buffer is back and written
+  KvAdvanceSettled(100);
+  KvAdvanceSettled(100);  // 8,820 frames: the first 8,192-frame buffer is back and written
   KvClick(Form->StopSpeedButton1);
   EXPECT_TRUE(Form->gfRecording);  // the buffers at the device still have to come back
   Driver->expectSaveDialog(Dir + "/stop.wav");
@@ -144,14 +144,14 @@ TEST_F(RecTest, ClosingTheWindowDuringARecordingReleasesDeviceAndStream) {
   CreateForm();
   SetInput(kvtest::WavSpec::Pcm(2, 16, 44100), RecPattern(50000));
   StartRecording({});
-  Advance(150);
+  KvAdvanceSettled(150);
   ASSERT_TRUE(Form->gfRecording);
   Form->CloseWavInDevice(false);  // what shut-down does; no save is offered
   EXPECT_FALSE(Form->gfWavInDeviceOpen);
   EXPECT_EQ(Form->gRecStream, nullptr);
   EXPECT_FALSE(Form->gfRecording);
   // Buffers the reset handed back arrive later and change nothing.
-  Advance(500);
+  KvAdvanceSettled(500);
   EXPECT_EQ(Form->WavModeTxt1->Caption(), "CLOSED");
   // The device was really given back: the next recording opens it and runs to its end.
   StartRecording(RecLimit({}, 1, "100"));

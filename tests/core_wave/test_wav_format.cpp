@@ -6,8 +6,8 @@
 
 #include "TestEnv.h"
 #include "WavBuilder.h"
-#include "WavFormat.h"
 #include "WavHeaderWalk.h"
+#include "WaveSpeakers.h"
 
 using namespace kvtest;
 

@@ -204,14 +204,14 @@ TEST_P(AcceptedHeaders, ParseToTheirHeaderModel) {
     EXPECT_EQ(w.ExtHdr.ChanMask, 0u);
     EXPECT_EQ(w.ExtHdr.SubFormat, (std::array<Byte, 16>{}));
   }
-  EXPECT_EQ(w.Panels[2], std::to_string(bytes.size()) + " bytes");
-  EXPECT_EQ(w.Panels[4], kPanel4[ext]);
-  EXPECT_EQ(w.Panels[5], std::to_string(spec.sampleRate) + " hz");
-  EXPECT_EQ(w.Panels[6], row.panel6);
-  EXPECT_EQ(w.Panels[7], row.panel7);
-  EXPECT_EQ(w.Panels[1], std::to_string(expectData / spec.BlockAlign()) + " smpl");
-  EXPECT_TRUE(w.PanelSet[8]);
-  EXPECT_FALSE(w.PanelSet[0] || w.PanelSet[3]);
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[2], std::to_string(bytes.size()) + " bytes");
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[4], kPanel4[ext]);
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[5], std::to_string(spec.sampleRate) + " hz");
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[6], row.panel6);
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[7], row.panel7);
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[1], std::to_string(expectData / spec.BlockAlign()) + " smpl");
+  EXPECT_TRUE(WavHdrStatusPanels(w).Set[8]);
+  EXPECT_FALSE(WavHdrStatusPanels(w).Set[0] || WavHdrStatusPanels(w).Set[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(WavHeaderWalk, AcceptedHeaders, ::testing::ValuesIn(AcceptRows()),
@@ -339,13 +339,13 @@ TEST_P(RefusedHeaders, GiveTheirMessageOrSilence) {
 INSTANTIATE_TEST_SUITE_P(WavHeaderWalk, RefusedHeaders, ::testing::ValuesIn(RefuseRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WavHeaderWalk, DesignExampleTenSecondsOfCdAudio) {
+TEST(WavHeaderWalk, TenSecondsOfCdAudioCountFramesAndDuration) {
   WavSpec s = WavSpec::Pcm(2, 16);
   s.data.assign(1764000, 0);
   const TWavHdrWalk w = Walk(BuildWav(s));
   ASSERT_TRUE(w.Accepted());
-  EXPECT_EQ(w.Panels[1], "441000 smpl");
-  EXPECT_EQ(w.Panels[8], " Dur: 00:10.00");
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[1], "441000 smpl");
+  EXPECT_EQ(WavHdrStatusPanels(w).Text[8], " Dur: 00:10.00");
   EXPECT_EQ(w.Hdr.Duration.Mins, 0);
   EXPECT_EQ(w.Hdr.Duration.Secs, 10);
   EXPECT_EQ(w.Hdr.Duration.Tens, 0);
@@ -355,20 +355,34 @@ TEST(WavHeaderWalk, RefusedHeaderLeavesPanelsAsFarAsItGot) {
   const TWavHdrWalk pcm = Walk(BuildWav(WithFrames(WavSpec::Pcm(2, 24), 3)));
   ASSERT_EQ(pcm.Result, TWavHdrResult::PcmLayout);
   EXPECT_EQ(pcm.Branch, TWavHdrBranch::Pcm);
-  EXPECT_EQ(pcm.Panels[4], "PCM");
-  EXPECT_EQ(pcm.Panels[6], "24 bits");
-  EXPECT_EQ(pcm.Panels[7], "Stereo");
-  EXPECT_FALSE(pcm.PanelSet[1]);
-  EXPECT_FALSE(pcm.PanelSet[8]);
+  EXPECT_EQ(WavHdrStatusPanels(pcm).Text[4], "PCM");
+  EXPECT_EQ(WavHdrStatusPanels(pcm).Text[6], "24 bits");
+  EXPECT_EQ(WavHdrStatusPanels(pcm).Text[7], "Stereo");
+  EXPECT_FALSE(WavHdrStatusPanels(pcm).Set[1]);
+  EXPECT_FALSE(WavHdrStatusPanels(pcm).Set[8]);
 
   WavSpec twenty = WithFrames(WavSpec::Extensible(2, 24, 0, 44100, 20), 3);
   twenty.bits = 20;
   const TWavHdrWalk ext = Walk(BuildWav(twenty));
   ASSERT_EQ(ext.Result, TWavHdrResult::ExtBits);
   EXPECT_EQ(ext.Branch, TWavHdrBranch::Extensible);
-  EXPECT_EQ(ext.Panels[4], "EXTENS");
-  EXPECT_EQ(ext.Panels[6], "20 bits");
-  EXPECT_EQ(ext.Panels[7], "2 ch");
+  EXPECT_EQ(WavHdrStatusPanels(ext).Text[4], "EXTENS");
+  EXPECT_EQ(WavHdrStatusPanels(ext).Text[6], "20 bits");
+  EXPECT_EQ(WavHdrStatusPanels(ext).Text[7], "2 ch");
+
+  // Valid bits that pass the bit test replace the container's bits before the container is refused;
+  // a body too short to hold them leaves the container's.
+  const TWavHdrWalk wide = Walk(BuildWav(WithFrames(WavSpec::Extensible(2, 32, 3, 44100, 24), 3)));
+  ASSERT_EQ(wide.Result, TWavHdrResult::ExtContainer);
+  EXPECT_EQ(WavHdrStatusPanels(wide).Text[6], "24 bits");
+  WavSpec shortFmt = WithFrames(WavSpec::Extensible(2, 24, 3, 44100, 20), 3);
+  shortFmt.fmtSize = 20;
+  const TWavHdrWalk cut = Walk(BuildWav(shortFmt));
+  ASSERT_EQ(cut.Result, TWavHdrResult::FmtTooShort);
+  EXPECT_EQ(WavHdrStatusPanels(cut).Text[6], "24 bits");
+  EXPECT_FALSE(WavHdrStatusPanels(cut).Set[1]);
+  const TWavHdrPanels none = WavHdrStatusPanels(WalkWavHeaderFile("/nonexistent/x.wav"));
+  EXPECT_EQ(none.Set, (std::array<bool, 9>{}));
 }
 
 // A fake source of more than 4 GiB: the data chunk sits beyond what 32-bit offsets reach.
@@ -417,7 +431,7 @@ TEST(WavHeaderWalk, ReadsFilesOnDisk) {
   EXPECT_EQ(f.Hdr.HdrSize, m.Hdr.HdrSize);
   EXPECT_GT(f.Hdr.HdrSize, 65536u);
   EXPECT_EQ(f.Hdr.DataSize, 20u * 18u);
-  EXPECT_EQ(f.Panels, m.Panels);
+  EXPECT_EQ(WavHdrStatusPanels(f).Text, WavHdrStatusPanels(m).Text);
 
   EXPECT_EQ(WalkWavHeaderFile(dir + "/missing.wav").Result, TWavHdrResult::OpenFailed);
   EXPECT_EQ(WalkWavHeaderFile(dir).Result, TWavHdrResult::OpenFailed);

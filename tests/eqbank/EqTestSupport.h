@@ -112,7 +112,8 @@ struct TRecorder {
     TEqRunHooks h;
     h.Threads = threads;
     h.Status = [this](const TEqRunStatus& s, const TEqRunFields& f) {
-      events.push_back("S" + std::to_string(s.Smp));
+      // Appended rather than "S" + ...: GCC 12 at -O3 warns falsely about the insert.
+      events.push_back(std::string("S").append(std::to_string(s.Smp)));
       clipCounts.emplace_back(f.thClipCount, f.thClipCount + kEqChannels);
       red.emplace_back(s.ChRed, s.ChRed + kEqChannels);
     };

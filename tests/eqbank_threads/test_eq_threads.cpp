@@ -1,7 +1,7 @@
 // The three equalizer workers as their dialogs use them: the bytes, stream positions,
 // clip counts and filter state of the widget-free run of their class, their status
-// calls on the user-interface thread at the designed points, Esc at a progress point,
-// and the 15-band worker's priority.
+// calls on the user-interface thread at the start and at every progress point, Esc at a
+// progress point, and the 15-band worker's priority.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>

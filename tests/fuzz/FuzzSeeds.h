@@ -3,7 +3,22 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 std::vector<std::vector<std::uint8_t>> KvFuzzSeeds();
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// A broken invariant stops the fuzzer (and fails the replay) at once.
+inline void KvFuzzCheck(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Bytes of a regression row written as hex.
+inline std::vector<std::uint8_t> KvFuzzHex(const std::string& hex) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}

@@ -6,7 +6,7 @@
 
 #include "FuzzSeeds.h"
 #include "WavBuilder.h"
-#include "WavFormat.h"
+#include "WaveSpeakers.h"
 #include "WavHeaderWalk.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The registry's file: its exact text, what it accepts, corrupt files, and two
 // processes committing at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FsUserForTests.h"
 #include "RegFile.h"
 #include "Registry.h"
 #include "TestEnv.h"
@@ -167,6 +169,107 @@ TEST_F(RegistryFile, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
     reg.CloseKey();
     EXPECT_EQ(Text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"fresh\"\n\n");
   }
+}
+
+// Each incident keeps its own copy: an earlier one is never replaced.
+TEST_F(RegistryFile, EveryUnparsableFileIsKeptUnderANewName) {
+  const std::string texts[] = {"first garbage\n", "second garbage\n", "third garbage\n"};
+  for (const std::string& text : texts) {
+    RegistryResetForTests();
+    Put(text);
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\A"));
+  }
+  const auto kept = [&](const std::string& suffix) {
+    std::ifstream in(file_ + suffix, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  EXPECT_EQ(kept(".bad"), texts[0]);
+  EXPECT_EQ(kept(".bad.1"), texts[1]);
+  EXPECT_EQ(kept(".bad.2"), texts[2]);
+}
+
+// A file the system will not let us read is no corrupt file: it is reported and left as it
+// is, and nothing is written over it. A FIFO in its place is never waited on.
+TEST_F(RegistryFile, AnUnreadableFileIsLeftAloneAndNotWrittenOver) {
+  const std::string dir = std::filesystem::path(file_).parent_path().string();
+  const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"mine\"\n\n";
+  struct Case {
+    const char* Name;
+    bool Fifo;
+  };
+  for (const Case c : {Case{"no read permission", false}, Case{"a FIFO", true}}) {
+    SCOPED_TRACE(c.Name);
+    RegistryResetForTests();
+    std::filesystem::remove(file_);
+    if (c.Fifo) {
+      ASSERT_EQ(mkfifo(file_.c_str(), 0666), 0);
+    } else {
+      Put(good);
+      ASSERT_EQ(chmod(file_.c_str(), 0), 0);
+      OpenFolderToOthers(KvTestDir(), dir);
+      { std::ofstream(file_ + ".lock"); }
+      ASSERT_EQ(chmod((file_ + ".lock").c_str(), 0666), 0);
+    }
+    {
+      AsOrdinaryUser user;  // as root, so that permissions bind
+      TRegistry reg;
+      EXPECT_FALSE(reg.KeyExists("\\A"));
+      ASSERT_TRUE(reg.OpenKey("\\B", true));
+      reg.WriteString("w", "new");
+      EXPECT_FALSE(RegistryFlush());
+    }
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".bad"));
+    if (c.Fifo) {
+      EXPECT_TRUE(std::filesystem::is_fifo(file_));
+    } else {
+      ASSERT_EQ(chmod(file_.c_str(), 0600), 0);
+      EXPECT_EQ(Text(), good);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().rfind(".kv2save-", 0), std::string::npos) << e.path();
+  }
+  std::filesystem::remove(file_);
+  RegistryResetForTests();
+}
+
+// The temporary is a new file of a unique name: a fixed name planted as a link to another
+// file would have that file overwritten.
+TEST_F(RegistryFile, TheTemporaryNeverFollowsAPlantedName) {
+  const std::string victim = file_ + ".victim";
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, file_ + ".tmp");
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", true));
+    reg.WriteString("v", "x");
+  }
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "victim");
+  EXPECT_EQ(Text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\"\n\n");
+}
+
+// The writer never leaves a file its own reader would refuse (and keep aside).
+TEST_F(RegistryFile, SettingsBeyondTheReadersLimitAreNotWritten) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", true));
+    reg.WriteString("v", "small");
+  }
+  const std::string before = Text();
+  const std::vector<char> huge(24 << 20, 0x5A);  // about 72 MB as text
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\A", true));
+  reg.WriteBinaryData("huge", huge.data(), static_cast<Integer>(huge.size()));
+  EXPECT_FALSE(RegistryFlush());
+  EXPECT_EQ(Text(), before);
+  reg.DeleteValue("huge");
+  reg.CloseKey();
+  RegistryResetForTests();
 }
 
 // A commit re-reads the file under the lock and replays only this process's changes.

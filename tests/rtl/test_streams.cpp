@@ -174,6 +174,25 @@ TEST(MemoryStream, WritingPastTheEndFillsTheGapWithZeros) {
   EXPECT_EQ(p[6], 1);
 }
 
+// Growth left for the caller to fill: old bytes kept, exact capacity (no spare that would
+// raise a whole file's peak), failure leaves the stream as it was, shrinking as SetSize.
+TEST(MemoryStream, GrowsWithoutFillingForACallerThatFillsAtOnce) {
+  TMemoryStream m;
+  const auto data = StreamPattern(300);
+  m.WriteBuffer(data.data(), 300);
+  m.SetSizeUninitialized(100000);
+  EXPECT_EQ(m.Size(), 100000);
+  EXPECT_EQ(m.Capacity(), 100000);
+  EXPECT_EQ(m.Position(), 300);
+  EXPECT_EQ(std::memcmp(m.Memory(), data.data(), 300), 0);
+  EXPECT_THROW(m.SetSizeUninitialized(Int64{1} << 62), EOutOfMemory);
+  EXPECT_EQ(m.Size(), 100000);
+  m.SetSizeUninitialized(10);
+  EXPECT_EQ(m.Size(), 10);
+  EXPECT_EQ(m.Position(), 10);
+  EXPECT_EQ(std::memcmp(m.Memory(), data.data(), 10), 0);
+}
+
 TEST(MemoryStream, AppendsFromItsOwnMemory) {
   TMemoryStream m;
   const auto data = StreamPattern(5000);

@@ -51,7 +51,7 @@ bool ServeUntil(const std::function<bool()>& done) {
 }
 
 TEST_F(ThreadTest, WorkerReportsThroughSynchronizeWhileCreatorWaits) {
-  // The designed worker pattern: created suspended, filled, resumed, waited for.
+  // The worker pattern of the programs: created suspended, filled, resumed, waited for.
   int shown = 0;  // touched only on the user-interface thread
   std::vector<int> seen;
   bool allOnMain = true;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -69,6 +70,73 @@ TEST_F(AppRealDialogs, OpenDialogReturnsTheChosenFile) {
   ASSERT_TRUE(open.Execute());
   EXPECT_EQ(open.FileName(), file);
   EXPECT_EQ(open.FilterIndex(), 1);
+}
+
+TEST_F(AppRealDialogs, FileNameWithAFolderOpensThereOverInitialDir) {
+  const std::string wrk = KvMakeTempSubdir("initial");
+  const std::string out = KvMakeTempSubdir("written");
+  std::ofstream(out + "/song.wav") << "RIFF";
+  struct Case {
+    const char* name;
+    std::string fileName;
+    std::string folder;  // where the dialog opens
+  };
+  const Case cases[] = {
+      {"a name with a folder", out + "/song.wav", out},
+      {"a bare name", "song.wav", wrk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString shownIn, selected;
+    AppAnswerNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dlg, nullptr);
+      shownIn = dlg->directory().absolutePath();
+      selected = dlg->selectedFiles().value(0);
+      dlg->reject();
+    });
+    TOpenDialog open(nullptr);
+    open.SetInitialDir(wrk);
+    open.SetFileName(c.fileName);
+    open.SetFilter("Wave Sound (*.wav)|*.wav");
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(shownIn.toStdString(), c.folder);
+    EXPECT_EQ(selected.toStdString(), c.folder + "/song.wav");  // Enter opens that very file
+  }
+}
+
+TEST_F(AppRealDialogs, FilterTextsShowTheirPatternsOnce) {
+  QStringList shown;
+  AppAnswerNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    QMetaObject::invokeMethod(dlg, "reject");
+  });
+  TOpenDialog open(nullptr);
+  open.SetFilter(
+      "Wave Sound (*.wav),   Mpeg Audio (*.mp3)|*.wav;*.mp3|Wave Sound (*.wav)|*.wav|Executable file|*");
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(shown,
+            (QStringList{QStringLiteral("Wave Sound (*.wav), Mpeg Audio (*.mp3)"),
+                         QStringLiteral("Wave Sound (*.wav)"), QStringLiteral("Executable file (*)")}));
+
+  // The chosen filter comes back by its position.
+  const std::string dir = KvMakeTempSubdir("filters");
+  std::ofstream(dir + "/take.mp3") << "ID3";
+  AppAnswerNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->selectNameFilter(dlg->nameFilters().value(0));
+    dlg->selectFile(QString::fromStdString(dir + "/take.mp3"));
+    QMetaObject::invokeMethod(dlg, "accept");
+  });
+  open.SetFilterIndex(2);
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(open.FilterIndex(), 1);
+  EXPECT_EQ(open.FileName(), dir + "/take.mp3");
 }
 
 TEST(AppLists, MemoLinesListBoxAndCheckListBoxFireOnlyForTheUser) {

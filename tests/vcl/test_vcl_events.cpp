@@ -2,6 +2,8 @@
 // KeyPress swallowing and replacing) and focus (OnEnter/OnExit within a form only).
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,6 @@
 #include "StdCtrls.h"
 #include "TestDriver.h"
 #include "internal/QtBridge.h"
-
-#include <QComboBox>
 
 namespace {
 
@@ -306,6 +306,15 @@ TEST_F(VclEvents, StatusBarPanelsAndLabelTexts) {
   bar->Panels()->Items(1)->SetText("0 smpl");
   EXPECT_EQ(bar->Panels()->Items(1)->Text(), "0 smpl");
   EXPECT_EQ(bar->Top() + bar->Height(), Form->ClientHeight());  // aligned to the bottom
+
+  // A text wider than its panel widens the panel as shown; the property keeps its value.
+  bar->Panels()->Items(0)->SetText("104857600 bytes");
+  const QList<QLabel*> labels = vclq::WidgetOf(bar)->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 3);
+  EXPECT_GE(labels[0]->contentsRect().width(), labels[0]->fontMetrics().horizontalAdvance(labels[0]->text()));
+  EXPECT_GT(labels[1]->x(), labels[0]->geometry().right());
+  EXPECT_EQ(bar->Panels()->Items(0)->Width(), 60);
+  EXPECT_EQ(labels[1]->width(), 58);  // a panel whose text fits keeps its width (less the gap)
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(WinSyncTest, NotificationThreadDeliversPositionsAndStopsOnItsStopEvent) {
   }
   t.Terminate();
   SetEvent(events[2]);
-  // Teardown as designed: pump until the thread has left any synchronized call.
+  // Teardown: pump until the thread has left any synchronized call.
   DWORD code = STILL_ACTIVE;
   while (GetExitCodeThread(t.Handle(), &code) && code == STILL_ACTIVE) ServeSynchronized();
   EXPECT_EQ(reached, (std::vector<int>{0, 1, 0}));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "SampleCodec.h"
 #include "WaveDisplayModel.h"
 
 TDisplayFile TDisplayFile::From(const TWavFileHdr& Hdr) {
@@ -69,9 +70,7 @@ Integer FrameSample(const Byte* Frame, Word BlockAlign, int Bits, int Chan) {
   if (Chan < 0 || (Chan + 1) * bytes > BlockAlign) return Bits == 8 ? 128 : 0;
   const Byte* p = Frame + Chan * bytes;
   if (Bits == 8) return p[0];
-  if (Bits == 16) return static_cast<SmallInt>(GetLE16(p));
-  const Integer v = p[0] | (p[1] << 8) | (p[2] << 16);
-  return (v & 0x800000) ? v - 0x1000000 : v;
+  return Bits == 16 ? wave::LoadS16(p) : wave::LoadS24(p);
 }
 
 TEditFrameLayout LayoutEditFrame(const TDisplayFile& File, Integer Zoom, int Width, int Height,

@@ -45,33 +45,33 @@ TFieldKey NumericFieldKey(char Key) {
 }
 
 void TWaveDisplayModel::SetCursor(Cardinal Frame) {
-  gfCursorPos = Frame < 1 ? 1 : Frame;
-  gfFrom = CursorOffset();
+  F.gfCursorPos = Frame < 1 ? 1 : Frame;
+  F.gfFrom = CursorOffset();
 }
 
 TColumnMark TWaveDisplayModel::MarkAt(std::uint64_t Offset) const {
-  const std::uint64_t k = File.OffsetOf(gfCursorPos);
+  const std::uint64_t k = File.OffsetOf(F.gfCursorPos);
   if (Offset == k) return TColumnMark::Cursor;
-  const std::uint64_t e = k + std::uint64_t{File.BlockAlign} * gfSelectedLength;  // one past E
-  if (gfSmplSelected && Offset > k && Offset < e) return TColumnMark::Selected;
+  const std::uint64_t e = k + std::uint64_t{File.BlockAlign} * F.gfSelectedLength;  // one past E
+  if (F.gfSmplSelected && Offset > k && Offset < e) return TColumnMark::Selected;
   return TColumnMark::None;
 }
 
 // ---- edit view mouse -------------------------------------------------------------------
 
 void TWaveDisplayModel::EditPressBegin(int X, int Y) {
-  gfSelecting = true;
-  gfLastMouseDn = {X, Y};
-  gfMouseDnMove = {X, Y};
-  gfSmplSelected = false;
-  gfSelectedLength = 0;
+  F.gfSelecting = true;
+  F.gfLastMouseDn = {X, Y};
+  F.gfMouseDnMove = {X, Y};
+  F.gfSmplSelected = false;
+  F.gfSelectedLength = 0;
 }
 
 namespace {
 // Frame under edit-view column X of frame FrameNumber, at most the last frame.
 Cardinal ModelEditFrameAt(const TWaveDisplayModel& M, int X, int Width) {
-  const std::uint64_t zoom = static_cast<std::uint64_t>(M.gfZoom < 1 ? 1 : M.gfZoom);
-  const std::uint64_t fn = static_cast<std::uint64_t>(M.gfFrameNumber < 1 ? 1 : M.gfFrameNumber);
+  const std::uint64_t zoom = static_cast<std::uint64_t>(M.F.gfZoom < 1 ? 1 : M.F.gfZoom);
+  const std::uint64_t fn = static_cast<std::uint64_t>(M.F.gfFrameNumber < 1 ? 1 : M.F.gfFrameNumber);
   const std::uint64_t w = static_cast<std::uint64_t>(Width < 0 ? 0 : Width);
   const std::uint64_t f = zoom * (static_cast<std::uint64_t>(X < 0 ? 0 : X) + w * (fn - 1)) + 1;
   return ModelCap(std::max<std::uint64_t>(1, std::min<std::uint64_t>(f, M.File.Frames())));
@@ -84,12 +84,12 @@ void TWaveDisplayModel::EditPressCursor(int X, int Width) {
 
 TRubberLine TWaveDisplayModel::EditMove(int X, int Y) {
   TRubberLine r;
-  if (FileOpen && gfSelecting && X != gfLastMouseDn.x) {
-    const int lim = std::max(gfEditWidth - 1, 0);
+  if (FileOpen && F.gfSelecting && X != F.gfLastMouseDn.x) {
+    const int lim = std::max(F.gfEditWidth - 1, 0);
     // The previous line was drawn where its position was clamped; erase it there.
-    r = {true, ModelClamp(gfMouseDnMove.x, 0, lim), ModelClamp(X, 0, lim)};
+    r = {true, ModelClamp(F.gfMouseDnMove.x, 0, lim), ModelClamp(X, 0, lim)};
   }
-  gfMouseDnMove = {X, Y};
+  F.gfMouseDnMove = {X, Y};
   return r;
 }
 
@@ -98,52 +98,53 @@ TReleaseResult TWaveDisplayModel::EditRelease(bool Ctrl, int X, int Width, bool 
   if (!FileOpen || File.BlockAlign == 0) return r;
   const Cardinal frames = File.Frames();
   const std::uint64_t ba = File.BlockAlign;
-  const std::uint64_t zoom = static_cast<std::uint64_t>(gfZoom < 1 ? 1 : gfZoom);
-  const int x0 = gfLastMouseDn.x;
-  const Cardinal room = frames >= gfCursorPos ? frames - gfCursorPos + 1 : 0;  // frames from the cursor on
+  const std::uint64_t zoom = static_cast<std::uint64_t>(F.gfZoom < 1 ? 1 : F.gfZoom);
+  const int x0 = F.gfLastMouseDn.x;
+  const Cardinal room =
+      frames >= F.gfCursorPos ? frames - F.gfCursorPos + 1 : 0;  // frames from the cursor on
   std::uint64_t length = 1;
-  gfFrom = CursorOffset();
+  F.gfFrom = CursorOffset();
   if (Ctrl) {
-    const Cardinal f = ModelEditFrameAt(*this, std::min(X, gfEditWidth), Width);
+    const Cardinal f = ModelEditFrameAt(*this, std::min(X, F.gfEditWidth), Width);
     Cardinal end = f;
-    if (f < gfCursorPos) {
-      end = gfCursorPos;
+    if (f < F.gfCursorPos) {
+      end = F.gfCursorPos;
       SetCursor(f);
     }
-    length = std::uint64_t{end} - gfCursorPos + 1;
-    gfTo = ModelCap(File.HdrSize + std::uint64_t{end} * ba);
-    if ((std::uint64_t{gfTo} - gfFrom) / ba != length) r.EndPointWarning = true;
+    length = std::uint64_t{end} - F.gfCursorPos + 1;
+    F.gfTo = ModelCap(File.HdrSize + std::uint64_t{end} * ba);
+    if ((std::uint64_t{F.gfTo} - F.gfFrom) / ba != length) r.EndPointWarning = true;
     if (length > 1) {
-      gfSmplSelected = true;
+      F.gfSmplSelected = true;
       r.SavSelAS = TSavSel::Enable;
     }
   } else if (X < x0) {
     length = static_cast<std::uint64_t>(x0 - std::max(X, 0)) * zoom + 1;
-    length = std::min<std::uint64_t>(length, gfCursorPos);  // never before the first frame
-    SetCursor(static_cast<Cardinal>(gfCursorPos - length + 1));
-    gfTo = ModelCap(gfFrom + length * ba);
-    gfSmplSelected = true;
+    length = std::min<std::uint64_t>(length, F.gfCursorPos);  // never before the first frame
+    SetCursor(static_cast<Cardinal>(F.gfCursorPos - length + 1));
+    F.gfTo = ModelCap(F.gfFrom + length * ba);
+    F.gfSmplSelected = true;
     r.SavSelAS = TSavSel::Enable;
   } else if (X == x0) {
-    gfSmplSelected = false;
+    F.gfSmplSelected = false;
     r.SavSelAS = TSavSel::Disable;
   } else {
-    if (X < gfEditWidth) {
+    if (X < F.gfEditWidth) {
       length = static_cast<std::uint64_t>(X - x0 + 1) * zoom;
     } else if (LastFrame) {
       // Past the right edge of the last frame: to the end of the data.
-      length = (File.DataEnd() - gfFrom) / ba;
+      length = (File.DataEnd() - F.gfFrom) / ba;
     } else {
-      length = static_cast<std::uint64_t>(std::max(gfEditWidth - x0, 1)) * zoom;
+      length = static_cast<std::uint64_t>(std::max(F.gfEditWidth - x0, 1)) * zoom;
     }
     length = std::min<std::uint64_t>(length, room);
-    gfTo = ModelCap(gfFrom + length * ba);
-    gfSmplSelected = true;
+    F.gfTo = ModelCap(F.gfFrom + length * ba);
+    F.gfSmplSelected = true;
     r.SavSelAS = TSavSel::Enable;
   }
-  gfSelectedLength = ModelCap(length);
-  gfSelectedEndPos = ModelCap(std::uint64_t{gfCursorPos} + length);
-  gfSelecting = false;
+  F.gfSelectedLength = ModelCap(length);
+  F.gfSelectedEndPos = ModelCap(std::uint64_t{F.gfCursorPos} + length);
+  F.gfSelecting = false;
   r.Done = true;
   return r;
 }
@@ -151,85 +152,85 @@ TReleaseResult TWaveDisplayModel::EditRelease(bool Ctrl, int X, int Width, bool 
 // ---- overview mouse --------------------------------------------------------------------
 
 void TWaveDisplayModel::OverviewPress(int X, int Y, int BoxWidth) {
-  if (!FileOpen || !gfImageArrayValid) return;  // no overview: clicks do nothing
+  if (!FileOpen || !F.gfImageArrayValid) return;  // no overview: clicks do nothing
   const int x = ModelClamp(X, 0, std::max(BoxWidth, 0));
   const std::uint64_t g = OverviewFramesPerColumn(File, BoxWidth);
   SetCursor(ModelCap(std::min<std::uint64_t>(std::uint64_t(x) * g + 1, File.Frames())));
-  gfSelecting = true;
-  gfLastMouseDn = {x, Y};
-  gfMouseDnMove = {x, Y};
-  gfSmplSelected = false;
-  gfSelectedLength = 0;
+  F.gfSelecting = true;
+  F.gfLastMouseDn = {x, Y};
+  F.gfMouseDnMove = {x, Y};
+  F.gfSmplSelected = false;
+  F.gfSelectedLength = 0;
 }
 
 TRubberLine TWaveDisplayModel::OverviewMove(int X, int Y, int BoxWidth) {
   TRubberLine r;
-  if (FileOpen && gfSelecting && gfImageArrayValid && X != gfLastMouseDn.x) {
+  if (FileOpen && F.gfSelecting && F.gfImageArrayValid && X != F.gfLastMouseDn.x) {
     const int lim = std::max(BoxWidth - 1, 0);
-    r = {true, ModelClamp(gfMouseDnMove.x, 0, lim), ModelClamp(X, 0, lim)};
+    r = {true, ModelClamp(F.gfMouseDnMove.x, 0, lim), ModelClamp(X, 0, lim)};
   }
-  gfMouseDnMove = {X, Y};
+  F.gfMouseDnMove = {X, Y};
   return r;
 }
 
 TReleaseResult TWaveDisplayModel::OverviewRelease(int X, int BoxWidth) {
   TReleaseResult r;
-  if (!FileOpen || !gfImageArrayValid || !gfSelecting || File.BlockAlign == 0) return r;
+  if (!FileOpen || !F.gfImageArrayValid || !F.gfSelecting || File.BlockAlign == 0) return r;
   const std::uint64_t g = OverviewFramesPerColumn(File, BoxWidth);
   const std::uint64_t ba = File.BlockAlign;
-  const int x0 = gfLastMouseDn.x;
+  const int x0 = F.gfLastMouseDn.x;
   const Cardinal frames = File.Frames();
-  const Cardinal room = frames >= gfCursorPos ? frames - gfCursorPos + 1 : 0;
+  const Cardinal room = frames >= F.gfCursorPos ? frames - F.gfCursorPos + 1 : 0;
   std::uint64_t length = 1;
-  gfFrom = CursorOffset();
+  F.gfFrom = CursorOffset();
   if (X < x0) {
     length = g * static_cast<std::uint64_t>(x0 - std::max(X, 0));
-    length = std::min<std::uint64_t>(length, gfCursorPos - 1);
-    const Cardinal old = gfCursorPos;
+    length = std::min<std::uint64_t>(length, F.gfCursorPos - 1);
+    const Cardinal old = F.gfCursorPos;
     SetCursor(static_cast<Cardinal>(old - length));
-    gfTo = ModelCap(File.OffsetOf(old));
-    gfSmplSelected = true;
+    F.gfTo = ModelCap(File.OffsetOf(old));
+    F.gfSmplSelected = true;
     r.SavSelAS = TSavSel::Enable;
   } else if (X == x0) {
-    gfTo = gfFrom;
-    gfSmplSelected = false;
+    F.gfTo = F.gfFrom;
+    F.gfSmplSelected = false;
     r.SavSelAS = TSavSel::Disable;
   } else {
     if (X < BoxWidth) {
       length = std::min<std::uint64_t>(g * static_cast<std::uint64_t>(X - x0), room);
-      gfTo = ModelCap(gfFrom + length * ba);
+      F.gfTo = ModelCap(F.gfFrom + length * ba);
     } else {
-      gfTo = ModelCap(File.DataEnd());
-      length = (std::uint64_t{gfTo} - gfFrom) / ba;
+      F.gfTo = ModelCap(File.DataEnd());
+      length = (std::uint64_t{F.gfTo} - F.gfFrom) / ba;
     }
-    gfSmplSelected = true;
+    F.gfSmplSelected = true;
     r.SavSelAS = TSavSel::Enable;
   }
-  gfSelectedLength = ModelCap(length);
-  gfSelectedEndPos = ModelCap(std::uint64_t{gfCursorPos} + length);
-  gfSelecting = false;
+  F.gfSelectedLength = ModelCap(length);
+  F.gfSelectedEndPos = ModelCap(std::uint64_t{F.gfCursorPos} + length);
+  F.gfSelecting = false;
   r.Done = true;
   return r;
 }
 
 int TWaveDisplayModel::OverviewCursorColumn(int BoxWidth) const {
   const std::uint64_t g = std::max<std::uint64_t>(1, OverviewFramesPerColumn(File, BoxWidth));
-  const std::uint64_t c = (std::uint64_t{gfCursorPos ? gfCursorPos - 1 : 0}) / g;
+  const std::uint64_t c = (std::uint64_t{F.gfCursorPos ? F.gfCursorPos - 1 : 0}) / g;
   return static_cast<int>(std::min<std::uint64_t>(c, static_cast<std::uint64_t>(std::max(BoxWidth - 1, 0))));
 }
 
 int TWaveDisplayModel::OverviewEndColumn(int BoxWidth) const {
   const std::uint64_t g = std::max<std::uint64_t>(1, OverviewFramesPerColumn(File, BoxWidth));
-  const std::uint64_t c = (std::uint64_t{gfCursorPos ? gfCursorPos - 1 : 0} + gfSelectedLength) / g;
+  const std::uint64_t c = (std::uint64_t{F.gfCursorPos ? F.gfCursorPos - 1 : 0} + F.gfSelectedLength) / g;
   return static_cast<int>(std::min<std::uint64_t>(c, static_cast<std::uint64_t>(std::max(BoxWidth - 1, 0))));
 }
 
 // ---- navigation ------------------------------------------------------------------------
 
 Integer TWaveDisplayModel::CursorFrameNumber(int Width) const {
-  const std::uint64_t per =
-      static_cast<std::uint64_t>(std::max(Width, 1)) * static_cast<std::uint64_t>(gfZoom < 1 ? 1 : gfZoom);
-  const std::uint64_t n = std::uint64_t{gfCursorPos ? gfCursorPos - 1 : 0} / per + 1;
+  const std::uint64_t per = static_cast<std::uint64_t>(std::max(Width, 1)) *
+                            static_cast<std::uint64_t>(F.gfZoom < 1 ? 1 : F.gfZoom);
+  const std::uint64_t n = std::uint64_t{F.gfCursorPos ? F.gfCursorPos - 1 : 0} / per + 1;
   return static_cast<Integer>(std::min<std::uint64_t>(n, INT_MAX));
 }
 
@@ -266,15 +267,15 @@ TFieldError TWaveDisplayModel::ParseCursor(const String& Text, bool OnExit, Card
 TFieldError TWaveDisplayModel::ApplyLength(const String& Text) {
   std::int64_t v = 0;
   if (!ModelWholeNumber(Text, v)) return TFieldError::NumericInputRequired;
-  if (v < 0 || std::uint64_t{gfCursorPos} + static_cast<std::uint64_t>(v) - 1 > File.Frames())
+  if (v < 0 || std::uint64_t{F.gfCursorPos} + static_cast<std::uint64_t>(v) - 1 > File.Frames())
     return TFieldError::LengthOutOfRange;
-  gfSelectedLength = static_cast<Cardinal>(v);
+  F.gfSelectedLength = static_cast<Cardinal>(v);
   if (v < 2) {
-    gfSmplSelected = false;
+    F.gfSmplSelected = false;
   } else {
-    gfSmplSelected = true;
-    gfFrom = CursorOffset();
-    gfTo = ModelCap(std::uint64_t{gfFrom} + std::uint64_t{File.BlockAlign} * gfSelectedLength - 1);
+    F.gfSmplSelected = true;
+    F.gfFrom = CursorOffset();
+    F.gfTo = ModelCap(std::uint64_t{F.gfFrom} + std::uint64_t{File.BlockAlign} * F.gfSelectedLength - 1);
   }
   return TFieldError::None;
 }
@@ -293,7 +294,7 @@ TFieldError TWaveDisplayModel::CursorSpin(const String& FieldText, bool Up, Card
 TFieldError TWaveDisplayModel::SizeSpin(const String& FieldText, bool Up, String& NewText) const {
   std::int64_t v = 0;
   if (!ModelWholeNumber(FieldText, v)) return TFieldError::NumericInputRequired;
-  if (Up && std::int64_t{gfCursorPos} + v - 1 < std::int64_t{File.Frames()}) ++v;
+  if (Up && std::int64_t{F.gfCursorPos} + v - 1 < std::int64_t{File.Frames()}) ++v;
   if (!Up && v > 0) --v;
   NewText = IntToStr(static_cast<Int64>(v));
   return TFieldError::None;

@@ -1,9 +1,10 @@
 // The arithmetic of the two waveform views, without widgets: the vertical scale, the
 // column and frame mapping of the edit view at every zoom, the overview image, the mouse
 // selections of both views, the scroll bar range, "Cursor Frame" and "Whole File", and the
-// validation of the zoom, cursor and size fields and their spinners. The main window copies
-// its display fields into a TWaveDisplayModel, calls it, and draws what it answers, so the
-// geometry and selection rules are tested without pixels.
+// validation of the zoom, cursor and size fields and their spinners. The main window holds its
+// display fields as a TDisplayFields record; a TWaveDisplayModel made over that record (by
+// reference) and the open file's header answers each handler, which draws what it answers, so
+// the geometry and selection rules are tested without pixels.
 //
 // Rules kept beyond the plain formulas: the edit view never reads past the last whole column
 // of the data (a zoom larger than the file draws nothing), a drag past the right edge selects
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "SysTypes.h"
-#include "WavFormat.h"
+#include "WaveHeader.h"
 
 constexpr int kImageArrayLen = 1280;   // the overview image's entries
 constexpr int kImageLastEntry = 1278;  // the entry index stops rising here
@@ -131,12 +132,9 @@ struct TMousePos {
   int y = 0;
 };
 
-// The display state of the main window, under its field names.
-class TWaveDisplayModel {
- public:
-  bool FileOpen = false;
-  TDisplayFile File;
-
+// The display state of the main window, under its field names: a plain record the window
+// holds and the model changes in place.
+struct TDisplayFields {
   Integer gfZoom = 1;
   Cardinal gfZoomAlign = 0;
   Integer gfEditWidth = 0;
@@ -155,10 +153,22 @@ class TWaveDisplayModel {
   Integer gfDispRightVal = 0;
   std::array<Integer, kImageArrayLen> ImageArray{};
   bool gfImageArrayValid = false;
+};
+
+// The rules over a TDisplayFields record (taken by reference: every change lands in the
+// owner's fields) and the open file. Made per use; it keeps nothing of its own between uses.
+class TWaveDisplayModel {
+ public:
+  TWaveDisplayModel(TDisplayFields& Fields, const TDisplayFile& OpenFile, bool IsOpen)
+      : F(Fields), FileOpen(IsOpen), File(OpenFile) {}
+
+  TDisplayFields& F;
+  bool FileOpen = false;
+  TDisplayFile File;
 
   // Moves the cursor; gfFrom follows.
   void SetCursor(Cardinal Frame);
-  Cardinal CursorOffset() const { return static_cast<Cardinal>(File.OffsetOf(gfCursorPos)); }
+  Cardinal CursorOffset() const { return static_cast<Cardinal>(File.OffsetOf(F.gfCursorPos)); }
 
   // Cursor and selection marks of the edit view's column whose frame starts at Offset.
   TColumnMark MarkAt(std::uint64_t Offset) const;
@@ -180,7 +190,7 @@ class TWaveDisplayModel {
   int OverviewEndColumn(int BoxWidth) const;
 
   // -- navigation --
-  Integer ScrollbarMax(int Width) const { return ScrollbarMaxFor(File, gfZoom, Width); }
+  Integer ScrollbarMax(int Width) const { return ScrollbarMaxFor(File, F.gfZoom, Width); }
   // The edit frame that holds the cursor.
   Integer CursorFrameNumber(int Width) const;
   // "Whole File": (stream size div BlockAlign) div W, at least 1.

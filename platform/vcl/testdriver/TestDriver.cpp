@@ -161,7 +161,9 @@ void KvPressKey(TCustomForm* Form, Word Key, TShiftState Shift) {
   } else if (Key >= '0' && Key <= '9') {
     text = QString(QChar(Key));
   }
-  DriverSendKey(DriverKeyTarget(Form), DriverQtKey(Key), mods, text);
+  Qt::Key qtKey = DriverQtKey(Key);
+  if (qtKey == Qt::Key_Tab && Shift.Contains(ssShift)) qtKey = Qt::Key_Backtab;  // as the toolkit reports it
+  DriverSendKey(DriverKeyTarget(Form), qtKey, mods, text);
 }
 
 void KvTypeText(TCustomForm* Form, const String& Text) {

@@ -11,7 +11,8 @@
 #include "Classes.h"
 #include "U_DS_Infce2.h"
 
-// State of the DirectSound streaming ring.
+// The ring's progress: where the refill writes next, how far the play cursor has come, and
+// the end flags.
 struct TWaveInfo {
   Cardinal BuffSize = 0;
   Cardinal NotifySize = 0;
@@ -26,25 +27,32 @@ struct TWaveInfo {
   Cardinal StopOffs = 0;
 };
 
+// The ring's state as its owner holds it: the progress record and the looping buffer.
+struct TDSStreamFields {
+  TWaveInfo gWaveInfo;
+  TDirectSoundBuffer* gDSBStreamBuffer = nullptr;
+};
+
 class TDSStreamRing {
  public:
   static constexpr DWORD kStreamBuffFlags = 0x181E0;
   static constexpr int kNotifyCount = 5;
 
-  TDSStreamRing() : gWaveInfo(FOwnInfo) {}
-  // Keeps its state in the owner's record (a window that declares gWaveInfo itself).
-  explicit TDSStreamRing(TWaveInfo& Info) : gWaveInfo(Info) {}
+  explicit TDSStreamRing(TDSStreamFields& Fields) : F(Fields) {}
+  // Frees the buffer it still holds.
   ~TDSStreamRing();
   TDSStreamRing(const TDSStreamRing&) = delete;
   TDSStreamRing& operator=(const TDSStreamRing&) = delete;
 
-  TWaveInfo& gWaveInfo;
-  TDirectSoundBuffer* gDSBStreamBuffer = nullptr;
+  TDSStreamFields& F;
   Byte SilenceByte = 0;  // 128 for 8-bit formats
 
   // ---- what the owner supplies ----
-  TStream* Source = nullptr;            // read at its current position; playback seeks it first
-  Cardinal DataEnd = 0;                 // header size + data size: the prefill reads no further
+  // The source, read at its current position (playback seeks it first). Asked at every use,
+  // since an edit may replace the owner's stream.
+  std::function<TStream*()> Source;
+  // Header size + data size of the source: the prefill reads no further.
+  std::function<Cardinal()> DataEnd;
   std::function<Cardinal()> PlayStart;  // where a playback starts and a rewind goes back to
   std::function<void()> OnDone;         // a notification after DonePlaying: the owner's Stop
   std::function<bool()> IsPaused;
@@ -68,11 +76,11 @@ class TDSStreamRing {
   Cardinal StopPoint() const;
 
  private:
+  TStream* SourceNow() const { return Source ? Source() : nullptr; }
   // Reads at most Max bytes from the source, never past Limit (a source offset).
   Cardinal ReadUpTo(void* Dst, Cardinal Max, Cardinal Limit);
   // Fills the locked regions from the source (Limit as above) and pads them with silence;
   // returns the bytes read.
   Cardinal FillRegions(void* P1, Cardinal N1, void* P2, Cardinal N2, Cardinal Limit);
-  TWaveInfo FOwnInfo;
   alignas(8) WAVEFORMATEXTENSIBLE FFormat{};  // the buffer's format, aligned
 };

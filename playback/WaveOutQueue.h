@@ -3,72 +3,51 @@
 // callback, prepared once and reused for every playback. Buffers go back to the device in ring
 // order as the window's MM_WOM_DONE handler (WavOutBuffDone) refills them.
 //
-// Each owner supplies how the next buffer is filled (OnFill) and what its window restores when
-// the queue has run dry (OnRanDry), plus its Stop for a failed write (OnWriteFailed).
+// Each owner supplies how the next buffer is filled (OnFill), what its window restores when the
+// queue has run dry (OnRanDry), its Stop for a failed write (OnWriteFailed) and how a failure's
+// message is shown (OnError). No widgets here: the editor's windows and the player share it.
 #pragma once
 #include <array>
 #include <functional>
-#include <memory>
 
 #include "MMSystem.h"
 #include "SysTypes.h"
 #include "WinApi.h"
 
-// The queue's state: the designed fields of the owning window. A window that declares them
-// itself binds the queue to them (so other code of the window, recording for one, sees the
-// same headers and buffers); otherwise the queue keeps its own.
+// The queue's state: plain fields under their usual names, held by the owning window (which
+// reads them too: recording shares the device handle, the transport the paused flag) and
+// taken by reference by the queue.
 struct TWaveOutFields {
-  Integer& gfNumWavBuffs;
-  Integer& gfWavBuffSize;
-  Integer& gfWavBufIdx;
-  HANDLE& ghWavDevHndl;
-  HWND& ghWavCallBack;
-  std::array<HGLOBAL, 4>& ghWavHdr;
-  std::array<WAVEHDR*, 4>& gWavHdr;
-  std::array<HGLOBAL, 4>& ghWavBuff;
-  std::array<char*, 4>& gWavBuff;
-  Integer& gfFillOutBuffs;
-  Integer& gfProcOutBuffs;
-  Integer& gfQueOutBuffs;
-  bool& gfContOutProc;
-  bool& gfOutActive;
-  bool& gfPaused;
-  bool& gfWavOutDeviceOpen;
-  MMTIME& gTimeFmt;
+  static constexpr int kBuffs = 4;
+  Integer gfNumWavBuffs = kBuffs;
+  Integer gfWavBuffSize = 8192;   // bytes per buffer
+  Integer gfWavBufIdx = 0;        // the next buffer to fill and write
+  HANDLE ghWavDevHndl = nullptr;  // the open wave-output device
+  HWND ghWavCallBack = nullptr;
+  std::array<HGLOBAL, kBuffs> ghWavHdr{};
+  std::array<WAVEHDR*, kBuffs> gWavHdr{};
+  std::array<HGLOBAL, kBuffs> ghWavBuff{};
+  std::array<char*, kBuffs> gWavBuff{};
+  Integer gfFillOutBuffs = 0;  // filled with data since Start
+  Integer gfProcOutBuffs = 0;  // returned by the device since Start
+  Integer gfQueOutBuffs = 0;   // filled - returned
+  bool gfContOutProc = false;  // refilling allowed
+  bool gfOutActive = false;    // buffers still at the device
+  bool gfPaused = false;
+  bool gfWavOutDeviceOpen = false;
+  MMTIME gTimeFmt{};
 };
 
 class TWaveOutQueue {
-  struct TOwnFields;
-  std::unique_ptr<TOwnFields> FOwn;  // only when the owner declares no fields of its own
-  explicit TWaveOutQueue(std::unique_ptr<TOwnFields> Own);
-
  public:
-  static constexpr int kBuffs = 4;
+  static constexpr int kBuffs = TWaveOutFields::kBuffs;
 
-  TWaveOutQueue();
-  explicit TWaveOutQueue(const TWaveOutFields& Fields);
+  explicit TWaveOutQueue(TWaveOutFields& Fields) : F(Fields) {}
   ~TWaveOutQueue();
   TWaveOutQueue(const TWaveOutQueue&) = delete;
   TWaveOutQueue& operator=(const TWaveOutQueue&) = delete;
 
-  // ---- state ----
-  Integer& gfNumWavBuffs;  // 4
-  Integer& gfWavBuffSize;  // bytes per buffer
-  Integer& gfWavBufIdx;    // the next buffer to fill and write
-  HANDLE& ghWavDevHndl;    // the open wave-output device
-  HWND& ghWavCallBack;
-  std::array<HGLOBAL, 4>& ghWavHdr;
-  std::array<WAVEHDR*, 4>& gWavHdr;
-  std::array<HGLOBAL, 4>& ghWavBuff;
-  std::array<char*, 4>& gWavBuff;
-  Integer& gfFillOutBuffs;  // filled with data since Start
-  Integer& gfProcOutBuffs;  // returned by the device since Start
-  Integer& gfQueOutBuffs;   // filled - returned
-  bool& gfContOutProc;      // refilling allowed
-  bool& gfOutActive;        // buffers still at the device
-  bool& gfPaused;
-  bool& gfWavOutDeviceOpen;
-  MMTIME& gTimeFmt;
+  TWaveOutFields& F;
 
   // ---- what the owner supplies ----
   // Places at most MaxBytes of the next data into Buff; returns the bytes placed (0: none).
@@ -79,8 +58,10 @@ class TWaveOutQueue {
   std::function<void()> OnWriteFailed;
   // Start: every buffer is filled and none written yet (the owner shows "PLAYING" here).
   std::function<void()> OnStarting;
+  // A failure's message: every owner shows it (an error box with OK in its window).
+  std::function<void(const String& Text)> OnError;
 
-  // ---- designed operations ----
+  // ---- the queue's operations ----
   bool AllocWavHdrs();
   void FreeWavHdrs();
   bool AllocPCMBuffs();
@@ -114,6 +95,7 @@ class TWaveOutQueue {
   DWORD PlayedBytes();
 
  private:
-  HWAVEOUT Dev() const { return static_cast<HWAVEOUT>(ghWavDevHndl); }
+  HWAVEOUT Dev() const { return static_cast<HWAVEOUT>(F.ghWavDevHndl); }
   void ResetDevice();
+  void Error(const String& Text) const;
 };

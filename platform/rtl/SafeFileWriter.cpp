@@ -1,0 +1,240 @@
+#include "SafeFileWriter.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "SysUtils.h"
+
+namespace {
+
+constexpr char kTempPrefix[] = ".kv2save-";
+constexpr int kMaxLinkHops = 40;
+// Bytes handed to the kernel per call; after each, writeback of that stretch is started so
+// the disk works while the next stretch is copied, and the final fsync has little left.
+constexpr std::size_t kWriteStretch = std::size_t{8} << 20;
+// A temporary of a process that is gone is removed only once it has not changed for this
+// long: a folder shared over the network may hold one that a process on another machine
+// (whose pid means nothing here) is still writing.
+constexpr time_t kStaleAge = 60;
+
+std::function<std::uint64_t(std::uint64_t)>& SizeProbe() {
+  static std::function<std::uint64_t(std::uint64_t)> probe;
+  return probe;
+}
+
+std::string FolderOf(const std::string& Path) {
+  const std::size_t slash = Path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return Path.substr(0, slash);
+}
+
+// The file a save replaces: a symbolic link followed to its last target, existing or not.
+bool FinalTarget(const std::string& Path, std::string& Out, int& Err) {
+  std::string p = Path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) return (Err = errno, false);
+      Out = p;  // a new file, or the missing target of a dangling link
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      Out = p;
+      return true;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n < 0) return (Err = errno, false);
+    link.resize(static_cast<std::size_t>(n));
+    p = (!link.empty() && link[0] == '/') ? link : FolderOf(p) + "/" + link;
+  }
+  Err = ELOOP;
+  return false;
+}
+
+// The process's umask, read without changing it (umask() would race with other threads).
+mode_t CurrentUmask() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      unsigned m = 0;
+      if (std::sscanf(line, "Umask: %o", &m) == 1) {
+        mask = static_cast<mode_t>(m);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return mask;
+}
+
+// The pid in ".kv2save-<pid>-XXXXXX", or 0 when the name is not one of ours.
+pid_t TempOwnerPid(const char* Name) {
+  const std::size_t prefix = sizeof kTempPrefix - 1;
+  if (std::strncmp(Name, kTempPrefix, prefix) != 0) return 0;
+  const char* p = Name + prefix;
+  long pid = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+  if (p == digits || *p != '-' || std::strlen(p + 1) != 6) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool WriteFully(int Fd, const char* P, std::size_t N, off_t At, int& Err) {
+  while (N > 0) {
+    const ssize_t w = ::pwrite(Fd, P, N, At);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return (Err = w < 0 ? errno : ENOSPC, false);
+    P += w;
+    At += w;
+    N -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SafeFileWriter::SetSizeProbeForTests(std::function<std::uint64_t(std::uint64_t)> Probe) {
+  SizeProbe() = std::move(Probe);
+}
+
+bool SafeFileWriter::Fail(int Err) { return Fail(SysErrorMessage(Err)); }
+
+bool SafeFileWriter::Fail(const std::string& Text) {
+  const std::string keep = Text;
+  Abandon();
+  FError = keep;
+  return false;
+}
+
+int SafeFileWriter::RemoveStaleTemporaries(const std::string& Folder) {
+  DIR* dir = ::opendir(Folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dfd = ::dirfd(dir);
+  const time_t now = std::time(nullptr);
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t pid = TempOwnerPid(e->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid() || now - st.st_mtime < kStaleAge) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still be running
+    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+bool SafeFileWriter::Begin(const std::string& Path, unsigned NewFileMode) {
+  Abandon();
+  FError.clear();
+  FSizeMismatch = false;
+  FEnd = FPos = 0;
+  if (Path.empty()) return Fail(ENOENT);
+  int err = 0;
+  if (!FinalTarget(Path, FTarget, err)) return Fail(err);
+
+  struct stat st {};
+  FHadTarget = ::stat(FTarget.c_str(), &st) == 0;
+  if (FHadTarget) {
+    if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return Fail("Not a regular file");
+    // Asked of the system as a write would be (owner, mode, ACLs, a read-only mount): the
+    // rename would otherwise replace a file this user may not change.
+    const int probe = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (probe < 0) return Fail(errno);
+    ::close(probe);
+    FMode = st.st_mode & 07777;
+    FUid = st.st_uid;
+    FGid = st.st_gid;
+  } else {
+    FMode = NewFileMode & 07777 & ~CurrentUmask();
+  }
+
+  const std::string folder = FolderOf(FTarget);
+  RemoveStaleTemporaries(folder);
+  std::string name = folder + "/" + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
+  FFd = ::mkostemp(name.data(), O_CLOEXEC);  // O_EXCL: never an existing file
+  if (FFd < 0) return Fail(errno);
+  FTemp = name;
+  return true;
+}
+
+bool SafeFileWriter::Write(const void* Data, std::size_t Size) {
+  if (FFd < 0) return false;
+  const char* p = static_cast<const char*>(Data);
+  while (Size > 0) {
+    const std::size_t n = Size < kWriteStretch ? Size : kWriteStretch;
+    int err = 0;
+    if (!WriteFully(FFd, p, n, static_cast<off_t>(FPos), err)) return Fail(err);
+    if (n == kWriteStretch)  // start the disk on it now; a failure shows at the fsync
+      ::sync_file_range(FFd, static_cast<off_t>(FPos), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+    FPos += n;
+    p += n;
+    Size -= n;
+  }
+  if (FPos > FEnd) FEnd = FPos;
+  return true;
+}
+
+bool SafeFileWriter::WriteAt(const void* Data, std::size_t Size, std::uint64_t Offset) {
+  if (FFd < 0) return false;
+  int err = 0;
+  if (!WriteFully(FFd, static_cast<const char*>(Data), Size, static_cast<off_t>(Offset), err))
+    return Fail(err);
+  if (Offset + Size > FEnd) FEnd = Offset + Size;
+  return true;
+}
+
+bool SafeFileWriter::Commit(std::uint64_t ExpectedSize) {
+  if (FFd < 0) return false;
+  struct stat st {};
+  if (::fstat(FFd, &st) != 0) return Fail(errno);
+  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (SizeProbe()) size = SizeProbe()(size);
+  if (size != ExpectedSize) {
+    Fail("The written file has " + std::to_string(size) + " bytes instead of " +
+         std::to_string(ExpectedSize));
+    FSizeMismatch = true;
+    return false;
+  }
+  // Owner and group first: a change of owner clears the set-id bits the mode then restores.
+  if (FHadTarget && (st.st_uid != FUid || st.st_gid != FGid)) {
+    if (::fchown(FFd, FUid, FGid) != 0 && st.st_gid != FGid) {
+      [[maybe_unused]] const int ignored = ::fchown(FFd, static_cast<uid_t>(-1), FGid);
+    }
+  }
+  if (::fchmod(FFd, FMode) != 0) return Fail(errno);
+  if (::fsync(FFd) != 0) return Fail(errno);
+  const int fd = FFd;
+  FFd = -1;
+  if (::close(fd) != 0) return Fail(errno);
+  if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) return Fail(errno);
+  FTemp.clear();
+  // The rename itself reaches the disk with the folder.
+  const int dfd = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+void SafeFileWriter::Abandon() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  FTemp.clear();
+}

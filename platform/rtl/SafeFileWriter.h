@@ -1,0 +1,77 @@
+// Replacing a file so that the old one survives every failure. The bytes stream into a
+// unique temporary in the target's folder; Commit checks its size, syncs it and renames it
+// over the target. Every output file of both programs and of the codec libraries goes
+// through it:
+//
+//   SafeFileWriter out;
+//   if (!out.Begin(path)) report(out.Error());
+//   out.Write(header, 44); out.Write(samples, n);
+//   if (!out.Commit(44 + n)) report(out.SizeMismatch() ? ... : out.Error());
+//
+// - A symbolic link stays as it is: its final target is replaced (created, when the link
+//   dangles).
+// - The replaced file's mode is kept, and its owner and group where this user may set them.
+// - Refused before anything is written: a target that is not a regular file, one this user
+//   may not write (a read-only file, another user's file), a folder this user may not write.
+// - A failure anywhere, or destruction without Commit, removes the temporary.
+// - Temporaries are named ".kv2save-<pid>-XXXXXX". One left by a killed process is removed
+//   by the next Begin in that folder (see RemoveStaleTemporaries).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class SafeFileWriter {
+ public:
+  SafeFileWriter() = default;
+  ~SafeFileWriter() { Abandon(); }
+  SafeFileWriter(const SafeFileWriter&) = delete;
+  SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+  // Resolves Path, checks it may be replaced and creates the temporary. False, with Error(),
+  // when the target or its folder refuses; nothing has been written then. A new file gets
+  // NewFileMode less the umask.
+  bool Begin(const std::string& Path, unsigned NewFileMode = 0666);
+  // Appends Size bytes; false (with Error()) when the system wrote fewer.
+  bool Write(const void* Data, std::size_t Size);
+  // Overwrites bytes at Offset (a header patched once the sizes are known).
+  bool WriteAt(const void* Data, std::size_t Size, std::uint64_t Offset);
+  // Replaces the target when the temporary holds exactly ExpectedSize bytes. On any failure
+  // the temporary is removed and the target is untouched; SizeMismatch() tells the size
+  // check apart from a system error.
+  bool Commit(std::uint64_t ExpectedSize);
+  // Drops the temporary (nothing happens to the target). Safe to call at any time.
+  void Abandon();
+
+  bool Active() const { return FFd >= 0; }
+  int Fd() const { return FFd; }
+  // The file a Commit replaces (a link's final target) and the temporary now written.
+  const std::string& Target() const { return FTarget; }
+  const std::string& TempName() const { return FTemp; }
+  std::uint64_t Written() const { return FEnd; }  // the end of the bytes written so far
+  const std::string& Error() const { return FError; }
+  bool SizeMismatch() const { return FSizeMismatch; }
+
+  // Removes this user's temporaries in Folder whose process is gone; returns how many.
+  static int RemoveStaleTemporaries(const std::string& Folder);
+
+  // Test hook: the size the temporary is taken to have at Commit (to reach the size check);
+  // an empty function restores the real size.
+  static void SetSizeProbeForTests(std::function<std::uint64_t(std::uint64_t RealSize)> Probe);
+
+ private:
+  bool Fail(int Err);
+  bool Fail(const std::string& Text);
+
+  std::string FTarget;
+  std::string FTemp;
+  std::string FError;
+  int FFd = -1;
+  std::uint64_t FEnd = 0;
+  std::uint64_t FPos = 0;
+  unsigned FMode = 0;
+  bool FHadTarget = false;
+  unsigned FUid = 0, FGid = 0;
+  bool FSizeMismatch = false;
+};

@@ -1,0 +1,143 @@
+// Hordel2's BitRate in the record: the stream's rate, or for a variable rate the mean of the audio
+// frames' rates, whatever tags surround them; and a stream whose tag states almost no audio.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CodecFixtures.h"
+#include "CodecLibs.h"
+#include "PlayHelpers.h"
+#include "WavBuilder.h"
+
+namespace codectest {
+namespace {
+
+struct FrameHead {
+  int kbps = 0;
+  std::size_t length = 0;  // 0: no MPEG-1/2 layer III frame header at that place
+};
+
+// An MPEG-1/2 layer III frame header read independently of the decoder.
+FrameHead ReadFrameHead(const std::vector<std::uint8_t>& b, std::size_t p) {
+  static const int kKbps[2][15] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                   {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+  static const int kRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
+  if (p + 4 > b.size() || b[p] != 0xFF || (b[p + 1] & 0xE6) != 0xE2 || (b[p + 2] >> 4) == 15 ||
+      ((b[p + 2] >> 2) & 3) == 3)
+    return {};
+  const int v1 = (b[p + 1] & 0x08) != 0 ? 1 : 0;
+  const int kbps = kKbps[v1][b[p + 2] >> 4];
+  const int rate = kRates[v1][(b[p + 2] >> 2) & 3];
+  return {kbps, static_cast<std::size_t>((v1 == 1 ? 144000 : 72000) * kbps / rate + ((b[p + 2] >> 1) & 1))};
+}
+
+// The mean bit rate (kbit/s, rounded) of the audio frames, the leading Xing/Info frame and the ID3
+// tags left out.
+int MeanAudioKbps(const std::vector<std::uint8_t>& b) {
+  std::size_t p = 0;
+  if (b.size() > 10 && std::memcmp(b.data(), "ID3", 3) == 0)
+    p = 10 + ((b[6] & 0x7Fu) << 21 | (b[7] & 0x7Fu) << 14 | (b[8] & 0x7Fu) << 7 | (b[9] & 0x7Fu));
+  long sum = 0, count = 0;
+  for (bool first = true;; first = false) {
+    const FrameHead f = ReadFrameHead(b, p);
+    if (f.length == 0) break;
+    const std::string head(reinterpret_cast<const char*>(&b[p]), std::min<std::size_t>(64, b.size() - p));
+    if (!first || (head.find("Xing") == std::string::npos && head.find("Info") == std::string::npos)) {
+      sum += f.kbps;
+      ++count;
+    }
+    p += f.length;
+  }
+  return count == 0 ? 0 : static_cast<int>((sum + count / 2) / count);
+}
+
+// The file's bytes behind a 40 KiB ID3v2 tag and before an ID3v1 tag.
+std::vector<std::uint8_t> WithTags(std::vector<std::uint8_t> mp3) {
+  const std::uint32_t body = 40 * 1024;
+  std::vector<std::uint8_t> out = {'I', 'D', '3', 3, 0, 0};
+  for (int shift : {21, 14, 7, 0}) out.push_back(static_cast<std::uint8_t>((body >> shift) & 0x7F));
+  out.resize(out.size() + body, 0);
+  out.insert(out.end(), mp3.begin(), mp3.end());
+  std::vector<std::uint8_t> v1(128, ' ');
+  std::memcpy(v1.data(), "TAG", 3);
+  out.insert(out.end(), v1.begin(), v1.end());
+  return out;
+}
+
+struct BitRateCase {
+  const char* name;
+  std::vector<std::string> args;
+  int kbps;  // what the frames say; 0: take the walk's mean
+};
+
+class Hordel2BitRate : public ::testing::TestWithParam<BitRateCase> {};
+
+TEST_P(Hordel2BitRate, IsTheMeanOfTheAudioFrames) {
+  const BitRateCase& c = GetParam();
+  const std::vector<std::uint8_t> bytes =
+      WithTags(kvtest::ReadFile(LameMp3(c.name, 2, 44100, 88200, 440.0, c.args)));
+  const int want = c.kbps != 0 ? c.kbps : MeanAudioKbps(bytes);
+  ASSERT_GT(want, 0);
+  const std::string mp3 = DecTmp(std::string(c.name) + ".tagged.mp3");
+  kvtest::WriteFile(mp3, bytes);
+  TDecGfp* rec = OpenForPlay(mp3);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->BitRate, want);
+  EXPECT_EQ(rec->TotalFrames, 2 * rec->SampleRate);  // two seconds, whatever rate the encoder chose
+  Decoder().Dispose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Hordel2BitRate,
+    ::testing::Values(BitRateCase{"KbpsCbr128", {"-b", "128"}, 128},
+                      // Variable-rate coding held at 192 kbit/s: every audio frame is 192.
+                      BitRateCase{"KbpsVbr192Only", {"-V", "0", "-b", "192", "-B", "192", "-F"}, 192},
+                      BitRateCase{"KbpsVbrV4", {"-V", "4"}, 0}, BitRateCase{"KbpsVbrV9", {"-V", "9"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// CRC-16 (polynomial 0x8005, bits reflected) as the encoder's info tag carries it over its first
+// 190 bytes.
+std::uint16_t InfoTagCrc(const std::uint8_t* p, std::size_t n) {
+  std::uint16_t crc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+// A rate worked out from the file's size over that duration would not fit an int.
+TEST(Hordel2, AVariableRateFileWhoseTagStatesOneSampleBeforeMegabytesOfJunk) {
+  std::vector<std::uint8_t> b = kvtest::ReadFile(LameMp3("vbrV4", 2, 44100, 88200, 440.0, {"-V", "4"}));
+  // The info frame states one MPEG frame of 1,152 samples, less a delay of 576 and 575 of padding.
+  const std::size_t xing = 36, lame = xing + 120, delay = lame + 21;
+  ASSERT_EQ(std::string(b.begin() + xing, b.begin() + xing + 4), "Xing");
+  ASSERT_EQ(std::string(b.begin() + lame, b.begin() + lame + 4), "LAME");
+  ASSERT_EQ(b[xing + 7], 0x0F);  // frames, bytes, table and quality present
+  std::memcpy(&b[xing + 8], "\0\0\0\1", 4);
+  const std::uint32_t dp = (576u << 12) | 575u;
+  b[delay] = static_cast<std::uint8_t>(dp >> 16);
+  b[delay + 1] = static_cast<std::uint8_t>(dp >> 8);
+  b[delay + 2] = static_cast<std::uint8_t>(dp);
+  const std::uint16_t crc = InfoTagCrc(b.data(), 190);
+  b[190] = static_cast<std::uint8_t>(crc >> 8);
+  b[191] = static_cast<std::uint8_t>(crc);
+  // The info frame and one audio frame, then 8 MiB of zeros.
+  const std::size_t first = ReadFrameHead(b, 0).length;
+  const FrameHead audio = ReadFrameHead(b, first);
+  ASSERT_GT(first, 0u);
+  ASSERT_GT(audio.length, 0u);
+  b.resize(first + audio.length);
+  b.resize(b.size() + 8 * 1024 * 1024, 0);
+  const std::string mp3 = DecTmp("onesample.mp3");
+  kvtest::WriteFile(mp3, b);
+  TDecGfp* rec = OpenForPlay(mp3);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->TotalFrames, 1);
+  EXPECT_EQ(rec->BitRate, audio.kbps);
+  Decoder().Dispose();
+}
+
+}  // namespace
+}  // namespace codectest

@@ -1,0 +1,169 @@
+// The whole-file apply spread over 1, 2, 3 and 8 threads gives exactly the serial run:
+// the bytes, the clip counts at every progress point, the Esc points, the stream
+// positions and the carried filter state, for every bank size and frame layout.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EqStreamRun.h"
+#include "EqTestSupport.h"
+
+using namespace eqtest;
+
+namespace {
+
+struct TLayout {
+  const char* name;
+  int channels, bits;
+  std::vector<int> off;  // 0-based channels not equalized
+  Integer frames;
+};
+
+const TLayout kLayouts[] = {
+    {"stereo 16-bit", 2, 16, {}, 16 * 2100 + 11},
+    {"mono 24-bit", 1, 24, {}, 16 * 1300},
+    {"six channels 24-bit, one off", 6, 24, {3}, 16 * 1024 + 5},
+};
+
+struct TOutcome {
+  TRunResult run;
+  TEqRunFields f;
+  std::vector<std::string> events;
+  std::vector<std::vector<Cardinal>> clipCounts;
+  std::vector<std::vector<bool>> red;
+};
+
+template <class State>
+TOutcome RunOn(State& st, const TLayout& l, int bands, const std::vector<Byte>& in, bool preview, int threads,
+               int escAt) {
+  TOutcome o;
+  o.f = Fields(l.channels, l.bits, l.frames);
+  for (int c : l.off) o.f.thDoCh[c] = false;
+  o.f.thDoPrev = preview;
+  for (int k = 0; k < bands; ++k) o.f.thGains[k] = 0.4f + 0.15f * static_cast<float>(k);
+  o.f.thMainGain[0] = 2.5f;  // clips now and then
+  o.f.thClipCount[0] = 4294967290u;
+  TRecorder rec;
+  rec.escAt = escAt;
+  o.run = RunBytes(st, o.f, in, rec.Hooks(threads));
+  o.events = rec.events;
+  o.clipCounts = rec.clipCounts;
+  o.red = rec.red;
+  return o;
+}
+
+template <class State>
+void ExpectSameAsSerial(int bands) {
+  for (const TLayout& l : kLayouts) {
+    SCOPED_TRACE(l.name);
+    const std::vector<Byte> in =
+        Pack(Noise(static_cast<size_t>(l.channels * l.frames), l.bits, 101, 0.9), l.bits);
+    // Preview progress points make every stretch short: the block-by-block run.
+    auto serial = std::make_unique<State>();
+    const TOutcome ref = RunOn(*serial, l, bands, in, true, 1, 0);
+    ASSERT_TRUE(ref.run.result);
+    std::unique_ptr<State> first;
+    TOutcome firstApply;
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      auto st = std::make_unique<State>();
+      const TOutcome o = RunOn(*st, l, bands, in, false, threads, 0);
+      EXPECT_TRUE(o.run.result);
+      EXPECT_EQ(o.run.inPos, ref.run.inPos);
+      EXPECT_TRUE(o.run.out == ref.run.out);
+      EXPECT_TRUE(SameState(*st, *serial));
+      EXPECT_EQ(0, std::memcmp(st->EqInSmpls, serial->EqInSmpls, sizeof st->EqInSmpls));
+      EXPECT_EQ(0, std::memcmp(st->EqChOut, serial->EqChOut, sizeof st->EqChOut));
+      for (int c = 0; c < kEqChannels; ++c) EXPECT_EQ(o.f.thClipCount[c], ref.f.thClipCount[c]) << c;
+      // The progress points show the same counts whatever the threads ran ahead.
+      if (!first) {
+        first = std::move(st);
+        firstApply = o;
+        EXPECT_GE(o.events.size(), 3u);
+      } else {
+        EXPECT_EQ(o.events, firstApply.events);
+        EXPECT_EQ(o.clipCounts, firstApply.clipCounts);
+        EXPECT_EQ(o.red, firstApply.red);
+      }
+    }
+    EXPECT_NE(ref.f.thClipCount[0], 4294967290u);
+  }
+}
+
+TEST(EqCores, FifteenBandsGiveTheSerialRunOnEveryCoreCount) { ExpectSameAsSerial<TEq15State>(15); }
+TEST(EqCores, SevenBandsGiveTheSerialRunOnEveryCoreCount) { ExpectSameAsSerial<TEq7State>(7); }
+TEST(EqCores, FiveBandsGiveTheSerialRunOnEveryCoreCount) { ExpectSameAsSerial<TEq3State>(5); }
+
+// Esc at the second progress point: the frames and the state of that point, on every
+// core count.
+TEST(EqCores, EscStopsAtItsPointOnEveryCoreCount) {
+  const TLayout l = {"stereo 24-bit", 2, 24, {}, 16 * 3100 + 9};
+  const std::vector<Byte> in = Pack(Noise(static_cast<size_t>(2 * l.frames), 24, 102), 24);
+  TLayout upTo = l;
+  upTo.frames = 16 * 2000;
+  auto ref = std::make_unique<TEq3State>();
+  const TOutcome stopped =
+      RunOn(*ref, upTo, 5, std::vector<Byte>(in.begin(), in.begin() + 6 * upTo.frames), false, 1, 0);
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    auto st = std::make_unique<TEq3State>();
+    const TOutcome o = RunOn(*st, l, 5, in, false, threads, 2);
+    EXPECT_FALSE(o.run.result);
+    EXPECT_EQ(o.events, (std::vector<std::string>{"S0", "S1000", "E", "S2000", "E"}));
+    EXPECT_EQ(o.run.inPos, Int64{6} * upTo.frames);
+    EXPECT_TRUE(o.run.out == stopped.run.out);
+    EXPECT_TRUE(SameState(*st, *ref));
+    EXPECT_EQ(0, std::memcmp(st->EqInSmpls, ref->EqInSmpls, sizeof st->EqInSmpls));
+    EXPECT_EQ(0, std::memcmp(st->EqChOut, ref->EqChOut, sizeof st->EqChOut));
+    EXPECT_EQ(o.f.thClipCount[0], stopped.f.thClipCount[0]);
+  }
+}
+
+// With no channel equalized the frames are copied as they are, in segments too.
+TEST(EqCores, NoChannelEnabledCopiesEveryFrame) {
+  const Integer frames = 16 * 1100 + 3;
+  const std::vector<Byte> in = Pack(Noise(static_cast<size_t>(3 * frames), 16, 104), 16);
+  for (int threads : {1, 3}) {
+    auto st = std::make_unique<TEq7State>();
+    TEqRunFields f = Fields(3, 16, frames);
+    for (bool& d : f.thDoCh) d = false;
+    TRecorder rec;
+    const TRunResult r = RunBytes(*st, f, in, rec.Hooks(threads));
+    EXPECT_TRUE(r.result);
+    EXPECT_TRUE(r.out == in);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"S0", "S1000", "E"}));
+  }
+}
+
+// An output stream that already holds bytes past the run's start: Esc leaves those after
+// the stopping point as they were, however far the threads had run ahead.
+TEST(EqCores, EscKeepsTheOutputStreamsLaterBytes) {
+  const Integer frames = 16 * 2600;
+  const std::vector<Byte> data = Pack(Noise(static_cast<size_t>(2 * frames), 16, 103), 16);
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    TMemoryStream in, out;
+    in.WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+    in.SetPosition(0);
+    const std::vector<Byte> old(data.size() + 100, 0x3C);
+    out.WriteBuffer(old.data(), static_cast<Int64>(old.size()));
+    out.SetPosition(0);
+    TEqRunFields f = Fields(2, 16, frames);
+    TRecorder rec;
+    rec.escAt = 1;
+    auto st = std::make_unique<TEq15State>();
+    EXPECT_FALSE(EQ15RunStreams(f, in, out, rec.Hooks(threads), *st));
+    EXPECT_EQ(out.Position(), 16000 * 4);
+    EXPECT_EQ(in.Position(), 16000 * 4);
+    ASSERT_EQ(out.Size(), static_cast<Int64>(old.size()));
+    const Byte* p = static_cast<const Byte*>(static_cast<const TMemoryStream&>(out).Memory());
+    EXPECT_EQ(std::vector<Byte>(p + 16000 * 4, p + old.size()),
+              std::vector<Byte>(old.size() - 16000 * 4, 0x3C));
+    auto ref = std::make_unique<TEq15State>();
+    TEqRunFields g = Fields(2, 16, 16000);
+    EXPECT_TRUE(std::vector<Byte>(p, p + 16000 * 4) ==
+                RunBytes(*ref, g, std::vector<Byte>(data.begin(), data.begin() + 16000 * 4)).out);
+  }
+}
+
+}  // namespace

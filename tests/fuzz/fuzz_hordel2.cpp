@@ -1,0 +1,264 @@
+// Fuzzes the MP3 decoder library's entry points as the programs call them, on any bytes handed over
+// as a file (a memfd): open and fill the record, play chunks through the equalizer, seek, rewind,
+// and decode the whole stream to a WAV file. Whatever the bytes, nothing may be read or written
+// outside its buffer, the record must stay consistent and a finished WAV must say what it holds.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CodecContract.h"
+#include "FuzzSeeds.h"
+
+extern "C" {
+std::int32_t efInitDecoder(TDecGfp** rec);
+std::int32_t efDispose_pDecGfp();
+std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecName* outName);
+std::int32_t efInitOutFile2(const TCodecName* wavName);
+std::int32_t efDecoder(std::int32_t arg);
+std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes, std::uint8_t* flagA, std::uint8_t* flagB,
+                               const float* gains, std::uint8_t eqOn, std::uint8_t* lClip,
+                               std::uint8_t* rClip);
+std::int32_t efRewindPlay();
+std::uint32_t efDecodeSeek(std::uint32_t target, std::uint8_t* flagA, std::uint8_t* flagB);
+}
+
+namespace {
+
+void FhCheck(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "fuzz_hordel2: %s\n", what);
+    std::abort();
+  }
+}
+
+// A private folder for one decoded WAV, gone again with the object.
+class FhOutFolder {
+ public:
+  FhOutFolder() {
+    // Memory-backed where there is one: the writer syncs every file it finishes.
+    const char* base = std::getenv("TMPDIR");
+    struct stat st {};
+    const bool shm = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
+    dir_ = std::string(base != nullptr && *base != '\0' ? base
+                       : shm                            ? "/dev/shm"
+                                                        : "/tmp") +
+           "/kv-fuzz-hordel2-XXXXXX";
+    FhCheck(mkdtemp(dir_.data()) != nullptr, "no folder for the output");
+  }
+  ~FhOutFolder() {
+    std::remove(Wav().c_str());
+    FhCheck(rmdir(dir_.c_str()) == 0, "the decoder left a file behind");
+  }
+  FhOutFolder(const FhOutFolder&) = delete;
+  FhOutFolder& operator=(const FhOutFolder&) = delete;
+  std::string Wav() const { return dir_ + "/out.wav"; }
+
+ private:
+  std::string dir_;
+};
+
+std::uint32_t FhLe32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// Gains the player could hand over, the unusable ones included.
+const float kFhGains[4][kEqGainCount] = {{1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                         {3.98f, 0.25f, 1, 2, 0.5f, 8, 0.1f, 1, 1},
+                                         {1000, 0, 1e30f, -1, 1, 1, 1, 1000, 0},
+                                         {NAN, INFINITY, 1, 1, 1, 1, 1, NAN, -INFINITY}};
+
+void FhPlay(const TDecGfp& rec, std::size_t variant) {
+  struct {
+    char* lpData;
+    std::uint32_t dwBufferLength;
+    std::uint32_t rest[8];
+  } hdr{};
+  std::vector<char> buf(18432 + 64);
+  hdr.lpData = buf.data();
+  hdr.dwBufferLength = static_cast<std::uint32_t>(18432 - variant % 7);
+  const float* gains = kFhGains[variant % 4];
+  const std::uint8_t eqOn = variant % 5 != 0;
+  const std::int32_t block = 2 * rec.Channels;
+  std::uint8_t a = 0, b = 0, l = 0, r = 0;
+  for (int chunk = 0; chunk < 64; ++chunk) {
+    const std::int32_t n = efDecodePlayChunk(&hdr, 13824, &a, &b, gains, eqOn, &l, &r);
+    FhCheck(n >= 0 && n <= 13824 && static_cast<std::uint32_t>(n) <= hdr.dwBufferLength, "chunk overruns");
+    FhCheck(n % block == 0, "chunk of part frames");
+    if (n == 0) break;
+    if (chunk == 3) efRewindPlay();
+    if (chunk == 5) {
+      const std::uint32_t target = static_cast<std::uint32_t>(rec.TotalFrames) * 2 + variant * 4;
+      const std::uint32_t at = efDecodeSeek(target, &a, &b);
+      // Only whole frames: a stream that changes its rate part-way may resume past its stated length.
+      FhCheck(at % 4 == 0, "seek inside a frame");
+    }
+  }
+}
+
+void FhDecodeToWav(const TDecGfp& rec) {
+  const FhOutFolder folder;
+  const std::string out = folder.Wav();
+  TCodecName name;
+  SetCodecName(name, out);
+  if (efInitOutFile2(&name) <= 0) return;
+  if (efDecoder(0) != kDecodeOk) return;
+  FILE* f = std::fopen(out.c_str(), "rb");
+  FhCheck(f != nullptr, "a finished WAV is missing");
+  std::uint8_t h[44];
+  const bool whole = std::fread(h, 1, sizeof h, f) == sizeof h;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  FhCheck(whole && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 36, "data", 4) == 0, "no WAV header");
+  const std::uint32_t data = FhLe32(h + 40);
+  FhCheck(FhLe32(h + 4) == 36 + data && static_cast<long>(data) + 44 == size, "WAV sizes disagree");
+  FhCheck(data % (2u * static_cast<std::uint32_t>(rec.Channels)) == 0, "WAV of part frames");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const int fd = memfd_create("fuzz.mp3", MFD_CLOEXEC);
+  FhCheck(fd >= 0, "no memfd");
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t w = write(fd, data + done, size - done);
+    FhCheck(w > 0, "memfd write");
+    done += static_cast<std::size_t>(w);
+  }
+  TDecGfp* rec = nullptr;
+  FhCheck(efInitDecoder(&rec) == 0 && rec != nullptr, "init");
+  TCodecName in, dummy;
+  SetCodecName(in, "/proc/self/fd/" + std::to_string(fd));
+  SetCodecName(dummy, "99.99");
+  if (efInitDecoder2(&in, &dummy) == 0) {
+    FhCheck(rec->Channels == 1 || rec->Channels == 2, "channels");
+    FhCheck(rec->SampleRate >= 8000 && rec->SampleRate <= 48000, "rate");
+    FhCheck(rec->Layer >= 1 && rec->Layer <= 3 && rec->MpegVersion >= 1 && rec->MpegVersion <= 3, "version");
+    FhCheck(rec->BitRate >= 0 && rec->BitRate <= 448, "bit rate");
+    FhCheck(rec->TotalFrames >= 0 && std::isfinite(rec->DurationSecs), "length");
+    FhPlay(*rec, size);
+    FhDecodeToWav(*rec);
+  }
+  efDispose_pDecGfp();
+  close(fd);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeds: MPEG audio frames built here (silent ones and ones of arbitrary main data), with and
+// without an encoder's info frame, tags, a cut end; and the inputs that once failed.
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+struct FhFormat {
+  int version;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
+  int rate;     // Hz
+  int kbps;
+  bool mono;
+};
+
+int FhFrameLength(const FhFormat& f, bool pad) {
+  return (f.version == 1 ? 144000 : 72000) * f.kbps / f.rate + (pad ? 1 : 0);
+}
+
+void FhAddFrame(std::vector<std::uint8_t>& out, const FhFormat& f, std::uint32_t& noise, bool silent) {
+  static const int kV1[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static const int kV2[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+  int index = 1;
+  while (index < 14 && (f.version == 1 ? kV1 : kV2)[index] != f.kbps) ++index;
+  const int base = f.version == 1 ? 44100 : f.version == 2 ? 22050 : 11025;
+  const int rateBits = f.rate == base ? 0 : f.rate * 147 == base * 160 ? 1 : 2;
+  const std::uint8_t versionBits = f.version == 1 ? 0x18 : f.version == 2 ? 0x10 : 0x00;
+  const std::size_t start = out.size();
+  out.push_back(0xFF);
+  out.push_back(static_cast<std::uint8_t>(0xE0 | versionBits | 0x02 | 0x01));
+  out.push_back(static_cast<std::uint8_t>(index << 4 | rateBits << 2));
+  out.push_back(f.mono ? 0xC4 : 0x44);
+  out.resize(start + static_cast<std::size_t>(FhFrameLength(f, false)), 0);
+  if (silent) return;
+  for (std::size_t i = start + 4; i < out.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    out[i] = static_cast<std::uint8_t>(noise >> 24);
+  }
+}
+
+// The encoder's info frame: frame count, encoder delay and padding, its CRC over what precedes it.
+void FhAddInfoFrame(std::vector<std::uint8_t>& out, FhFormat f, std::uint32_t frames, int delay,
+                    int padding) {
+  f.kbps = 128;  // room for the tag at every rate
+  std::uint32_t unused = 0;
+  const std::size_t start = out.size();
+  FhAddFrame(out, f, unused, true);
+  const std::size_t side = f.version == 1 ? (f.mono ? 17 : 32) : (f.mono ? 9 : 17);
+  std::uint8_t* x = &out[start + 4 + side];
+  std::memcpy(x, "Xing\0\0\0\x0F", 8);
+  for (int i = 0; i < 4; ++i) x[8 + i] = static_cast<std::uint8_t>(frames >> (24 - 8 * i));
+  for (int i = 0; i < 100; ++i) x[16 + i] = static_cast<std::uint8_t>(i * 255 / 100);
+  std::uint8_t* lame = x + 120;
+  std::memcpy(lame, "LAME3.100", 9);
+  const std::uint32_t dp = static_cast<std::uint32_t>(delay) << 12 | static_cast<std::uint32_t>(padding);
+  lame[21] = static_cast<std::uint8_t>(dp >> 16);
+  lame[22] = static_cast<std::uint8_t>(dp >> 8);
+  lame[23] = static_cast<std::uint8_t>(dp);
+  std::uint16_t crc = 0;
+  for (const std::uint8_t* p = &out[start]; p < lame + 34; ++p) {
+    crc ^= *p;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  lame[34] = static_cast<std::uint8_t>(crc >> 8);
+  lame[35] = static_cast<std::uint8_t>(crc);
+}
+
+std::vector<std::uint8_t> FhStream(const FhFormat& f, int frames, bool info, bool silent,
+                                   std::uint32_t seed) {
+  std::vector<std::uint8_t> out;
+  if (info) FhAddInfoFrame(out, f, static_cast<std::uint32_t>(frames), 576, 1000);
+  for (int i = 0; i < frames; ++i) FhAddFrame(out, f, seed, silent);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
+  const FhFormat cd{1, 44100, 128, false}, mono2{2, 22050, 32, true}, low25{3, 11025, 16, true},
+      v48{1, 48000, 320, false};
+  std::vector<std::vector<std::uint8_t>> seeds;
+  seeds.push_back(FhStream(cd, 12, false, true, 1));
+  seeds.push_back(FhStream(cd, 12, true, false, 2));
+  seeds.push_back(FhStream(mono2, 16, true, false, 3));
+  seeds.push_back(FhStream(low25, 10, false, false, 4));
+  seeds.push_back(FhStream(v48, 6, true, true, 5));
+  // Cut inside a frame, its info frame counting more.
+  std::vector<std::uint8_t> cut = FhStream(cd, 20, true, false, 6);
+  cut.resize(cut.size() * 2 / 3 + 101);
+  seeds.push_back(cut);
+  // Behind an ID3v2 tag and before an ID3v1 tag.
+  std::vector<std::uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
+  tagged.resize(10 + 257, 0);
+  const std::vector<std::uint8_t> body = FhStream(mono2, 8, true, false, 7);
+  tagged.insert(tagged.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> v1(128, ' ');
+  std::memcpy(v1.data(), "TAGTitle", 8);
+  tagged.insert(tagged.end(), v1.begin(), v1.end());
+  seeds.push_back(tagged);
+  // A variable-rate tag stating one sample, one audio frame, then megabytes of zeros: its bit rate
+  // once overflowed an int.
+  std::vector<std::uint8_t> one;
+  FhAddInfoFrame(one, cd, 1, 576, 575);
+  std::uint32_t noise = 8;
+  FhAddFrame(one, cd, noise, true);
+  one.resize(one.size() + 8 * 1024 * 1024, 0);
+  seeds.push_back(one);
+  seeds.push_back(KvFuzzHex("fffb9064"));  // a lone frame header
+  // Regression rows (hex) for inputs that once failed go here.
+  return seeds;
+}
