@@ -2,6 +2,7 @@
 // window, the message loop. The program reads no arguments.
 #include <cstdlib>
 
+#include "Aspi.h"
 #include "DSound.h"
 #include "Forms.h"
 #include "LocalMachineKeys.h"
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
   }
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   return VclMain(argc, argv, [] {
-    // Built-in modules the editor loads by name: "DSound.dll" here; "WNASPI32.DLL"
-    // (platform/aspi) joins it once that layer exists.
+    // Built-in modules the editor loads by name: "DSound.dll" and "WNASPI32.DLL".
     RegisterDirectSoundModule();
+    RegisterAspiModule();
     RegisterLocalMachineKeys();
     Application->Initialize();
     Application->SetTitle("Kelvara2");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioDevice.h"
+#include "Aspi.h"
 #include "DSound.h"
 #include "Registry.h"
 #include "SysUtils.h"
@@ -32,6 +33,7 @@ void MainFormTest::SetUp() {
   SetRegString(kPrgmDataKey, "InstallDir", InstallDir);
   kvaudio::SelectAudioDevice("null:manual");
   RegisterDirectSoundModule();  // as the program's main does before the form exists
+  RegisterAspiModule();
   Driver = std::make_unique<TestDriver>();
 }
 
