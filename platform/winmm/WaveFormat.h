@@ -12,3 +12,15 @@ MMRESULT KvStreamFormatOf(const WAVEFORMATEX* Format, kvaudio::StreamFormat& Out
 
 // The MMRESULT of a backend result.
 MMRESULT KvMMResultOf(kvaudio::AudioResult Result);
+
+// A plain PCM record of the given channels, sample width and rate.
+inline WAVEFORMATEX KvPcmWaveFormat(WORD Channels, WORD Bits, DWORD Rate) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = Channels;
+  f.nSamplesPerSec = Rate;
+  f.wBitsPerSample = Bits;
+  f.nBlockAlign = static_cast<WORD>(Channels * Bits / 8);
+  f.nAvgBytesPerSec = Rate * f.nBlockAlign;
+  return f;
+}

@@ -9,6 +9,7 @@
 #include "AudioDevice.h"
 #include "U_DS_Infce2.h"
 #include "WinShell.h"
+#include "WaveFormat.h"
 
 // The layer's boxes, recorded in order (the layer calls DSErrorBox on the user-interface thread).
 std::vector<String> DSTestBoxes();
@@ -29,17 +30,6 @@ class DSLayerTest : public ::testing::Test {
     EXPECT_TRUE(DSTestBoxes().empty()) << DSTestBoxes().front();
   }
 };
-
-inline WAVEFORMATEX DSTestFormat(WORD Channels, WORD Bits, DWORD Rate) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = Channels;
-  f.nSamplesPerSec = Rate;
-  f.wBitsPerSample = Bits;
-  f.nBlockAlign = static_cast<WORD>(Channels * Bits / 8);
-  f.nAvgBytesPerSec = Rate * f.nBlockAlign;
-  return f;
-}
 
 // A device at priority level in Fmt, and a looping buffer of Bytes with position notify.
 inline TDirectSoundBuffer* DSTestStreamBuffer(TDirectSound& DS, WAVEFORMATEX& Fmt, Cardinal Bytes) {

@@ -18,7 +18,7 @@ TEST_F(DSLayerTest, MissingLibraryShowsTheLoadMessageAndLeavesEverythingInert) {
   // A device object made anyway has no interface; nothing it offers may call into one.
   TDirectSound ds(0, 0);
   EXPECT_EQ(ds.DSInterface(), nullptr);
-  WAVEFORMATEX fmt = DSTestFormat(2, 16, 44100);
+  WAVEFORMATEX fmt = KvPcmWaveFormat(2, 16, 44100);
   TDirectSoundBuffer* buf = DSTestStreamBuffer(ds, fmt, 1024);
   EXPECT_EQ(buf->DSBInterface(), nullptr);
   void *p1 = nullptr, *p2 = nullptr;
@@ -91,7 +91,7 @@ TEST_F(DSLayerTest, BufferLocksTwoRegionsAtTheWrapAndPlaysOnTheDeviceClock) {
   ASSERT_TRUE(LoadDirectSound());
   EnumDSDevices();
   auto* ds = new TDirectSound(0, 0);
-  WAVEFORMATEX fmt = DSTestFormat(2, 16, 8000);  // 32 bytes a millisecond
+  WAVEFORMATEX fmt = KvPcmWaveFormat(2, 16, 8000);  // 32 bytes a millisecond
   TDirectSoundBuffer* buf = DSTestStreamBuffer(*ds, fmt, 32000);
   ASSERT_NE(buf->DSBInterface(), nullptr);
   EXPECT_EQ(ds->BufferCount(), 2);  // the primary buffer and this one
@@ -125,9 +125,9 @@ TEST_F(DSLayerTest, PrimaryFormatTakesTheExtensibleRecordWhenAsked) {
   ASSERT_TRUE(LoadDirectSound());
   TDirectSound ds(0, 0);
   ds.SetCooperativeLevel(nullptr, 2);
-  WAVEFORMATEX pcm = DSTestFormat(2, 16, 44100);
+  WAVEFORMATEX pcm = KvPcmWaveFormat(2, 16, 44100);
   WAVEFORMATEXTENSIBLE ext{};
-  ext.Format = DSTestFormat(6, 24, 48000);
+  ext.Format = KvPcmWaveFormat(6, 24, 48000);
   ext.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
   ext.Format.cbSize = 22;
   ext.Samples.wValidBitsPerSample = 24;

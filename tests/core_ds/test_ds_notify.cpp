@@ -17,7 +17,7 @@ class DSNotifyTest : public DSLayerTest {
     DSLayerTest::SetUp();
     ASSERT_TRUE(LoadDirectSound());
     DS = new TDirectSound(0, 0);
-    Fmt = DSTestFormat(2, 16, 8000);
+    Fmt = KvPcmWaveFormat(2, 16, 8000);
     Buf = DSTestStreamBuffer(*DS, Fmt, 4 * kDSTQuarter);
     Buf->OnPosition = [this](TObject* Sender, Integer Index) {
       EXPECT_TRUE(IsMainThread());

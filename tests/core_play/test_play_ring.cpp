@@ -7,19 +7,9 @@
 #include "DSStreamRing.h"
 #include "PlayTestSupport.h"
 #include "Streams.h"
+#include "WaveFormat.h"
 
 namespace {
-
-WAVEFORMATEX DSTestFormat(WORD Channels, WORD Bits, DWORD Rate) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = Channels;
-  f.nSamplesPerSec = Rate;
-  f.wBitsPerSample = Bits;
-  f.nBlockAlign = static_cast<WORD>(Channels * Bits / 8);
-  f.nAvgBytesPerSec = Rate * f.nBlockAlign;
-  return f;
-}
 
 class RingTest : public ::testing::Test {
  protected:
@@ -82,7 +72,7 @@ TEST_F(RingTest, QuartersAreAQuarterSecondRoundedUpToWholeFrames) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Channels * 100 + r.Bits);
-    WAVEFORMATEX fmt = DSTestFormat(r.Channels, r.Bits, r.Rate);
+    WAVEFORMATEX fmt = KvPcmWaveFormat(r.Channels, r.Bits, r.Rate);
     TDSStreamFields f;
     TDSStreamRing ring(f);
     ring.DSCreateStreamBuff(DS, &fmt, 1000);
@@ -97,7 +87,7 @@ TEST_F(RingTest, QuartersAreAQuarterSecondRoundedUpToWholeFrames) {
 TEST_F(RingTest, PrefillOfLessThanAQuarterFindsTheEndAndPadsWithSilence) {
   for (WORD bits : {WORD{8}, WORD{16}}) {
     SCOPED_TRACE(bits);
-    WAVEFORMATEX fmt = DSTestFormat(1, bits, 8000);
+    WAVEFORMATEX fmt = KvPcmWaveFormat(1, bits, 8000);
     MakeSource(fmt, 100);
     Ring->DSCreateStreamBuff(DS, &fmt, 100 * fmt.nBlockAlign);
     Ring->DSPreFill();
@@ -119,7 +109,7 @@ TEST_F(RingTest, PrefillOfLessThanAQuarterFindsTheEndAndPadsWithSilence) {
 }
 
 TEST_F(RingTest, PrefillStopsAtTheStopPointOfAShortSelection) {
-  WAVEFORMATEX fmt = DSTestFormat(2, 16, 44100);
+  WAVEFORMATEX fmt = KvPcmWaveFormat(2, 16, 44100);
   MakeSource(fmt, 88200);  // two seconds
   Ring->DSCreateStreamBuff(DS, &fmt, 88200 * 4);
   Fields.gWaveInfo.StopOffs = static_cast<Cardinal>(Source->Size()) - (44 + 40000);
@@ -132,7 +122,7 @@ TEST_F(RingTest, PrefillStopsAtTheStopPointOfAShortSelection) {
 }
 
 TEST_F(RingTest, ARefillRunsWhileTheUserInterfaceThreadWaitsForAWorker) {
-  WAVEFORMATEX fmt = DSTestFormat(2, 16, 44100);
+  WAVEFORMATEX fmt = KvPcmWaveFormat(2, 16, 44100);
   MakeSource(fmt, 441000);
   WAVEFORMATEXTENSIBLE ext{};
   DS->SetPrimaryBufferFormat(0, fmt, ext);

@@ -9,19 +9,9 @@
 #include "TestEnv.h"
 #include "WavBuilder.h"
 #include "WinmmTestWindow.h"
+#include "WaveFormat.h"
 
 namespace {
-
-WAVEFORMATEX OutPcm(WORD channels, WORD bits, DWORD rate) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
-}
 
 // Headers and their data, as the programs keep them.
 struct OutBuffers {
@@ -85,7 +75,7 @@ TEST_F(WaveOutTest, EveryBufferComesBackOnceInOrderWhenItsLastFrameHasPlayed) {
                 {},
                 {},
                 std::vector<std::uint8_t>(1102 * 4 + 2, 3)});  // the last ends inside a frame
-  HWAVEOUT h = Open(OutPcm(2, 16, 44100));
+  HWAVEOUT h = Open(KvPcmWaveFormat(2, 16, 44100));
   PrepareAndWrite(h, b);
   DispatchPosted();
   EXPECT_EQ(Win.Count(MM_WOM_OPEN), 1);
@@ -114,7 +104,7 @@ TEST_F(WaveOutTest, EveryBufferComesBackOnceInOrderWhenItsLastFrameHasPlayed) {
 
 TEST_F(WaveOutTest, OnlyEmptyBuffersStillComeBack) {
   OutBuffers b({{}, {}, {}});
-  HWAVEOUT h = Open(OutPcm(1, 8, 8000));
+  HWAVEOUT h = Open(KvPcmWaveFormat(1, 8, 8000));
   PrepareAndWrite(h, b);
   WinmmAdvance(1);
   EXPECT_EQ(Win.Count(MM_WOM_DONE), 3);
@@ -124,7 +114,7 @@ TEST_F(WaveOutTest, OnlyEmptyBuffersStillComeBack) {
 
 TEST_F(WaveOutTest, PositionsCountPlayedFramesInEachUnit) {
   OutBuffers b({std::vector<std::uint8_t>(44100 * 4)});
-  HWAVEOUT h = Open(OutPcm(2, 16, 44100));
+  HWAVEOUT h = Open(KvPcmWaveFormat(2, 16, 44100));
   PrepareAndWrite(h, b);
   WinmmAdvance(250);
   EXPECT_EQ(PositionBytes(h), 11025u * 4);
@@ -147,7 +137,7 @@ TEST_F(WaveOutTest, PositionsCountPlayedFramesInEachUnit) {
 TEST_F(WaveOutTest, PausePlaysSilenceAndHoldsThePosition) {
   OutBuffers b(
       {std::vector<std::uint8_t>(8000), std::vector<std::uint8_t>(8000)});  // 8 kHz mono 8-bit: 1 s each
-  HWAVEOUT h = Open(OutPcm(1, 8, 8000));
+  HWAVEOUT h = Open(KvPcmWaveFormat(1, 8, 8000));
   PrepareAndWrite(h, b);
   WinmmAdvance(300);
   ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
@@ -167,7 +157,7 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferInOrderAndRewinds) {
                 std::vector<std::uint8_t>(4000),
                 {},
                 std::vector<std::uint8_t>(4000)});
-  HWAVEOUT h = Open(OutPcm(1, 16, 8000));
+  HWAVEOUT h = Open(KvPcmWaveFormat(1, 16, 8000));
   PrepareAndWrite(h, b);
   WinmmAdvance(100);  // half of the first buffer
   EXPECT_EQ(waveOutClose(h), WAVERR_STILLPLAYING);
@@ -194,7 +184,7 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferInOrderAndRewinds) {
 
 TEST_F(WaveOutTest, HeaderCallsCheckTheirState) {
   OutBuffers b({std::vector<std::uint8_t>(100)});
-  HWAVEOUT h = Open(OutPcm(2, 16, 44100));
+  HWAVEOUT h = Open(KvPcmWaveFormat(2, 16, 44100));
   EXPECT_EQ(waveOutWrite(h, &b.Hdr[0], sizeof(WAVEHDR)), WAVERR_UNPREPARED);
   EXPECT_EQ(waveOutPrepareHeader(h, &b.Hdr[0], sizeof(WAVEHDR) - 1), MMSYSERR_INVALPARAM);
   EXPECT_EQ(waveOutPrepareHeader(h, nullptr, sizeof(WAVEHDR)), MMSYSERR_INVALPARAM);
@@ -215,7 +205,7 @@ TEST_F(WaveOutTest, CaptureHoldsExactlyTheWrittenBytes) {
   OutBuffers b({std::vector<std::uint8_t>(all.begin(), all.begin() + 8192),
                 {},
                 std::vector<std::uint8_t>(all.begin() + 8192, all.end())});
-  HWAVEOUT h = Open(OutPcm(2, 16, 22050));
+  HWAVEOUT h = Open(KvPcmWaveFormat(2, 16, 22050));
   PrepareAndWrite(h, b);
   WinmmAdvance(100);
   waveOutPause(h);
@@ -240,7 +230,7 @@ TEST_F(WaveOutTest, ClockAdvancedByAnotherThreadWakesTheWaitingThread) {
     woke.notify_all();
   });
   OutBuffers b({std::vector<std::uint8_t>(800), std::vector<std::uint8_t>(800)});
-  HWAVEOUT h = Open(OutPcm(1, 8, 8000));
+  HWAVEOUT h = Open(KvPcmWaveFormat(1, 8, 8000));
   DispatchPosted();
   PrepareAndWrite(h, b);
   std::thread clock([] {
@@ -259,7 +249,7 @@ TEST_F(WaveOutTest, ClockAdvancedByAnotherThreadWakesTheWaitingThread) {
 
 TEST_F(WaveOutTest, AnOpenDeviceOutlivesAChangeOfBackend) {
   OutBuffers b({std::vector<std::uint8_t>(800)});
-  HWAVEOUT h = Open(OutPcm(1, 8, 8000));
+  HWAVEOUT h = Open(KvPcmWaveFormat(1, 8, 8000));
   PrepareAndWrite(h, b);
   kvaudio::SelectAudioDevice("null:manual");  // the old backend stays with the open device
   WinmmAdvance(1000);
@@ -270,7 +260,7 @@ TEST_F(WaveOutTest, AnOpenDeviceOutlivesAChangeOfBackend) {
 
 TEST_F(WaveOutTest, EventCallbackIsSetForEachBuffer) {
   HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  WAVEFORMATEX f = OutPcm(1, 8, 8000);
+  WAVEFORMATEX f = KvPcmWaveFormat(1, 8, 8000);
   HWAVEOUT h = nullptr;
   ASSERT_EQ(waveOutOpen(&h, 0, &f, reinterpret_cast<DWORD_PTR>(ev), 0, CALLBACK_EVENT), MMSYSERR_NOERROR);
   EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0) << "set on open";
