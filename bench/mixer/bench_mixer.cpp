@@ -1,0 +1,213 @@
+// The mixer's hot loops on a 10-minute 44.1 kHz stereo input (2 s in a smoke run):
+// Apply Mix of two lanes in both modes, a whole-lane fade, the image of a one-hour output in
+// file mode and one route-3 refill of an 8-channel 24-bit 96 kHz output. The peers run sox on
+// the same files.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSmoke.h"
+#include "MxrHeader.h"
+#include "MxrPasses.h"
+#include "SampleCodec.h"
+
+extern char** environ;
+
+namespace {
+
+int BmRun(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return st;
+}
+
+const struct BmFiles& BmInputs();
+
+struct BmFiles {
+  std::string dir, a, b, out;
+  std::vector<std::uint8_t> laneA, laneB, outFile;
+  std::uint32_t frames = 0;
+};
+
+std::vector<std::uint8_t> BmSine(std::uint32_t frames, int period, int amp) {
+  std::vector<std::uint8_t> d(std::size_t{frames} * 4);
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    const int v = (static_cast<int>(f % period) * 2 * amp) / period - amp;
+    wave::StoreSample(&d[f * 4], 2, v);
+    wave::StoreSample(&d[f * 4 + 2], 2, -v);
+  }
+  return d;
+}
+
+void BmWrite(const std::string& path, const std::vector<std::uint8_t>& hdr,
+             const std::vector<std::uint8_t>& data) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(hdr.data()), static_cast<std::streamsize>(hdr.size()));
+  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+const BmFiles& BmInputs() {
+  static BmFiles f = [] {
+    BmFiles r;
+    // A private folder in the system's temporary folder, removed with its files at exit.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bench_mixer-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    r.dir = templ;
+    static std::string dir;
+    dir = r.dir;
+    std::atexit([] { BmRun({"rm", "-rf", "--", dir}); });
+    r.frames = KvBenchSeconds(600) * 44100;
+    r.laneA = BmSine(r.frames, 100, 12000);
+    r.laneB = BmSine(r.frames, 77, 9000);
+    const auto hdr = MakeMxrNewFileHeader(false, 2, 44100, 16, 0, r.frames * 4);
+    r.a = r.dir + "/a.wav";
+    r.b = r.dir + "/b.wav";
+    BmWrite(r.a, hdr, r.laneA);
+    BmWrite(r.b, hdr, r.laneB);
+    r.outFile = hdr;
+    r.outFile.resize(hdr.size() + std::size_t{r.frames} * 4, 0);
+    return r;
+  }();
+  return f;
+}
+
+TMxrFormat BmStereo() {
+  TMxrFormat f;
+  f.NumChn = 2;
+  f.SampleRate = 44100;
+  f.BlockAlign = 4;
+  f.BitSample = 16;
+  f.FormatTag = 1;
+  f.RdType = S16;
+  f.HdrSize = 44;
+  return f;
+}
+
+std::unique_ptr<TStream> BmStream(bool file, const std::string& path,
+                                  const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<TStream> s;
+  if (file)
+    s = std::make_unique<TFileStream>(path, fmCreate);
+  else
+    s = std::make_unique<TMemoryStream>();
+  if (!bytes.empty()) s->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  s->SetPosition(0);
+  return s;
+}
+
+void BmApplyMix(benchmark::State& state, bool file) {
+  const BmFiles& in = BmInputs();
+  const TMxrFormat fmt = BmStereo();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto out = BmStream(file, in.dir + "/~0out.wav", in.outFile);
+    auto a = BmStream(file, in.dir + "/~1a.wav", in.laneA);
+    auto b = BmStream(file, in.dir + "/~2b.wav", in.laneB);
+    std::unique_ptr<TStream> inter;
+    if (file) {
+      inter = std::make_unique<TFileStream>(in.dir + "/~tmpOutFile.wav", fmCreate);
+    } else {
+      auto m = std::make_unique<TMemoryStream>();
+      m->SetCapacity(Int64{in.frames} * 8);
+      inter = std::move(m);
+    }
+    state.ResumeTiming();
+    std::vector<TMxrPassLane> lanes{{a.get(), 1, in.frames + 1, {kMxrMixChan, kMxrMixChan}},
+                                    {b.get(), 1, in.frames + 1, {kMxrMixChan, kMxrMixChan}}};
+    std::int32_t peak = 0;
+    out->SetPosition(44);
+    MxrSumPass(*out, fmt, in.frames, 1, lanes, *inter, peak, {});
+    out->SetPosition(44);
+    inter->SetPosition(0);
+    MxrBalancePass(*inter, fmt, in.frames, peak, *out, {});
+    benchmark::DoNotOptimize(peak);
+  }
+}
+
+void BM_ApplyMix_Memory(benchmark::State& s) { BmApplyMix(s, false); }
+void BM_ApplyMix_FileMode(benchmark::State& s) { BmApplyMix(s, true); }
+
+void BM_Peer_SoxMix(benchmark::State& state) {
+  const BmFiles& in = BmInputs();
+  for (auto _ : state) BmRun({"sox", "-D", "-m", in.a, in.b, in.dir + "/soxmix.wav", "gain", "-n"});
+}
+
+void BM_FadeWholeLane(benchmark::State& state) {
+  const BmFiles& in = BmInputs();
+  const TMxrFormat fmt = [] {
+    TMxrFormat f = BmStereo();
+    f.HdrSize = 0;
+    return f;
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lane = BmStream(false, "", in.laneA);
+    state.ResumeTiming();
+    MxrFadeInStream(*lane, fmt, in.frames);
+    benchmark::DoNotOptimize(lane->Position());
+  }
+}
+
+void BM_Peer_SoxVol(benchmark::State& state) {
+  const BmFiles& in = BmInputs();
+  for (auto _ : state) BmRun({"sox", "-D", in.a, in.dir + "/soxvol.wav", "vol", "0.5"});
+}
+
+void BM_BuildImage_OneHour_FileMode(benchmark::State& state) {
+  const BmFiles& in = BmInputs();
+  const std::uint32_t frames = KvBenchSeconds(3600) * 44100;
+  const std::string path = in.dir + "/~0hour.wav";
+  {
+    const auto hdr = MakeMxrNewFileHeader(false, 2, 44100, 16, 0, frames * 4);
+    TFileStream f(path, fmCreate);
+    f.WriteBuffer(hdr.data(), static_cast<Int64>(hdr.size()));
+    f.SetSize(44 + Int64{frames} * 4);
+  }
+  TFileStream s(path, fmOpenReadWrite);
+  std::vector<std::int32_t> rows(772);
+  for (auto _ : state) {
+    std::uint32_t hf = 0;
+    benchmark::DoNotOptimize(MxrBuildImage(s, 44, BmStereo(), 770, 51, 0, kMxrNoPlayCh, rows.data(), hf));
+  }
+}
+
+void BM_Route3Refill_8ch24bit96k(benchmark::State& state) {
+  TMxrFormat f;
+  f.NumChn = 8;
+  f.BlockAlign = 24;
+  f.BitSample = 24;
+  f.SampleRate = 96000;
+  f.RdType = MC24;
+  TMemoryStream src;
+  std::vector<std::uint8_t> bytes(std::size_t{8192} * 24, 7);
+  src.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  std::vector<std::uint8_t> out(8192 * 6);
+  for (auto _ : state) {
+    src.SetPosition(0);
+    benchmark::DoNotOptimize(MxrReadTwoChannels(src, f, 8192, 3, 6, out.data()));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApplyMix_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyMix_FileMode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Peer_SoxMix)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FadeWholeLane)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Peer_SoxVol)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildImage_OneHour_FileMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Route3Refill_8ch24bit96k)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

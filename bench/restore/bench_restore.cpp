@@ -1,0 +1,174 @@
+// Restoration and analysis over a 10-minute 44.1 kHz stereo 16-bit file: the FFT forms by
+// size, the automatic pop scan, the hiss apply at N = 2,048, the volume statistics and one
+// spectrum page (2 x 273 columns, N = 512). Beside them the peers: SoX `noisered` (after a
+// `noiseprof` of the first second) and SoX `stats` on the same frames, when SoX is installed.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "BenchPeer.h"
+#include "BenchSmoke.h"
+#include "HissGate.h"
+#include "PopScan.h"
+#include "RestoreFft.h"
+#include "SpecColumns.h"
+#include "VolStats.h"
+#include "WaveLE.h"
+
+namespace {
+
+constexpr int kHdr = 44;
+const std::int64_t kFrames = 44100LL * KvBenchSeconds(600);
+
+// Header, then a quiet tone with hiss and a click every second in both channels.
+const std::vector<std::uint8_t>& Input() {
+  static const std::vector<std::uint8_t> in = [] {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(kHdr + kFrames * 4));
+    std::uint32_t s = 1;
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+      for (int c = 0; c < 2; ++c) {
+        s = s * 1664525u + 1013904223u;
+        int x = static_cast<int>(3000 * std::sin(0.0625 * static_cast<double>(i))) +
+                static_cast<int>(s >> 24) - 128;
+        if (i % 44100 >= 20000 && i % 44100 < 20008) x = 20000;
+        wave::StoreLE16(&v[static_cast<std::size_t>(kHdr + i * 4 + 2 * c)], static_cast<std::uint16_t>(x));
+      }
+    }
+    return v;
+  }();
+  return in;
+}
+
+void BM_FftForm(benchmark::State& bs) {
+  const int n = static_cast<int>(bs.range(1));
+  std::vector<double> ri(n), ii(n), ro(n), io(n), r2(n), i2(n);
+  for (int i = 0; i < n; ++i) ri[i] = std::sin(0.1 * i) * 1000;
+  const TFftArrays a{ri.data(), ii.data(), ro.data(), io.data()};
+  const TFftArrays b{ri.data(), ii.data(), r2.data(), i2.data()};
+  for (auto _ : bs) {
+    switch (bs.range(0)) {
+      case 0:
+        FftRadix2A(static_cast<std::uint16_t>(n), a);
+        break;
+      case 1:
+        FftRadix2B(false, static_cast<std::uint16_t>(n), a);
+        break;
+      default:
+        FftRadix2Pair(static_cast<std::uint16_t>(n), &a, &b);
+        break;
+    }
+    benchmark::ClobberMemory();
+  }
+  bs.SetItemsProcessed(bs.iterations());
+}
+// Arguments: form (0 A, 1 B forward, 2 C with both sets), N.
+BENCHMARK(BM_FftForm)->ArgsProduct({{0, 1, 2}, {32, 512, 2048, 4096}});
+
+void BM_AutoPopScan(benchmark::State& bs) {
+  std::vector<std::uint8_t> data = Input();
+  TPopFrames f;
+  f.Data = data.data();
+  f.Size = static_cast<std::int64_t>(data.size());
+  f.HdrSize = kHdr;
+  f.BlockAlign = 4;
+  int pops = 0;
+  for (auto _ : bs) {
+    TPopScanner scan(TPopParams{}, f, true);
+    scan.OnPop = [&](std::uint32_t a, std::uint32_t b, int c) { pops += RepairPop(f, a, b, c); };
+    scan.OnProgress = [](std::int32_t) { return false; };
+    benchmark::DoNotOptimize(scan.Run());
+  }
+  bs.counters["pops"] = pops / static_cast<double>(bs.iterations());
+}
+BENCHMARK(BM_AutoPopScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_HissApply2048(benchmark::State& bs) {
+  const std::vector<std::uint8_t>& in = Input();
+  std::vector<std::uint8_t> out(in.size());
+  std::vector<double> thr(1025, 40000.0);
+  THissApply a;
+  a.N = 2048;
+  a.AttnLvl = HissAttnLvl(9);
+  a.LThrsh = thr.data();
+  a.RThrsh = thr.data();
+  a.OnProgress = [](std::int32_t) { return false; };
+  const THissFrames f{in.data(), static_cast<std::int64_t>(in.size()), kHdr, 4, true};
+  for (auto _ : bs) benchmark::DoNotOptimize(a.Run(f, out.data()));
+}
+BENCHMARK(BM_HissApply2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_VolStats(benchmark::State& bs) {
+  const std::vector<std::uint8_t>& in = Input();
+  for (auto _ : bs) {
+    TVolStats st;
+    st.NumChans = 2;
+    ScanVolume(in.data(), static_cast<std::int64_t>(in.size()), kHdr, static_cast<std::uint32_t>(kFrames), 4,
+               S16, st, [](std::uint32_t) {});
+    st.Finish();
+    benchmark::DoNotOptimize(st.Avg[0]);
+  }
+}
+BENCHMARK(BM_VolStats)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpecPage(benchmark::State& bs) {
+  const std::vector<std::uint8_t>& in = Input();
+  std::vector<std::uint32_t> img;
+  for (auto _ : bs)
+    for (int chan = 0; chan < 2; ++chan) {
+      const TSpecSource src{in.data(), static_cast<std::int64_t>(in.size()), 4, S16, chan};
+      PaintSpecPage(src, kHdr + 4 * 44100, 273, 512, 8.0f, img, 273);
+      benchmark::DoNotOptimize(img.data());
+    }
+}
+BENCHMARK(BM_SpecPage)->Unit(benchmark::kMillisecond);
+
+std::string g_wav, g_prof;
+
+// CPU seconds of the finished child processes (the peer's own time on a loaded machine).
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Argument: 0 noisered (after its profile), 1 stats.
+void BM_Sox(benchmark::State& bs) {
+  if (g_wav.empty()) {
+    bs.SkipWithError("no peer input file");
+    return;
+  }
+  if (bs.range(0) == 0 &&
+      KvSpawnPeer({"sox", "-V1", g_wav, "-n", "trim", "0", "1", "noiseprof", g_prof}) != 0) {
+    bs.SkipWithError("sox is not installed or failed");
+    return;
+  }
+  const std::vector<std::string> args =
+      bs.range(0) == 0 ? std::vector<std::string>{"sox", "-V1", "-D", g_wav, "-n", "noisered", g_prof, "0.21"}
+                       : std::vector<std::string>{"sox", "-V1", g_wav, "-n", "stats"};
+  const double cpu0 = ChildCpuSeconds();
+  for (auto _ : bs)
+    if (KvSpawnPeer(args) != 0) {
+      bs.SkipWithError("sox is not installed or failed");
+      break;
+    }
+  bs.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
+}
+BENCHMARK(BM_Sox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::vector<std::uint8_t>& in = Input();
+  g_wav = KvWritePeerWav("ten-minutes.wav", std::vector<std::uint8_t>(in.begin() + kHdr, in.end()), 2, 44100);
+  g_prof = g_wav.empty() ? "" : g_wav.substr(0, g_wav.rfind('/')) + "/noise.prof";
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  KvRemovePeerFiles(g_wav, {g_prof});
+  return 0;
+}

@@ -1,0 +1,261 @@
+#include "MxrPasses.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "MxrSamples.h"
+#include "WaveLE.h"
+
+namespace {
+
+constexpr std::uint32_t kMpSpan = kMxrProgressFrames;  // frames per block: one progress point each
+
+bool MpRead(TStream& S, void* Dst, std::int64_t N) {
+  try {
+    return S.Read(Dst, N) == N;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool MpWrite(TStream& S, const void* Src, std::int64_t N) {
+  try {
+    return S.Write(Src, N) == N;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Buffered file streams report a failed write when they flush.
+bool MpFlush(TStream& S) {
+  if (auto* f = dynamic_cast<TFileStream*>(&S)) {
+    try {
+      f->Flush();
+    } catch (...) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TMxrPassResult MxrSumPass(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Frames, std::uint32_t FirstInPos,
+                          const std::vector<TMxrPassLane>& Lanes, TStream& Inter, std::int32_t& MaxVal,
+                          const TMxrProgress& Progress) {
+  const int nc = Fmt.NumChn;
+  const int ba = Fmt.BlockAlign;
+  std::vector<std::uint8_t> outBuf(static_cast<std::size_t>(kMpSpan) * ba);
+  std::vector<std::uint8_t> laneBuf(outBuf.size());
+  std::vector<std::int32_t> sums(static_cast<std::size_t>(kMpSpan) * nc);
+  std::vector<std::uint8_t> interBuf(sums.size() * 4);
+  for (std::uint32_t done = 0; done < Frames;) {
+    if (Progress) Progress(static_cast<std::int32_t>(done));
+    const std::uint32_t k = std::min(kMpSpan, Frames - done);
+    if (!MpRead(Out, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::ReadFailed;
+    for (std::uint32_t f = 0; f < k; ++f)
+      MxrWidenFrame(&outBuf[std::size_t{f} * ba], Fmt.RdType, nc, &sums[std::size_t{f} * nc]);
+    const std::uint64_t first = std::uint64_t{FirstInPos} + done;  // frame number of this block's first frame
+    for (const TMxrPassLane& l : Lanes) {
+      const std::uint64_t from = std::max<std::uint64_t>(first, l.Start);
+      const std::uint64_t to = std::min<std::uint64_t>(first + k, l.End);
+      if (from >= to) continue;
+      const auto n = static_cast<std::uint32_t>(to - from);
+      if (!MpRead(*l.Stream, laneBuf.data(), std::int64_t{n} * ba)) return TMxrPassResult::ReadFailed;
+      const auto at = static_cast<std::size_t>(from - first);
+      for (std::uint32_t f = 0; f < n; ++f) {
+        const std::uint8_t* lf = &laneBuf[std::size_t{f} * ba];
+        std::int32_t* s = &sums[(at + f) * nc];
+        for (int i = 0; i < nc; ++i)
+          if (l.MixChans[static_cast<std::size_t>(i)] == kMxrMixChan)
+            s[i] += MxrWidenSample(lf, Fmt.RdType, i);
+      }
+    }
+    const std::size_t ns = std::size_t{k} * nc;
+    for (std::size_t i = 0; i < ns; ++i) {
+      const std::int32_t v = sums[i];
+      const std::int32_t a = v < 0 ? -v : v;
+      if (a > MaxVal) MaxVal = a;
+      wave::StoreLE32(&interBuf[i * 4], static_cast<std::uint32_t>(v));
+    }
+    if (!MpWrite(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4)))
+      return TMxrPassResult::WriteFailed;
+    done += k;
+  }
+  return MpFlush(Inter) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+}
+
+TMxrPassResult MxrBalancePass(TStream& Inter, const TMxrFormat& Fmt, std::uint32_t Frames,
+                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress) {
+  const int nc = Fmt.NumChn;
+  const int ba = Fmt.BlockAlign;
+  const double factor = MxrSmplFactor(MaxVal, Fmt.RdType);
+  std::vector<std::uint8_t> interBuf(static_cast<std::size_t>(kMpSpan) * nc * 4);
+  std::vector<std::int32_t> sums(static_cast<std::size_t>(kMpSpan) * nc);
+  std::vector<std::uint8_t> outBuf(static_cast<std::size_t>(kMpSpan) * ba);
+  for (std::uint32_t done = 0; done < Frames;) {
+    if (Progress) Progress(static_cast<std::int32_t>(done));
+    const std::uint32_t k = std::min(kMpSpan, Frames - done);
+    const std::size_t ns = std::size_t{k} * nc;
+    if (!MpRead(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4))) return TMxrPassResult::ReadFailed;
+    for (std::size_t i = 0; i < ns; ++i)
+      sums[i] = static_cast<std::int32_t>(wave::LoadLE32(&interBuf[i * 4]));
+    for (std::uint32_t f = 0; f < k; ++f)
+      MxrNarrowFrame(&sums[std::size_t{f} * nc], nc, factor, Fmt.RdType, &outBuf[std::size_t{f} * ba]);
+    if (!MpWrite(Target, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::WriteFailed;
+    done += k;
+  }
+  return MpFlush(Target) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+}
+
+namespace {
+
+// Reads Len frames from Pos, lets Change alter them block by block (with the index of the
+// block's first frame), and writes each block back over itself.
+template <class F>
+TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, int Ba, F Change) {
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(kMpSpan) * Ba);
+  try {
+    S.SetPosition(Pos);
+  } catch (...) {
+    return TMxrPassResult::ReadFailed;
+  }
+  for (std::uint32_t done = 0; done < Len;) {
+    const std::uint32_t k = std::min(kMpSpan, Len - done);
+    const std::int64_t bytes = std::int64_t{k} * Ba;
+    if (!MpRead(S, buf.data(), bytes)) return TMxrPassResult::ReadFailed;
+    Change(buf.data(), k, done);
+    try {
+      S.Seek(-bytes, soCurrent);
+    } catch (...) {
+      return TMxrPassResult::WriteFailed;
+    }
+    if (!MpWrite(S, buf.data(), bytes)) return TMxrPassResult::WriteFailed;
+    done += k;
+  }
+  return TMxrPassResult::Ok;
+}
+
+}  // namespace
+
+TMxrPassResult MxrFadeInStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len) {
+  const int ba = Fmt.BlockAlign;
+  const TMxrPassResult r =
+      MpRewriteFrames(Lane, 0, Len, ba, [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
+        MxrFadeInSpan(p, k, first, Len, Fmt.RdType, Fmt.NumChn, ba);
+      });
+  return r == TMxrPassResult::Ok && !MpFlush(Lane) ? TMxrPassResult::WriteFailed : r;
+}
+
+TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len) {
+  const int ba = Fmt.BlockAlign;
+  std::int64_t size = 0;
+  try {
+    size = Lane.Size();
+  } catch (...) {
+    return TMxrPassResult::ReadFailed;
+  }
+  const std::int64_t from = size - std::int64_t{Len} * ba;
+  if (from < 0 || size < ba) return TMxrPassResult::ReadFailed;
+  TMxrPassResult r =
+      MpRewriteFrames(Lane, from, Len, ba, [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
+        MxrFadeOutSpan(p, k, first, Len, Fmt.RdType, Fmt.NumChn, ba);
+      });
+  if (r != TMxrPassResult::Ok) return r;
+  std::uint8_t silent[24];
+  MxrSilentFrame(silent, Fmt.RdType, ba);
+  try {
+    Lane.SetPosition(size - ba);
+  } catch (...) {
+    return TMxrPassResult::WriteFailed;
+  }
+  if (!MpWrite(Lane, silent, ba) || !MpFlush(Lane)) return TMxrPassResult::WriteFailed;
+  return TMxrPassResult::Ok;
+}
+
+TMxrPassResult MxrWriteSilence(TStream& Out, TReadType RdType, int BlockAlign, std::uint64_t Frames) {
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(kMpSpan) * 64 * BlockAlign, RdType <= S8 ? 128 : 0);
+  const std::uint64_t per = kMpSpan * 64;
+  for (std::uint64_t done = 0; done < Frames;) {
+    const std::uint64_t k = std::min(per, Frames - done);
+    if (!MpWrite(Out, buf.data(), static_cast<std::int64_t>(k) * BlockAlign))
+      return TMxrPassResult::WriteFailed;
+    done += k;
+  }
+  return MpFlush(Out) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+}
+
+TMxrPassResult MxrExpandStream(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Count, bool Presize) {
+  std::int64_t end = 0;
+  try {
+    end = Out.Size();
+    if (Presize) {
+      // Grown once, then written: a growth that cannot be had changes nothing.
+      Out.SetSize(end + std::int64_t{Count} * Fmt.BlockAlign);
+    }
+    Out.SetPosition(end);
+  } catch (...) {
+    return TMxrPassResult::WriteFailed;
+  }
+  if (MxrWriteSilence(Out, Fmt.RdType, Fmt.BlockAlign, Count) != TMxrPassResult::Ok)
+    return TMxrPassResult::WriteFailed;
+  const std::int64_t total = end + std::int64_t{Count} * Fmt.BlockAlign;
+  std::uint8_t field[4];
+  try {
+    wave::StoreLE32(field, static_cast<std::uint32_t>(total - 8));
+    Out.SetPosition(4);
+    if (!MpWrite(Out, field, 4)) return TMxrPassResult::WriteFailed;
+    wave::StoreLE32(field, static_cast<std::uint32_t>(total - Fmt.HdrSize));
+    Out.SetPosition(Fmt.HdrSize - 4);
+    if (!MpWrite(Out, field, 4)) return TMxrPassResult::WriteFailed;
+  } catch (...) {
+    return TMxrPassResult::WriteFailed;
+  }
+  return MpFlush(Out) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+}
+
+int MxrBuildImage(TStream& S, std::uint64_t DataStart, const TMxrFormat& Fmt, int Width, int Height,
+                  std::uint16_t PlayCh1, std::uint16_t PlayCh2, std::int32_t* Rows, std::uint32_t& HFactor) {
+  const int ba = Fmt.BlockAlign;
+  HFactor = 1;
+  if (ba <= 0 || Width <= 0) return 0;
+  std::int64_t size = 0;
+  try {
+    size = S.Size();
+  } catch (...) {
+    return 0;
+  }
+  const std::uint64_t frames =
+      static_cast<std::uint64_t>(size) > DataStart ? (static_cast<std::uint64_t>(size) - DataStart) / ba : 0;
+  HFactor = MxrHFactor(frames, Width);
+  if (frames == 0) return 0;
+  const std::uint32_t d = MxrImageDivisor(Fmt.BitSample, Height);
+  const std::int64_t skip = (std::int64_t{HFactor} - 1) * ba;
+  std::uint8_t frame[24];
+  int built = 0;
+  try {
+    S.SetPosition(static_cast<std::int64_t>(DataStart));
+    for (int c = 0; c < Width; ++c) {
+      if (S.Read(frame, ba) != ba) break;
+      Rows[c] = MxrImageRow(frame, Fmt.RdType, Fmt.NumChn, PlayCh1, PlayCh2, d);
+      built = c + 1;
+      if (S.Position() + skip + ba > size) break;
+      S.Seek(skip, soCurrent);
+    }
+  } catch (...) {
+  }
+  return built;
+}
+
+std::size_t MxrReadTwoChannels(TStream& Src, const TMxrFormat& Fmt, std::size_t Frames, std::uint16_t Ch1,
+                               std::uint16_t Ch2, std::uint8_t* Dst) {
+  const int ba = Fmt.BlockAlign;
+  std::vector<std::uint8_t> buf(Frames * static_cast<std::size_t>(ba));
+  std::int64_t got = 0;
+  try {
+    got = Src.Read(buf.data(), static_cast<std::int64_t>(buf.size()));
+  } catch (...) {
+    return 0;
+  }
+  return MxrExtractTwo(buf.data(), static_cast<std::size_t>(got / ba), ba, Fmt.NumChn, Ch1, Ch2, Dst);
+}

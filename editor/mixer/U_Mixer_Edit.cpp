@@ -1,0 +1,197 @@
+// Lane editing: crop to the selection, Select All, the fades, Add to Output, and the output's
+// expansion by silent frames.
+#include <memory>
+
+#include "MxrPasses.h"
+#include "SysUtils.h"
+#include "U_Expand.h"
+#include "U_FileProg.h"
+#include "U_Mixer.h"
+
+namespace {
+
+const char* const kMeFadeHint =
+    " - Right Click for Menu,\n\rShift Click for Fade In, Ctrl Click for Fade Out";
+
+struct TMeProgress {
+  TMeProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
+    P->SetCaption(Caption);
+    P->StaticText1->SetCaption(Text);
+    P->ProgressBar1->SetVisible(false);
+    P->Show();
+    P->StaticText1->Repaint();
+  }
+  ~TMeProgress() { delete P; }
+  TFileProg* P;
+};
+
+}  // namespace
+
+void TMxrDlg::ApplyFadeIn(Integer N) {
+  TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
+  if (MxrFadeInStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeInLen) != TMxrPassResult::Ok)
+    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  c.FadeInLen = 0;
+}
+
+void TMxrDlg::ApplyFadeOut(Integer N) {
+  TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
+  if (MxrFadeOutStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeOutLen) != TMxrPassResult::Ok)
+    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  c.FadeOutLen = 0;
+}
+
+void TMxrDlg::Apply1Click(TObject*) {
+  const Integer n = fMxrChan;
+  if (n < 1 || n > kMxrLanes || !MxrChStream[static_cast<std::size_t>(n)]) return;
+  const auto i = static_cast<std::size_t>(n);
+  if (MxrChanInfo[i].FadeInLen != 0) ApplyFadeIn(n);
+  if (MxrChanInfo[i].FadeOutLen != 0) ApplyFadeOut(n);
+  BuildMxrImage(n);
+  MxrChanApply[i] = true;
+  RepaintLane(n);
+}
+
+void TMxrDlg::SelectAll1Click(TObject*) {
+  const Integer n = fMxrChan;
+  if (n < 1 || n > kMxrLanes || !MxrChStream[static_cast<std::size_t>(n)]) return;
+  const auto i = static_cast<std::size_t>(n);
+  TMxrChanInfo& c = MxrChanInfo[i];
+  c.Selected = true;
+  c.SelEnd = static_cast<std::uint32_t>(LaneFrames(n));
+  c.SelStart = 0;
+  c.HdrSize = 0;
+  BuildMxrImage(n);
+  RepaintLane(n);
+  InpPntBx[i]->SetHint("Channel " + IntToStr(n) + kMeFadeHint);
+}
+
+void TMxrDlg::Select1Click(TObject*) {
+  const Integer n = fMxrChan;
+  if (n < 1 || n > kMxrLanes || !MxrChStream[static_cast<std::size_t>(n)]) return;
+  const auto i = static_cast<std::size_t>(n);
+  TMxrChanInfo& c = MxrChanInfo[i];
+  const std::uint64_t frames = LaneFrames(n);
+  const std::uint32_t selEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(c.SelEnd, frames));
+  const std::uint32_t selStart = std::min(c.SelStart, selEnd);
+  const Int64 b = c.BlockAlign;
+  const Int64 len = Int64{selEnd - selStart} * b;
+  TStream* lane = MxrChStream[i].get();
+  try {
+    if (MxrMemMode) {
+      GetMemStatus(cCurPhysAvail);
+      if (static_cast<std::uint64_t>(lane->Size()) > std::uint64_t{cCurPhysAvail / 10} * 8) {
+        MessageDlg("Not enough Memory !,  ABORTING", mtError, {mbOK}, 0);
+        return;
+      }
+      c.Selected = true;
+      auto m = std::make_unique<TMemoryStream>();
+      m->SetSize(len);
+      lane->SetPosition(Int64{selStart} * b);
+      lane->ReadBuffer(m->Memory(), len);
+      MxrChStream[i] = std::move(m);
+    } else {
+      c.Selected = true;
+      // The kept frames go to a scratch file first, then back into the lane's work file.
+      const String scratch = fWorkDir->File("~tmpFleStream.wav");
+      {
+        TFileStream tmp(scratch, fmCreate);
+        lane->SetPosition(Int64{selStart} * b);
+        if (len > 0) tmp.CopyFrom(lane, len);
+        tmp.Flush();
+      }
+      MxrChStream[i].reset();
+      {
+        TFileStream tmp(scratch, fmOpenRead);
+        TFileStream dst(fMxrChanFleNme[i], fmCreate);
+        if (len > 0) dst.CopyFrom(tmp, len);
+        dst.Flush();
+      }
+      DeleteFile(scratch);
+      MxrChStream[i] = std::make_unique<TFileStream>(fMxrChanFleNme[i], fmOpenReadWrite);
+    }
+  } catch (const std::exception&) {
+    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+    if (!MxrChStream[i]) ReturnLaneToClosed(n);
+    return;
+  }
+  c.SelEnd = selEnd - selStart;
+  c.SelStart = 0;
+  c.HdrSize = 0;
+  BuildMxrImage(n);
+  RepaintLane(n);
+  InpPntBx[i]->SetHint("Channel " + IntToStr(n) + kMeFadeHint);
+}
+
+void TMxrDlg::AddtoOutput1Click(TObject*) {
+  const Integer n = fMxrChan;
+  if (n < 1 || n > kMxrLanes || !MxrChStream[static_cast<std::size_t>(n)] || !MxrOutStream) {
+    OutPntBx1->Repaint();
+    return;
+  }
+  const auto i = static_cast<std::size_t>(n);
+  MxrChanInfo[i].MixChans.fill(0);
+  std::array<std::uint8_t, 8> mix{};
+  if (!ChooseLaneMixChans(n, mix)) return;
+  MxrChanInfo[i].MixChans = mix;
+  MxrOutInfo.ChStart[i - 1] = 1;
+  const auto grow = MxrAddToOutputCount(MxrOutStream->Size(), MxrChStream[i]->Size(), MxrOutInfo.BlockAlign,
+                                        MxrOutInfo.SampleRate);
+  if (grow) ExpandOutput(*grow);
+  ChBtn[i]->SetEnabled(true);
+  ChBtnClick(n);
+  OutPntBx1->Repaint();
+}
+
+void TMxrDlg::Expand1Click(TObject*) { ExpandOutput(0); }
+
+bool TMxrDlg::ExpandOutput(std::uint32_t Count) {
+  if (!MxrOutStream || MxrOutInfo.BlockAlign == 0) return false;
+  std::uint32_t count = Count;
+  if (Count != 0) {
+    MessageDlg("Must Expand Output By:" + IntToStr(static_cast<Int64>(Count)) + " Samples !", mtInformation,
+               {mbOK}, 0);
+  } else {
+    auto dlg = std::make_unique<TExpDlg>(this);
+    for (;;) {
+      dlg->SRate = static_cast<Integer>(MxrOutInfo.SampleRate);
+      dlg->ExpEdit1->SetText(IntToStr(dlg->SRate));
+      if (dlg->ShowModal() != mrOk) return false;
+      const auto number = MxrParseInt(dlg->ExpEdit1->Text());
+      if (!number) continue;
+      // A negative count has no meaning as an expansion: the dialog is shown again.
+      const auto c = MxrExpandCount(*number, dlg->TimeRGrp1->ItemIndex() == 1, MxrOutInfo.SampleRate);
+      if (!c) continue;
+      count = *c;
+      break;
+    }
+  }
+  const std::uint64_t newSize =
+      static_cast<std::uint64_t>(MxrOutStream->Size()) + std::uint64_t{count} * MxrOutInfo.BlockAlign;
+  if (!MxrFitsWaveSizes(newSize)) {
+    MessageDlg(kMxrTooLargeText, mtError, {mbOK}, 0);
+    return false;
+  }
+  TMxrPassResult r;
+  {
+    TMeProgress prog(this, "Expanding File....", "Adding Samples to Stream.....Please Wait...");
+    const Int64 oldSize = MxrOutStream->Size();
+    r = MxrExpandStream(*MxrOutStream, MxrOutInfo, count, MxrMemMode);
+    if (r != TMxrPassResult::Ok) {
+      // A growth that cannot be had changes nothing.
+      try {
+        MxrOutStream->SetSize(oldSize);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  if (r != TMxrPassResult::Ok) {
+    MessageDlg("Not enough memory to expand the output -- Aborting !!", mtError, {mbOK}, 0);
+    return false;
+  }
+  fIsExpanded = true;
+  GetMxrHdrInfo(kMxrOutIndex);
+  BuildMxrImage(kMxrOutIndex);
+  OutPntBx1->Repaint();
+  return true;
+}

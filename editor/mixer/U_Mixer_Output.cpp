@@ -1,0 +1,229 @@
+// The output file's set-up at activation: the main window's file or one the user opens or
+// creates, memory or file mode, and the output stream (in file mode on the work file "~0").
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "MxrHeader.h"
+#include "MxrPasses.h"
+#include "SafeFileWriter.h"
+#include "SysUtils.h"
+#include "U_FileProg.h"
+#include "U_MixOutFle.h"
+#include "U_Mixer.h"
+
+namespace {
+
+bool MoFileExists(const String& Name) {
+  struct stat st {};
+  return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::uint64_t MoFileSize(const String& Name) {
+  struct stat st {};
+  return ::stat(Name.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// The progress window of one stream step, freed on every path.
+struct TMoProgress {
+  TMoProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
+    P->SetCaption(Caption);
+    P->StaticText1->SetCaption(Text);
+    P->ProgressBar1->SetVisible(false);
+    P->Show();
+    P->StaticText1->Repaint();
+  }
+  ~TMoProgress() { delete P; }
+  TFileProg* P;
+};
+
+// What the parameters dialog asked for.
+struct TMoNewFile {
+  bool Ext = false;
+  std::uint32_t Rate = 44100;
+  std::uint16_t Bits = 16;
+  std::uint16_t Chans = 2;
+  std::uint32_t Mask = 0;
+  std::uint32_t Seconds = 30;
+  bool UseMem = true;
+};
+
+// Writes a new output file of silence: header, then the data, through the safe writer.
+bool MoWriteNewFile(const String& Name, const TMoNewFile& N, std::uint64_t DataSize, String& Error) {
+  const auto hdr =
+      MakeMxrNewFileHeader(N.Ext, N.Chans, N.Rate, N.Bits, N.Mask, static_cast<std::uint32_t>(DataSize));
+  SafeFileWriter w;
+  if (!w.Begin(Name)) {
+    Error = w.Error();
+    return false;
+  }
+  bool ok = w.Write(hdr.data(), hdr.size());
+  const int ba = N.Chans * (N.Bits / 8);
+  std::vector<std::uint8_t> silence(static_cast<std::size_t>(ba) * 65536, N.Bits == 8 ? 128 : 0);
+  for (std::uint64_t done = 0; ok && done < DataSize;) {
+    const std::uint64_t k = std::min<std::uint64_t>(silence.size(), DataSize - done);
+    ok = w.Write(silence.data(), static_cast<std::size_t>(k));
+    done += k;
+  }
+  if (ok && w.Commit(hdr.size() + DataSize)) return true;
+  Error = w.Error();
+  return false;
+}
+
+}  // namespace
+
+bool TMxrDlg::FileFitsMemory(const String& FileName, Cardinal Factor) {
+  GetMemStatus(cCurPhysAvail);
+  return MxrFitsMemory(MoFileSize(FileName), Factor, cCurPhysAvail);
+}
+
+bool TMxrDlg::ChooseMemMode() {
+  if (gOverUSEMem || !MxrMemMode) return false;
+  if (MoFileSize(MxrOutFleNme) <= MxrLargeFileSize) return true;
+  return MessageDlg(
+             "You have chosen to open a large WAV file in Mixer.............\n\r\n\rThis consumes large "
+             "blocks of memory, therefore...............\n\r\n\rYou may wish to operate Mixer in FILE mode "
+             "(slow), rather than\n\rMEMORY mode (very fast), to prevent an Out Of Memory Error.\n\r\n\rDo "
+             "you wish to use the safer, but much slower FILE mode ?",
+             mtConfirmation, {mbYes, mbNo}, 0) != mrYes;
+}
+
+bool TMxrDlg::SetUpOutputFile() {
+  if (!MxrOutFleNme.empty()) {
+    if (!MoFileExists(MxrOutFleNme)) {
+      ShowAbortScreen(3);
+      return false;
+    }
+    MxrMemMode = ChooseMemMode();
+    if (MxrMemMode && !FileFitsMemory(MxrOutFleNme, 1)) {
+      ShowAbortScreen(2);
+      return false;
+    }
+  } else {
+    auto dlg = std::make_unique<TMixOutDlg>(this);
+    if (gOverUSEMem) {
+      dlg->UseMemChkBx->SetChecked(false);
+      dlg->UseMemChkBx->SetEnabled(false);
+    }
+    TMoNewFile nf;
+    for (;;) {
+      dlg->ShowModal();
+      if (dlg->NewRGrp1->ItemIndex() == 1) break;
+      int count = 0;
+      nf.Ext = dlg->ExtChkBx->Checked();
+      if (nf.Ext) {
+        nf.Mask = dlg->CheckedMask(count);
+        if (count < 1 || count > 8) {
+          MessageBeep(0);
+          MessageDlg("You Must Choose At Least One -\n\rBut Not More Than Eight Channels !!", mtError, {mbOK},
+                     0);
+          continue;
+        }
+      }
+      const auto secs = MxrNewFileSeconds(dlg->LngthEdit1->Text());
+      if (!secs) {
+        dlg->LngthEdit1->SetText("30");
+        continue;
+      }
+      nf.Seconds = *secs;
+      if (nf.Ext) {
+        nf.Rate = TMixOutDlg::ExtRate(dlg->EXTSRGrp->ItemIndex());
+        nf.Bits = dlg->EXTBitsGrp->ItemIndex() == 0 ? 16 : 24;
+        nf.Chans = static_cast<std::uint16_t>(count);
+      } else {
+        nf.Rate = TMixOutDlg::PcmRate(dlg->PCMSRGrp->ItemIndex());
+        nf.Bits = dlg->PCMBitsGrp->ItemIndex() == 0 ? 8 : 16;
+        nf.Chans = dlg->PCMChnGrp->ItemIndex() == 0 ? 1 : 2;
+      }
+      const std::uint64_t total =
+          (nf.Ext ? 80u : 44u) + std::uint64_t{nf.Rate} * nf.Seconds * nf.Chans * (nf.Bits / 8);
+      if (!MxrFitsWaveSizes(total)) {
+        MessageDlg(kMxrTooLargeText, mtError, {mbOK}, 0);
+        continue;
+      }
+      break;
+    }
+    nf.UseMem = dlg->UseMemChkBx->Checked();
+    const bool existing = dlg->NewRGrp1->ItemIndex() == 1;
+    dlg.reset();
+    if (existing) {
+      MixOpenDialog1->SetFileName("*.wav");
+      MixOpenDialog1->SetInitialDir(gDfltWrkDir);
+      if (!MixOpenDialog1->Execute()) {
+        ShowAbortScreen(1);
+        return false;
+      }
+      MxrOutFleNme = MixOpenDialog1->FileName();
+      MxrMemMode = ChooseMemMode();
+      if (MxrMemMode && !FileFitsMemory(MxrOutFleNme, 1)) {
+        ShowAbortScreen(2);
+        return false;
+      }
+    } else {
+      MxrMemMode = nf.UseMem && !gOverUSEMem;
+      MixSaveDialog1->SetFileName("*.wav");
+      MixSaveDialog1->SetInitialDir(gDfltWrkDir);
+      if (!MixSaveDialog1->Execute()) {
+        ShowAbortScreen(1);
+        return false;
+      }
+      const std::uint64_t data = std::uint64_t{nf.Rate} * nf.Seconds * nf.Chans * (nf.Bits / 8);
+      const std::uint64_t total = (nf.Ext ? 80u : 44u) + data;
+      if (MxrMemMode) {
+        GetMemStatus(cCurPhysAvail);
+        if (std::uint64_t{cCurPhysAvail / 10} * 8 < total) {
+          ShowAbortScreen(2);
+          return false;
+        }
+      }
+      String err;
+      bool ok = false;
+      {
+        TMoProgress prog(this, "Opening File....",
+                         MxrMemMode ? "Creating/Saving Memory Stream.....Please Wait..."
+                                    : "Creating/Saving File Stream.....Please Wait...");
+        ok = MoWriteNewFile(MixSaveDialog1->FileName(), nf, data, err);
+      }
+      if (!ok) {
+        MessageDlg("Can not create file:\n\r" + MixSaveDialog1->FileName() + "\n\r" + err, mtError, {mbOK},
+                   0);
+        ShowAbortScreen(2);
+        return false;
+      }
+      MxrOutFleNme = MixSaveDialog1->FileName();
+      if (MxrMemMode) MxrMemMode = ChooseMemMode();
+    }
+  }
+  fMxrOutFleOrgNme = MxrOutFleNme;
+  if (!MxrMemMode) {
+    fWorkDir = std::make_unique<TMxrWorkDir>();
+    if (!fWorkDir->Create(gDfltTmpDir)) {
+      fWorkDir.reset();
+      ShowAbortScreen(2);
+      return false;
+    }
+  }
+  TMoProgress prog(this, "Opening File....",
+                   MxrMemMode ? "Creating/Saving Memory Stream.....Please Wait..."
+                              : "Creating/Saving File Stream.....Please Wait...");
+  try {
+    if (MxrMemMode) {
+      MxrOutStream = OpenStreamOn(MxrOutFleNme);
+    } else {
+      const String work = fWorkDir->WorkFile(0, MxrOutFleNme);
+      {
+        TFileStream src(MxrOutFleNme, fmOpenRead);
+        TFileStream dst(work, fmCreate);
+        dst.CopyFrom(src, 0);
+        dst.Flush();
+      }
+      MxrOutFleNme = work;
+      MxrOutStream = OpenStreamOn(MxrOutFleNme);
+    }
+  } catch (const std::exception&) {
+    MxrOutStream.reset();
+    ShowAbortScreen(2);
+    return false;
+  }
+  return true;
+}

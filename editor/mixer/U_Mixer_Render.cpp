@@ -1,0 +1,332 @@
+// Rendering: Apply Mix (every placed lane into the output, balanced to the peak), the preview
+// of one lane around its place, Done (saving the output) and Restore Out File.
+#include <memory>
+
+#include "SafeFileWriter.h"
+#include "SysUtils.h"
+#include "U_FileProg.h"
+#include "U_MixThreads.h"
+#include "U_Mixer.h"
+
+namespace {
+
+struct TMrProgress {
+  TMrProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
+    P->SetCaption(Caption);
+    P->StaticText1->SetCaption(Text);
+    P->ProgressBar1->SetVisible(false);
+    P->Show();
+    P->StaticText1->Repaint();
+  }
+  ~TMrProgress() { delete P; }
+  TFileProg* P;
+};
+
+const char* MrPassText(Integer Err) {
+  return Err == kMxrErrRead ? "Mix stopped: a stream could not be read !!\n\rAborting..."
+                            : "Mix stopped: a stream could not be written !!\n\rAborting...";
+}
+
+// Runs a worker to its end on the user-interface thread (serving its status calls).
+void MrRun(TThread& W) {
+  W.Resume();
+  W.WaitFor();
+}
+
+}  // namespace
+
+void TMxrDlg::OutApply1Click(TObject*) {
+  if (!MxrOutStream || MxrOutInfo.BlockAlign == 0) return;
+  const TOutInfo& o = MxrOutInfo;
+  const std::uint64_t frames =
+      static_cast<std::uint64_t>(MxrOutStream->Size() - o.HdrSize) / static_cast<std::uint64_t>(o.BlockAlign);
+  const std::uint64_t needed = frames * o.NumChn * 4;
+  std::unique_ptr<TStream> inter;
+  const String interName = fWorkDir ? fWorkDir->File("~tmpOutFile.wav") : String();
+  try {
+    if (MxrMemMode) {
+      GetMemStatus(cCurPhysAvail);
+      if (!MxrFitsMemory(needed, 1, cCurPhysAvail)) {
+        MessageDlg("Not enough memory for Output Mix -- Aborting !!", mtError, {mbOK}, 0);
+        return;
+      }
+      auto m = std::make_unique<TMemoryStream>();
+      m->SetCapacity(static_cast<Int64>(needed));
+      inter = std::move(m);
+    } else {
+      inter = std::make_unique<TFileStream>(interName, fmCreate);
+    }
+  } catch (const std::exception&) {
+    MessageDlg("Not enough memory for Output Mix -- Aborting !!", mtError, {mbOK}, 0);
+    return;
+  }
+  ShowProgressLine("Creating Mix - - - - Sample:");
+  std::array<bool, 9> part{};
+  Integer maxVal = 0, outBlockAlign = 0, err = kMxrErrNone;
+  {
+    TMixOutApplyThread w(PrgSTxt, PrgCaptionSTxt);
+    w.thMxrOutStream = MxrOutStream.get();
+    w.thTmpIntStream = inter.get();
+    for (int n = 1; n <= kMxrLanes; ++n) {
+      const auto i = static_cast<std::size_t>(n);
+      if (o.ChStart[i - 1] == kMxrNotPlaced || !MxrChanOpen[i] || !MxrChStream[i]) continue;
+      part[i] = true;
+      MxrChStream[i]->SetPosition(0);
+      w.thMxrChStream[i - 1] = MxrChStream[i].get();
+      w.thMxrChanEnd[i - 1] = static_cast<std::uint32_t>(LaneFrames(n) + o.ChStart[i - 1]);
+      w.thMxrChanInfo[i - 1] = MxrChanInfo[i];
+    }
+    w.thMxrOutInfo = o;
+    MrRun(w);
+    maxVal = w.thMaxVal;
+    outBlockAlign = w.thOutBlockAlign;
+    err = w.thErr;
+  }
+  if (err != kMxrErrNone) {
+    // Nothing has been written to the output or the lanes yet.
+    inter.reset();
+    if (!MxrMemMode) DeleteFile(interName);
+    ShowChannelLine();
+    MessageDlg(MrPassText(err), mtError, {mbOK}, 0);
+    return;
+  }
+  for (int n = 1; n <= kMxrLanes; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    if (!part[i]) continue;
+    MxrChStream[i].reset();
+    if (!MxrMemMode && fMxrChanFleNme[i].find("/~") != String::npos) DeleteFile(fMxrChanFleNme[i]);
+    MxrOutInfo.ChStart[i - 1] = kMxrNotPlaced;
+    MxrChanOpen[i] = false;
+    MxrChanApply[i] = false;
+    Play1->SetEnabled(false);
+    ChBtn[i]->SetEnabled(false);
+    RepaintLane(n);
+    InpPntBx[i]->SetHint(LaneHint(n));
+  }
+  ShowChannelLine();
+  OutPntBx1->Repaint();
+  ShowProgressLine("Balancing Stream Volume - - - - Sample:");
+  {
+    TMixOutApplyThread_2 w(PrgSTxt, PrgCaptionSTxt);
+    w.thMxrOutStream = MxrOutStream.get();
+    w.thTmpIntStream = inter.get();
+    w.thMaxVal = maxVal;
+    w.thOutBlockAlign = outBlockAlign;
+    w.thMxrOutInfo = MxrOutInfo;
+    MrRun(w);
+    err = w.thErr;
+  }
+  inter.reset();
+  if (!MxrMemMode) DeleteFile(interName);
+  fMxrChan = kMxrOutIndex;
+  fOutPlayCh = 0;
+  ShowChannelLine();
+  if (err != kMxrErrNone) {
+    // A half-balanced output is never kept: it goes back to its file.
+    MessageDlg(MrPassText(err), mtError, {mbOK}, 0);
+    Restore2Click(this);
+    return;
+  }
+  GetMxrHdrInfo(kMxrOutIndex);
+  BuildMxrImage(kMxrOutIndex);
+  OKBtn->SetEnabled(true);
+  OutPntBx1->Repaint();
+  fMixApplied = true;
+}
+
+bool TMxrDlg::BuildPlayMix() {
+  const Integer l = fOutPlayCh;
+  if (l < 1 || l > kMxrLanes || !MxrChStream[static_cast<std::size_t>(l)] || !MxrOutStream) return false;
+  const auto li = static_cast<std::size_t>(l);
+  const TOutInfo& o = MxrOutInfo;
+  TStream* lane = MxrChStream[li].get();
+  lane->SetPosition(0);
+  const std::uint32_t start = o.ChStart[li - 1];
+  const std::uint64_t laneFrames = LaneFrames(l);
+  const std::uint64_t total = static_cast<std::uint64_t>(MxrOutStream->Size() - o.HdrSize) / o.BlockAlign;
+  const TMxrPreviewWindow win = MxrPreviewWindow(start, laneFrames, o.SampleRate, total);
+  if (win.N < static_cast<std::uint32_t>(fMxrWave.gfWavBuffSize / o.BlockAlign)) {
+    MessageDlg("Clip to short to Play", mtError, {mbOK}, 0);
+    return false;
+  }
+  const std::uint64_t needed = (std::uint64_t{win.N} + 1) * o.NumChn * 4;
+  const String interName = fWorkDir ? fWorkDir->File("~tmpIntFile.wav") : String();
+  std::unique_ptr<TStream> inter;
+  try {
+    if (MxrMemMode) {
+      if (!MxrFitsMemory(needed, 1, cCurPhysAvail)) {
+        MessageDlg("Not enough memory for Mix Playback -- Aborting !!", mtError, {mbOK}, 0);
+        return false;
+      }
+      auto m = std::make_unique<TMemoryStream>();
+      m->SetCapacity(static_cast<Int64>(needed));
+      inter = std::move(m);
+    } else {
+      inter = std::make_unique<TFileStream>(interName, fmCreate);
+    }
+  } catch (const std::exception&) {
+    MessageDlg("Not enough memory for Mix Playback -- Aborting !!", mtError, {mbOK}, 0);
+    return false;
+  }
+  MxrOutStream->SetPosition(static_cast<Int64>(win.Ws - 1) * o.BlockAlign + o.HdrSize);
+  LocSTxt1->SetEnabled(false);
+  LocSTxt1->SetVisible(false);
+  const int capL = PrgCaptionSTxt->Left(), capT = PrgCaptionSTxt->Top();
+  const int prgL = PrgSTxt->Left(), prgT = PrgSTxt->Top();
+  PrgCaptionSTxt->SetCaption("Creating Playback Mix --- Sample:");
+  PrgCaptionSTxt->SetLeft(LocSTxt1->Left());
+  PrgCaptionSTxt->SetTop(LocSTxt1->Top());
+  PrgSTxt->SetLeft(LocSTxt1->Left() + 193);
+  PrgSTxt->SetTop(LocSTxt1->Top());
+  for (TStaticText* t : {PrgCaptionSTxt, PrgSTxt}) {
+    t->SetEnabled(true);
+    t->SetVisible(true);
+    t->Repaint();
+  }
+  Integer maxVal = 0, err = kMxrErrNone;
+  {
+    TMixPlayApplyThread w(PrgSTxt, PrgCaptionSTxt);
+    w.thNumSmpl = win.N;
+    w.thStop2 = static_cast<std::uint32_t>(laneFrames + start);
+    w.thChStart = start;
+    w.thOutPlayCh = static_cast<std::uint16_t>(l);
+    w.thMxrOutInfo = o;
+    w.thDoChan = MxrChanInfo[li].MixChans;
+    w.thMaxVal = 0;
+    w.thOutBlockAlign = o.NumChn * 4;
+    w.thMxrOutStream = MxrOutStream.get();
+    w.thTmpStream = inter.get();
+    w.thMxrInpStream = lane;
+    MrRun(w);
+    maxVal = w.thMaxVal;
+    err = w.thErr;
+  }
+  if (err == kMxrErrNone) {
+    try {
+      if (MxrMemMode) {
+        auto m = std::make_unique<TMemoryStream>();
+        m->SetCapacity(static_cast<Int64>(win.N + 1) * o.BlockAlign);
+        PlayStream = std::move(m);
+      } else {
+        PlayStream = std::make_unique<TFileStream>(fWorkDir->File("~tmpPlayFile.wav"), fmCreate);
+      }
+      inter->SetPosition(0);
+      PrgCaptionSTxt->SetCaption("Balancing Playback Volume - Sample:");
+      TMixPlayApplyThread_2 w(PrgSTxt, PrgCaptionSTxt);
+      w.thNumSmpl = win.N;
+      w.thMxrOutInfo = o;
+      w.thMaxVal = maxVal;
+      w.thOutBlockAlign = o.NumChn * 4;
+      w.thPlayStream = PlayStream.get();
+      w.thTmpStream = inter.get();
+      MrRun(w);
+      err = w.thErr;
+    } catch (const std::exception&) {
+      err = kMxrErrWrite;
+    }
+  }
+  inter.reset();
+  if (!MxrMemMode) DeleteFile(interName);
+  for (TStaticText* t : {PrgCaptionSTxt, PrgSTxt}) t->SetVisible(false);
+  PrgCaptionSTxt->SetLeft(capL);
+  PrgCaptionSTxt->SetTop(capT);
+  PrgSTxt->SetLeft(prgL);
+  PrgSTxt->SetTop(prgT);
+  PrgCaptionSTxt->SetCaption("Creating Mix - - - - Sample:");
+  PrgCaptionSTxt->SetEnabled(false);
+  PrgSTxt->SetEnabled(false);
+  LocSTxt1->SetEnabled(true);
+  LocSTxt1->SetVisible(true);
+  if (err != kMxrErrNone) {
+    FreePlayStream();
+    MessageDlg(MrPassText(err), mtError, {mbOK}, 0);
+    return false;
+  }
+  PlayStream->SetPosition(0);
+  fDoOutPlay = true;
+  return true;
+}
+
+void TMxrDlg::OKBtnClick(TObject*) {
+  OutPntBx1->SetEnabled(false);
+  const String workName = MxrOutFleNme;
+  MixSaveDialog1->SetFileName(MxrMemMode ? MxrOutFleNme : fMxrOutFleOrgNme);
+  MixSaveDialog1->SetInitialDir(gDfltWrkDir);
+  if (!MixSaveDialog1->Execute()) {
+    // Cancelling the save keeps the mixer open with its mix.
+    SetModalResult(mrNone);
+    OutPntBx1->SetEnabled(true);
+    return;
+  }
+  const String target = MixSaveDialog1->FileName();
+  SafeFileWriter w;
+  bool ok = false;
+  String error;
+  {
+    TMrProgress prog(this, "Saving File....", "Saving Stream.....Please Wait...");
+    try {
+      ok = w.Begin(target);
+      const Int64 size = MxrOutStream->Size();
+      MxrOutStream->SetPosition(0);
+      std::vector<std::uint8_t> buf(1 << 20);
+      for (Int64 done = 0; ok && done < size;) {
+        const Int64 k = std::min<Int64>(static_cast<Int64>(buf.size()), size - done);
+        MxrOutStream->ReadBuffer(buf.data(), k);
+        ok = w.Write(buf.data(), static_cast<std::size_t>(k));
+        done += k;
+      }
+      ok = ok && w.Commit(static_cast<std::uint64_t>(size));
+    } catch (const std::exception& e) {
+      ok = false;
+      error = e.what();
+    }
+    if (!ok && error.empty()) error = w.Error();
+  }
+  if (!ok) {
+    MessageDlg("File Save Error!!\n\r" + error, mtError, {mbOK}, 0);
+    SetModalResult(mrNone);
+    OutPntBx1->SetEnabled(true);
+    return;
+  }
+  MxrOutFleNme = target;
+  if (MxrOutOpen && MxrOutStream) {
+    MxrOutStream.reset();
+    MxrOutOpen = false;
+    if (!MxrMemMode && workName.find("/~0") != String::npos) DeleteFile(workName);
+  }
+  SetModalResult(mrOk);
+}
+
+void TMxrDlg::Restore2Click(TObject*) {
+  {
+    TMrProgress prog(this, "Restoring File....", "Reloading Memory Stream.....Please Wait...");
+    try {
+      if (MxrMemMode) {
+        auto m = std::make_unique<TMemoryStream>();
+        m->LoadFromFile(MxrOutFleNme);
+        MxrOutStream = std::move(m);
+      } else {
+        MxrOutStream.reset();
+        {
+          TFileStream src(fMxrOutFleOrgNme, fmOpenRead);
+          TFileStream dst(MxrOutFleNme, fmCreate);
+          dst.CopyFrom(src, 0);
+          dst.Flush();
+        }
+        MxrOutStream = std::make_unique<TFileStream>(MxrOutFleNme, fmOpenReadWrite);
+      }
+    } catch (const std::exception&) {
+      MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+    }
+  }
+  static_cast<TMxrFormat&>(MxrOutInfo) = TMxrFormat{};
+  MxrOutInfo.HFactor = 0;
+  MxrOutInfo.ChStart.fill(kMxrNotPlaced);
+  for (int n = 1; n <= kMxrLanes; ++n) ChBtn[static_cast<std::size_t>(n)]->SetEnabled(false);
+  fOutPlayCh = 0;
+  fMixApplied = false;
+  fIsExpanded = false;
+  GetMxrHdrInfo(kMxrOutIndex);
+  BuildMxrImage(kMxrOutIndex);
+  OutPntBx1->Repaint();
+}
