@@ -153,6 +153,7 @@ TWavHdrResult TWavHdrWalker::Run() {
       if (r == TWavHdrResult::Accepted && std::memcmp(id, "fact", 4) == 0) {
         if (size > kWavHdrChunkBufSize) return TWavHdrResult::FactTooLong;
         if (!ReadAt(pos + 8, FBuf, size)) return TWavHdrResult::Truncated;
+        W.FactChunkPos = pos;
         pos = NextChunkPos(pos + 8 + size, size);
       }
     }

@@ -54,6 +54,7 @@ struct TWavHdrWalk {
   std::uint32_t DeclaredDataSize = 0;  // the data chunk's own size field
   bool DataClamped = false;            // the declared size ran past the end and was cut
   std::uint64_t FmtChunkPos = 0;       // where the "fmt " chunk's id lies (0: not found)
+  std::uint64_t FactChunkPos = 0;      // where a "fact" chunk read before the data lies (0: none)
 
   bool Accepted() const { return Result == TWavHdrResult::Accepted; }
   // Bytes to load: the header and the data chunk only, never what follows the data.

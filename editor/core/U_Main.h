@@ -430,6 +430,9 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   void Encode1Click(TObject* Sender);
 
   // ---- launchers of the editing operations (editor/edit) ------------------------------
+  // Cut (1), copy (2), paste (3) or delete (4) through the internal clipboard; true when
+  // the command ran to its end.
+  bool EditWaveData(Integer ECmd);
   void Undo1Click(TObject* Sender);
   void Cut1Click(TObject* Sender);
   void Copy1Click(TObject* Sender);
@@ -471,6 +474,8 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   // ---- launchers of conversion and surround synthesis (editor/convert) ----------------
   void Cnvrt1Click(TObject* Sender);
   void SynthEXT1Click(TObject* Sender);
+  // The conversion's output size estimate, in 64 bits so that a result of 4 GiB or more is seen.
+  UInt64 CalcFileSize(DWORD NewSampleRate, Word NewNumChannels, Word NewBitsSample, Word NewBlockAlign);
 
   // ---- launcher of the mixer (editor/mixer) -------------------------------------------
   void MixFiles1Click(TObject* Sender);

@@ -9,17 +9,18 @@
 
 namespace {
 
-// Nice values relative to the process's own; raising needs a right we may lack, which is
-// fine: priority is advice.
+// Nice values relative to the process's own; raising needs a right we may lack (RLIMIT_NICE
+// or CAP_SYS_NICE), and without it the thread keeps its value: priority is advice. Higher
+// and Highest are steps a real-time preview can feel on a loaded machine.
 int ThNiceOffset(TThreadPriority p) {
   switch (p) {
     case tpIdle: return 19;
     case tpLowest: return 2;
     case tpLower: return 1;
     case tpNormal: return 0;
-    case tpHigher: return -1;
-    case tpHighest: return -2;
-    case tpTimeCritical: return -5;
+    case tpHigher: return -5;
+    case tpHighest: return -10;
+    case tpTimeCritical: return -15;
   }
   return 0;
 }

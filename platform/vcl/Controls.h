@@ -239,8 +239,40 @@ class TWinControl : public TControl {
   bool FTabStop = false;
 };
 
-// A windowed control that paints itself (panels, group boxes, custom displays).
+class TPaintSurface;
+
+// A windowed control that paints itself (panels, group boxes, custom displays). A control of
+// its own drawing calls PaintsItself() in its constructor: it gets a plain widget showing a
+// backing image, a Canvas drawing into it and Paint() run as a paint box runs OnPaint. The
+// protected mouse handlers fire the mouse events; an override calls them for the events.
 class TCustomControl : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  ~TCustomControl() override;
+
+  TCanvas* Canvas() const;  // null unless PaintsItself() ran
+  void Invalidate() override;
+  void Repaint() override;
+
+  void DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    MouseDown(Button, Shift, X, Y);
+  }
+  void DoMouseMove(TShiftState Shift, int X, int Y) override { MouseMove(Shift, X, Y); }
+  void DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    MouseUp(Button, Shift, X, Y);
+  }
+
+ protected:
+  void PaintsItself();
+  virtual void Paint() {}
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::DoMouseDown(Button, Shift, X, Y);
+  }
+  virtual void MouseMove(TShiftState Shift, int X, int Y) { TWinControl::DoMouseMove(Shift, X, Y); }
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::DoMouseUp(Button, Shift, X, Y);
+  }
+
+ private:
+  TPaintSurface* FSurface = nullptr;
 };

@@ -225,12 +225,24 @@ bool KvReadMemoryFigures(KvMemoryFigures& f) {
   return true;
 }
 
+namespace {
+std::function<bool(KvMemoryFigures&)>& WkMemoryFiguresSource() {
+  static std::function<bool(KvMemoryFigures&)> source;
+  return source;
+}
+}  // namespace
+
+void KvSetMemoryFiguresForTests(std::function<bool(KvMemoryFigures&)> Source) {
+  WkMemoryFiguresSource() = std::move(Source);
+}
+
 void GlobalMemoryStatus(MEMORYSTATUS* Buffer) {
   if (!Buffer) return;
   std::memset(Buffer, 0, sizeof(*Buffer));
   Buffer->dwLength = sizeof(MEMORYSTATUS);
   KvMemoryFigures f{};
-  if (!KvReadMemoryFigures(f)) return;
+  const auto& source = WkMemoryFiguresSource();
+  if (!(source ? source(f) : KvReadMemoryFigures(f))) return;
   if (f.TotalPhys > 0) {
     UInt64 inUse = f.TotalPhys > f.AvailPhys ? f.TotalPhys - f.AvailPhys : 0;
     Buffer->dwMemoryLoad = static_cast<DWORD>(inUse * 100 / f.TotalPhys);

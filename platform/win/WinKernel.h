@@ -1,6 +1,7 @@
 // Kernel calls: events and waits, thread handles, global memory, memory and disk status,
 // module loading. Safe from any thread unless noted.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -52,6 +53,9 @@ struct KvMemoryFigures {
   UInt64 TotalPhys, AvailPhys, TotalPageFile, AvailPageFile, TotalVirtual, AvailVirtual;
 };
 bool KvReadMemoryFigures(KvMemoryFigures& Figures);
+// Test hook: GlobalMemoryStatus takes its figures from Source (an empty function restores
+// /proc/meminfo), so tests reach the memory rule's refusals.
+void KvSetMemoryFiguresForTests(std::function<bool(KvMemoryFigures&)> Source);
 
 // ---- disk space from statvfs, 64-bit ----
 // Directory may be a folder or a file in it (existing or not: its folder is asked).

@@ -208,8 +208,8 @@ TEST(EqThreads, The15BandWorkerTakesItsDialogsPriority) {
     int offset;  // nice relative to the process
   };
   const Case cases[] = {{tpNormal, tpNormal, 0},
-                        {tpHigher, tpHigher, -1},
-                        {tpHighest, tpHighest, -2},
+                        {tpHigher, tpHigher, -5},
+                        {tpHighest, tpHighest, -10},
                         {9, tpNormal, 0},
                         {-1, tpNormal, 0}};
   errno = 0;

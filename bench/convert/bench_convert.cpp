@@ -1,0 +1,270 @@
+// The converter and the surround synthesis over a 10-minute 44.1 kHz stereo 16-bit input:
+// to 48 kHz EXTENSIBLE, to mono, 16 to 24-bit EXTENSIBLE; the 7.1 synthesis's stages (the
+// filter run and the reverb over one channel, normalising, the near/far mix, the interleave
+// of eight channels). Beside them the peers, when installed: SoX `rate`, `remix` and
+// `reverb` on the same frames read from a wave file (no output file).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchSmoke.h"
+#include "CnvrtEngine.h"
+#include "SynthFilters.h"
+#include "SynthOps.h"
+
+extern char** environ;
+
+namespace {
+
+const Cardinal kFrames = 44100 * KvBenchSeconds(600);
+
+// A stereo 16-bit wave file image: the 44-byte header and pseudo-random frames.
+const std::vector<Byte>& Input() {
+  static const std::vector<Byte> in = [] {
+    std::vector<Byte> v(44 + static_cast<std::size_t>(kFrames) * 4);
+    const auto h = MakePcmHeader(2, 44100, 16);
+    std::copy(h.begin(), h.end(), v.begin());
+    ApplySizePatch(v.data(), 44, v.size(), 44);
+    std::uint32_t s = 1;
+    for (std::size_t i = 44; i < v.size(); ++i) {
+      s = s * 1664525u + 1013904223u;
+      v[i] = static_cast<Byte>(s >> 24);
+    }
+    return v;
+  }();
+  return in;
+}
+
+class TVecSink : public TCnvrtSink {
+ public:
+  std::vector<Byte> B;
+  Byte* Resize(UInt64 n) override {
+    B.resize(n);
+    return B.data();
+  }
+  UInt64 Size() const override { return B.size(); }
+};
+
+void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate) {
+  const auto& in = Input();
+  TCnvrtSpec s;
+  s.NewFormatTag = tag;
+  s.NewNumChannels = ch;
+  s.NewBitsSample = s.NewValidBitsPerSample = bits;
+  s.NewSampleRate = rate;
+  s.NewBlockAlign = static_cast<Word>(ch * bits / 8);
+  s.NewAvgBytes = s.NewBlockAlign * rate;
+  s.NewChannelMask = tag == kWaveFormatExtensible ? 0x3 : 0;
+  s.thNewOutSrcArray = {1, 2};
+  s.thgfOrigHdr_HdrSize = 44;
+  s.thgfOrigHdr_SampleRate = 44100;
+  s.thgfOrigHdr_NumChannels = 2;
+  s.thgfOrigHdr_BlockAlign = 4;
+  s.thgfOrigHdr_DataSize = kFrames * 4;
+  s.thReadType = S16;
+  s.thChangeNumChannels = ch != 2;
+  s.thChangeBitsSample = bits != 16;
+  s.thUseLeft = s.thUseRight = true;
+  TWavFileHdr h;
+  h.HdrSize = 44;
+  h.BlockAlign = 4;
+  h.SampleRate = 44100;
+  h.DataSize = kFrames * 4;
+  for (auto _ : bs) {
+    TVecSink sink;
+    sink.Resize(CnvrtEstimate(h, rate, s.NewBlockAlign));
+    const std::size_t hs = WriteCnvrtHeader(s, sink.B.data());
+    UInt64 w = 0;
+    if (ConvertRun(s, in.data(), in.size(), sink, hs, w) != TCnvrtResult::Ok)
+      bs.SkipWithError("conversion failed");
+    benchmark::DoNotOptimize(sink.B.data());
+  }
+}
+void BM_ConvertTo48kExtensible(benchmark::State& bs) {
+  BenchConvert(bs, kWaveFormatExtensible, 2, 16, 48000);
+}
+void BM_ConvertToMono(benchmark::State& bs) { BenchConvert(bs, kWaveFormatPcm, 1, 16, 44100); }
+void BM_ConvertTo24BitExtensible(benchmark::State& bs) {
+  BenchConvert(bs, kWaveFormatExtensible, 2, 24, 44100);
+}
+BENCHMARK(BM_ConvertTo48kExtensible)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertToMono)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertTo24BitExtensible)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One mono channel of the synthesis: the left samples of the input.
+const std::vector<Byte>& Mono() {
+  static const std::vector<Byte> m = [] {
+    const auto& in = Input();
+    std::vector<Byte> v(static_cast<std::size_t>(kFrames) * 2);
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      v[2 * i] = in[44 + 4 * i];
+      v[2 * i + 1] = in[45 + 4 * i];
+    }
+    return v;
+  }();
+  return m;
+}
+
+void BM_SynthFilterRun(benchmark::State& bs) {
+  SetSynthBand(18000.0L, 300.0L);
+  const auto& m = Mono();
+  std::vector<Byte> out(m.size());
+  for (auto _ : bs) {
+    TSynthEQFields f;
+    f.thFullEQFrames = kFrames / 16;
+    f.thPartEQFrames = kFrames % 16;
+    TSynthEQState st;
+    SynthEQRun(f, m.data(), m.size(), out.data(), out.size(), st);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SynthFilterRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SynthReverbRun(benchmark::State& bs) {
+  const auto& m = Mono();
+  std::vector<Byte> out(m.size());
+  for (auto _ : bs) {
+    TSynthRvrbFields f;
+    f.thNumSmpl = kFrames;
+    f.thCombDelay1 = 1924;
+    SynthRvrbRun(f, m.data(), m.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SynthReverbRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SynthNormaliseAndMix(benchmark::State& bs) {
+  const auto& m = Mono();
+  std::vector<Byte> a(m.size()), out(m.size());
+  for (auto _ : bs) {
+    SynthNormalise(m.data(), a.data(), kFrames, 2, SynthNormFactor(SynthPeak(m.data(), kFrames, 2), 2));
+    SynthMixNearFar(a.data(), m.data(), out.data(), kFrames, 2, 0.794);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SynthNormaliseAndMix)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SynthInterleave71(benchmark::State& bs) {
+  const auto& m = Mono();
+  std::vector<Byte> out(m.size() * 8);
+  const Byte* ch[8];
+  std::size_t len[8];
+  for (int k = 0; k < 8; ++k) {
+    ch[k] = m.data();
+    len[k] = kFrames;
+  }
+  for (auto _ : bs) {
+    SynthInterleave(ch, len, 8, out.data(), kFrames, 2);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SynthInterleave71)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 7.1 combination in file mode: eight mono temporaries read through buffers into one
+// file through the safe writer.
+void BM_SynthCombineFiles71(benchmark::State& bs) {
+  char dir[] = "/tmp/kvbench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    bs.SkipWithError("no folder");
+    return;
+  }
+  const auto& m = Mono();
+  std::vector<Byte> file(80 + m.size());
+  const auto h = MakeExtHeader(1, 44100, 16, 0x1);
+  std::copy(h.begin(), h.end(), file.begin());
+  std::copy(m.begin(), m.end(), file.begin() + 80);
+  ApplySizePatch(file.data(), 80, file.size(), 80);
+  std::vector<String> temps;
+  for (int k = 0; k < 8; ++k) {
+    temps.push_back(std::string(dir) + "/~" + std::to_string(k) + ".wav");
+    std::FILE* f = std::fopen(temps.back().c_str(), "wb");
+    if (f == nullptr || std::fwrite(file.data(), 1, file.size(), f) != file.size())
+      bs.SkipWithError("no temporary");
+    if (f != nullptr) std::fclose(f);
+  }
+  const std::string out = std::string(dir) + "/out.wav";
+  for (auto _ : bs) {
+    const String err = SynthCombineFiles(
+        temps, 80, 2,
+        [](Byte* hd, UInt64 total) {
+          PatchFmtFields(hd, 80, 8, 16 * 44100, 16, 0x63F);
+          ApplySizePatch(hd, 80, total, 80);
+        },
+        out);
+    if (!err.empty()) bs.SkipWithError(err.c_str());
+  }
+  for (const String& t : temps) std::remove(t.c_str());
+  std::remove(out.c_str());
+  rmdir(dir);
+}
+BENCHMARK(BM_SynthCombineFiles71)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the peers --------------------------------------------------------------------------
+std::string g_wav;
+
+bool WritePeerInput() {
+  char dir[] = "/tmp/kvbench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return false;
+  g_wav = std::string(dir) + "/ten-minutes.wav";
+  std::FILE* f = std::fopen(g_wav.c_str(), "wb");
+  if (f == nullptr) return false;
+  const auto& in = Input();
+  const bool ok = std::fwrite(in.data(), 1, in.size(), f) == in.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void RemovePeerInput() {
+  if (g_wav.empty()) return;
+  std::remove(g_wav.c_str());
+  rmdir(g_wav.substr(0, g_wav.rfind('/')).c_str());
+}
+
+int Spawn(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BenchSox(benchmark::State& bs, std::vector<std::string> effect) {
+  if (g_wav.empty()) {
+    bs.SkipWithError("no peer input file");
+    return;
+  }
+  std::vector<std::string> a = {"sox", "-V1", "-D", g_wav, "-n"};
+  a.insert(a.end(), effect.begin(), effect.end());
+  for (auto _ : bs)
+    if (Spawn(a) != 0) {
+      bs.SkipWithError("sox is not installed or failed");
+      break;
+    }
+}
+void BM_SoxRate48k(benchmark::State& bs) { BenchSox(bs, {"rate", "48000"}); }
+void BM_SoxRemixMono(benchmark::State& bs) { BenchSox(bs, {"remix", "-"}); }
+void BM_SoxReverb(benchmark::State& bs) { BenchSox(bs, {"reverb"}); }
+BENCHMARK(BM_SoxRate48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxRemixMono)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxReverb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  WritePeerInput();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  RemovePeerInput();
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The editing commands through the real main window, offscreen, on a 10-minute 44.1 kHz
+// stereo file (2 s in a smoke run), each beside a plain peer on the same file in the same run:
+// `cp` of the file for the stream-building commands, SoX `vol` for the whole-range ramps.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AnswerAllDialogs.h"
+#include "BenchSmoke.h"
+#include "DSound.h"
+#include "EditSamples.h"
+#include "Forms.h"
+#include "Registry.h"
+#include "SysUtils.h"
+#include "TestEnv.h"
+#include "U_Cross.h"
+#include "U_Fade.h"
+#include "U_FrcSilen.h"
+#include "U_InsSmpl.h"
+#include "U_Main.h"
+#include "U_Paste.h"
+#include "WavBuilder.h"
+
+extern char** environ;
+
+namespace {
+
+std::string gEdFile, gEdDir;
+std::int64_t gEdBytes = 0;
+// Every box answered as the unattended service does, the delete question with Yes.
+class TEdDialogs : public TAnswerAllDialogs {
+ public:
+  int Message(const TMessageRequest& Request) override {
+    return Request.Buttons.Contains(mbYes) ? mrYes : TAnswerAllDialogs::Message(Request);
+  }
+};
+TEdDialogs gEdDialogs;
+int gEdPasteMethod = 1;  // what the paste dialog is answered with
+
+void EdPrepare() {
+  gEdDir = KvMakeTempSubdir("bench_edit");
+  gEdFile = gEdDir + "/ten.wav";
+  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
+  spec.data.resize(44100u * 4u * KvBenchSeconds(600));
+  for (std::size_t i = 0; i < spec.data.size(); ++i)
+    spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+  kvtest::WriteFile(gEdFile, kvtest::BuildWav(spec));
+  struct stat st {};
+  if (::stat(gEdFile.c_str(), &st) == 0) gEdBytes = st.st_size;
+  std::printf("bench file: %s (%lld bytes)\n", gEdFile.c_str(), static_cast<long long>(gEdBytes));
+}
+
+bool EdRun(std::vector<const char*> Argv) {
+  Argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, Argv[0], nullptr, nullptr, const_cast<char**>(Argv.data()), environ) != 0)
+    return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void EdOpen() {
+  if (MainForm->gfWrkStreamOpen) MainForm->CloseWrkStream();
+  MainForm->gfWavFileName = gEdFile;
+  MainForm->OpenWrkStream(gEdFile);
+  MainForm->GetWrkStreamHdrInfo();
+}
+
+void EdSelect(std::uint32_t First, std::uint32_t Count) {
+  TMainForm& f = *MainForm;
+  f.gfCursorPos = First;
+  f.gfFrom = f.gfOrigHdr.HdrSize + (First - 1) * f.gfOrigHdr.BlockAlign;
+  f.gfSelectedLength = Count;
+  f.gfSmplSelected = Count > 0;
+}
+
+std::uint32_t EdFrames() { return MainForm->gfOrigHdr.DataSize / MainForm->gfOrigHdr.BlockAlign; }
+
+// Cut a third of the file from its middle.
+void BM_Cut(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EdOpen();
+    EdSelect(EdFrames() / 3, EdFrames() / 3);
+    state.ResumeTiming();
+    if (!MainForm->EditWaveData(1)) state.SkipWithError("cut failed");
+  }
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Delete(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EdOpen();
+    EdSelect(EdFrames() / 3, EdFrames() / 3);
+    state.ResumeTiming();
+    if (!MainForm->EditWaveData(4)) state.SkipWithError("delete failed");
+  }
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Paste of a third of the file: Insert is one block; an Overwrite of the left channel goes
+// frame by frame.
+void EdPaste(benchmark::State& state, int Method) {
+  EdOpen();
+  EdSelect(1, EdFrames() / 3);
+  MainForm->EditWaveData(2);
+  gEdPasteMethod = Method;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EdOpen();
+    EdSelect(EdFrames() / 3, 0);
+    state.ResumeTiming();
+    if (!MainForm->EditWaveData(3)) state.SkipWithError("paste failed");
+  }
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+void BM_PasteBlock(benchmark::State& state) { EdPaste(state, 1); }
+void BM_PasteFrameByFrame(benchmark::State& state) { EdPaste(state, 0); }
+BENCHMARK(BM_PasteBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteFrameByFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Insert of as many frames as the file holds, in the middle.
+void BM_InsertLong(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EdOpen();
+    EdSelect(EdFrames() / 2, 0);
+    state.ResumeTiming();
+    MainForm->InsertSampleData1Click(nullptr);
+  }
+  state.SetBytesProcessed(state.iterations() * gEdBytes * 2);
+}
+BENCHMARK(BM_InsertLong)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerCp(benchmark::State& state) {
+  const std::string copy = gEdDir + "/copy.wav";
+  for (auto _ : state)
+    if (!EdRun({"cp", gEdFile.c_str(), copy.c_str()})) state.SkipWithError("cp failed");
+  DeleteFile(copy);
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_PeerCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole file faded out, and crossfaded, through the commands (the dialogs answered).
+void BM_FadeWholeFile(benchmark::State& state) {
+  EdOpen();
+  for (auto _ : state) {
+    EdSelect(1, EdFrames());
+    MainForm->FadeInOut1Click(nullptr);
+  }
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_FadeWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CrossfadeWholeFile(benchmark::State& state) {
+  EdOpen();
+  for (auto _ : state) {
+    EdSelect(1, EdFrames());
+    MainForm->CrossFade1Click(nullptr);
+  }
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_CrossfadeWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ramps alone, on the same frames in memory (no progress window, no overview rebuild).
+void BM_FadeKernel(benchmark::State& state) {
+  EdOpen();
+  Byte* data = static_cast<Byte*>(MainForm->gWrkStream->Memory()) + MainForm->gfOrigHdr.HdrSize;
+  for (auto _ : state) edit::ApplyFade(data, EdFrames(), {S16, 4, 3, 100, false});
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_FadeKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CrossfadeKernel(benchmark::State& state) {
+  EdOpen();
+  Byte* data = static_cast<Byte*>(MainForm->gWrkStream->Memory()) + MainForm->gfOrigHdr.HdrSize;
+  for (auto _ : state) edit::ApplyCrossfade(data, EdFrames(), 4, S16, 0, 1);
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_CrossfadeKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerSoxVol(benchmark::State& state) {
+  const std::string out = gEdDir + "/vol.wav";
+  for (auto _ : state)
+    if (!EdRun({"sox", gEdFile.c_str(), out.c_str(), "vol", "0.5"})) state.SkipWithError("sox not usable");
+  DeleteFile(out);
+  state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+BENCHMARK(BM_PeerSoxVol)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The dialogs of the commands answered as a user would.
+void EdAnswerModal(TCustomForm* Form) {
+  if (auto* p = dynamic_cast<TPasteDlg1*>(Form)) {
+    p->InsOvrRadGrp1->SetItemIndex(gEdPasteMethod);
+    if (gEdPasteMethod == 0) p->SrcRadGrp1->SetItemIndex(0);
+  } else if (auto* i = dynamic_cast<TInsDlg1*>(Form)) {
+    i->LenEdit->SetText(IntToStr(EdFrames()));
+  }
+  Form->SetModalResult(mrOk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KvSetUpTestEnvironment();
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  return VclMain(argc, argv, [&] {
+    SetDialogService(&gEdDialogs);
+    SetModalHook(EdAnswerModal);
+    RegisterDirectSoundModule();
+    {
+      TRegistry reg;
+      reg.SetRootKey(HKEY_CURRENT_USER);
+      reg.OpenKey(kPrgmDataKey, true);
+      reg.WriteString("InstallDir", KvTestDir() + "/data/Veltrix");
+    }
+    EdPrepare();
+    Application->CreateForm(MainForm);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetModalHook(nullptr);
+    SetDialogService(nullptr);
+    return 0;
+  });
+}

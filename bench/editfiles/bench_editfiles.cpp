@@ -1,0 +1,199 @@
+// The file-level commands' hot paths on a 10-minute 44.1 kHz input (2 s in a smoke run):
+// split in two, abrupt merge, six-channel 24-bit separate and combine in both modes, each
+// beside `cp` of the input; the silence scan beside SoX `stats` on the same stereo file. All
+// measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchPeer.h"
+#include "BenchSmoke.h"
+#include "FileOpsChannels.h"
+#include "FileOpsMerge.h"
+#include "FileOpsNames.h"
+#include "FileOpsSilence.h"
+#include "SafeFileWriter.h"
+#include "TestEnv.h"
+#include "WavBuilder.h"
+
+namespace {
+
+struct TBfInput {
+  std::string dir, stereo, six;
+  std::vector<std::uint8_t> stereoBytes, sixBytes;
+  kvtest::BuiltWavLayout sixLay;
+};
+
+const TBfInput& Input() {
+  static TBfInput in = [] {
+    KvSetUpTestEnvironment();
+    TBfInput i;
+    i.dir = KvMakeTempSubdir("bench_editfiles");
+    const std::size_t frames = 44100u * KvBenchSeconds(600);
+    // Sound with a 2-second silence every 30 seconds, so the scan cuts and writes nothing.
+    kvtest::WavSpec s = kvtest::WavSpec::Pcm(2, 16);
+    s.data.resize(frames * 4);
+    for (std::size_t f = 0; f < frames; ++f) {
+      const bool quiet = (f / 44100) % 30 >= 28;
+      const auto v =
+          static_cast<std::int16_t>(quiet ? 0 : (static_cast<std::int32_t>(f * 2654435761u >> 16) | 0x400));
+      std::memcpy(&s.data[f * 4], &v, 2);
+      std::memcpy(&s.data[f * 4 + 2], &v, 2);
+    }
+    i.stereoBytes = kvtest::BuildWav(s);
+    i.stereo = i.dir + "/stereo.wav";
+    kvtest::WriteFile(i.stereo, i.stereoBytes);
+    kvtest::WavSpec six = kvtest::WavSpec::Extensible(6, 24, 0x3F);
+    six.data.resize(frames * 18);
+    for (std::size_t b = 0; b < six.data.size(); ++b)
+      six.data[b] = static_cast<std::uint8_t>(b * 2654435761u >> 24);
+    i.sixBytes = kvtest::BuildWav(six, &i.sixLay);
+    i.six = i.dir + "/six.wav";
+    kvtest::WriteFile(i.six, i.sixBytes);
+    return i;
+  }();
+  return in;
+}
+
+void BfPeerCp(benchmark::State& st, const std::string& Src) {
+  const std::string dst = Input().dir + "/cp.wav";
+  for (auto _ : st) KvSpawnPeer({"cp", Src, dst});
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                       static_cast<std::int64_t>(kvtest::ReadFile(Src).size()));
+}
+
+void BM_PeerCpStereo(benchmark::State& st) { BfPeerCp(st, Input().stereo); }
+void BM_PeerCpSix(benchmark::State& st) { BfPeerCp(st, Input().six); }
+
+void BM_SplitInTwo(benchmark::State& st) {
+  const auto& b = Input().stereoBytes;
+  const std::size_t split = 44 + (b.size() - 44) / 8 * 4;
+  for (auto _ : st) {
+    for (int part = 0; part < 2; ++part) {
+      const std::size_t from = part == 0 ? 44 : split, to = part == 0 ? split : b.size();
+      std::vector<std::uint8_t> hdr(b.begin(), b.begin() + 44);
+      ApplySizePatch(hdr.data(), 44, 44 + to - from, 44);
+      SafeFileWriter w;
+      w.Begin(Input().dir + (part == 0 ? "/p1.wav" : "/p2.wav"));
+      w.Write(hdr.data(), 44);
+      w.Write(b.data() + from, to - from);
+      w.Commit(44 + to - from);
+    }
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(b.size()));
+}
+
+void BM_MergeAbrupt(benchmark::State& st) {
+  const auto& b = Input().stereoBytes;
+  const int fd = ::open(Input().stereo.c_str(), O_RDONLY);
+  auto read = [fd](std::uint64_t pos, std::uint8_t* dst, std::size_t n) -> std::size_t {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t k = ::pread(fd, dst + done, n - done, static_cast<off_t>(pos + done));
+      if (k <= 0) break;
+      done += static_cast<std::size_t>(k);
+    }
+    return done;
+  };
+  fileops::TMergeJob job{4, S16, 44, static_cast<std::uint32_t>(b.size() - 44), 0, false, false};
+  for (auto _ : st) {
+    st.PauseTiming();
+    TMemoryStream wrk;
+    wrk.SetSizeUninitialized(static_cast<Int64>(b.size()));
+    std::memcpy(wrk.Memory(), b.data(), b.size());
+    st.ResumeTiming();
+    fileops::MergeIntoStream(wrk, 44, job, read, [](const char*) {});
+    benchmark::DoNotOptimize(wrk.Memory());
+  }
+  ::close(fd);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(b.size()));
+}
+
+fileops::TSeparateJob SixJob(bool FileMode) {
+  const TBfInput& in = Input();
+  fileops::TSeparateJob j;
+  j.Header = in.sixBytes.data();
+  j.HdrSize = static_cast<std::uint32_t>(in.sixLay.firstSample);
+  j.FmtPos = in.sixLay.fmtOffset;
+  j.Data = in.sixBytes.data() + j.HdrSize;
+  j.Frames = (in.sixBytes.size() - j.HdrSize) / 18;
+  j.Channels = 6;
+  j.Bytes = 3;
+  j.SampleRate = 44100;
+  TExtensChansArray used, ext;
+  BuildChanTable(0x3F, used);
+  PackChanTable(used, ext);
+  j.Names = fileops::SeparateOutputNames(in.six, ext, 6);
+  for (const auto& n : j.Names) j.Masks.push_back(fileops::ChanFilePrefix(n));
+  j.FileMode = FileMode;
+  return j;
+}
+
+void BM_Separate(benchmark::State& st) {
+  const fileops::TSeparateJob j = SixJob(st.range(0) != 0);
+  for (auto _ : st) fileops::WriteSeparated(j);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                       static_cast<std::int64_t>(Input().sixBytes.size()));
+}
+
+void BM_Combine(benchmark::State& st) {
+  const fileops::TSeparateJob s = SixJob(false);
+  fileops::WriteSeparated(s);
+  fileops::TCombineJob j;
+  for (const auto& n : s.Names) {
+    fileops::TCombineInput in{n, {}};
+    fileops::ReadCombineHeader(n, in.Hdr);
+    j.Inputs.push_back(in);
+  }
+  const auto first = kvtest::ReadFile(s.Names[0]);
+  const auto& h = j.Inputs[0].Hdr;
+  j.Frames = s.Frames;
+  j.Bytes = 3;
+  j.Header =
+      fileops::CombinedHeader(first.data(), h.DataStart, h.FmtPos, h.FactPos, 6, 3, 44100, 0x3F, j.Frames);
+  j.OutPath = Input().dir + "/combined.wav";
+  j.FileMode = st.range(0) != 0;
+  for (auto _ : st) fileops::WriteCombined(j);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                       static_cast<std::int64_t>(Input().sixBytes.size()));
+}
+
+void BM_SilenceScan(benchmark::State& st) {
+  const auto& b = Input().stereoBytes;
+  fileops::TSilenceParams p;
+  p.ReadType = S16;
+  p.BlockAlign = 4;
+  p.HdrSize = 44;
+  p.Threshold = 200;
+  p.MinFrames = 44100;
+  std::uint32_t segments = 0;
+  for (auto _ : st) {
+    segments = fileops::ScanTracks(b.data(), b.size(), p, [](std::uint64_t, std::uint64_t, std::uint32_t) {
+               }).Segments;
+    benchmark::DoNotOptimize(segments);
+  }
+  st.counters["segments"] = segments;
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(b.size()));
+}
+
+void BM_PeerSoxStats(benchmark::State& st) {
+  for (auto _ : st) KvSpawnPeer({"sox", Input().stereo, "-n", "stats"});
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                       static_cast<std::int64_t>(Input().stereoBytes.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PeerCpStereo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitInTwo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeAbrupt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerCpSix)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Separate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Combine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SilenceScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerSoxStats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,196 @@
+#include "SynthFilters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EqFilterBank.h"
+#include "SampleCodec.h"
+
+TSynthCoefSet SynthLPCoefs[3];
+TSynthCoefSet SynthHPCoefs[3];
+
+namespace {
+constexpr Extended kPi = 3.14159265358979323846264338327950288L;
+const Cardinal kSynthRates[3] = {44100, 48000, 96000};
+
+inline Integer RoundExt(Extended v) { return static_cast<Integer>(std::llrint(v)); }
+
+// Reads a mono sample of Bytes bytes (2: 16-bit, 3: 24-bit), sign extended.
+inline Integer LoadMono(const Byte* p, int Bytes) { return wave::LoadSample(p, Bytes); }
+}  // namespace
+
+void CalcFltrCoefs(int HighPass, Extended& A0, Extended& A1, Extended& B1, Extended& B2, Extended Fc) {
+  const Extended half = 0.5L;
+  Extended rp = -std::cos(kPi / 4), ip = std::sin(kPi / 4);
+  const Extended r = 100.0L / (100.0L - 0.025L);
+  const Extended es = std::sqrt(r * r - 1);
+  const Extended vx = half * std::log(1 / es + std::sqrt(1 / (es * es) + 1));
+  Extended kx = half * std::log(1 / es + std::sqrt(1 / (es * es) - 1));
+  kx = (std::exp(kx) + std::exp(-kx)) / 2;
+  rp = rp * ((std::exp(vx) - std::exp(-vx)) / 2) / kx;
+  ip = ip * ((std::exp(vx) + std::exp(-vx)) / 2) / kx;
+
+  const Extended t = 2 * std::tan(half);
+  const Extended w = 2 * kPi * Fc;
+  const Extended m = rp * rp + ip * ip;
+  Extended d = 4 - 4 * rp * t + m * t * t;
+  const Extended x0 = t * t / d, x1 = 2 * t * t / d, x2 = t * t / d;
+  const Extended y1 = (8 - 2 * m * t * t) / d;
+  const Extended y2 = (-4 - 4 * rp * t - m * t * t) / d;
+
+  const Extended k = HighPass ? -std::cos(w / 2 + half) / std::cos(w / 2 - half)
+                              : std::sin(half - w / 2) / std::sin(half + w / 2);
+  d = 1 + y1 * k - y2 * k * k;
+  Extended a0 = (x0 - x1 * k + x2 * k * k) / d;
+  Extended a1 = (-2 * x0 * k + x1 + x1 * k * k - 2 * x2 * k) / d;
+  Extended a2 = (x0 * k * k - x1 * k + x2) / d;
+  Extended b1 = (2 * k + y1 + y1 * k * k - 2 * y2 * k) / d;
+  const Extended b2 = (-k * k - y1 * k + y2) / d;
+  if (HighPass) {
+    a1 = -a1;
+    b1 = -b1;
+  }
+  const Extended g = HighPass ? (a0 - a1 + a2) / (1 - (b2 - b1)) : (a0 + a1 + a2) / (1 - (b1 + b2));
+  a0 /= g;
+  a1 /= g;
+  a2 /= g;
+  A0 = a0;
+  A1 = a1;
+  B1 = b1;
+  B2 = b2;
+}
+
+void SetSynthBand(const Extended LowPassHz[3], const Extended HighPassHz[3]) {
+  for (int r = 0; r < 3; ++r) {
+    auto& lp = SynthLPCoefs[r];
+    auto& hp = SynthHPCoefs[r];
+    CalcFltrCoefs(0, lp.A0, lp.A1, lp.B1, lp.B2, LowPassHz[r] / kSynthRates[r]);
+    CalcFltrCoefs(1, hp.A0, hp.A1, hp.B1, hp.B2, HighPassHz[r] / kSynthRates[r]);
+  }
+}
+
+void SetStraightCenterBand() {
+  static const TSynthCoefSet lp[3] = {{0.0563752567L, 0.1127505134L, 1.2303496395L, -0.4558506663L},
+                                      {0.0487517171L, 0.0975034343L, 1.2905696728L, -0.4855765414L},
+                                      {0.0141424500L, 0.0282849001L, 1.6397063814L, -0.6962761816L}};
+  static const TSynthCoefSet hp[3] = {{0.9040908821L, -1.8081817643L, 1.7987708234L, -0.8175927051L},
+                                      {0.9115364157L, -1.8230728314L, 1.8150678539L, -0.8310778089L},
+                                      {0.9547681412L, -1.9095362825L, 1.9074446149L, -0.9116279501L}};
+  for (int r = 0; r < 3; ++r) {
+    SynthLPCoefs[r] = lp[r];
+    SynthHPCoefs[r] = hp[r];
+  }
+}
+
+int SynthRateIndex(Cardinal SampleRate) { return SampleRate == 48000 ? 1 : SampleRate == 96000 ? 2 : 0; }
+
+TSynthEQState& SynthEQState() {
+  static TSynthEQState state;
+  return state;
+}
+
+bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
+                TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
+  const int ba = f.thBlockAlign;
+  const int bytes = f.thBits == 24 ? 3 : 2;
+  const UInt64 n = UInt64{f.thFullEQFrames} * kEqBlockFrames + f.thPartEQFrames;
+  if (ba < bytes || n * static_cast<UInt64>(ba) > InAvail || n * static_cast<UInt64>(ba) > OutAvail)
+    return false;
+  const Cardinal sr = f.thSr < 3 ? f.thSr : 0;
+  TEqBandCoefs C;
+  C.LPb0 = SynthLPCoefs[sr].A0;
+  C.LPb1 = SynthLPCoefs[sr].A1;
+  C.LPa1 = SynthLPCoefs[sr].B1;
+  C.LPa2 = SynthLPCoefs[sr].B2;
+  C.HPb0 = SynthHPCoefs[sr].A0;
+  C.HPb1 = SynthHPCoefs[sr].A1;
+  C.HPa1 = SynthHPCoefs[sr].B1;
+  C.HPa2 = SynthHPCoefs[sr].B2;
+  const Integer hi = wave::MaxSample(bytes), lo = wave::MinSample(bytes);
+
+  if (Progress) Progress(0);
+  if (f.thFirst) st.In1[0] = st.In1[1] = 0;
+  bool first = f.thFirst;
+  auto block = [&](int count) {
+    Integer x[2 + kEqBlockFrames] = {st.In1[0], st.In1[1]};
+    for (int i = 0; i < count; ++i) x[2 + i] = LoadMono(In + static_cast<std::ptrdiff_t>(i) * ba, bytes);
+    if (first) {
+      st.Out1[0] = st.Out1[1] = 0;
+      st.In2[0] = st.In2[1] = 0;
+      st.Out2[0] = st.Out2[1] = 0;
+    }
+    Integer L[2 + kEqBlockFrames] = {st.In2[0], st.In2[1]};
+    Integer hp[kEqBlockFrames];
+    EqLowPass(x + 2, kEqBlockFrames, C, st.Out1, L + 2);
+    EqHighPass(L + 2, kEqBlockFrames, C, 1.0f, st.Out2, hp);
+    for (int i = 0; i < count; ++i) {
+      Integer v = RoundExt(hp[i] * 0.562L);
+      v = std::clamp(v, lo, hi);
+      wave::StoreSample(Out + static_cast<std::ptrdiff_t>(i) * ba, bytes, v);
+    }
+    st.In1[0] = x[kEqBlockFrames];
+    st.In1[1] = x[kEqBlockFrames + 1];
+    st.In2[0] = L[kEqBlockFrames];
+    st.In2[1] = L[kEqBlockFrames + 1];
+    f.thFirst = first = false;
+    In += static_cast<std::ptrdiff_t>(count) * ba;
+    Out += static_cast<std::ptrdiff_t>(count) * ba;
+  };
+  for (Cardinal b = 1; b <= f.thFullEQFrames; ++b) {
+    block(kEqBlockFrames);
+    if (b % 1000 == 0 && Progress) Progress(b);
+  }
+  if (f.thPartEQFrames != 0) block(static_cast<int>(std::min<Cardinal>(f.thPartEQFrames, kEqBlockFrames)));
+  f.thDoEQ = true;
+  return true;
+}
+
+void SynthRvrbTaps(Cardinal D1, Cardinal SR, Cardinal (&Taps)[6]) {
+  static const int kMul[6] = {0, 1100, 1500, 1300, 1400, 1200};
+  Taps[0] = D1;
+  for (int k = 1; k < 6; ++k)
+    Taps[k] = SR == 0 ? 0 : static_cast<Cardinal>(std::llrint(static_cast<Extended>(D1) / SR * kMul[k]));
+}
+
+bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
+                  const std::function<void(Cardinal)>& Progress) {
+  f.thRvrbOk = false;
+  const Cardinal SR = f.thSampleRate;
+  const int bytes = f.thReadType == 5 ? 3 : (f.thReadType == 3 || f.thReadType == 4) ? 2 : 0;
+  const Cardinal n = bytes == 0 ? 0 : f.thNumSmpl;
+  if (SR == 0 || UInt64{n} * static_cast<UInt64>(bytes) > InAvail ||
+      UInt64{n} * static_cast<UInt64>(bytes) > OutAvail)
+    return false;
+  std::vector<Integer> DelayBuf(std::max<std::size_t>(96001, std::size_t{SR} + 1), 0);
+  Cardinal WritePos = 0;
+  const Cardinal D1 = std::max<Cardinal>(f.thCombDelay1, 800);
+  SynthRvrbTaps(D1, SR, f.CombDelay);
+  Cardinal ReadPos = ((WritePos - D1 + SR + 1) % SR) + 1;
+  if (Progress) Progress(0);
+  const Integer hi = bytes ? wave::MaxSample(bytes) : 0, lo = bytes ? wave::MinSample(bytes) : 0;
+  const Extended V = f.thCombVol;
+  const Extended W[6] = {V, V - 0.05L, V - 0.1L, V - 0.15L, V - 0.2L, V - 0.25L};
+  for (Cardinal c = 0; c < n; ++c) {
+    Integer x = wave::LoadSample(In + static_cast<std::size_t>(c) * bytes, bytes);
+    Integer cv[6];
+    cv[0] = DelayBuf[ReadPos];
+    for (int k = 1; k < 6; ++k) {
+      Cardinal t = ReadPos + f.CombDelay[k];
+      if (t > SR) t -= SR;
+      cv[k] = DelayBuf[std::min<std::size_t>(t, DelayBuf.size() - 1)];
+    }
+    for (int k = 0; k < 6; ++k) cv[k] = RoundExt(cv[k] * W[k]);
+    x = std::clamp(RoundExt((Int64{x} + cv[0]) * 0.6L), lo, hi);
+    DelayBuf[WritePos] = x;
+    if (f.thDoReverb)
+      x = RoundExt((Int64{x} + cv[1] + cv[2] + cv[3] + cv[4] + cv[5]) * 0.5L);
+    else
+      x = RoundExt(x * 0.5L);
+    wave::StoreSample(Out + static_cast<std::size_t>(c) * bytes, bytes, std::clamp(x, lo, hi));
+    if (++WritePos == SR + 1) WritePos = 0;
+    if (++ReadPos == SR + 1) ReadPos = 0;
+    if (c % 1000 == 0 && Progress) Progress(c);
+  }
+  f.thRvrbOk = true;
+  return true;
+}

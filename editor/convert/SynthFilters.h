@@ -1,0 +1,79 @@
+// The surround synthesis filters without threads or widgets: the two-pole design routine
+// CalcFltrCoefs, the coefficient sets, the low-pass / high-pass cascade of TSynthEQThread
+// (on the equalizer bank's band kernel) and the echo / reverb delay line of
+// TSynth_RvrbThread. Arithmetic is x87 extended, rounding ties to even where stored back.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "EqCoeffTables.h"
+#include "SysTypes.h"
+
+// a0, a1, b1, b2 of one section; y[n] = a0 x[n] + a1 x[n-1] + a0 x[n-2] + b1 y[n-1] + b2 y[n-2].
+struct TSynthCoefSet {
+  Extended A0 = 0, A1 = 0, B1 = 0, B2 = 0;
+};
+
+// SynthLPCoefs, SynthHPCoefs: one set per rate index (0 44,100 Hz, 1 48,000 Hz, 2 96,000 Hz).
+extern TSynthCoefSet SynthLPCoefs[3];
+extern TSynthCoefSet SynthHPCoefs[3];
+
+// The two-pole Chebyshev design (0.025 per cent ripple) by the bilinear transform.
+// HighPass 0 low-pass, 1 high-pass; Fc = cut-off / sample rate, above 0 and at most 0.5.
+void CalcFltrCoefs(int HighPass, Extended& A0, Extended& A1, Extended& B1, Extended& B2, Extended Fc);
+// Fills both sets of all three rates: low-pass at LowPassHz[r], high-pass at HighPassHz[r].
+void SetSynthBand(const Extended LowPassHz[3], const Extended HighPassHz[3]);
+inline void SetSynthBand(Extended LowPassHz, Extended HighPassHz) {
+  const Extended lp[3] = {LowPassHz, LowPassHz, LowPassHz}, hp[3] = {HighPassHz, HighPassHz, HighPassHz};
+  SetSynthBand(lp, hp);
+}
+// The front-centre band of the straight modes (4,000 Hz low-pass, 1,000 Hz high-pass), held.
+void SetStraightCenterBand();
+// Rate index of a sample rate: 1 for 48,000 Hz, 2 for 96,000 Hz, else 0.
+int SynthRateIndex(Cardinal SampleRate);
+
+// SynthEQState: the histories the cascade keeps between runs.
+struct TSynthEQState {
+  Integer In1[2] = {0, 0};  // section 1 inputs, [1] the later
+  Extended Out1[2] = {0, 0};
+  Integer In2[2] = {0, 0};  // section 2 inputs: section 1's rounded outputs
+  Extended Out2[2] = {0, 0};
+};
+TSynthEQState& SynthEQState();
+
+struct TSynthEQFields {
+  bool thFirst = true;
+  Word thBlockAlign = 2;
+  Cardinal thFullEQFrames = 0;
+  Cardinal thPartEQFrames = 0;
+  Word thBits = 16;
+  Cardinal thSr = 0;
+  bool thDoEQ = false;
+};
+
+// Runs the cascade from In to Out (thFullEQFrames blocks of 16 samples, then the partial
+// block). Progress(block) after every 1,000th block. False (thDoEQ stays false) when the
+// input or output is too short for the counts.
+bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
+                TSynthEQState& State = SynthEQState(), const std::function<void(Cardinal)>& Progress = {});
+
+struct TSynthRvrbFields {
+  Cardinal thNumSmpl = 0;
+  Integer thReadType = 3;  // 3 or 4: 16-bit samples, 5: 24-bit, else nothing is processed
+  Integer thBlockAlign = 2;
+  Single thCombVol = 0.3f;
+  Cardinal thCombDelay1 = 0;
+  bool thDoReverb = true;
+  Cardinal thSampleRate = 44100;
+  bool thRvrbOk = false;
+  Cardinal CombDelay[6] = {0, 0, 0, 0, 0, 0};  // [1]..[5]: CombDelay2..6, as the run set them
+};
+
+// The tap offsets of a main delay (already raised to 800) at a rate.
+void SynthRvrbTaps(Cardinal D1, Cardinal SR, Cardinal (&Taps)[6]);
+
+// Runs the delay line from In to Out. Progress(c) at c mod 1000 = 0. False when the streams
+// are too short for thNumSmpl (thRvrbOk stays false).
+bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
+                  const std::function<void(Cardinal)>& Progress = {});

@@ -1,0 +1,180 @@
+#include "SynthOps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "SafeFileWriter.h"
+#include "SampleCodec.h"
+#include "Streams.h"
+#include "WaveChunkWalk.h"
+
+namespace {
+inline Integer Ld(const Byte* p, std::size_t i, int Bytes) {
+  return wave::LoadSample(p + i * static_cast<std::size_t>(Bytes), Bytes);
+}
+inline void St(Byte* p, std::size_t i, int Bytes, Int64 v) {
+  wave::StoreSaturated(p + i * static_cast<std::size_t>(Bytes), Bytes, v);
+}
+inline Int64 OpsRound(Extended v) { return std::llrint(v); }
+}  // namespace
+
+Integer SynthFullScale(int Bytes) { return Bytes == 3 ? 8388607 : 32767; }
+
+Integer SynthPeak(const Byte* p, std::size_t n, int Bytes) {
+  Integer peak = 0;
+  for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(Ld(p, i, Bytes)));
+  return peak;
+}
+
+double SynthNormFactor(Integer Peak, int Bytes) {
+  return Peak == 0 ? 0.0 : static_cast<double>(SynthFullScale(Bytes)) / Peak;
+}
+
+void SynthNormalise(const Byte* src, Byte* dst, std::size_t n, int Bytes, double Factor) {
+  const Extended f = Factor;
+  for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound(Ld(src, i, Bytes) * f));
+}
+
+void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t n, std::size_t Delay,
+                      int Bytes) {
+  const std::size_t b = static_cast<std::size_t>(Bytes);
+  const std::size_t lead = std::min(Delay, n);
+  const std::size_t body = std::min(Count, n - lead);
+  std::memset(dst, 0, lead * b);
+  std::memmove(dst + lead * b, src, body * b);
+  std::memset(dst + (lead + body) * b, 0, (n - lead - body) * b);
+}
+
+void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes) {
+  Integer peak = 0;
+  for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(Ld(a, i, Bytes) + Ld(b, i, Bytes)));
+  const Extended f = SynthNormFactor(peak, Bytes);
+  for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound((Ld(a, i, Bytes) + Ld(b, i, Bytes)) * f));
+}
+
+void SynthMixNearFar(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Level) {
+  Int64 peak = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int64 v = Ld(a, i, Bytes) + OpsRound(0.2L * Ld(b, i, Bytes));
+    peak = std::max(peak, v < 0 ? -v : v);
+  }
+  // The factor is held as a double, as the dialog's D is.
+  const double D =
+      peak == 0 ? 0.0 : static_cast<double>(static_cast<Extended>(SynthFullScale(Bytes)) / peak * Level);
+  const Extended f = D;
+  for (std::size_t i = 0; i < n; ++i)
+    St(dst, i, Bytes, OpsRound((0.2L * Ld(b, i, Bytes) + Ld(a, i, Bytes)) * f));
+}
+
+namespace {
+// Every channel holds all n samples: a straight copy, the sample width fixed at compile time.
+template <std::size_t B>
+void InterleaveWhole(const Byte* const* Chans, int Count, Byte* dst, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    for (int c = 0; c < Count; ++c, dst += B) std::memcpy(dst, Chans[c] + i * B, B);
+}
+}  // namespace
+
+void SynthInterleave(const Byte* const* Chans, const std::size_t* ChanSamples, int Count, Byte* dst,
+                     std::size_t n, int Bytes) {
+  if (std::all_of(ChanSamples, ChanSamples + Count, [n](std::size_t l) { return l >= n; })) {
+    if (Bytes == 2)
+      InterleaveWhole<2>(Chans, Count, dst, n);
+    else
+      InterleaveWhole<3>(Chans, Count, dst, n);
+    return;
+  }
+  const std::size_t b = static_cast<std::size_t>(Bytes);
+  Byte last[8][3] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < Count; ++c) {
+      if (i < ChanSamples[c]) std::memcpy(last[c], Chans[c] + i * b, b);
+      std::memcpy(dst, last[c], b);
+      dst += b;
+    }
+  }
+}
+
+std::size_t FindFmtChunk(const Byte* Hdr, std::size_t HdrSize) {
+  if (HdrSize < 12) return 0;
+  const TWavHdrWalk w = WalkWavHeader(Hdr, HdrSize);
+  return w.FmtChunkPos >= 12 && w.FmtChunkPos + 36 <= HdrSize ? static_cast<std::size_t>(w.FmtChunkPos) : 0;
+}
+
+bool PatchFmtFields(Byte* Hdr, std::size_t HdrSize, Word Channels, DWORD AvgBytes, Word BlockAlign,
+                    std::uint32_t Mask) {
+  const std::size_t c = FindFmtChunk(Hdr, HdrSize);
+  if (c == 0) return false;
+  // Offsets from the chunk id: channels 10, byte rate 16, block align 20, mask 28.
+  PutLE16(Hdr + c + 10, Channels);
+  PutLE32(Hdr + c + 16, AvgBytes);
+  PutLE16(Hdr + c + 20, BlockAlign);
+  if (Mask != UINT32_MAX) PutLE32(Hdr + c + 28, Mask);
+  return true;
+}
+
+std::vector<Byte> SynthTempHeader(const Byte* SrcHdr, std::size_t HdrSize, Word FormatTag,
+                                  Cardinal SampleRate, Word BitsSample, Word SrcBlockAlign, Word SrcChannels,
+                                  Word& BlockAlign) {
+  std::vector<Byte> h;
+  if (FormatTag == kWaveFormatPcm) {
+    BlockAlign = BitsSample == 16 ? 2 : 3;
+    const auto ext = MakeExtHeader(1, SampleRate, static_cast<Word>(BlockAlign * 8), 0x1, BitsSample);
+    h.assign(ext.begin(), ext.end());
+    std::memcpy(h.data(), SrcHdr, 12);  // "RIFF", the source's size, "WAVE"
+    PutLE16(h.data() + kHdrOffBitsSample, BitsSample);
+  } else if (FormatTag == kWaveFormatExtensible) {
+    BlockAlign = SrcChannels ? static_cast<Word>(SrcBlockAlign / SrcChannels) : 0;
+    h.assign(SrcHdr, SrcHdr + HdrSize);
+    if (!PatchFmtFields(h.data(), h.size(), 1, BlockAlign * SampleRate, BlockAlign, 0x1)) h.clear();
+  }
+  return h;
+}
+
+String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize, int Bytes,
+                         const std::function<void(Byte* Hdr, UInt64 Total)>& PatchHeader,
+                         const String& OutName, const std::function<void(UInt64 Frames)>& Progress) {
+  const std::size_t count = Temps.size(), B = static_cast<std::size_t>(Bytes);
+  if (count == 0 || count > 8 || B < 2 || B > 3) return "Invalid File Format";
+  std::vector<std::unique_ptr<TFileStream>> in;
+  for (const String& t : Temps) in.push_back(std::make_unique<TFileStream>(t, fmOpenRead));
+  std::vector<Byte> hdr(HdrSize);
+  in[0]->ReadBuffer(hdr.data(), HdrSize);
+  for (std::size_t k = 1; k < count; ++k) in[k]->Seek(HdrSize, soBeginning);
+  const UInt64 n = static_cast<UInt64>(std::max<Int64>(in[0]->Size() - HdrSize, 0)) / B;
+  const UInt64 total = n * B * count + HdrSize;
+  PatchHeader(hdr.data(), total);
+  SafeFileWriter out;
+  if (!out.Begin(OutName) || !out.Write(hdr.data(), HdrSize)) return out.Error();
+  constexpr std::size_t kBlock = 65536;
+  std::vector<std::vector<Byte>> buf(count, std::vector<Byte>(kBlock * B));
+  std::vector<std::array<Byte, 3>> last(count, std::array<Byte, 3>{});
+  std::vector<Byte> frames(kBlock * B * count);
+  for (UInt64 done = 0; done < n;) {
+    const std::size_t m = static_cast<std::size_t>(std::min<UInt64>(kBlock, n - done));
+    const Byte* chans[8];
+    std::size_t lens[8];
+    for (std::size_t k = 0; k < count; ++k) {
+      const Int64 got = in[k]->Read(buf[k].data(), static_cast<Int64>(m * B));
+      std::size_t have = static_cast<std::size_t>(std::max<Int64>(got, 0)) / B;
+      // A shorter temporary repeats the last sample it delivered.
+      if (have == 0) {
+        std::memcpy(buf[k].data(), last[k].data(), B);
+        have = 1;
+      }
+      std::memcpy(last[k].data(), buf[k].data() + (have - 1) * B, B);
+      chans[k] = buf[k].data();
+      lens[k] = have;
+    }
+    SynthInterleave(chans, lens, static_cast<int>(count), frames.data(), m, Bytes);
+    if (!out.Write(frames.data(), m * B * count)) return out.Error();
+    done += m;
+    if (Progress) Progress(done);
+  }
+  in.clear();
+  if (!out.Commit(total)) return out.Error();
+  return "";
+}

@@ -1,0 +1,64 @@
+// The surround pipeline's sample steps over mono sample spans (2- or 3-byte samples after a
+// stream's header): peak, normalise, the delayed copy, the front sum, the mix of the near and
+// far channels, the interleave of the temporaries, and the temporaries' header. Arithmetic in
+// extended precision, rounding halves to even, results clipped to the sample width. A silent
+// stream (peak 0) stays silent: nothing is divided by its peak.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "SysTypes.h"
+#include "WaveHeader.h"
+
+// Full scale F of a sample width: 32,767 or 8,388,607.
+Integer SynthFullScale(int Bytes);
+
+// The largest absolute sample of n samples.
+Integer SynthPeak(const Byte* p, std::size_t n, int Bytes);
+// F / peak as a double; 0 for a silent stream.
+double SynthNormFactor(Integer Peak, int Bytes);
+// Each sample of src becomes round(sample x Factor), clipped, in dst (which may be src).
+void SynthNormalise(const Byte* src, Byte* dst, std::size_t n, int Bytes, double Factor);
+
+// dst (n samples) := Delay zero samples, then Count samples of src, then zeros to its end.
+void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t n, std::size_t Delay,
+                      int Bytes);
+
+// The normalised sum of two fronts: peak of a + b, then round((a + b) x F / peak), clipped.
+void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes);
+
+// The back and side mix: the peak of a + round(0.2 x b); factor F / peak x Level; each
+// sample round((0.2 x b + a) x factor), clipped, into dst.
+void SynthMixNearFar(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Level);
+
+// Interleaves Count mono channels into frames: frame i holds sample i of each in order.
+// A channel shorter than n repeats the last sample it delivered.
+void SynthInterleave(const Byte* const* Chans, const std::size_t* ChanSamples, int Count, Byte* dst,
+                     std::size_t n, int Bytes);
+
+// The temporaries' header from the source file's header bytes: a PCM source gets the 80-byte
+// EXTENSIBLE header (mono, the source's rate and bits); an EXTENSIBLE source its own header
+// with channels, byte rate, block align and mask rewritten in its "fmt " chunk. Empty when the
+// format tag is neither. BlockAlign receives the mono block align.
+std::vector<Byte> SynthTempHeader(const Byte* SrcHdr, std::size_t HdrSize, Word FormatTag,
+                                  Cardinal SampleRate, Word BitsSample, Word SrcBlockAlign, Word SrcChannels,
+                                  Word& BlockAlign);
+
+// Rewrites channels, byte rate, block align and mask of a copied EXTENSIBLE header where its
+// "fmt " chunk lies (the canonical offsets 22, 28, 32, 40 when it follows "WAVE" at once).
+// A mask of UINT32_MAX leaves the mask. False when no "fmt " chunk is found in the bytes.
+bool PatchFmtFields(Byte* Hdr, std::size_t HdrSize, Word Channels, DWORD AvgBytes, Word BlockAlign,
+                    std::uint32_t Mask);
+// Offset of the "fmt " chunk's id in a header (12 for a canonical one); 0 when absent.
+std::size_t FindFmtChunk(const Byte* Hdr, std::size_t HdrSize);
+
+// The combination in file mode: the mono temporaries (same header length) read through
+// buffers, a block of samples from each interleaved and written through the safe writer to
+// OutName. The output header is the first temporary's after PatchHeader(header, total
+// length). Progress(frames done) after every block. Returns "" or the failure's text; a
+// temporary that cannot be opened throws the stream's error.
+String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize, int Bytes,
+                         const std::function<void(Byte* Hdr, UInt64 Total)>& PatchHeader,
+                         const String& OutName, const std::function<void(UInt64 Frames)>& Progress = {});

@@ -1,0 +1,175 @@
+// TSynthEXTDlg: the surround synthesizer's set-up dialog and, while it runs, its progress
+// box. One class in files by concern: U_SynthEXTDlg.cpp (the pages, the room picture,
+// CalcSpkrLoc), U_SynthEXTDlg_Pipeline.cpp (OKBtnClick with MergeFrontChannels and
+// CreateLFSChannel), U_SynthEXTDlg_Combine.cpp (CombineChannels, CreateStraightChannels and
+// the temporaries).
+//
+// The pipeline runs on the user-interface thread; its texts are painted by Repaint. Every
+// temporary gets a unique name that the dialog keeps, and every path of a run deletes the
+// temporaries it created.
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "GraphCtrls.h"
+#include "Sliders.h"
+#include "StdCtrls.h"
+#include "Streams.h"
+#include "SynthGeometry.h"
+
+// The source summary the launcher copies from the main window's header.
+struct TSynthWavFileHdr {
+  Cardinal HdrSize = 0;
+  Word FormatTag = 0;
+  Word NumChannels = 0;
+  Cardinal SampleRate = 0;
+  Cardinal AvgBytes = 0;
+  Word BlockAlign = 0;
+  Word BitsSample = 0;
+  Cardinal DataSize = 0;
+  Word ReadType = 0;
+};
+
+class TSynthEXTDlg : public TForm {
+ public:
+  explicit TSynthEXTDlg(TComponent* Owner);  // CustCreate
+  ~TSynthEXTDlg() override;
+
+  // Inputs.
+  String OrgFleName;
+  TSynthWavFileHdr OrgHdr;
+  String DfltTmpDir;
+
+  // Room page.
+  TPanel* RmSzPnl;
+  TRadioGroup* ModeRGrp;
+  TGroupBox* RmSzGrpBx;
+  TTrackBar* RmWidthTrkBr;
+  TEdit* RmWidthEdit;
+  TTrackBar* RmDepthTrkBr;
+  TEdit* RmDepthEdit;
+  TButton* RmSzOkBtn;
+  // Set-up page.
+  TPanel* SpkrPnl;
+  TRadioGroup* ChRGrp;
+  TRadioGroup* SpkrSzRGrp;
+  TTrackBar* MLFCTrkBr;
+  TStaticText* MLFCFrqSTxt;
+  TStaticText* MLFCSTxt1;
+  TTrackBar* SLFXTrkBr;
+  TStaticText* SLFXFrqSTxt;
+  TRadioGroup* EchRvbRGrp;
+  TGroupBox* LgdGrpBx;
+  std::array<TShape*, kSpkrCount> LgdShp{};       // legend shapes, speaker order
+  std::array<TStaticText*, kSpkrCount> LgdTxt{};  // legend texts
+  TPanel* RmPnl;
+  TPaintBox* RmPaintBx;
+  TStaticText* RmSzSTxt;
+  TStaticText* GSzSTxt;
+  TStaticText* GSzSTxt1;
+  TButton* SetSpkrBtn;
+  TButton* RstRmBtn;
+  TButton* OKBtn;
+  TButton* CancelBtn;
+  // Position page.
+  TPanel* SpkrPosPnl;
+  TGroupBox *FLPnl, *FRPnl, *SLPnl, *SRPnl, *BLPnl, *BRPnl, *FCPnl, *LFSPnl;
+  TTrackBar *FLLWTrkBr, *FLFWTrkBr, *FRRWTrkBr, *FRFWTrkBr, *SLLWTrkBr, *SLFWTrkBr;
+  TTrackBar *SRRWTrkBr, *SRFWTrkBr, *BLLWTrkBr, *BLBWTrkBr, *BRRWTrkBr, *BRBWTrkBr;
+  TStaticText *FLLWSTxt, *FLFWSTxt, *FRRWSTxt, *FRFWSTxt, *SLLWSTxt, *SLFWSTxt;
+  TStaticText *SRRWSTxt, *SRFWSTxt, *BLLWSTxt, *BLBWSTxt, *BRRWSTxt, *BRBWSTxt;
+  TStaticText *FCLWSTxt, *FCFWSTxt, *LFSSTxt1, *LFSLWSTxt, *LFSFWSTxt;
+  TCheckBox* LFSPosChkBx;
+  // Progress.
+  TStaticText* PrcIDSTxt;
+  TStaticText* SmplPrgSTxt;
+  TStaticText* PrgSTxt;
+  TSaveDialog* ExtSaveDlg;
+
+  // Handlers.
+  void RmWidthTrkBrChange(TObject* Sender);
+  void RmDepthTrkBrChange(TObject* Sender);
+  void MLFCTrkBrChange(TObject* Sender);
+  void SLFXTrkBrChange(TObject* Sender);
+  // FLLWTrkBrChange ... BRBWTrkBrChange: one family; Slider's value text gets " ft.".
+  void PosTrkBrChange(TTrackBar* Slider, TStaticText* Text);
+  void LFSPosChkBxClick(TObject* Sender);
+  void ChRGrpClick(TObject* Sender);
+  void SpkrSzRGrpClick(TObject* Sender);
+  void ModeRGrpClick(TObject* Sender);
+  void RmPaintBxPaint(TObject* Sender);
+  void RmSzOkBtnClick(TObject* Sender);
+  void SetSpkrBtnClick(TObject* Sender);
+  void RstRmBtnClick(TObject* Sender);
+  void OKBtnClick(TObject* Sender);
+
+  void CreateLFSChannel();
+  Cardinal GetMemStatus(Cardinal& cPhysAvail);
+
+  // Set-up state (read by the pipeline and by tests).
+  Integer RmWidth = 0, RmDepth = 0;
+  Single ScaleFact = 0, GridScaleFact = 0;
+  TSpkrLocArray SpkrLoc{};
+  bool Skip = true;
+  bool MrgCreated = false;
+
+  // The temporaries this dialog created and has not deleted yet ("" for none).
+  const std::array<String, kSpkrCount>& TempNames() const { return FTmp; }
+
+ private:
+  friend struct TSynthRun;
+  struct TNewHdr {
+    Cardinal HdrSize = 0;
+    Cardinal SampleRate = 0;
+    Cardinal AvgBytes = 0;
+    Word BlockAlign = 2;
+    Word BitsSample = 16;
+    Word ReadType = 0;
+  } NewHdr;
+  std::unique_ptr<TMemoryStream> tmpHdrStream, tmpMemStream, tmp2MemStream;
+  std::array<std::unique_ptr<TMemoryStream>, kSpkrCount> ChanStream;  // FLMemStream ... SRMemStream
+  Integer Dly[8] = {};  // FL_BL, FR_BL, FR_BR, FL_BR, FL_SL, FR_SL, FR_SR, FL_SR
+  Integer PadSmpl = 0;
+  Cardinal PadBytes = 0;
+  UInt64 NewFileSize = 0;
+  std::array<String, kSpkrCount> FTmp;
+
+  void CalcSpkrLoc();
+  TSpkrSliders Sliders() const;
+  void BuildRoomPage();
+  void BuildSetupPage();
+  void BuildPositionPage();
+  void BuildProgress();
+  void ShowProgressBox();  // the pages give way to the stage text
+  void Stage(const String& Caption);
+  void Count(Cardinal Frame);  // the counter, every 1,000 frames
+
+  // Pipeline steps.
+  bool LoadSource();
+  bool BuildTempHeader();  // false after "Invalid File Format"
+  void SplitFronts();
+  void MergeFrontChannels();
+  void CenterChannel(bool HeldBand);
+  void BackSideStage(TSpkr C);
+  void FrontLowCut(TSpkr C);
+  bool RunFilter(TMemoryStream& In, TMemoryStream& Out);
+  bool RunReverb(TMemoryStream& In, TMemoryStream& Out, Integer Delay);
+  void Normalise(TMemoryStream& From, TMemoryStream& To, double Factor);
+  Integer Peak(TMemoryStream& S);
+  std::unique_ptr<TMemoryStream> NewChannelStream(const TMemoryStream& HeaderFrom, std::uint32_t Mask);
+
+  // Temporaries.
+  String TempDir() const;
+  void SaveTemp(TSpkr C, TMemoryStream& S);
+  std::unique_ptr<TMemoryStream> LoadTemp(TSpkr C);
+  void DeleteTemps();
+  void CombineChannels();
+  void CombineInFiles(const String& OutName, int Layout);
+  void CreateStraightChannels(int Mode);
+  String ProposedName(int Layout) const;
+};

@@ -1,0 +1,223 @@
+// The end of every surround road: the temporaries (unique names this dialog keeps and
+// deletes), CombineChannels in memory or file mode, and the two straight modes.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "SynthFilters.h"
+#include "SynthOps.h"
+#include "SysUtils.h"
+#include "U_Main.h"
+#include "U_Main_Save.h"
+#include "U_SynthEXTDlg.h"
+
+namespace {
+
+Byte* Mem(TMemoryStream& s) { return static_cast<Byte*>(s.Memory()); }
+
+// The combined header: the FL temporary's with the layout's channels, rates and mask.
+void PatchCombinedHeader(Byte* h, Cardinal HdrSize, int Count, Word BitsSample, Cardinal Rate,
+                         std::uint32_t Mask) {
+  const Word align = static_cast<Word>(Count * (BitsSample == 16 ? 2 : 3));
+  PatchFmtFields(h, HdrSize, static_cast<Word>(Count), align * Rate, align, Mask);
+}
+
+}  // namespace
+
+String TSynthEXTDlg::TempDir() const {
+  if (!DfltTmpDir.empty() && DirectoryExists(DfltTmpDir)) return ExcludeTrailingPathDelimiter(DfltTmpDir);
+  const char* t = getenv("TMPDIR");
+  return t && *t ? ExcludeTrailingPathDelimiter(t) : String("/tmp");
+}
+
+void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) {
+  if (FTmp[C].empty()) {
+    // "~FL_" and the source's name, made unique: a file of that name may be someone else's.
+    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+    const String tail = "_" + ExtractFileName(OrgFleName);
+    String path = TempDir() + "/" + SpkrPrefix(C) + "XXXXXX" + tail;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    std::vector<char> buf(path.begin(), path.end());
+    buf.push_back('\0');
+    const int fd = mkstemps(buf.data(), static_cast<int>(tail.size()));
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(errno));
+    close(fd);
+    FTmp[C] = buf.data();
+  }
+  S.SaveToFile(FTmp[C]);
+}
+
+std::unique_ptr<TMemoryStream> TSynthEXTDlg::LoadTemp(TSpkr C) {
+  auto s = std::make_unique<TMemoryStream>();
+  s->LoadFromFile(FTmp[C]);
+  return s;
+}
+
+void TSynthEXTDlg::DeleteTemps() {
+  for (auto& t : FTmp) {
+    if (!t.empty()) DeleteFile(t);
+    t.clear();
+  }
+}
+
+String TSynthEXTDlg::ProposedName(int Layout) const {
+  return SynthOutputName(ExtractFileName(OrgFleName), SynthLayout(Layout).Suffix);
+}
+
+void TSynthEXTDlg::CombineChannels() {
+  const int layout = ChRGrp->ItemIndex();
+  const TSynthLayout& L = SynthLayout(layout);
+  const Cardinal H = NewHdr.HdrSize;
+  const int B = NewHdr.BlockAlign;
+  Stage("Loading Memory Streams part 1...");
+  ChanStream[spFL] = LoadTemp(spFL);
+  const UInt64 flLen = static_cast<UInt64>(ChanStream[spFL]->Size());
+  Cardinal phys = 0;
+  GetMemStatus(phys);
+  bool fileMode = false, go = true;
+  if (UInt64{2} * static_cast<UInt64>(L.Count - 1) * flLen > UInt64{phys / 10} * 8) {
+    if (MessageDlg("You do not have enough Memory !!\n\rDo you wish to switch to file mode (very slow)\n\rto "
+                   "prevent out of memory errors ?",
+                   mtConfirmation, {mbYes, mbNo}, 0) == mrYes)
+      fileMode = true;
+    else
+      go = false;
+  }
+  ExtSaveDlg->SetInitialDir(ExtractFileDir(OrgFleName));
+  ExtSaveDlg->SetFileName(ProposedName(layout));
+  if (!go) {
+    ChanStream[spFL].reset();
+  } else if (!fileMode) {
+    int part = 2;
+    for (TSpkr c : {spFR, spFC, spBL, spBR, spLFS, spSL, spSR}) {
+      if (!LayoutHas(layout, c)) continue;
+      Stage("Loading Memory Streams part " + IntToStr(part++) + "...");
+      ChanStream[c] = LoadTemp(c);
+    }
+    const UInt64 n = (flLen - H) / B;
+    auto out = std::make_unique<TMemoryStream>();
+    out->SetSizeUninitialized(static_cast<Int64>(n * B * L.Count + H));
+    std::memcpy(out->Memory(), ChanStream[spFL]->Memory(), H);
+    PatchCombinedHeader(Mem(*out), H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+    Stage("Combining Memory Streams ...");
+    PrgSTxt->SetVisible(true);
+    SmplPrgSTxt->SetVisible(true);
+    const Byte* chans[8];
+    std::size_t lens[8];
+    for (int k = 0; k < L.Count; ++k) {
+      TMemoryStream& s = *ChanStream[L.Order[k]];
+      chans[k] = Mem(s) + H;
+      lens[k] = static_cast<std::size_t>(std::max<Int64>(s.Size() - H, 0) / B);
+    }
+    Count(0);
+    SynthInterleave(chans, lens, L.Count, Mem(*out) + H, static_cast<std::size_t>(n), B);
+    for (auto& s : ChanStream) s.reset();
+    ApplySizePatch(Mem(*out), H, static_cast<UInt64>(out->Size()), H);
+    PrgSTxt->SetVisible(false);
+    Stage(" ");
+    if (ExtSaveDlg->Execute()) {
+      Stage("Saving Stream... ");
+      const TSaveOutcome r =
+          SaveFileSafely(ExtSaveDlg->FileName(), {{out->Memory(), static_cast<std::size_t>(out->Size())}});
+      if (r.Kind != TSaveOutcome::Ok) MessageDlg(r.Error, mtError, {mbOK}, 0);
+    }
+  } else {
+    ChanStream[spFL].reset();
+    if (ExtSaveDlg->Execute()) CombineInFiles(ExtSaveDlg->FileName(), layout);
+  }
+  PrgSTxt->SetVisible(false);
+  Stage("Deleting tmp File Streams ...");
+  DeleteTemps();
+}
+
+void TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
+  const TSynthLayout& L = SynthLayout(Layout);
+  const Cardinal H = NewHdr.HdrSize;
+  Stage("Creating File Streams ...");
+  std::vector<String> temps;
+  for (int k = 0; k < L.Count; ++k) temps.push_back(FTmp[L.Order[k]]);
+  bool shown = false;
+  const String err = SynthCombineFiles(
+      temps, H, NewHdr.BlockAlign,
+      [&](Byte* h, UInt64 Total) {
+        PatchCombinedHeader(h, H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+        ApplySizePatch(h, H, Total, H);
+      },
+      OutName,
+      [&](UInt64 Done) {
+        if (!shown) {
+          Stage("Combining File Streams ...");
+          PrgSTxt->SetVisible(true);
+          SmplPrgSTxt->SetVisible(true);
+          shown = true;
+        }
+        Count(static_cast<Cardinal>(Done - Done % 1000));
+      });
+  if (!err.empty()) MessageDlg(err, mtError, {mbOK}, 0);
+}
+
+void TSynthEXTDlg::CreateStraightChannels(int Mode) {
+  ShowProgressBox();
+  try {
+    LoadSource();
+    if (!BuildTempHeader()) {
+      tmpMemStream.reset();
+      return;
+    }
+    const int layout = Mode == 7 ? 4 : 2;
+    const UInt64 outSize = (NewFileSize - NewHdr.HdrSize) * SynthLayout(layout).Count + NewHdr.HdrSize;
+    if (outSize > 0xFFFFFFFFull) {
+      tmpMemStream.reset();
+      MessageDlg(kTooLargeForWave, mtError, {mbOK}, 0);
+      return;
+    }
+    SplitFronts();
+    // Front centre: the sum, band-limited to 1,000 ... 4,000 Hz and brought to full scale.
+    CenterChannel(true);
+    CreateLFSChannel();
+    tmpMemStream.reset();
+    Stage("Creating Back/Side Left Channel ...");
+    auto s = LoadTemp(spFL);
+    PatchFmtFields(Mem(*s), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spBL));
+    Stage("Saving tmp Back Left stream...");
+    SaveTemp(spBL, *s);
+    if (Mode == 7) {
+      PatchFmtFields(Mem(*s), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spSL));
+      Stage("Saving tmp Side Left stream...");
+      SaveTemp(spSL, *s);
+    }
+    Stage("Creating Back/Side Right Channel ...");
+    s = LoadTemp(spFR);
+    PatchFmtFields(Mem(*s), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spBR));
+    Stage("Saving tmp Back Right stream...");
+    SaveTemp(spBR, *s);
+    ChRGrp->SetItemIndex(2);
+    if (Mode == 7) {
+      PatchFmtFields(Mem(*s), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spSR));
+      Stage("Saving tmp Side Right stream...");
+      SaveTemp(spSR, *s);
+      ChRGrp->SetItemIndex(4);
+    }
+    s.reset();
+    CombineChannels();
+  } catch (const std::exception& e) {
+    MessageDlg(e.what(), mtError, {mbOK}, 0);
+  } catch (...) {
+    // A worker that did not finish ends the run.
+  }
+  tmpMemStream.reset();
+  tmp2MemStream.reset();
+  tmpHdrStream.reset();
+  for (auto& c : ChanStream) c.reset();
+  DeleteTemps();
+}

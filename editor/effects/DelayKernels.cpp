@@ -1,0 +1,176 @@
+#include "DelayKernels.h"
+
+#include <cmath>
+
+namespace {
+
+// Ring positions advance together and wrap from Limit to 0.
+inline Cardinal NextPos(Cardinal P, Cardinal Limit) { return P + 1 >= Limit ? 0 : P + 1; }
+
+// The x87 sine: the chorus's sweep is the processor's FSIN of an extended argument.
+inline long double X87Sin(long double X) {
+#if defined(__i386__) || defined(__x86_64__)
+  long double r;
+  __asm__("fsin" : "=t"(r) : "0"(X));
+  return r;
+#else
+  return sinl(X);
+#endif
+}
+
+}  // namespace
+
+void EchoRestart(TEchoState& S, Cardinal SampleRate, Cardinal DelayMs) {
+  S.Ring.Clear(SampleRate);
+  S.WritePos = 0;
+  const Cardinal r = SampleRate;
+  const Cardinal d = static_cast<Cardinal>(r * DelayMs) / 1000;
+  S.ReadPos = r == 0 ? 0 : ((r - d + 1) % r) + 1;
+}
+
+void EchoRun(TEchoState& S, const TEchoLevels& Lv, Cardinal SampleRate, const TEffectLayout& L,
+             const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const float echoVol = Lv.EchoVol, fnlVol = Lv.FnlVol;
+  const Cardinal limit = SampleRate + 1;
+  auto op = [&](const std::int32_t* v, std::int32_t* r, int n, int bytes) {
+    const std::int32_t* rd = S.Ring.Frame(S.ReadPos);
+    std::int32_t* wr = S.Ring.Frame(S.WritePos);
+    for (int c = 0; c < n; ++c) {
+      const std::int64_t e = TruncLevel(rd[c], echoVol);
+      const std::int64_t x = Clips.Clip(TruncLevel(v[c] + e, fnlVol), bytes, c);
+      wr[c] = static_cast<std::int32_t>(x);
+      r[c] = static_cast<std::int32_t>(x);
+    }
+    S.WritePos = NextPos(S.WritePos, limit);
+    S.ReadPos = NextPos(S.ReadPos, limit);
+  };
+  EffectFrames(L, In, Out, Frames, op);
+}
+
+void ReverbRun(TReverbState& S, const TReverbLevels& Lv, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const float* vol = Lv.CombVol;
+  const float preVol = Lv.PreVol, fnlVol = Lv.FnlVol;
+  const Cardinal r = SampleRate;
+  const Cardinal limit = r + 1;
+  auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
+    const std::int32_t* taps[6];
+    taps[0] = S.Ring.Frame(S.ReadPos);
+    for (int k = 1; k < 6; ++k) {
+      // Taps 2 to 6 count their slider value in frames past tap 1, wrapping by R.
+      Cardinal p = S.ReadPos + Lv.CombDelay[k];
+      if (p > r) p -= r;
+      taps[k] = S.Ring.Frame(p);
+    }
+    std::int32_t* wr = S.Ring.Frame(S.WritePos);
+    for (int c = 0; c < n; ++c) {
+      std::int64_t t[6];
+      for (int k = 0; k < 6; ++k) t[k] = TruncLevel(taps[k][c], vol[k]);
+      const std::int64_t x = Clips.Clip(TruncLevel(v[c] + t[0], preVol), bytes, c);
+      wr[c] = static_cast<std::int32_t>(x);
+      const std::int64_t y = Clips.Clip(TruncLevel(x + t[1] + t[2] + t[3] + t[4] + t[5], fnlVol), bytes, c);
+      out[c] = static_cast<std::int32_t>(y);
+    }
+    S.WritePos = NextPos(S.WritePos, limit);
+    S.ReadPos = NextPos(S.ReadPos, limit);
+  };
+  EffectFrames(L, In, Out, Frames, op);
+}
+
+void ChorusRestart(TChorusState& S, Cardinal SampleRate) {
+  S.Ring.Clear(SampleRate);
+  S.CyclePos = 0;
+  S.InpPntr = 0;
+}
+
+TChorusParams ChorusParamsFrom(Cardinal SampleRate, int BaseDlyMs, int SwpDlyMs, int SwpRate, bool Triangle,
+                               int PreMix, int SwpVol, int FdBk, bool InvSweep, bool InvFdBk) {
+  TChorusParams p;
+  const long double r = SampleRate;
+  p.IsTriangle = Triangle;
+  p.PreMixVol = EffectLevel(PreMix);
+  p.DlyVol = EffectLevel(SwpVol);
+  p.FdBakVol = EffectLevel(FdBk);
+  p.InvSweep = InvSweep;
+  p.InvFdBak = InvFdBk;
+  // The two integer products are 32-bit, as the controls' values are.
+  p.ModDepth =
+      static_cast<double>(static_cast<long double>(static_cast<Integer>(SwpDlyMs * SampleRate)) / 1000);
+  p.DlyOffs =
+      static_cast<double>(static_cast<long double>(static_cast<Integer>(BaseDlyMs * SampleRate)) / 1000);
+  p.MdlOffs = static_cast<double>((BaseDlyMs + static_cast<long double>(SwpDlyMs) / 2) * r / 1000);
+  p.SmplPerCycle = static_cast<double>(r / (static_cast<long double>(SwpRate) / 10));
+  return p;
+}
+
+namespace {
+
+// The integer part of half a cycle, where the triangle turns.
+Cardinal TriangleTurn(const TChorusParams& Pm) {
+  return static_cast<Cardinal>(static_cast<long double>(Pm.SmplPerCycle) / 2);
+}
+
+double ReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
+  const long double s = Pm.SmplPerCycle;
+  const long double w = W;
+  long double pos;
+  if (Pm.IsTriangle) {
+    if (P < Turn)
+      pos = w - Pm.DlyOffs - static_cast<long double>(Pm.ModDepth) * 2 * P / s;
+    else
+      pos = w - Pm.DlyOffs - (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
+  } else {
+    pos = w - X87Sin(P / s * 6.28318530718L) * Pm.ModDepth - Pm.MdlOffs;
+  }
+  double d = static_cast<double>(pos);
+  const Cardinal ringLen = SampleRate > 1 ? SampleRate - 1 : 1;  // frames of the ring in use
+  // The controls allow delays the ring cannot hold: the delay stops at R - 2 frames.
+  const long double maxDelay = ringLen > 1 ? ringLen - 1 : 0;
+  if (w - d > maxDelay) d = static_cast<double>(w - maxDelay);
+  if (d < 0) d = static_cast<double>(d + static_cast<long double>(ringLen));
+  // An exact zero computed as a tiny negative lands on R - 1 after the wrap, and a negative
+  // sine delay reads ahead of the write position: both wrap to the start.
+  if (d >= ringLen) d = static_cast<double>(d - static_cast<long double>(ringLen));
+  return d;
+}
+
+}  // namespace
+
+double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P) {
+  return ReadPos(Pm, SampleRate, W, P, TriangleTurn(Pm));
+}
+
+void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const float preMix = Pm.PreMixVol, dlyVol = Pm.DlyVol, fdBak = Pm.FdBakVol;
+  const Cardinal ringLen = SampleRate > 1 ? SampleRate - 1 : 1;
+  const Cardinal cycle = static_cast<Cardinal>(Pm.SmplPerCycle);
+  const Cardinal turn = TriangleTurn(Pm);
+  auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
+    const double dOffs = ReadPos(Pm, SampleRate, S.InpPntr, S.CyclePos, turn);
+    // dOffs is never negative: its integer part is its truncation.
+    const Cardinal i1 = static_cast<Cardinal>(dOffs);
+    const Cardinal i2 = i1 + 1 >= ringLen ? 0 : i1 + 1;
+    const long double whole = static_cast<long double>(i1);
+    const long double w2 = dOffs - whole;  // the fractional part
+    const long double w1 = whole + 1 - dOffs;
+    const std::int64_t* r1 = S.Ring.Frame(i1);
+    const std::int64_t* r2 = S.Ring.Frame(i2);
+    std::int64_t* wr = S.Ring.Frame(S.InpPntr);
+    for (int c = 0; c < n; ++c) {
+      const std::int64_t o = v[c];
+      std::int64_t x = TruncLevel(o, preMix);
+      std::int64_t d = TruncScaled(r1[c], w1) + TruncScaled(r2[c], w2);
+      d = TruncLevel(d, dlyVol);
+      if (Pm.InvSweep) d = -d;
+      x = Clips.Clip(x + d, bytes, c);
+      d = TruncLevel(d, fdBak);
+      if (Pm.InvFdBak) d = -d;
+      wr[c] = o + d;
+      out[c] = static_cast<std::int32_t>(x);
+    }
+    S.InpPntr = S.InpPntr + 1 >= ringLen ? 0 : S.InpPntr + 1;
+    S.CyclePos = S.CyclePos + 1 >= cycle ? 0 : S.CyclePos + 1;
+  };
+  EffectFrames(L, In, Out, Frames, op);
+}

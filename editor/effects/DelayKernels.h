@@ -1,0 +1,102 @@
+// The delay effects' arithmetic over frame spans: echo, reverb and chorus/flange. Each run
+// takes its state (the delay ring, its positions) and hands it back, so a preview chunk's
+// worker works on the dialog's state without sharing it, and Apply is the same code over the
+// whole file. Products are formed in extended precision and truncated toward zero; results
+// are saturated to the sample width and counted per channel.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "EffectLayout.h"
+
+// The delay ring: frames x 8 channels, indexed by frame then channel. It holds R + 1 frames
+// of a file at R frames per second, and never fewer than 96,001, so the positions (0 to R)
+// always fall inside it.
+template <class T>
+class TDelayBuf {
+ public:
+  static constexpr Cardinal kMinFrames = 96001;
+  static Cardinal FramesFor(Cardinal SampleRate) {
+    const std::uint64_t need = std::uint64_t{SampleRate} + 1;
+    return need > kMinFrames ? static_cast<Cardinal>(need) : kMinFrames;
+  }
+  // A ring of at least the frames Rate needs, all zero.
+  void Clear(Cardinal SampleRate) {
+    const std::size_t n = std::size_t{FramesFor(SampleRate)} * kEffectChannels;
+    if (FData.size() != n)
+      FData.assign(n, T{});
+    else
+      std::fill(FData.begin(), FData.end(), T{});
+  }
+  Cardinal Frames() const { return static_cast<Cardinal>(FData.size() / kEffectChannels); }
+  T* Frame(Cardinal F) { return FData.data() + std::size_t{F} * kEffectChannels; }
+  const T* Frame(Cardinal F) const { return FData.data() + std::size_t{F} * kEffectChannels; }
+
+ private:
+  std::vector<T> FData;
+};
+
+// ---- echo ---------------------------------------------------------------------------------
+
+struct TEchoState {
+  TDelayBuf<std::int32_t> Ring;  // output samples
+  Cardinal ReadPos = 0;          // frame read for the next frame's echo
+  Cardinal WritePos = 0;         // frame written with the next output frame
+};
+// Ring cleared, WritePos 0 and ReadPos ((R - D + 1) mod R) + 1 with D = R x DelayMs div 1000:
+// the echo comes D - 1 frames after the sound.
+void EchoRestart(TEchoState& S, Cardinal SampleRate, Cardinal DelayMs);
+struct TEchoLevels {
+  float EchoVol = 0;  // slider / 100
+  float FnlVol = 0;
+};
+void EchoRun(TEchoState& S, const TEchoLevels& Lv, Cardinal SampleRate, const TEffectLayout& L,
+             const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
+
+// ---- reverb -------------------------------------------------------------------------------
+
+// The echo's ring and positions; tap 1 is the echo's read position.
+using TReverbState = TEchoState;
+struct TReverbLevels {
+  float CombVol[6] = {};
+  Cardinal CombDelay[6] = {};  // slider positions; taps 2 to 6 count frames past tap 1
+  float PreVol = 0;
+  float FnlVol = 0;
+};
+// The echo's restart with the tap-1 delay.
+inline void ReverbRestart(TReverbState& S, Cardinal SampleRate, Cardinal Delay1Ms) {
+  EchoRestart(S, SampleRate, Delay1Ms);
+}
+void ReverbRun(TReverbState& S, const TReverbLevels& Lv, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
+
+// ---- chorus and flange --------------------------------------------------------------------
+
+struct TChorusState {
+  // Input plus feedback, unclipped: held in 64 bits, since full sweep and feedback add the
+  // input again on every pass.
+  TDelayBuf<std::int64_t> Ring;
+  Cardinal CyclePos = 0;  // frames into the sweep cycle
+  Cardinal InpPntr = 0;   // ring frame written next
+};
+void ChorusRestart(TChorusState& S, Cardinal SampleRate);
+
+struct TChorusParams {
+  float PreMixVol = 0, DlyVol = 0, FdBakVol = 0;
+  bool IsTriangle = true, InvSweep = false, InvFdBak = false;
+  double SmplPerCycle = 0;  // frames per sweep cycle
+  double ModDepth = 0;      // sweep depth in frames
+  double MdlOffs = 0;       // sine: centre delay in frames
+  double DlyOffs = 0;       // triangle: base delay in frames
+};
+// The worker's values from the controls: delays in ms, the rate in tenths of a hertz, levels
+// as slider positions.
+TChorusParams ChorusParamsFrom(Cardinal SampleRate, int BaseDlyMs, int SwpDlyMs, int SwpRate, bool Triangle,
+                               int PreMix, int SwpVol, int FdBk, bool InvSweep, bool InvFdBk);
+// The ring position read for write position W at cycle position P. The delay is limited to
+// R - 2 frames, and a position of R - 1 or more wraps to the start, so every read stays inside
+// the ring's R - 1 frames.
+double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P);
+void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);

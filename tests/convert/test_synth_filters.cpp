@@ -1,0 +1,139 @@
+// The surround filters: the design routine against the held values, and both workers' runs
+// against the independent x87 model of synth_reference.py.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SynthFilters.h"
+#include "SynthReferenceVectors.h"
+#include "WavBuilder.h"
+
+namespace {
+
+std::vector<std::int32_t> Decode(const std::vector<Byte>& b, int bytes) {
+  std::vector<std::int32_t> v;
+  for (std::size_t i = 0; i + static_cast<std::size_t>(bytes) <= b.size();
+       i += static_cast<std::size_t>(bytes)) {
+    std::int32_t x = b[i] | (b[i + 1] << 8);
+    if (bytes == 3) x |= b[i + 2] << 16;
+    const std::int32_t sign = bytes == 3 ? 0x800000 : 0x8000;
+    v.push_back(x >= sign ? x - 2 * sign : x);
+  }
+  return v;
+}
+
+std::vector<std::int32_t> RunEq(const std::vector<std::int32_t>& in, int bits) {
+  SetStraightCenterBand();
+  const int bytes = bits / 8;
+  const auto src = kvtest::EncodeSamples(in, static_cast<unsigned>(bits));
+  std::vector<Byte> out(src.size(), 0xEE);
+  TSynthEQFields f;
+  f.thBlockAlign = static_cast<Word>(bytes);
+  f.thBits = static_cast<Word>(bits);
+  f.thFullEQFrames = static_cast<Cardinal>(in.size() / 16);
+  f.thPartEQFrames = static_cast<Cardinal>(in.size() % 16);
+  f.thSr = 0;
+  TSynthEQState st;
+  st.Out2[1] = 99;  // stale state that thFirst must clear
+  EXPECT_TRUE(SynthEQRun(f, src.data(), src.size(), out.data(), out.size(), st));
+  EXPECT_TRUE(f.thDoEQ);
+  EXPECT_FALSE(f.thFirst);
+  return Decode(out, bytes);
+}
+
+}  // namespace
+
+TEST(CalcFltrCoefs, HeldValuesAt44100) {
+  struct {
+    int hp;
+    Extended fc, a0, a1, b1, b2;
+  } rows[] = {{1, 20.0L / 44100, 0.997987818L, -1.995975636L, 1.995971495L, -0.995979777L},
+              {0, 4000.0L / 44100, 0.0563752567L, 0.1127505134L, 1.2303496395L, -0.4558506663L},
+              {1, 1000.0L / 44100, 0.9040908821L, -1.8081817643L, 1.7987708234L, -0.8175927051L},
+              {0, 4000.0L / 96000, 0.0141424500L, 0.0282849001L, 1.6397063814L, -0.6962761816L},
+              {1, 1000.0L / 48000, 0.9115364157L, -1.8230728314L, 1.8150678539L, -0.8310778089L}};
+  for (const auto& r : rows) {
+    Extended a0, a1, b1, b2;
+    CalcFltrCoefs(r.hp, a0, a1, b1, b2, r.fc);
+    EXPECT_NEAR(static_cast<double>(a0), static_cast<double>(r.a0), 1e-9);
+    EXPECT_NEAR(static_cast<double>(a1), static_cast<double>(r.a1), 1e-9);
+    EXPECT_NEAR(static_cast<double>(b1), static_cast<double>(r.b1), 1e-9);
+    EXPECT_NEAR(static_cast<double>(b2), static_cast<double>(r.b2), 1e-9);
+  }
+  // Fc = 0.5: k = -1, and the low-pass passes the signal through.
+  Extended a0, a1, b1, b2;
+  CalcFltrCoefs(0, a0, a1, b1, b2, 0.5L);
+  EXPECT_NEAR(static_cast<double>(a0), 1.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(a1), 2.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(b1), -2.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(b2), -1.0, 1e-12);
+}
+
+TEST(SynthEQRun, MatchesTheX87Model) {
+  EXPECT_EQ(RunEq(synthref::kEqIn16, 16), synthref::kEqOut16);
+  EXPECT_EQ(RunEq(synthref::kEqIn24, 24), synthref::kEqOut24);
+}
+
+TEST(SynthEQRun, CountsAndDecay) {
+  // Fewer than 16 samples: one partial block writes them all and nothing beyond.
+  const std::vector<std::int32_t> five(synthref::kEqIn16.begin(), synthref::kEqIn16.begin() + 5);
+  const auto r = RunEq(five, 16);
+  EXPECT_EQ(r, std::vector<std::int32_t>(synthref::kEqOut16.begin(), synthref::kEqOut16.begin() + 5));
+  // A constant decays to 0 through the high-pass section.
+  const auto c = RunEq(std::vector<std::int32_t>(16 * 400, 10000), 16);
+  EXPECT_EQ(c.back(), 0);
+  // Streams shorter than the counts are refused.
+  TSynthEQFields f;
+  f.thFullEQFrames = 2;
+  std::vector<Byte> b(40);
+  EXPECT_FALSE(SynthEQRun(f, b.data(), b.size(), b.data(), b.size()));
+  EXPECT_FALSE(f.thDoEQ);
+}
+
+TEST(SynthRvrbRun, TapsAndTheX87Model) {
+  Cardinal taps[6];
+  SynthRvrbTaps(800, 44100, taps);
+  EXPECT_EQ(std::vector<Cardinal>(taps + 1, taps + 6), (std::vector<Cardinal>{20, 27, 24, 25, 22}));
+  EXPECT_EQ(std::vector<std::int32_t>(taps + 1, taps + 6), synthref::kRvrbTaps);
+
+  struct {
+    const std::vector<std::int32_t>& in;
+    const std::vector<std::int32_t>& want;
+    int type;
+    Cardinal sr, d1;
+    bool reverb;
+  } rows[] = {{synthref::kRvrbIn16, synthref::kRvrbReverb16, 3, 44100, 100, true},
+              {synthref::kRvrbIn16, synthref::kRvrbEcho16, 4, 44100, 100, false},
+              {synthref::kRvrbIn24, synthref::kRvrbReverb24, 5, 48000, 900, true}};
+  for (const auto& r : rows) {
+    const int bytes = r.type == 5 ? 3 : 2;
+    const auto src = kvtest::EncodeSamples(r.in, static_cast<unsigned>(bytes * 8));
+    std::vector<Byte> out(src.size());
+    TSynthRvrbFields f;
+    f.thNumSmpl = static_cast<Cardinal>(r.in.size());
+    f.thReadType = r.type;
+    f.thCombDelay1 = r.d1;
+    f.thSampleRate = r.sr;
+    f.thDoReverb = r.reverb;
+    std::vector<Cardinal> points;
+    ASSERT_TRUE(SynthRvrbRun(f, src.data(), src.size(), out.data(), out.size(),
+                             [&](Cardinal c) { points.push_back(c); }));
+    EXPECT_TRUE(f.thRvrbOk);
+    EXPECT_EQ(Decode(out, bytes), r.want);
+    EXPECT_EQ(points, (std::vector<Cardinal>{0, 0, 1000}));
+  }
+}
+
+TEST(SynthRvrbRun, SilenceStaysSilentAndOtherLayoutsDoNothing) {
+  std::vector<Byte> in(2000, 0), out(2000, 0x55);
+  TSynthRvrbFields f;
+  f.thNumSmpl = 1000;
+  f.thDoReverb = false;
+  ASSERT_TRUE(SynthRvrbRun(f, in.data(), in.size(), out.data(), out.size()));
+  EXPECT_EQ(out, in);
+  std::vector<Byte> keep(2000, 0x55);
+  f.thReadType = 2;
+  ASSERT_TRUE(SynthRvrbRun(f, in.data(), in.size(), keep.data(), keep.size()));
+  EXPECT_TRUE(f.thRvrbOk);
+  EXPECT_EQ(keep, std::vector<Byte>(2000, 0x55));
+}

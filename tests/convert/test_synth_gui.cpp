@@ -1,0 +1,336 @@
+// Surround synthesis through the main window: the set-up pages, the pipeline in memory and
+// file mode, the straight modes, the refusals; the temporary folder ends empty every time.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "MainFormFixture.h"
+#include "U_SynthEXTDlg.h"
+#include "WinKernel.h"
+
+namespace synth_gui {
+
+kvtest::WavSpec Source(std::uint16_t Bits, std::size_t Frames, bool SilentRight = false) {
+  kvtest::WavSpec s = Bits == 16 ? kvtest::WavSpec::Pcm(2, 16) : kvtest::WavSpec::Extensible(2, 24, 0x3);
+  const double full = Bits == 16 ? 20000 : 5000000;
+  std::vector<std::int32_t> v;
+  for (std::size_t i = 0; i < Frames; ++i) {
+    v.push_back(static_cast<std::int32_t>(full * std::sin(i * 0.07) + full / 3 * std::sin(i * 0.011)));
+    v.push_back(SilentRight ? 0 : static_cast<std::int32_t>(full * std::sin(i * 0.13)));
+  }
+  s.SetSamples(v);
+  return s;
+}
+
+class SynthGuiTest : public MainFormTest {
+ protected:
+  std::string Tmp;
+  void SetUp() override {
+    MainFormTest::SetUp();
+    CreateForm();
+    Tmp = KvMakeTempSubdir("synthtmp");
+    Form->gfDfltTmpDir = Tmp;
+  }
+  void TearDown() override {
+    KvSetMemoryFiguresForTests({});
+    MainFormTest::TearDown();
+  }
+  bool TmpEmpty() const { return std::filesystem::is_empty(Tmp); }
+  // Room page confirmed, layout chosen, then the pipeline.
+  void RunSurround(int Layout, int Reverb, const std::string& Out) {
+    Driver->expectModal<TSynthEXTDlg>([=](ModalHandle& h) {
+      auto* d = h.form<TSynthEXTDlg>();
+      h.click(d->RmSzOkBtn);
+      d->ChRGrp->SetItemIndex(Layout);
+      d->EchRvbRGrp->SetItemIndex(Reverb);
+      h.click(d->OKBtn);
+    });
+    if (Out.empty())
+      Driver->expectSaveDialogCancel();
+    else
+      Driver->expectSaveDialog(Out);
+    Form->SynthEXT1Click(nullptr);
+  }
+};
+
+// Answers through the driver, grabbing the progress box when the first message shows.
+class TShotAtMessage : public TDialogService {
+ public:
+  TShotAtMessage(TestDriver& d, TCustomForm*& f) : D(d), Form(f) {}
+  int Message(const TMessageRequest& r) override {
+    if (Form && !Shot) KvSaveShot(Form, "synth_progress");
+    Shot = true;
+    return D.Message(r);
+  }
+  bool FileDialog(TFileDialogRequest& r) override { return D.FileDialog(r); }
+  bool Directory(TDirectoryRequest& r) override { return D.Directory(r); }
+  void Beep(UINT t) override { D.Beep(t); }
+  bool Shot = false;
+
+ private:
+  TestDriver& D;
+  TCustomForm*& Form;
+};
+
+std::vector<std::int32_t> Column(const std::vector<std::uint8_t>& b, std::size_t Hdr, int Count, int Bytes,
+                                 int Ch) {
+  std::vector<std::int32_t> v;
+  for (std::size_t i = Hdr + static_cast<std::size_t>(Ch * Bytes); i + Bytes <= b.size();
+       i += static_cast<std::size_t>(Count * Bytes)) {
+    std::int32_t x = b[i] | (b[i + 1] << 8);
+    if (Bytes == 3) x |= b[i + 2] << 16;
+    v.push_back(x);
+  }
+  return v;
+}
+
+}  // namespace synth_gui
+
+using namespace synth_gui;
+
+TEST_F(SynthGuiTest, SetupPagesScaleAndPositions) {
+  OpenWav("song.wav", Source(16, 100));
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    EXPECT_FALSE(MainForm->Visible());
+    EXPECT_EQ(d->Width(), 474);
+    KvSaveShot(d, "synth_room_page");
+    // Before the room is confirmed a slider changes only its text.
+    d->FLLWTrkBr->SetPosition(5);
+    EXPECT_EQ(d->FLLWSTxt->Caption(), "5 ft.");
+    EXPECT_EQ(d->SpkrLoc[spFL].X, 0);
+    d->RmWidthTrkBr->SetPosition(200);
+    EXPECT_EQ(d->RmWidthEdit->Text(), "200");
+    h.click(d->RmSzOkBtn);
+    EXPECT_EQ(d->Width(), 760);
+    EXPECT_FLOAT_EQ(d->ScaleFact, 2.0f);
+    EXPECT_EQ(d->RmSzSTxt->Caption(), "Room Size: 200 ft. Wide by 50 ft. Deep.");
+    EXPECT_EQ(d->GSzSTxt1->Caption(), "20.00ft x 20.00ft");
+    EXPECT_EQ(d->SLFWTrkBr->Min(), -12);
+    EXPECT_EQ(d->SLFWTrkBr->Max(), 12);
+    EXPECT_EQ(d->FLLWTrkBr->Max(), 100);
+    EXPECT_EQ(d->SpkrLoc[spFL].X, 5);
+    d->ChRGrp->SetItemIndex(4);
+    KvSaveShot(d, "synth_setup_71");
+    d->ChRGrp->SetItemIndex(2);
+    KvSaveShot(d, "synth_setup_51");
+    d->SpkrSzRGrp->SetItemIndex(1);
+    EXPECT_EQ(d->MLFCFrqSTxt->Caption(), "20 Hz.");
+    d->SpkrSzRGrp->SetItemIndex(0);
+    EXPECT_EQ(d->MLFCTrkBr->Position(), 40);
+    h.click(d->SetSpkrBtn);
+    EXPECT_EQ(d->SetSpkrBtn->Caption(), "Done");
+    EXPECT_TRUE(d->BLPnl->Visible());
+    EXPECT_FALSE(d->SLPnl->Visible());
+    EXPECT_FALSE(d->OKBtn->Visible());
+    KvSaveShot(d, "synth_positions");
+    h.click(d->SetSpkrBtn);
+    h.click(d->RstRmBtn);
+    EXPECT_EQ(d->Width(), 474);
+    EXPECT_TRUE(d->RmSzPnl->Visible());
+    h.close(mrCancel);
+  });
+  Form->SynthEXT1Click(nullptr);
+  EXPECT_TRUE(Form->Visible());
+  EXPECT_FALSE(Form->gfWrkStreamOpen);  // the launcher closes the working file
+  EXPECT_TRUE(TmpEmpty());
+}
+
+TEST_F(SynthGuiTest, Surround51InMemoryGoldenHeader) {
+  OpenWav("song.wav", Source(16, 3000));
+  const std::string out = Dir + "/song_51.wav";
+  RunSurround(2, 2, out);
+  const auto b = kvtest::ReadFile(out);
+  const auto p = kvtest::ReadWavForTest(b);
+  EXPECT_EQ(p.channels, 6);
+  EXPECT_EQ(p.blockAlign, 12);
+  EXPECT_EQ(p.avgBytes, 529200u);
+  EXPECT_EQ(p.channelMask, 0x3Fu);
+  EXPECT_EQ(kvtest::Le32(b, 4), b.size() - 8);
+  EXPECT_EQ(kvtest::Le32(b, 76), b.size() - 80);
+  // The default room (25 x 50 ft, every speaker 1 ft from its walls): the longest delay is
+  // across the room, FL to BR: sqrt(23^2 + 48^2) ft = 2,134 samples; every channel is that
+  // much longer than the source.
+  EXPECT_EQ((b.size() - 80) / 12, 3000u + 2134);
+  EXPECT_TRUE(TmpEmpty());
+  // Every channel is normalised to full scale: the centre reaches 32767 or -32767.
+  const auto fc = Column(b, 80, 6, 2, 2);
+  std::int32_t peak = 0;
+  for (auto v : fc) peak = std::max(peak, std::abs(static_cast<std::int16_t>(v) + 0));
+  EXPECT_EQ(peak, 32767);
+}
+
+TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
+  OpenWav("song.wav", Source(24, 2000));
+  const std::string mem = Dir + "/mem.wav", file = Dir + "/file.wav";
+  RunSurround(4, 1, mem);
+  OpenThroughMenu(Dir + "/song.wav");
+  // Enough free memory for the source, too little for memory mode: the question, Yes to
+  // file mode.
+  KvSetMemoryFiguresForTests([](KvMemoryFigures& f) {
+    f = {};
+    f.TotalPhys = f.AvailPhys = 100000;
+    f.TotalPageFile = f.AvailPageFile = 1u << 30;
+    f.TotalVirtual = f.AvailVirtual = 1ull << 40;
+    return true;
+  });
+  TCustomForm* shown = nullptr;
+  TShotAtMessage shots(*Driver, shown);
+  SetDialogService(&shots);
+  Driver->expectModal<TSynthEXTDlg>([&shown](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    shown = d;
+    h.click(d->RmSzOkBtn);
+    d->ChRGrp->SetItemIndex(4);
+    d->EchRvbRGrp->SetItemIndex(1);
+    h.click(d->OKBtn);
+  });
+  Driver->expectMessage("You do not have enough Memory !!", mrYes);
+  Driver->expectSaveDialog(file);
+  Form->SynthEXT1Click(nullptr);
+  SetDialogService(Driver.get());
+  EXPECT_TRUE(shots.Shot);
+  KvSetMemoryFiguresForTests({});
+  const auto a = kvtest::ReadFile(mem), f = kvtest::ReadFile(file);
+  EXPECT_EQ(a, f);
+  const auto p = kvtest::ReadWavForTest(a);
+  EXPECT_EQ(p.channels, 8);
+  EXPECT_EQ(p.channelMask, 0x63Fu);
+  EXPECT_EQ(p.bits, 24);
+  EXPECT_TRUE(TmpEmpty());
+}
+
+TEST_F(SynthGuiTest, NoToFileModeAndCancelledSaveLeaveNothing) {
+  OpenWav("song.wav", Source(16, 500));
+  KvSetMemoryFiguresForTests([](KvMemoryFigures& f) {
+    f = {};
+    f.TotalPhys = f.AvailPhys = 4000;
+    f.TotalPageFile = f.AvailPageFile = 1u << 30;
+    f.TotalVirtual = f.AvailVirtual = 1ull << 40;
+    return true;
+  });
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    h.click(d->RmSzOkBtn);
+    d->ChRGrp->SetItemIndex(0);
+    h.click(d->OKBtn);
+  });
+  Driver->expectMessage("You do not have enough Memory !!", mrNo);
+  Form->SynthEXT1Click(nullptr);
+  EXPECT_TRUE(TmpEmpty());
+  KvSetMemoryFiguresForTests({});
+  OpenThroughMenu(Dir + "/song.wav");
+  RunSurround(1, 0, "");
+  EXPECT_TRUE(TmpEmpty());
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/song_50.wav"));
+}
+
+TEST_F(SynthGuiTest, Straight71CopiesFrontsToBackAndSide) {
+  OpenWav("Take1.Wav", Source(16, 1000));
+  const std::string out = Dir + "/Take1_71.Wav";
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    d->ModeRGrp->SetItemIndex(2);
+    EXPECT_FALSE(d->RmSzGrpBx->Visible());
+    h.click(d->RmSzOkBtn);
+  });
+  Driver->expectSaveDialog(out);
+  Form->SynthEXT1Click(nullptr);
+  EXPECT_EQ(Driver->FileDialogs.back().InitialDir, Dir);
+  const auto b = kvtest::ReadFile(out);
+  const auto p = kvtest::ReadWavForTest(b);
+  EXPECT_EQ(p.channels, 8);
+  EXPECT_EQ(p.channelMask, 0x63Fu);
+  EXPECT_EQ((b.size() - 80) / 16, 1000u);
+  const auto fl = Column(b, 80, 8, 2, 0), bl = Column(b, 80, 8, 2, 4), sl = Column(b, 80, 8, 2, 6);
+  EXPECT_EQ(fl, bl);
+  EXPECT_EQ(fl, sl);
+  EXPECT_EQ(Column(b, 80, 8, 2, 1), Column(b, 80, 8, 2, 7));
+  EXPECT_TRUE(TmpEmpty());
+}
+
+TEST_F(SynthGuiTest, JunkBeforeFmtAndASilentChannel) {
+  kvtest::WavSpec s = Source(24, 800, true);
+  s.chunksBeforeFmt.push_back(kvtest::WavChunk::Filler("JUNK", 30));
+  s.chunksAfterData.push_back(kvtest::WavChunk::Filler("LIST", 9, 0x7F));
+  OpenWav("junk.wav", s);
+  const std::string out = Dir + "/junk_21.wav";
+  RunSurround(0, 0, out);
+  const auto b = kvtest::ReadFile(out);
+  const auto p = kvtest::ReadWavForTest(b);
+  EXPECT_EQ(p.channels, 3);
+  EXPECT_EQ(p.channelMask, 0x0Bu);
+  EXPECT_EQ(p.data.size(), 800u * 9);  // bytes after the data chunk never became samples
+  for (auto v : Column(b, b.size() - p.data.size(), 3, 3, 1))
+    EXPECT_EQ(v, 0);  // the silent right stays silent
+  EXPECT_TRUE(TmpEmpty());
+}
+
+TEST_F(SynthGuiTest, EditsSavedWhenClosingReachTheSynthesis) {
+  OpenWav("song.wav", Source(16, 400));
+  // An edit: the first 100 frames silenced, not yet saved.
+  std::memset(static_cast<Byte*>(Form->gWrkStream->Memory()) + 44, 0, 400);
+  Form->gfModified = true;
+  const std::string edited = Dir + "/edited.wav", out = Dir + "/edited_51.wav";
+  // Closing asks first and its Save As writes another name; then the set-up dialog.
+  Driver->expectMessage("Data has been Modified !", mrYes);
+  Driver->expectSaveDialog(edited);
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    d->ModeRGrp->SetItemIndex(1);
+    h.click(d->RmSzOkBtn);
+  });
+  Driver->expectSaveDialog(out);
+  Form->SynthEXT1Click(nullptr);
+  const auto b = kvtest::ReadFile(out);
+  const auto fl = Column(b, 80, 6, 2, 0);
+  ASSERT_EQ(fl.size(), 400u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(fl[static_cast<std::size_t>(i)], 0) << i;
+  EXPECT_NE(fl[200], 0);
+  EXPECT_TRUE(TmpEmpty());
+}
+
+TEST_F(SynthGuiTest, EveryLayoutInMemoryAndFileModeAt16And24Bits) {
+  for (std::uint16_t bits : {16, 24}) {
+    for (int layout = 0; layout < 5; ++layout) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, layout " << layout);
+      OpenWav("s.wav", Source(bits, 300));
+      const std::string mem = Dir + "/m.wav", file = Dir + "/f.wav";
+      RunSurround(layout, layout % 3, mem);
+      OpenThroughMenu(Dir + "/s.wav");
+      // Enough for the source, too little for the combination in memory (2.1 has no delays,
+      // so its channels are short).
+      const UInt64 avail = layout > 0 ? 8000 : bits == 16 ? 2000 : 3000;
+      KvSetMemoryFiguresForTests([avail](KvMemoryFigures& f) {
+        f = {};
+        f.TotalPhys = f.AvailPhys = avail;
+        f.TotalPageFile = f.AvailPageFile = 1u << 30;
+        f.TotalVirtual = f.AvailVirtual = 1ull << 40;
+        return true;
+      });
+      Driver->expectModal<TSynthEXTDlg>([layout](ModalHandle& h) {
+        auto* d = h.form<TSynthEXTDlg>();
+        h.click(d->RmSzOkBtn);
+        d->ChRGrp->SetItemIndex(layout);
+        d->EchRvbRGrp->SetItemIndex(layout % 3);
+        h.click(d->OKBtn);
+      });
+      Driver->expectMessage("You do not have enough Memory !!", mrYes);
+      Driver->expectSaveDialog(file);
+      Form->SynthEXT1Click(nullptr);
+      KvSetMemoryFiguresForTests({});
+      const auto a = kvtest::ReadFile(mem);
+      EXPECT_EQ(a, kvtest::ReadFile(file));
+      const auto p = kvtest::ReadWavForTest(a);
+      const int count[5] = {3, 5, 6, 7, 8};
+      const std::uint32_t mask[5] = {0x0B, 0x37, 0x3F, 0x637, 0x63F};
+      EXPECT_EQ(p.channels, count[layout]);
+      EXPECT_EQ(p.channelMask, mask[layout]);
+      EXPECT_EQ(p.blockAlign, count[layout] * bits / 8);
+      EXPECT_EQ(p.avgBytes, 44100u * p.blockAlign);
+      EXPECT_EQ(p.bits, bits);
+      EXPECT_EQ(kvtest::Le32(a, 4), a.size() - 8);
+      EXPECT_TRUE(TmpEmpty());
+    }
+  }
+}

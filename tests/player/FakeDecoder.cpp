@@ -1,0 +1,32 @@
+// Decoder stand-ins for the player's start-up: the right identity with no other entry point
+// (PLAYER_FAKE_ONLY_IDENTITY), or every entry point with an initialisation that fails
+// (PLAYER_FAKE_INIT_FAILS). Built as small shared libraries the tests install.
+#include "CodecContract.h"
+
+#define PLAYER_FAKE_API extern "C" __attribute__((visibility("default")))
+
+PLAYER_FAKE_API std::int32_t efGetDecVer(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c,
+                                         std::uint32_t* d) {
+  *a = kDecIdWords[0];
+  *b = kDecIdWords[1];
+  *c = kDecIdWords[2];
+  *d = kDecIdWords[3];
+  return kDecVersion;
+}
+
+#if defined(PLAYER_FAKE_INIT_FAILS)
+PLAYER_FAKE_API std::int32_t efInitDecoder(TDecGfp** rec) {
+  *rec = nullptr;
+  return 1;
+}
+PLAYER_FAKE_API std::int32_t efDispose_pDecGfp() { return 0; }
+PLAYER_FAKE_API std::int32_t efInitDecoder2(const TCodecName*, const TCodecName*) { return 1; }
+PLAYER_FAKE_API std::int32_t efInitOutFile2(const TCodecName*) { return 0; }
+PLAYER_FAKE_API std::int32_t efDecoder(std::int32_t) { return kDecodeNotReady; }
+PLAYER_FAKE_API std::int32_t efDecodePlayChunk(void*, std::int32_t, std::uint8_t*, std::uint8_t*,
+                                               const float*, std::uint8_t, std::uint8_t*, std::uint8_t*) {
+  return 0;
+}
+PLAYER_FAKE_API std::int32_t efRewindPlay() { return 0; }
+PLAYER_FAKE_API std::uint32_t efDecodeSeek(std::uint32_t, std::uint8_t*, std::uint8_t*) { return 0; }
+#endif

@@ -1,0 +1,246 @@
+// Playback under the null device's manual clock: to the end with one drain, the captured sound
+// against the decoder's own WAV, short files, stop, pause, rewind, the seek by the slider, and
+// opens that fail.
+#include <cstdlib>
+
+#include "PlayerFixture.h"
+#include "SysUtils.h"
+#include "WavBuilder.h"
+
+namespace {
+
+class PlayerPlayTest : public PlayerTest {
+ protected:
+  // Opens a fresh MP3 of Seconds through the dialog.
+  void OpenSine(const std::string& Name, int Channels, int Rate, double Seconds) {
+    const std::string mp3 = MakeMp3(Name, Channels, Rate, static_cast<std::size_t>(Seconds * Rate));
+    OpenThroughDialog(mp3);
+    ASSERT_TRUE(Form->IsOpen);
+  }
+  // Presses the slider's thumb, drags it to X and lets go there.
+  void DragThumb(int ToX) {
+    TVxSlider* s = Form->VxSlider;
+    const TSliderRect b = s->ThumbBounds();
+    const int x0 = b.Left + 2;
+    s->DoMouseDown(mbLeft, {}, x0, 10);
+    Settle();
+    s->DoMouseMove({ssLeft}, ToX, 10);
+    s->DoMouseUp(mbLeft, {}, ToX, 10);
+    Settle();
+  }
+};
+
+TEST_F(PlayerPlayTest, PlaysToTheEndAndDrainsOnce) {
+  CreateForm();
+  OpenSine("one.mp3", 2, 44100, 1.0);
+  EXPECT_EQ(Form->PlayBuffSize(), 18432);
+  EXPECT_EQ(Form->StreamEdit1->Text(), "44100 Hz. Joint Stereo 128 kbs.");
+  EXPECT_EQ(Form->FleNameEdit1->Text(), "one.mp3");
+  KvClick(Form->PlayBitBtn1);
+  EXPECT_TRUE(Form->PlayActive());
+  EXPECT_FALSE(Form->PlayBitBtn1->Enabled());
+  EXPECT_TRUE(Form->StopBitBtn1->Enabled());
+  Advance(500);
+  EXPECT_TRUE(Form->PlayActive());
+  Form->Timer1Timer(nullptr);  // the 100 ms timer runs on wall time, the clock here is manual
+  EXPECT_NE(Form->TimeSTxt1->Caption(), "00:00.0");
+  EXPECT_GT(Form->VxSlider->Pos(), 0);
+  Advance(1500);
+  EXPECT_FALSE(Form->PlayActive());
+  const TWaveOutFields& q = Form->QueueFields();
+  EXPECT_EQ(q.gfFillOutBuffs, q.gfProcOutBuffs);
+  EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
+  EXPECT_FALSE(Form->StopBitBtn1->Enabled());
+  EXPECT_EQ(Form->TimeSTxt1->Caption(), "00:00.0");
+  EXPECT_EQ(Form->VxSlider->Pos(), 0);
+  EXPECT_TRUE(Form->IsOpen);
+}
+
+TEST_F(PlayerPlayTest, CapturedSoundEqualsTheDecodersWav) {
+  CreateForm();
+  const std::string capture = Dir + "/capture.wav";
+  setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
+  OpenSine("cap.mp3", 2, 44100, 1.5);
+  KvClick(Form->PlayBitBtn1);
+  Advance(2500);
+  ASSERT_FALSE(Form->PlayActive());
+  unsetenv("WAVEAUDIO_CAPTURE");
+  const std::string wav = Dir + "/cap.wav";
+  Driver->expectSaveDialog(wav);
+  KvClick(Form->DecSpdBtn1);
+  EXPECT_FALSE(Form->IsOpen);  // decoding closes the file
+  EXPECT_EQ(Form->FleNameEdit1->Text(), "");
+  const kvtest::ParsedWav played = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
+  const kvtest::ParsedWav decoded = kvtest::ReadWavForTest(kvtest::ReadFile(wav));
+  ASSERT_TRUE(played.ok) << played.error;
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_EQ(played.channels, 2);
+  EXPECT_EQ(played.sampleRate, 44100u);
+  ASSERT_GT(decoded.data.size(), 200000u);
+  EXPECT_EQ(played.data.size(), decoded.data.size());
+  EXPECT_EQ(kvtest::DescribeByteDiff(played.data, decoded.data), "");
+}
+
+// Shorter than one buffer: only the filled buffer goes to the device, and its return ends
+// the track (empty buffers used to come back uncounted).
+TEST_F(PlayerPlayTest, ShortFileQueuesOnlyFilledBuffers) {
+  CreateForm();
+  OpenSine("short.mp3", 1, 22050, 0.2);
+  EXPECT_EQ(Form->PlayBuffSize(), 9216);
+  EXPECT_GE(Form->Ratio, 1);
+  KvClick(Form->PlayBitBtn1);
+  const TWaveOutFields& q = Form->QueueFields();
+  EXPECT_LT(q.gfFillOutBuffs, 4);
+  Advance(600);
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_EQ(q.gfProcOutBuffs, q.gfFillOutBuffs);
+}
+
+TEST_F(PlayerPlayTest, TinyFileHasARatioOfOne) {
+  CreateForm();
+  OpenSine("tiny.mp3", 2, 44100, 0.005);
+  EXPECT_EQ(Form->Ratio, 1);
+  KvClick(Form->PlayBitBtn1);
+  Advance(300);
+  EXPECT_FALSE(Form->PlayActive());
+}
+
+TEST_F(PlayerPlayTest, PauseResumeStopAndRewind) {
+  CreateForm();
+  OpenSine("long.mp3", 2, 44100, 4.0);
+  KvClick(Form->PlayBitBtn1);
+  Advance(1000);
+  KvClick(Form->PauseBitBtn1);
+  EXPECT_TRUE(Form->IsPaused);
+  EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
+  EXPECT_FALSE(Form->PauseBitBtn1->Enabled());
+  Form->Timer1Timer(nullptr);
+  const String pausedAt = Form->TimeSTxt1->Caption();
+  Advance(500);
+  Form->Timer1Timer(nullptr);
+  EXPECT_EQ(Form->TimeSTxt1->Caption(), pausedAt);
+  // Closing is refused while paused.
+  bool can = true;
+  Driver->expectMessage("Must Click Stop before exiting", mrOk);
+  Form->FormCloseQuery(nullptr, can);
+  EXPECT_FALSE(can);
+  KvClick(Form->PlayBitBtn1);  // resumes the same buffers
+  EXPECT_FALSE(Form->IsPaused);
+  Advance(300);
+  Form->Timer1Timer(nullptr);
+  EXPECT_NE(Form->TimeSTxt1->Caption(), pausedAt);
+  // Rewind while playing: the file starts again after the drain.
+  KvClick(Form->RewBitBtn1);
+  Settle();
+  EXPECT_TRUE(Form->PlayActive());
+  EXPECT_FALSE(Form->IsRewinding);
+  Advance(200);
+  Form->Timer1Timer(nullptr);
+  EXPECT_EQ(Form->TimeSTxt1->Caption().substr(0, 6), "00:00.");
+  // Stop while paused shows the start.
+  KvClick(Form->PauseBitBtn1);
+  KvClick(Form->StopBitBtn1);
+  Settle();
+  EXPECT_EQ(Form->TimeSTxt1->Caption(), "00:00.0");
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_FALSE(Form->IsPaused);
+  EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
+}
+
+TEST_F(PlayerPlayTest, SeekToTheFarRightStopsAtPosition398MonoHalved) {
+  CreateForm();
+  OpenSine("mono.mp3", 1, 22050, 4.0);
+  const int ratio = Form->Ratio;
+  KvClick(Form->PlayBitBtn1);
+  Advance(200);
+  DragThumb(400);  // past the end of the track
+  EXPECT_EQ(Form->VxSlider->Pos(), 398);
+  EXPECT_EQ(Form->SavedPos, 398);
+  EXPECT_EQ(Form->pDecGfp->Seeking, 0);
+  EXPECT_FALSE(Form->WasPlaying);
+  EXPECT_TRUE(Form->PlayActive());  // the press stopped playback, the release resumed it
+  // The decoder answers in 16-bit stereo bytes; the device counts mono bytes.
+  const long target = 398L * ratio * 2;
+  EXPECT_NEAR(static_cast<double>(Form->SeekOffset), static_cast<double>(target), 1152 * 2 * 2);
+  Advance(1500);
+  EXPECT_FALSE(Form->PlayActive());
+}
+
+TEST_F(PlayerPlayTest, ReleaseWhereTheLastDragEndedResumes) {
+  CreateForm();
+  OpenSine("same.mp3", 2, 44100, 4.0);
+  KvClick(Form->PlayBitBtn1);
+  Advance(100);
+  TVxSlider* s = Form->VxSlider;
+  const TSliderRect b = s->ThumbBounds();
+  s->DoMouseDown(mbLeft, {}, b.Left + 1, 5);
+  Settle();
+  EXPECT_TRUE(Form->WasPlaying);
+  EXPECT_FALSE(Form->PlayActive());
+  s->DoMouseUp(mbLeft, {}, b.Left + 1, 5);
+  Settle();
+  EXPECT_FALSE(Form->WasPlaying);
+  EXPECT_TRUE(Form->PlayActive());
+  KvClick(Form->StopBitBtn1);
+  Settle();
+  bool can = false;
+  Form->FormCloseQuery(nullptr, can);
+  EXPECT_TRUE(can);
+}
+
+TEST_F(PlayerPlayTest, SliderPressOffTheThumbStartsNoDrag) {
+  CreateForm();
+  TVxSlider* s = Form->VxSlider;
+  s->SetPos(200);
+  EXPECT_EQ(s->ThumbBounds().Left, 165);
+  EXPECT_EQ(s->ThumbBounds().Right, 175);
+  s->DoMouseDown(mbLeft, {}, 164, 10);
+  EXPECT_FALSE(s->MDragging);
+  s->DoMouseDown(mbLeft, {}, 174, 26);
+  EXPECT_TRUE(s->MDragging);
+  s->DoMouseMove({ssLeft}, 10000, 26);
+  EXPECT_EQ(s->Pos(), 400);
+  s->DoMouseMove({ssLeft}, -10000, 26);
+  EXPECT_EQ(s->Pos(), 0);
+  s->MDragging = false;
+}
+
+// A file the decoder cannot open leaves the player running with nothing open, and Play does
+// nothing then.
+TEST_F(PlayerPlayTest, FileTheDecoderCannotOpenIsReported) {
+  CreateForm();
+  Form->MP3PlayerFileName = Dir + "/gone.mp3";
+  Form->NeedOpenDlg = false;
+  Driver->expectMessage("Can NOT Set Up Decoder !", mrOk);
+  Form->OpenSpdBtn1Click(nullptr);
+  EXPECT_FALSE(Form->IsOpen);
+  EXPECT_TRUE(Driver->Halts.empty());
+  Form->PlayBitBtn1Click(nullptr);
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_TRUE(Form->OpenSpdBtn1->Enabled());
+}
+
+TEST_F(PlayerPlayTest, NoToTheValidityQuestionOpensNothing) {
+  CreateForm();
+  const std::string notMp3 = Dir + "/fake.mp3";
+  kvtest::WriteFile(notMp3, std::vector<std::uint8_t>(1000, 0x41));
+  Driver->expectOpenDialog(notMp3);
+  Driver->expectMessage("File does not appear to be a valid MP3 File", mrNo);
+  Form->OpenSpdBtn1Click(nullptr);
+  EXPECT_FALSE(Form->IsOpen);
+  Form->PlayBitBtn1Click(nullptr);
+  EXPECT_FALSE(Form->PlayActive());
+}
+
+TEST_F(PlayerPlayTest, DecodeToAnUncreatableWavGoesOn) {
+  CreateForm();
+  OpenSine("dec.mp3", 2, 44100, 0.5);
+  Driver->expectSaveDialog(Dir + "/no/such/folder/out.wav");
+  Driver->expectMessage("FATAL Decoder Startup Error #300", mrOk);
+  KvClick(Form->DecSpdBtn1);
+  EXPECT_TRUE(Driver->Halts.empty());
+  EXPECT_FALSE(Form->IsOpen);
+  EXPECT_TRUE(Form->OpenSpdBtn1->Enabled());
+}
+
+}  // namespace
