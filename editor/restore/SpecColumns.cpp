@@ -29,7 +29,16 @@ std::array<std::string, 7> SpecAxisCaptions(std::uint32_t SampleRate) {
       std::snprintf(Buf, sizeof Buf, "%s%.1fk", kLead[i], v);
     Out[i] = Buf;
   }
+  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   Out[6] = "1";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   return Out;
 }
 

@@ -178,7 +178,16 @@ void THissFlter::AttenTrkBr1Change(TObject*) {
 }
 
 void THissFlter::ThrshLvlTrkBr1Change(TObject*) {
+  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   ThrshSTxt1->SetCaption("+" + IntToStr(-ThrshLvlTrkBr1->Position()) + " db");
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   CalcThreshold();
   LHissPntBx1->Repaint();
   RHissPntBx1->Repaint();

@@ -294,7 +294,16 @@ String ExpandFileName(const String& FileName) {
   }
   String r;
   for (const auto& p : parts) r += PathDelim + p;
+  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   if (r.empty()) r = "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   if (path.back() == PathDelim && r != "/") r += PathDelim;
   return r;
 }

@@ -119,6 +119,26 @@ TEST(EqCores, EscStopsAtItsPointOnEveryCoreCount) {
   }
 }
 
+// A status display that raises at a progress point stops every thread; the caller sees
+// the exception.
+TEST(EqCores, AStatusThatRaisesStopsEveryThread) {
+  const Integer frames = 16 * 3000;
+  const std::vector<Byte> in = Pack(Noise(static_cast<size_t>(2 * frames), 16, 105), 16);
+  for (int threads : {1, 8}) {
+    auto st = std::make_unique<TEq15State>();
+    TEqRunFields f = Fields(2, 16, frames);
+    TEqRunHooks h;
+    h.Threads = threads;
+    h.Status = [](const TEqRunStatus& s, const TEqRunFields&) {
+      if (s.Smp == 2000) throw EReadError("status failed");
+    };
+    std::vector<Byte> out(static_cast<size_t>(EqRunOutputBytes(f)));
+    TEqRunIo io{in.data(), static_cast<Int64>(in.size()), 0, out.data(), static_cast<Int64>(out.size()), 0,
+                0};
+    EXPECT_THROW(EQ15Run(f, io, h, *st), EReadError);
+  }
+}
+
 // With no channel equalized the frames are copied as they are, in segments too.
 TEST(EqCores, NoChannelEnabledCopiesEveryFrame) {
   const Integer frames = 16 * 1100 + 3;

@@ -50,10 +50,18 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   const std::uint32_t starts[] = {0, 4500, 9000, 20000, 300000};
   for (int i = 0; i < 5; ++i) {
     const std::uint32_t l = starts[i];
+    // GCC 12 at -O3 reports false bounds in the inlined vector insert.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     toc.insert(toc.end(),
                {0, static_cast<std::uint8_t>(i == 3 ? 0x14 : 0x10), static_cast<std::uint8_t>(i + 1), 0,
                 static_cast<std::uint8_t>(l >> 24), static_cast<std::uint8_t>(l >> 16),
                 static_cast<std::uint8_t>(l >> 8), static_cast<std::uint8_t>(l)});
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   }
   seeds.push_back(toc);
   seeds.push_back(KvFuzzHex("ff0101"));  // a length longer than the buffer
