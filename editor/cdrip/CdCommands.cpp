@@ -2,6 +2,7 @@
 #include "CdCommands.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "SysUtils.h"
 
@@ -273,12 +274,14 @@ TTocResult DecodeToc(const Byte* Toc, std::vector<TTrackEntry>& Tracks) {
     TTrackEntry& t = Tracks[static_cast<std::size_t>(i)];
     t.TrkNum = static_cast<Byte>(i);
     t.StrtSctr = lba(i);
-    t.EndSctr = lba(i + 1) - 1;
+    // 32-bit wrap as the drive's unsigned address gives it, never a signed overflow.
+    t.EndSctr = static_cast<Integer>(static_cast<std::uint32_t>(lba(i + 1)) - 1u);
     t.IsAudio = (Toc[4 + 8 * i + 1] & 4) == 0;
     t.Duration = (static_cast<double>(t.EndSctr) - t.StrtSctr) / 75;
     const long double d = t.Duration;
     Int64 s = static_cast<Int64>(std::trunc(d));
-    if (t.IsAudio) r.TotalSecs += static_cast<Integer>(s);
+    if (t.IsAudio)  // a 32-bit total, wrapping on absurd addresses rather than overflowing
+      r.TotalSecs = static_cast<Integer>(static_cast<std::uint32_t>(r.TotalSecs) + static_cast<std::uint32_t>(s));
     const Int64 c = static_cast<Int64>(std::trunc((d - std::trunc(d)) * 100.0L));
     t.Hr = static_cast<SmallInt>(s / 3600);
     s -= t.Hr * 3600LL;

@@ -65,6 +65,8 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   }
   seeds.push_back(toc);
   seeds.push_back(KvFuzzHex("ff0101"));  // a length longer than the buffer
+  // Found by fuzzing: a track ending at address 0x80000000 overflowed its end sector.
+  seeds.push_back(KvFuzzHex("0012010100100100000000000010020080000000"));
   // An INQUIRY answer of a CD drive and a page 0x2A answer.
   std::vector<std::uint8_t> inq(96, ' ');
   inq[0] = 5;
