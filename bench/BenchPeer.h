@@ -1,6 +1,8 @@
-// Running a peer program beside a benchmark: its input as a 16-bit PCM wave file in a
-// temporary folder of its own, and the program started without a shell.
+// Running a peer program beside a benchmark: its input as a 16-bit PCM wave file (or a whole
+// file image) in a temporary folder of its own, the program started without a shell, and SoX
+// timed through an effect chain.
 #pragma once
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,22 +15,23 @@
 
 extern char** environ;
 
-// Writes Data (16-bit frames of Channels channels at Rate) behind a 44-byte header into a new
-// temporary folder; returns the file's path, or "" on failure.
-inline std::string KvWritePeerWav(const char* Name, const std::vector<std::uint8_t>& Data, int Channels,
-                                  std::uint32_t Rate) {
+// Makes a new temporary folder and opens Name in it for writing; the path goes to Path.
+inline std::FILE* KvOpenPeerFile(const char* Name, std::string& Path) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kv_bench_peer.XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return "";
-  const std::string path = dir + "/" + Name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return "";
+  if (mkdtemp(dir.data()) == nullptr) return nullptr;
+  Path = dir + "/" + Name;
+  return std::fopen(Path.c_str(), "wb");
+}
+
+// Writes the 44-byte header of a 16-bit PCM wave file of Channels channels at Rate holding
+// DataBytes bytes of frames.
+inline void KvPutWavHeader(std::FILE* f, std::uint32_t DataBytes, int Channels, std::uint32_t Rate) {
   auto Le = [f](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
   };
-  const auto size = static_cast<std::uint32_t>(Data.size());
   std::fwrite("RIFF", 1, 4, f);
-  Le(36 + size, 4);
+  Le(36 + DataBytes, 4);
   std::fwrite("WAVEfmt ", 1, 8, f);
   Le(16, 4);
   Le(1, 2);
@@ -38,8 +41,28 @@ inline std::string KvWritePeerWav(const char* Name, const std::vector<std::uint8
   Le(2 * static_cast<std::uint32_t>(Channels), 2);
   Le(16, 2);
   std::fwrite("data", 1, 4, f);
-  Le(size, 4);
+  Le(DataBytes, 4);
+}
+
+// Writes Data (16-bit frames of Channels channels at Rate) behind a 44-byte header into a new
+// temporary folder; returns the file's path, or "" on failure.
+inline std::string KvWritePeerWav(const char* Name, const std::vector<std::uint8_t>& Data, int Channels,
+                                  std::uint32_t Rate) {
+  std::string path;
+  std::FILE* f = KvOpenPeerFile(Name, path);
+  if (f == nullptr) return "";
+  KvPutWavHeader(f, static_cast<std::uint32_t>(Data.size()), Channels, Rate);
   const bool ok = std::fwrite(Data.data(), 1, Data.size(), f) == Data.size();
+  return std::fclose(f) == 0 && ok ? path : "";
+}
+
+// Writes Image, a whole file with its header, into a new temporary folder; returns the
+// file's path, or "" on failure.
+inline std::string KvWritePeerFile(const char* Name, const std::vector<std::uint8_t>& Image) {
+  std::string path;
+  std::FILE* f = KvOpenPeerFile(Name, path);
+  if (f == nullptr) return "";
+  const bool ok = std::fwrite(Image.data(), 1, Image.size(), f) == Image.size();
   return std::fclose(f) == 0 && ok ? path : "";
 }
 
@@ -51,15 +74,18 @@ inline void KvRemovePeerFiles(const std::string& Path, const std::vector<std::st
   rmdir(Path.substr(0, Path.rfind('/')).c_str());
 }
 
-// Runs argv without a shell, its output silenced; the exit status, or -1.
-inline int KvSpawnPeer(std::vector<std::string> Argv) {
+// Runs argv without a shell, its output silenced unless Quiet is false (a peer whose own
+// messages should still show); the exit status, or -1.
+inline int KvSpawnPeer(std::vector<std::string> Argv, bool Quiet = true) {
   std::vector<char*> args;
   for (std::string& a : Argv) args.push_back(a.data());
   args.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
+  if (Quiet) {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
+  }
   pid_t pid = 0;
   const int r = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
@@ -67,4 +93,21 @@ inline int KvSpawnPeer(std::vector<std::string> Argv) {
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Times SoX reading Wav (no dither, no output file) through the effect chain Effect, once an
+// iteration; skipped when there is no input, or SoX is missing or fails (its messages shown).
+inline void KvBenchSoxPeer(benchmark::State& State, const std::string& Wav,
+                           const std::vector<std::string>& Effect) {
+  if (Wav.empty()) {
+    State.SkipWithError("no peer input file");
+    return;
+  }
+  std::vector<std::string> args = {"sox", "-V1", "-D", Wav, "-n"};
+  args.insert(args.end(), Effect.begin(), Effect.end());
+  for (auto _ : State)
+    if (KvSpawnPeer(args, false) != 0) {
+      State.SkipWithError("sox is not installed or failed");
+      break;
+    }
 }

@@ -4,8 +4,6 @@
 // of eight channels). Beside them the peers, when installed: SoX `rate`, `remix` and
 // `reverb` on the same frames read from a wave file (no output file).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "CnvrtEngine.h"
 #include "SynthFilters.h"
 #include "SynthOps.h"
-
-extern char** environ;
 
 namespace {
 
@@ -209,50 +206,9 @@ BENCHMARK(BM_SynthCombineFiles71)->Unit(benchmark::kMillisecond)->UseRealTime();
 // ---- the peers --------------------------------------------------------------------------
 std::string g_wav;
 
-bool WritePeerInput() {
-  char dir[] = "/tmp/kvbench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
-  g_wav = std::string(dir) + "/ten-minutes.wav";
-  std::FILE* f = std::fopen(g_wav.c_str(), "wb");
-  if (f == nullptr) return false;
-  const auto& in = Input();
-  const bool ok = std::fwrite(in.data(), 1, in.size(), f) == in.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-void RemovePeerInput() {
-  if (g_wav.empty()) return;
-  std::remove(g_wav.c_str());
-  rmdir(g_wav.substr(0, g_wav.rfind('/')).c_str());
-}
-
-int Spawn(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void BenchSox(benchmark::State& bs, std::vector<std::string> effect) {
-  if (g_wav.empty()) {
-    bs.SkipWithError("no peer input file");
-    return;
-  }
-  std::vector<std::string> a = {"sox", "-V1", "-D", g_wav, "-n"};
-  a.insert(a.end(), effect.begin(), effect.end());
-  for (auto _ : bs)
-    if (Spawn(a) != 0) {
-      bs.SkipWithError("sox is not installed or failed");
-      break;
-    }
-}
-void BM_SoxRate48k(benchmark::State& bs) { BenchSox(bs, {"rate", "48000"}); }
-void BM_SoxRemixMono(benchmark::State& bs) { BenchSox(bs, {"remix", "-"}); }
-void BM_SoxReverb(benchmark::State& bs) { BenchSox(bs, {"reverb"}); }
+void BM_SoxRate48k(benchmark::State& bs) { KvBenchSoxPeer(bs, g_wav, {"rate", "48000"}); }
+void BM_SoxRemixMono(benchmark::State& bs) { KvBenchSoxPeer(bs, g_wav, {"remix", "-"}); }
+void BM_SoxReverb(benchmark::State& bs) { KvBenchSoxPeer(bs, g_wav, {"reverb"}); }
 BENCHMARK(BM_SoxRate48k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SoxRemixMono)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SoxReverb)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -262,9 +218,9 @@ BENCHMARK(BM_SoxReverb)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  WritePeerInput();
+  g_wav = KvWritePeerFile("ten-minutes.wav", Input());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  RemovePeerInput();
+  KvRemovePeerFiles(g_wav);
   return 0;
 }

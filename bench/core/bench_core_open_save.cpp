@@ -9,9 +9,6 @@
 // file's size is reported as the counter peak_over_file_MB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,16 +20,10 @@
 #include <vector>
 
 #include "AnswerAllDialogs.h"
+#include "BenchMainWindow.h"
+#include "BenchPeer.h"
 #include "BenchSmoke.h"
-#include "DSound.h"
-#include "Forms.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "TestEnv.h"
 #include "U_Main.h"
-#include "WavBuilder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,15 +38,9 @@ void BenchPrepareFile() {
     gBenchFile = given;
   } else {
     gBenchFile = gBenchDir + "/small.wav";
-    kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
-    spec.data.resize(44100u * 4u * KvBenchSeconds(10));
-    for (std::size_t i = 0; i < spec.data.size(); ++i)
-      spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-    kvtest::WriteFile(gBenchFile, kvtest::BuildWav(spec));
+    KvWriteBenchWav(gBenchFile, KvBenchSeconds(10));
   }
-  struct stat st {};
-  if (::stat(gBenchFile.c_str(), &st) == 0) gBenchBytes = st.st_size;
-  std::printf("bench file: %s (%lld bytes)\n", gBenchFile.c_str(), static_cast<long long>(gBenchBytes));
+  gBenchBytes = KvBenchFileBytes(gBenchFile);
 }
 
 // Peak resident memory since the last reset, in bytes (VmHWM; reset through clear_refs).
@@ -77,11 +62,7 @@ std::int64_t BenchResidentBytes() {
 
 // The system's own copy, then the copy's file system synced (as `sync -f` does).
 bool BenchCpSync(const std::string& From, const std::string& To) {
-  const char* argv[] = {"cp", From.c_str(), To.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  if (KvSpawnPeer({"cp", From, To}, false) != 0) return false;
   const int fd = ::open(To.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::syncfs(fd) == 0;
@@ -176,25 +157,6 @@ BENCHMARK(BM_PeerCpSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  KvSetUpTestEnvironment();
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-  return VclMain(argc, argv, [&] {
-    // Unattended: a box that would wait for a click is answered instead.
-    SetDialogService(&gBenchDialogs);
-    RegisterDirectSoundModule();  // as the program's main does
-    {
-      TRegistry reg;
-      reg.SetRootKey(HKEY_CURRENT_USER);
-      reg.OpenKey(kPrgmDataKey, true);
-      reg.WriteString("InstallDir", KvTestDir() + "/data/Veltrix");
-    }
-    BenchPrepareFile();
-    Application->CreateForm(MainForm);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetDialogService(nullptr);
-    return 0;
-  });
+  // Unattended: a box that would wait for a click is answered instead.
+  return KvRunMainWindowBench(argc, argv, &gBenchDialogs, nullptr, BenchPrepareFile);
 }

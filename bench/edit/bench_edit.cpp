@@ -2,31 +2,20 @@
 // stereo file (2 s in a smoke run), each beside a plain peer on the same file in the same run:
 // `cp` of the file for the stream-building commands, SoX `vol` for the whole-range ramps.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "AnswerAllDialogs.h"
+#include "BenchMainWindow.h"
+#include "BenchPeer.h"
 #include "BenchSmoke.h"
-#include "DSound.h"
 #include "EditSamples.h"
-#include "Forms.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "TestEnv.h"
 #include "U_Cross.h"
 #include "U_Fade.h"
 #include "U_FrcSilen.h"
 #include "U_InsSmpl.h"
 #include "U_Main.h"
 #include "U_Paste.h"
-#include "WavBuilder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,23 +34,8 @@ int gEdPasteMethod = 1;  // what the paste dialog is answered with
 void EdPrepare() {
   gEdDir = KvMakeTempSubdir("bench_edit");
   gEdFile = gEdDir + "/ten.wav";
-  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
-  spec.data.resize(44100u * 4u * KvBenchSeconds(600));
-  for (std::size_t i = 0; i < spec.data.size(); ++i)
-    spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-  kvtest::WriteFile(gEdFile, kvtest::BuildWav(spec));
-  struct stat st {};
-  if (::stat(gEdFile.c_str(), &st) == 0) gEdBytes = st.st_size;
-  std::printf("bench file: %s (%lld bytes)\n", gEdFile.c_str(), static_cast<long long>(gEdBytes));
-}
-
-bool EdRun(std::vector<const char*> Argv) {
-  Argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, Argv[0], nullptr, nullptr, const_cast<char**>(Argv.data()), environ) != 0)
-    return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  KvWriteBenchWav(gEdFile, KvBenchSeconds(600));
+  gEdBytes = KvBenchFileBytes(gEdFile);
 }
 
 void EdOpen() {
@@ -143,7 +117,7 @@ BENCHMARK(BM_InsertLong)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PeerCp(benchmark::State& state) {
   const std::string copy = gEdDir + "/copy.wav";
   for (auto _ : state)
-    if (!EdRun({"cp", gEdFile.c_str(), copy.c_str()})) state.SkipWithError("cp failed");
+    if (KvSpawnPeer({"cp", gEdFile, copy}, false) != 0) state.SkipWithError("cp failed");
   DeleteFile(copy);
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
@@ -190,7 +164,7 @@ BENCHMARK(BM_CrossfadeKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PeerSoxVol(benchmark::State& state) {
   const std::string out = gEdDir + "/vol.wav";
   for (auto _ : state)
-    if (!EdRun({"sox", gEdFile.c_str(), out.c_str(), "vol", "0.5"})) state.SkipWithError("sox not usable");
+    if (KvSpawnPeer({"sox", gEdFile, out, "vol", "0.5"}, false) != 0) state.SkipWithError("sox not usable");
   DeleteFile(out);
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
@@ -210,26 +184,5 @@ void EdAnswerModal(TCustomForm* Form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KvSetUpTestEnvironment();
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-  return VclMain(argc, argv, [&] {
-    SetDialogService(&gEdDialogs);
-    SetModalHook(EdAnswerModal);
-    RegisterDirectSoundModule();
-    {
-      TRegistry reg;
-      reg.SetRootKey(HKEY_CURRENT_USER);
-      reg.OpenKey(kPrgmDataKey, true);
-      reg.WriteString("InstallDir", KvTestDir() + "/data/Veltrix");
-    }
-    EdPrepare();
-    Application->CreateForm(MainForm);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetModalHook(nullptr);
-    SetDialogService(nullptr);
-    return 0;
-  });
+  return KvRunMainWindowBench(argc, argv, &gEdDialogs, EdAnswerModal, EdPrepare);
 }

@@ -4,9 +4,6 @@
 // same frames read from a wave file (no output file), when it is installed. And one
 // DirectSound quarter of an 8-channel 24-bit 96 kHz file (route 4), which has 170 ms to play.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "DelayKernels.h"
 #include "VolumeKernels.h"
-
-extern char** environ;
 
 namespace {
 
@@ -203,59 +199,8 @@ BENCHMARK(BM_Route4Quarter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 // The peer's input: the same frames behind a 44-byte header, in a folder of its own.
 std::string g_wav;
 
-void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-}
-
-bool WritePeerInput() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bench_effects.XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return false;
-  g_wav = dir + "/ten-minutes.wav";
-  std::FILE* f = std::fopen(g_wav.c_str(), "wb");
-  if (f == nullptr) return false;
-  const std::vector<std::uint8_t>& in = Input();
-  const auto data = static_cast<std::uint32_t>(in.size());
-  std::fwrite("RIFF", 1, 4, f);
-  PutLe(f, 36 + data, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  PutLe(f, 16, 4);
-  PutLe(f, 1, 2);
-  PutLe(f, 2, 2);
-  PutLe(f, 44100, 4);
-  PutLe(f, 44100 * 4, 4);
-  PutLe(f, 4, 2);
-  PutLe(f, 16, 2);
-  std::fwrite("data", 1, 4, f);
-  PutLe(f, data, 4);
-  const bool ok = std::fwrite(in.data(), 1, in.size(), f) == in.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-void RemovePeerInput() {
-  if (g_wav.empty()) return;
-  std::remove(g_wav.c_str());
-  rmdir(g_wav.substr(0, g_wav.rfind('/')).c_str());
-}
-
-// Runs argv (no shell); -1 when it cannot start or fails.
-int Spawn(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Argument: 0 echo, 1 chorus, 2 flanger, 3 reverb, 4 vol, 5 stats.
 void BM_Sox(benchmark::State& bs) {
-  if (g_wav.empty()) {
-    bs.SkipWithError("no peer input file");
-    return;
-  }
   static const std::vector<std::vector<std::string>> effects = {
       {"echo", "1", "0.72", "80", "0.45"},
       {"chorus", "0.65", "0.9", "60", "0.4", "0.5", "2", "-t"},
@@ -263,13 +208,7 @@ void BM_Sox(benchmark::State& bs) {
       {"reverb"},
       {"vol", "1.5"},
       {"stats"}};
-  std::vector<std::string> args = {"sox", "-V1", "-D", g_wav, "-n"};
-  for (const std::string& a : effects[static_cast<std::size_t>(bs.range(0))]) args.push_back(a);
-  for (auto _ : bs)
-    if (Spawn(args) != 0) {
-      bs.SkipWithError("sox is not installed or failed");
-      break;
-    }
+  KvBenchSoxPeer(bs, g_wav, effects[static_cast<std::size_t>(bs.range(0))]);
 }
 BENCHMARK(BM_Sox)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -278,9 +217,10 @@ BENCHMARK(BM_Sox)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime(
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!WritePeerInput()) std::fprintf(stderr, "bench_effects: cannot write the peer's input file\n");
+  g_wav = KvWritePeerWav("ten-minutes.wav", Input(), 2, 44100);
+  if (g_wav.empty()) std::fprintf(stderr, "bench_effects: cannot write the peer's input file\n");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  RemovePeerInput();
+  KvRemovePeerFiles(g_wav);
   return 0;
 }

@@ -4,10 +4,7 @@
 // band, chained, on the same frames read from a wave file (one core, no dither, no
 // output file), when it is installed.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -17,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "EqRun.h"
-
-extern char** environ;
 
 namespace {
 
@@ -89,62 +85,15 @@ BENCHMARK(BM_EQ3Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 // The peer's input: the same frames behind a 44-byte header, in a folder of its own.
 std::string g_wav;
 
-void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-}
-
-bool WritePeerInput() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bench_eqbank.XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return false;
-  g_wav = dir + "/ten-minutes.wav";
-  std::FILE* f = std::fopen(g_wav.c_str(), "wb");
-  if (f == nullptr) return false;
-  const std::vector<Byte>& in = Input();
-  const auto data = static_cast<std::uint32_t>(in.size());
-  std::fwrite("RIFF", 1, 4, f);
-  PutLe(f, 36 + data, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  PutLe(f, 16, 4);
-  PutLe(f, 1, 2);
-  PutLe(f, 2, 2);
-  PutLe(f, 44100, 4);
-  PutLe(f, 44100 * 4, 4);
-  PutLe(f, 4, 2);
-  PutLe(f, 16, 2);
-  std::fwrite("data", 1, 4, f);
-  PutLe(f, data, 4);
-  const bool ok = std::fwrite(in.data(), 1, in.size(), f) == in.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-void RemovePeerInput() {
-  if (g_wav.empty()) return;
-  std::remove(g_wav.c_str());
-  rmdir(g_wav.substr(0, g_wav.rfind('/')).c_str());
-}
-
-// Runs argv (no shell); -1 when it cannot start or fails.
-int Spawn(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // One peaking `equalizer` per band of the bank: at the band's geometric centre, as wide
 // in octaves as the band, a gain in dB like the bank's band gains.
-std::vector<std::string> SoxArgs(int bands) {
+std::vector<std::string> SoxEqualizers(int bands) {
   static const std::vector<double> e15 = {20,   45,   73,   120,  190,  303,  488,   800,
                                           1250, 1900, 2900, 4350, 6500, 9900, 15000, 21000};
   static const std::vector<double> e7 = {20, 95, 257, 687, 1650, 3800, 8650, 21000};
   static const std::vector<double> e5 = {20, 160, 625, 2500, 8000, 21000};
   const std::vector<double>& e = bands == 15 ? e15 : bands == 7 ? e7 : e5;
-  std::vector<std::string> a = {"sox", "-V1", "-D", g_wav, "-n"};
+  std::vector<std::string> a;
   char buf[64];
   for (int k = 0; k < bands; ++k) {
     a.push_back("equalizer");
@@ -160,16 +109,7 @@ std::vector<std::string> SoxArgs(int bands) {
 
 // Argument: bands.
 void BM_SoxEqualizer(benchmark::State& bs) {
-  if (g_wav.empty()) {
-    bs.SkipWithError("no peer input file");
-    return;
-  }
-  const std::vector<std::string> args = SoxArgs(static_cast<int>(bs.range(0)));
-  for (auto _ : bs)
-    if (Spawn(args) != 0) {
-      bs.SkipWithError("sox is not installed or failed");
-      break;
-    }
+  KvBenchSoxPeer(bs, g_wav, SoxEqualizers(static_cast<int>(bs.range(0))));
 }
 BENCHMARK(BM_SoxEqualizer)->Arg(15)->Arg(7)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -178,9 +118,10 @@ BENCHMARK(BM_SoxEqualizer)->Arg(15)->Arg(7)->Arg(5)->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!WritePeerInput()) std::fprintf(stderr, "bench_eqbank: cannot write the peer's input file\n");
+  g_wav = KvWritePeerWav("ten-minutes.wav", Input(), 2, 44100);
+  if (g_wav.empty()) std::fprintf(stderr, "bench_eqbank: cannot write the peer's input file\n");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  RemovePeerInput();
+  KvRemovePeerFiles(g_wav);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "BenchSmoke.h"
 #include "MxrHeader.h"
 #include "MxrPasses.h"
+#include "MxrTestFormats.h"
 #include "SampleCodec.h"
 
 extern char** environ;
@@ -84,18 +85,6 @@ const BmFiles& BmInputs() {
   return f;
 }
 
-TMxrFormat BmStereo() {
-  TMxrFormat f;
-  f.NumChn = 2;
-  f.SampleRate = 44100;
-  f.BlockAlign = 4;
-  f.BitSample = 16;
-  f.FormatTag = 1;
-  f.RdType = S16;
-  f.HdrSize = 44;
-  return f;
-}
-
 std::unique_ptr<TStream> BmStream(bool file, const std::string& path,
                                   const std::vector<std::uint8_t>& bytes) {
   std::unique_ptr<TStream> s;
@@ -110,7 +99,7 @@ std::unique_ptr<TStream> BmStream(bool file, const std::string& path,
 
 void BmApplyMix(benchmark::State& state, bool file) {
   const BmFiles& in = BmInputs();
-  const TMxrFormat fmt = BmStereo();
+  const TMxrFormat fmt = MxrStereo16();
   for (auto _ : state) {
     state.PauseTiming();
     auto out = BmStream(file, in.dir + "/~0out.wav", in.outFile);
@@ -148,7 +137,7 @@ void BM_Peer_SoxMix(benchmark::State& state) {
 void BM_FadeWholeLane(benchmark::State& state) {
   const BmFiles& in = BmInputs();
   const TMxrFormat fmt = [] {
-    TMxrFormat f = BmStereo();
+    TMxrFormat f = MxrStereo16();
     f.HdrSize = 0;
     return f;
   }();
@@ -180,7 +169,7 @@ void BM_BuildImage_OneHour_FileMode(benchmark::State& state) {
   std::vector<std::int32_t> rows(772);
   for (auto _ : state) {
     std::uint32_t hf = 0;
-    benchmark::DoNotOptimize(MxrBuildImage(s, 44, BmStereo(), 770, 51, 0, kMxrNoPlayCh, rows.data(), hf));
+    benchmark::DoNotOptimize(MxrBuildImage(s, 44, MxrStereo16(), 770, 51, 0, kMxrNoPlayCh, rows.data(), hf));
   }
 }
 

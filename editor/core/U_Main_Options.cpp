@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Registry.h"
+#include "StyleManifest.h"
 #include "SysUtils.h"
 #include "U_AboutBx.h"
 #include "U_AuxPath.h"
@@ -45,35 +46,6 @@ void TMainForm::N800x6001Click(TObject*) { N800x6001->SetChecked(true); }
 void TMainForm::N1024x7681Click(TObject*) { N1024x7681->SetChecked(true); }
 void TMainForm::NDesktopClick(TObject*) { NDesktop->SetChecked(true); }
 
-namespace {
-
-const char* const kManifestLines[22] = {
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>",
-    "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">",
-    "  <assemblyIdentity",
-    "    version=\"1.0.0.0\"",
-    "    processorArchitecture=\"X86\"",
-    "    name=\"Veltrix.Kelvara2.Kelvara2\"",
-    "    type=\"win32\"",
-    "  />",
-    "  <description>A WAV file editor</description>",
-    "  <dependency>",
-    "    <dependentAssembly>",
-    "      <assemblyIdentity",
-    "        type=\"win32\"",
-    "        name=\"Microsoft.Windows.Common-Controls\"",
-    "        version=\"6.0.0.0\"",
-    "        processorArchitecture=\"X86\"",
-    "        publicKeyToken=\"6595b64144ccf1df\"",
-    "        language=\"*\"",
-    "      />",
-    "    </dependentAssembly>",
-    "  </dependency>",
-    "</assembly>",
-};
-
-}  // namespace
-
 void TMainForm::UseXPClick(TObject*) {
   MessageDlg("Enabling/Disabling XP Style Controls REQUIRES that Kelvara2\n\rbe closed and restarted before the "
              "effects are visible !!",
@@ -91,7 +63,7 @@ void TMainForm::UseXPClick(TObject*) {
     return;
   }
   std::ofstream out(m, std::ios::binary | std::ios::trunc);
-  for (const char* line : kManifestLines) out << line << "\r\n";
+  out << StyleManifestText("Veltrix.Kelvara2.Kelvara2", "A WAV file editor");
   out.close();
   if (!out) MessageDlg("I/O error writing " + m, mtError, {mbOK}, 0);
 }

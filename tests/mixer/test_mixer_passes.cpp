@@ -9,22 +9,11 @@
 #include "MxrHeader.h"
 #include "MxrModel.h"
 #include "MxrPasses.h"
+#include "MxrTestFormats.h"
 #include "SampleCodec.h"
 #include "TestEnv.h"
 
 namespace {
-
-TMxrFormat MpStereo16() {
-  TMxrFormat f;
-  f.NumChn = 2;
-  f.SampleRate = 44100;
-  f.BlockAlign = 4;
-  f.BitSample = 16;
-  f.FormatTag = 1;
-  f.RdType = S16;
-  f.HdrSize = 44;
-  return f;
-}
 
 std::vector<std::uint8_t> MpFrames16(const std::vector<int>& v) {
   std::vector<std::uint8_t> b(v.size() * 2);
@@ -68,7 +57,7 @@ struct MpMixResult {
 
 MpMixResult MpRunApplyMix(bool files) {
   MpStreams st(files);
-  const TMxrFormat f = MpStereo16();
+  const TMxrFormat f = MxrStereo16();
   std::vector<int> o, l1, l2;
   for (int i = 0; i < 3000; ++i) o.insert(o.end(), {i, -i});
   for (int i = 0; i < 1500; ++i) l1.insert(l1.end(), {20000, 7});
@@ -130,7 +119,7 @@ TEST(MixerPasses, ApplyMixGivesTheSameBytesInBothModes) {
 
 TEST(MixerPasses, SilentMixStaysSilentWithoutDividing) {
   for (TReadType rd : {M8, M16}) {
-    TMxrFormat f = MpStereo16();
+    TMxrFormat f = MxrStereo16();
     f.NumChn = 1;
     f.RdType = rd;
     f.BlockAlign = rd == M8 ? 1 : 2;
@@ -145,7 +134,7 @@ TEST(MixerPasses, SilentMixStaysSilentWithoutDividing) {
 }
 
 TEST(MixerPasses, AShortReadStopsThePass) {
-  const TMxrFormat f = MpStereo16();
+  const TMxrFormat f = MxrStereo16();
   TMemoryStream out, lane, inter;
   std::vector<std::uint8_t> b(44 + 100 * 4, 0);
   out.WriteBuffer(b.data(), static_cast<Int64>(b.size()));
@@ -162,7 +151,7 @@ TEST(MixerPasses, AShortReadStopsThePass) {
 TEST(MixerPasses, FadesOnStreams) {
   for (bool files : {false, true}) {
     MpStreams st(files);
-    TMxrFormat f = MpStereo16();
+    TMxrFormat f = MxrStereo16();
     f.NumChn = 1;
     f.RdType = M16;
     f.BlockAlign = 2;
@@ -181,7 +170,7 @@ TEST(MixerPasses, FadesOnStreams) {
 TEST(MixerPasses, ExpandAppendsSilenceAndPatchesTheSizes) {
   for (bool files : {false, true}) {
     MpStreams st(files);
-    TMxrFormat f = MpStereo16();
+    TMxrFormat f = MxrStereo16();
     f.NumChn = 2;
     f.RdType = S8;
     f.BlockAlign = 2;
@@ -202,7 +191,7 @@ TEST(MixerPasses, ImageStopsAtTheLastFrame) {
   TMemoryStream s;
   const auto b = MpFrames16({32767, 32767, 0, 0, -32768, -32768});
   s.WriteBuffer(b.data(), static_cast<Int64>(b.size()));
-  TMxrFormat f = MpStereo16();
+  TMxrFormat f = MxrStereo16();
   std::vector<std::int32_t> rows(102, -1);
   std::uint32_t hf = 0;
   EXPECT_EQ(MxrBuildImage(s, 0, f, 100, 39, 0, kMxrNoPlayCh, rows.data(), hf), 3);

@@ -1,0 +1,67 @@
+// Benchmarks through the editor's real main window, offscreen: the generated wave file they
+// open, and a main that sets the window up as the program's main does, then runs them.
+#pragma once
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "DSound.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Registry.h"
+#include "SysUtils.h"
+#include "TestEnv.h"
+#include "U_Main.h"
+#include "WavBuilder.h"
+
+// Writes a 44.1 kHz stereo 16-bit file of Seconds seconds of patterned frames to Path.
+inline void KvWriteBenchWav(const std::string& Path, unsigned Seconds) {
+  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
+  spec.data.resize(44100u * 4u * Seconds);
+  for (std::size_t i = 0; i < spec.data.size(); ++i)
+    spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+  kvtest::WriteFile(Path, kvtest::BuildWav(spec));
+}
+
+// The size of the file the benchmarks use, printed so that a run's log names it.
+inline std::int64_t KvBenchFileBytes(const std::string& Path) {
+  struct stat st {};
+  const std::int64_t bytes = ::stat(Path.c_str(), &st) == 0 ? st.st_size : 0;
+  std::printf("bench file: %s (%lld bytes)\n", Path.c_str(), static_cast<long long>(bytes));
+  return bytes;
+}
+
+// The benchmarks' main: boxes answered by Dialogs (and modal forms by ModalHook, when given),
+// the window's registry and sound module as the program's main sets them, Prepare run before
+// the window exists.
+inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
+                                std::function<void(TCustomForm*)> ModalHook,
+                                const std::function<void()>& Prepare) {
+  KvSetUpTestEnvironment();
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  return VclMain(argc, argv, [&] {
+    SetDialogService(Dialogs);
+    if (ModalHook) SetModalHook(ModalHook);
+    RegisterDirectSoundModule();
+    {
+      TRegistry reg;
+      reg.SetRootKey(HKEY_CURRENT_USER);
+      reg.OpenKey(kPrgmDataKey, true);
+      reg.WriteString("InstallDir", KvTestDir() + "/data/Veltrix");
+    }
+    Prepare();
+    Application->CreateForm(MainForm);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (ModalHook) SetModalHook(nullptr);
+    SetDialogService(nullptr);
+    return 0;
+  });
+}
