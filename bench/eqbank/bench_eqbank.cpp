@@ -1,5 +1,5 @@
 // Each equalizer worker's bank over a 10-minute 44.1 kHz stereo 16-bit file: the
-// whole-file apply (progress every 1,000 blocks), on one core (the designed serial
+// whole-file apply (progress every 1,000 blocks), on one core (the serial
 // arithmetic) and on all cores. Beside it the peer: SoX with one `equalizer` effect per
 // band, chained, on the same frames read from a wave file (one core, no dither, no
 // output file), when it is installed.
@@ -77,7 +77,7 @@ void BM_EQ15Apply(benchmark::State& s) { BenchBank<TEq15State>(s, EQ15Run, 15); 
 void BM_EQ7Apply(benchmark::State& s) { BenchBank<TEq7State>(s, EQ7Run, 7); }
 void BM_EQ3Apply(benchmark::State& s) { BenchBank<TEq3State>(s, EQ3Run, 5); }
 
-// Argument: cores (1 = the designed serial arithmetic on one core, 0 = all cores).
+// Argument: cores (1 = the serial arithmetic on one core, 0 = all cores).
 BENCHMARK(BM_EQ15Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EQ7Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EQ3Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,7 +14,7 @@
 #include "HissGate.h"
 #include "PopScan.h"
 #include "RestoreFft.h"
-#include "SpecColumns.h"
+#include "SpectrumColumns.h"
 #include "VolStats.h"
 #include "WaveLE.h"
 

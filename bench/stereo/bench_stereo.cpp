@@ -1,5 +1,5 @@
 // The stereolize conversion of a 10-minute 44.1 kHz mono 16-bit file (on one core, the
-// designed serial arithmetic, and with its bands spread over all cores) and the stereo
+// serial arithmetic, and with its bands spread over all cores) and the stereo
 // expansion's whole-file apply over the stereo result.
 #include <benchmark/benchmark.h>
 

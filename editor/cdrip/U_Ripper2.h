@@ -97,7 +97,7 @@ class TRipperDlg : public TForm {
   void AutoBtn1Click(TObject* Sender);
   void DrvInfBtn1Click(TObject* Sender);
 
-  // ---- designed operations ----
+  // ---- operations ----
   bool BindASPI();
   Integer ReadTocToTrackList();
   // The dialog's copy of the wave-output queue for the rip-and-play test.
@@ -134,7 +134,7 @@ class TRipperDlg : public TForm {
   void DriveTest(Integer Track);
   void RipPlayTest();
 
-  // Designed private fields of the play test.
+  // Private fields of the play test.
   Integer PlayTrk = 0;
   Integer PlayErr = 0;
   WAVEFORMATEX RipPlayWavFmtEx{};

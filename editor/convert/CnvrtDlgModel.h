@@ -61,7 +61,7 @@ class TCnvrtDlgModel {
  public:
   TCnvrtDlgModel(const TWavFileHdr& Hdr, const TUsedChansArr& UsedChans, TCnvrtDlgPrompts& Prompts);
 
-  // User actions (the designed handlers).
+  // User actions (the dialog's handlers).
   void SRRGrpClick(int Index);
   void BitRGrpClick(int Index);
   void ChanRGrpClick(int Index);

@@ -108,7 +108,7 @@ void TModIndSmplDlg::ModIndCh1ValScrlBrChange(TObject*) {
 }
 
 void TModIndSmplDlg::ModIndCh2ValScrlBrChange(TObject*) {
-  // The second bar stays disabled and its label designed while one channel is shown.
+  // The second bar stays disabled and its label unchanged while one channel is shown.
   if (ModIndNumChan != 2) return;
   ModIndCh2ChnValStr = IntToStr(edit::BarPosToValue(ModIndCh2ValScrlBr->Position()));
   ModIndCh2ChnST->SetCaption(ModIndCh2InpStr + ModIndCh2ChnValStr);

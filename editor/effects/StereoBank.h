@@ -1,6 +1,6 @@
 // The stereolize conversion without its thread: a mono 16-bit stream runs through the
 // 15-band bank of the 44,100 Hz equalizer set (unit band gains, the attenuation as the
-// channel gain) and both channels of the stereo output get the result. The two designed
+// channel gain) and both channels of the stereo output get the result. The two
 // banks see the same input and the same coefficients, so one bank computes both.
 #pragma once
 #include <functional>

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Outer height of a dialog as designed, less its caption and frame.
+// Outer height of a dialog as laid out, less its caption and frame.
 constexpr int kFrameHeight = 29;
 
 void ChorusRoute3(TChorus_Real& D) {

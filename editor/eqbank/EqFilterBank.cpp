@@ -13,7 +13,7 @@ TEq3State& EQ3FilterState() {
   return state;
 }
 
-// The sections run one after the other over the frames (the designed stage order);
+// The sections run one after the other over the frames (a fixed stage order);
 // each keeps its four coefficients and two carried outputs on the x87 stack, so the loop
 // is bound by the latency of its own recurrence. Two frames a pass let the carried
 // outputs swap roles instead of moving, which saves the stack shuffles of a plain loop
@@ -24,7 +24,7 @@ void EqLowPass(const Integer* x, int n, const TEqBandCoefs& C, Extended* y, Inte
   const Extended b0 = C.LPb0, b1 = C.LPb1, a1 = C.LPa1, a2 = C.LPa2;
   Extended y2 = y[0], y1 = y[1];
   int i = 0;
-  // The designed order of the five steps; each product and sum rounds to 64 bits.
+  // The fixed order of the five steps; each product and sum rounds to 64 bits.
   for (; i + 1 < n; i += 2) {
     Extended lp = x[i] * b0;
     lp = lp + x[i - 1] * b1;
@@ -91,7 +91,7 @@ void EqHighPass(const Integer* L, int n, const TEqBandCoefs& C, Single gain, Ext
 
 void EqSumBands(const Integer* band, int bands, int bandStride, int n, Single G, Integer* out) {
   const Extended g = G;
-  // The 32-bit integer sums (wrapping as the designed adds do) a stretch at a time, band
+  // The 32-bit integer sums (wrapping as 32-bit adds do) a stretch at a time, band
   // by band, so the adds run as vectors; then the gain and the rounding per frame.
   constexpr int kPiece = 256;
   std::uint32_t s[kPiece];

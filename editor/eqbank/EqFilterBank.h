@@ -21,7 +21,7 @@ inline Integer EqRoundExt(Extended v) {
 
 // Filter state of one worker class. It starts at zero, is never freed and carries the
 // filters from one run to the next. Per band only the two carried elements of the
-// designed 18-element arrays are kept (y[t-2], y[t-1] order: element 1 is the later).
+// 18-element arrays are kept (y[t-2], y[t-1] order: element 1 is the later).
 template <int Bands>
 struct TEqFilterState {
   static constexpr int kBands = Bands;

@@ -1,7 +1,7 @@
 // The frame stage of an equalizer run: decoding the enabled channels of interleaved 16-
 // or 24-bit frames, saturating the bank's outputs with clip counts, and packing whole or
 // two-channel output frames. Frames are read and written in place in the streams' memory;
-// the input frame itself serves as the designed frame copy.
+// the input frame itself serves as the frame copy.
 #pragma once
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include "EqFilterBank.h"
 #include "SysTypes.h"
 
-// The worker's public fields that a run uses (channel c of the designed fields
+// The worker's public fields that a run uses (channel c of the worker's fields
 // thDoCh<c>, thMainGainC<c>, thCh<c>ClipCount is element c - 1 here).
 struct TEqRunFields {
   bool thFirst = false;      // start from a cleared filter state

@@ -200,7 +200,7 @@ void TMxrDlg::BuildComponents() {
 }
 
 void TMxrDlg::LayOut() {
-  // The designed sizes are whole windows; the frame around the client area is 8 x 34.
+  // The given sizes are whole windows; the frame around the client area is 8 x 34.
   static const int kSizes[3][2] = {{640, 465}, {800, 580}, {1024, 740}};
   int w = 0, h = 0;
   if (fMixRes >= 0 && fMixRes <= 2) {

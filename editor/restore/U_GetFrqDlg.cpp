@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "RestoreForms.h"
-#include "SpecColumns.h"
+#include "SpectrumColumns.h"
 #include "SysUtils.h"
 
 using restore_ui::Make;

@@ -8,7 +8,7 @@
 #include "Forms.h"
 #include "GraphCtrls.h"
 #include "Sliders.h"
-#include "SpecColumns.h"
+#include "SpectrumColumns.h"
 #include "StdCtrls.h"
 #include "Streams.h"
 

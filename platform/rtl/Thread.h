@@ -49,7 +49,7 @@ DWORD GetCurrentThreadId();  // the kernel thread id (gettid)
 
 // ---- TThread ----
 
-// Ordinals as the class library numbers them (the designed settings store 3, 4, 5).
+// Ordinals as the class library numbers them (stored settings hold 3, 4, 5).
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TThread : public TObject {

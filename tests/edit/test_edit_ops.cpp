@@ -1,6 +1,6 @@
 // The editing commands' sample arithmetic: the codec per layout, the paste cases, the fills,
 // the window of the individual-sample tool, and the fade and crossfade ramps against the
-// committed values of fade_reference.py (an exact model of the designed rounding).
+// committed values of fade_reference.py (an exact model of the x87 rounding).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -374,7 +374,7 @@ TEST_F(EffectsTest, NothingToPlayLeavesThePreviewButtons) {
     auto* d = h.form<TEcho_Real>();
     h.driver().expectMessage("No filled buffers");
     h.click(d->RTPrvBtn);
-    // As designed the buttons stay as for a running preview; the close box leaves.
+    // The buttons stay as for a running preview; the close box leaves.
     EXPECT_FALSE(d->RTPrvBtn->Visible());
     EXPECT_TRUE(d->StpBtn->Visible());
     EXPECT_TRUE(d->CloseQuery());

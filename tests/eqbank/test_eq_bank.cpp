@@ -1,4 +1,4 @@
-// The filter bank's arithmetic: the designed test vector, the rounding points, and whole
+// The filter bank's arithmetic: the reference test vector, the rounding points, and whole
 // runs against an independent 64-bit-significand model (EqReferenceVectors.h).
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The coefficient records against the designed check records and held values, and the
+// The coefficient records against the check records and held values, and the
 // properties every record of the design rule has.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The run's control: progress and Esc points, carried state from run to run (one run
-// equals two split runs), the designed serial and the multi-core block paths giving the
+// equals two split runs), the serial and the multi-core block paths giving the
 // same bytes, and the refused frame geometries.
 #include <gtest/gtest.h>
 

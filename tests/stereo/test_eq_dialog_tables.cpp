@@ -9,12 +9,12 @@
 namespace {
 
 TEST(EqDialogTables, GainTableIsTenToTheDbOverTwentyTruncatedToThreeDecimals) {
-  const float designed[31] = {0.177f, 0.199f, 0.223f, 0.251f, 0.281f, 0.316f, 0.354f, 0.398f,
+  const float expected[31] = {0.177f, 0.199f, 0.223f, 0.251f, 0.281f, 0.316f, 0.354f, 0.398f,
                               0.446f, 0.501f, 0.562f, 0.630f, 0.707f, 0.794f, 0.891f, 1.000f,
                               1.122f, 1.258f, 1.412f, 1.584f, 1.778f, 1.995f, 2.238f, 2.511f,
                               2.818f, 3.162f, 3.548f, 3.981f, 4.466f, 5.011f, 5.623f};
   for (int i = 0; i < 31; ++i) {
-    EXPECT_EQ(EqGainTable[i], designed[i]) << i;
+    EXPECT_EQ(EqGainTable[i], expected[i]) << i;
     // The rule itself, in thousandths: floor(1000 x 10^((i - 15) / 20)).
     const long milli = static_cast<long>(std::floor(1000.0L * std::pow(10.0L, (i - 15) / 20.0L)));
     EXPECT_EQ(EqGainTable[i], static_cast<float>(milli / 1000.0L)) << i;

@@ -1,4 +1,4 @@
-// The stereolize conversion against an independent per-sample model, the designed impulse
+// The stereolize conversion against an independent per-sample model, the reference impulse
 // response, and its block, carry, progress and Esc rules.
 #include <gtest/gtest.h>
 
@@ -60,12 +60,12 @@ TEST(StereoBank, ImpulseGivesTheDesignedBlockOnBothChannels) {
   std::vector<SmallInt> in(16, 0);
   in[0] = 10000;
   const TStereoOut r = StConvert(in, 1.0f, st);
-  const std::vector<SmallInt> designed = {5977, 1697, 338,  -238, -659, 784, -1317, 1081,
+  const std::vector<SmallInt> expected = {5977, 1697, 338,  -238, -659, 784, -1317, 1081,
                                           -971, 594,  -533, 344,  -320, 166, -149,  36};
   EXPECT_TRUE(r.Done);
-  EXPECT_EQ(r.Left, designed);
-  EXPECT_EQ(r.Right, designed);
-  EXPECT_EQ(stref::kImpulseOut, designed);  // the model agrees with the designed values
+  EXPECT_EQ(r.Left, expected);
+  EXPECT_EQ(r.Right, expected);
+  EXPECT_EQ(stref::kImpulseOut, expected);  // the model agrees with the expected values
 }
 
 TEST(StereoBank, MatchesThePerSampleModel) {

@@ -1,4 +1,4 @@
-#include "SpecColumns.h"
+#include "SpectrumColumns.h"
 
 #include <algorithm>
 #include <cmath>

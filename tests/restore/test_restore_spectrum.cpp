@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "SpecColumns.h"
+#include "SpectrumColumns.h"
 #include "WaveLE.h"
 
 TEST(RestoreSpec, StepsHeldAsSingles) {
