@@ -77,6 +77,46 @@ void BM_EQ15Apply(benchmark::State& s) { BenchBank<TEq15State>(s, EQ15Run, 15); 
 void BM_EQ7Apply(benchmark::State& s) { BenchBank<TEq7State>(s, EQ7Run, 7); }
 void BM_EQ3Apply(benchmark::State& s) { BenchBank<TEq3State>(s, EQ3Run, 5); }
 
+// One 15-band preview chunk as a dialog plays it on route 3: 16,384 frames of an 8-channel
+// 24-bit 96 kHz file, every channel equalized, two of them written as the played pair. It
+// has the 171 ms those frames play for.
+void BM_EQ15PreviewChunk8ch24bit96k(benchmark::State& bs) {
+  constexpr Integer kChunk = 16384;
+  std::vector<Byte> in(static_cast<size_t>(kChunk) * 24);
+  std::uint32_t seed = 7;
+  for (Byte& b : in) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<Byte>(seed >> 24);
+  }
+  std::vector<Byte> out(static_cast<size_t>(kChunk) * 6);
+  auto st = std::make_unique<TEq15State>();
+  TEqRunFields f;
+  f.thFirst = true;
+  f.thDoPrev = true;
+  f.thOutputTwo = true;
+  for (bool& c : f.thDoCh) c = true;
+  f.thC1PosInSmpl = 2;
+  f.thC2PosInSmpl = 5;
+  f.thBlockAlign = 24;
+  f.thPlayBlockAlign = 6;
+  f.thBits = 24;
+  f.thSr = 2;
+  f.thFullEQFrames = kChunk >> 4;
+  for (int k = 0; k < 15; ++k) f.thGains[k] = 0.5f + 0.05f * static_cast<float>(k);
+  for (Single& g : f.thMainGain) g = 0.8f;
+  TEqRunHooks hooks;
+  hooks.Threads = static_cast<int>(bs.range(0));
+  hooks.Status = [](const TEqRunStatus&, const TEqRunFields&) {};
+  hooks.EscPressed = [] { return false; };
+  for (auto _ : bs) {
+    TEqRunFields g = f;
+    TEqRunIo io{in.data(), static_cast<Int64>(in.size()), 0, out.data(), static_cast<Int64>(out.size()), 0, 0};
+    benchmark::DoNotOptimize(EQ15Run(g, io, hooks, *st));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_EQ15PreviewChunk8ch24bit96k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Argument: cores (1 = the serial arithmetic on one core, 0 = all cores).
 BENCHMARK(BM_EQ15Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EQ7Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
