@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<int> McTicked(const TCheckListBox* L) {
-  std::vector<int> t;
-  for (int i = 0; i < L->Items()->Count(); ++i)
-    if (L->Checked(i)) t.push_back(i);
-  return t;
-}
-
 // The check list alone, at the top, with OK and Cancel below it.
 void McMultiOnly(TSpecDlg1* D, const String& Caption) {
   D->SetCaption(Caption);
@@ -41,7 +34,7 @@ bool TMxrDlg::ChooseMxrPlayChans() {
   std::vector<int> ticked;
   for (;;) {
     if (dlg->ShowModal() != mrOk) return false;
-    ticked = McTicked(dlg->MultiChChkLstBx);
+    ticked = TickedChannels(dlg->MultiChChkLstBx);
     if (ticked.empty()) {
       MessageBeep(0);
       MessageDlg("At Least ONE Channel Must Be Selected !", mtError, {mbOK}, 0);
@@ -80,7 +73,7 @@ bool TMxrDlg::ChooseLaneMixChans(Integer N, std::array<std::uint8_t, 8>& MixChan
     for (int i = 0; i < dlg->MultiChChkLstBx->Items()->Count(); ++i)
       dlg->MultiChChkLstBx->SetChecked(i, true);
     if (dlg->ShowModal() != mrOk) return false;
-    for (int i : McTicked(dlg->MultiChChkLstBx))
+    for (int i : TickedChannels(dlg->MultiChChkLstBx))
       if (i < 8) MixChans[static_cast<std::size_t>(i)] = kMxrMixChan;
     return true;
   }

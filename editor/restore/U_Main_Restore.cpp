@@ -20,12 +20,21 @@ namespace {
 
 bool IsExtensible(const TWavFileHdr& h) { return h.ReadType == MC16 || h.ReadType == MC24; }
 
-// The ticked items of a channel check list.
-std::vector<int> TickedItems(const TCheckListBox* List) {
-  std::vector<int> t;
-  for (int i = 0; i < List->Count(); ++i)
-    if (List->Checked(i)) t.push_back(i);
-  return t;
+// Shows Dlg until one or two channels of its list are ticked; false when it is cancelled.
+bool AskOneOrTwoChannels(TForm& Dlg, const TCheckListBox* List, std::vector<int>& Ticked) {
+  for (;;) {
+    if (Dlg.ShowModal() != mrOk) return false;
+    Ticked = TickedChannels(List);
+    if (Ticked.empty()) {
+      MessageBeep(0);
+      MessageDlg("At Least ONE Channel Must Be Selected !", mtError, {mbOK}, 0);
+    } else if (Ticked.size() > 2) {
+      MessageBeep(0);
+      MessageDlg("Only A Maximum Of TWO Channels Can Be Selected At A Time!", mtError, {mbOK}, 0);
+    } else {
+      return true;
+    }
+  }
 }
 
 // "Cursor can not be within ..." for a cursor fewer than N frames before the end.
@@ -188,19 +197,7 @@ void TMainForm::GetFreq1Click(TObject*) {
     Dlg->CancelBtn->SetTop(428);
     Dlg->SetHeight(500);
     std::vector<int> Ticked;
-    for (;;) {
-      if (Dlg->ShowModal() != mrOk) return;
-      Ticked = TickedItems(Dlg->MultiChChkLstBx);
-      if (Ticked.empty()) {
-        MessageBeep(0);
-        MessageDlg("At Least ONE Channel Must Be Selected !", mtError, {mbOK}, 0);
-      } else if (Ticked.size() > 2) {
-        MessageBeep(0);
-        MessageDlg("Only A Maximum Of TWO Channels Can Be Selected At A Time!", mtError, {mbOK}, 0);
-      } else {
-        break;
-      }
-    }
+    if (!AskOneOrTwoChannels(*Dlg, Dlg->MultiChChkLstBx, Ticked)) return;
     Ch1 = Ticked[0];
     Two = Ticked.size() > 1;
     Ch2 = Two ? Ticked[1] : 0;
@@ -274,19 +271,7 @@ void TMainForm::ShowSpec1Click(TObject*) {
     Dlg->CancelBtn->SetTop(344);
     Dlg->SetHeight(410);
     std::vector<int> Ticked;
-    for (;;) {
-      if (Dlg->ShowModal() != mrOk) return;
-      Ticked = TickedItems(Dlg->MultiChChkLstBx);
-      if (Ticked.empty()) {
-        MessageBeep(0);
-        MessageDlg("At Least ONE Channel Must Be Selected !", mtError, {mbOK}, 0);
-      } else if (Ticked.size() > 2) {
-        MessageBeep(0);
-        MessageDlg("Only A Maximum Of TWO Channels Can Be Selected At A Time!", mtError, {mbOK}, 0);
-      } else {
-        break;
-      }
-    }
+    if (!AskOneOrTwoChannels(*Dlg, Dlg->MultiChChkLstBx, Ticked)) return;
     Ch1 = static_cast<Word>(Ticked[0]);
     Ch2 = static_cast<Word>(Ticked.size() > 1 ? Ticked[1] : 0);
   } else {

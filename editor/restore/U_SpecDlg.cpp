@@ -66,3 +66,10 @@ TSpecDlg1::TSpecDlg1(TComponent* Owner, TInpChansArrPtr xInpChansArrPtr, Integer
 }
 
 TSpecDlg1::~TSpecDlg1() { DoDestroy(); }
+
+std::vector<int> TickedChannels(const TCheckListBox* List) {
+  std::vector<int> t;
+  for (int i = 0; i < List->Count(); ++i)
+    if (List->Checked(i)) t.push_back(i);
+  return t;
+}

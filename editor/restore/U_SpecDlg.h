@@ -2,6 +2,8 @@
 // it as its channel chooser too: every caller arranges the panels, shows it and reads the
 // choices itself; the dialog validates nothing.
 #pragma once
+#include <vector>
+
 #include "CheckLst.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -33,3 +35,6 @@ class TSpecDlg1 : public TForm {
   bool Ext = false;
   void BuildForm();
 };
+
+// The indexes of the ticked items of a channel check list, in order.
+std::vector<int> TickedChannels(const TCheckListBox* List);
