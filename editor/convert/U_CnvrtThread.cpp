@@ -26,19 +26,19 @@ TCnvrtThread::TCnvrtThread(UInt64 xEstStreamSize, Word xNewFormatTag, DWORD xNew
                            Word xNewBlockAlign, DWORD xNewAvgBytes, DWORD xNewChannelMask,
                            TStaticText* xSmplTxt)
     : TWorkerThread(std::make_unique<TSmpTextStatus>(xSmplTxt)) {
-  FSpec.NewFormatTag = xNewFormatTag;
-  FSpec.NewSampleRate = xNewSampleRate;
-  FSpec.NewBitsSample = xNewBitsSample;
-  FSpec.NewValidBitsPerSample = xNewValidBitsPerSample;
-  FSpec.NewNumChannels = xNewNumChannels;
-  FSpec.NewBlockAlign = xNewBlockAlign;
-  FSpec.NewAvgBytes = xNewAvgBytes;
-  FSpec.NewChannelMask = xNewChannelMask;
+  NewFormatTag = xNewFormatTag;
+  NewSampleRate = xNewSampleRate;
+  NewBitsSample = xNewBitsSample;
+  NewValidBitsPerSample = xNewValidBitsPerSample;
+  NewNumChannels = xNewNumChannels;
+  NewBlockAlign = xNewBlockAlign;
+  NewAvgBytes = xNewAvgBytes;
+  NewChannelMask = xNewChannelMask;
   try {
     CnvrtStream = std::make_unique<TMemoryStream>();
-    const UInt64 hdr = CnvrtHeaderSize(FSpec);
+    const UInt64 hdr = CnvrtHeaderSize(*this);
     CnvrtStream->SetSize(static_cast<Int64>(std::max(xEstStreamSize, hdr)));
-    NewHdrSize = BytesWritten = WriteCnvrtHeader(FSpec, static_cast<Byte*>(CnvrtStream->Memory()));
+    NewHdrSize = BytesWritten = WriteCnvrtHeader(*this, static_cast<Byte*>(CnvrtStream->Memory()));
   } catch (const std::exception&) {
     CnvrtStream.reset();
     thCnvrtErr = 1;
@@ -50,22 +50,8 @@ TCnvrtThread::~TCnvrtThread() { WaitForRun(); }
 void TCnvrtThread::Execute() {
   BeginRun();
   if (thCnvrtErr != 0 || !thInpStream) return;
-  TCnvrtSpec s = FSpec;
-  s.thNewOutSrcArray = thNewOutSrcArray;
-  s.thgfOrigHdr_HdrSize = thgfOrigHdr_HdrSize;
-  s.thgfOrigHdr_SampleRate = thgfOrigHdr_SampleRate;
-  s.thgfOrigHdr_NumChannels = thgfOrigHdr_NumChannels;
-  s.thgfOrigHdr_BlockAlign = thgfOrigHdr_BlockAlign;
-  s.thgfOrigHdr_DataSize = thgfOrigHdr_DataSize;
-  s.thReadType = thReadType;
-  s.thChangeFormatTag = thChangeFormatTag;
-  s.thChangeSampleRate = thChangeSampleRate;
-  s.thChangeBitsSample = thChangeBitsSample;
-  s.thChangeNumChannels = thChangeNumChannels;
-  s.thUseLeft = thUseLeft;
-  s.thUseRight = thUseRight;
   TStreamSink sink(*CnvrtStream);
-  const auto r = ConvertRun(s, static_cast<const Byte*>(thInpStream->Memory()),
+  const auto r = ConvertRun(*this, static_cast<const Byte*>(thInpStream->Memory()),
                             static_cast<UInt64>(thInpStream->Size()), sink, NewHdrSize, BytesWritten,
                             [this](Cardinal i) { ShowProgress(static_cast<Integer>(i)); });
   if (r != TCnvrtResult::Ok) thCnvrtErr = 2;

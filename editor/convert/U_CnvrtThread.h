@@ -11,7 +11,8 @@
 
 class TStaticText;
 
-class TCnvrtThread : public TWorkerThread {
+// The th fields are those of TCnvrtSpec, which the thread carries as its own record.
+class TCnvrtThread : public TWorkerThread, public TCnvrtSpec {
  public:
   TCnvrtThread(UInt64 xEstStreamSize, Word xNewFormatTag, DWORD xNewSampleRate, Word xNewBitsSample,
                Word xNewValidBitsPerSample, Word xNewNumChannels, Word xNewBlockAlign, DWORD xNewAvgBytes,
@@ -21,23 +22,12 @@ class TCnvrtThread : public TWorkerThread {
   Integer thCnvrtErr = 0;
   TMemoryStream* thInpStream = nullptr;        // lent, read only; its position is not changed
   std::unique_ptr<TMemoryStream> CnvrtStream;  // the output file; the launcher takes it
-  std::array<Byte, kMaxExtChannels> thNewOutSrcArray{};
-  Cardinal thgfOrigHdr_HdrSize = 0;
-  Cardinal thgfOrigHdr_SampleRate = 0;
-  Word thgfOrigHdr_NumChannels = 0;
-  Word thgfOrigHdr_BlockAlign = 0;
-  Cardinal thgfOrigHdr_DataSize = 0;
-  Integer thReadType = 0;
-  bool thChangeFormatTag = false, thChangeSampleRate = false, thChangeBitsSample = false,
-       thChangeNumChannels = false;
-  bool thUseLeft = false, thUseRight = false;
 
  protected:
   void Execute() override;
   TWorkerStatus StatusShown() const override { return {}; }
 
  private:
-  TCnvrtSpec FSpec;
   UInt64 NewHdrSize = 0;
   UInt64 BytesWritten = 0;
 };
