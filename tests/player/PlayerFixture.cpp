@@ -119,6 +119,12 @@ std::string PlayerTest::MakeMp3(const std::string& Name, int Channels, int Rate,
   return mp3;
 }
 
+std::string PlayerTest::ReferenceWav(const std::string& Mp3) {
+  const std::string wav = Mp3 + ".reference.wav";
+  EXPECT_EQ(PlayerRun({"mpg123", "-q", "-w", wav, Mp3}), 0);
+  return wav;
+}
+
 void PlayerTest::OpenThroughDialog(const std::string& Path) {
   Driver->expectOpenDialog(Path);
   Form->OpenSpdBtn1Click(nullptr);
