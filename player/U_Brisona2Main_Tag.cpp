@@ -176,6 +176,9 @@ void TMainForm1::TagInfo1Click(TObject*) {
     MessageDlg("Can't Save Tag!\n\r" + String(out.Error()), mtError, {mbOK}, 0);
     return;
   }
+  // The reopen takes the same file without the dialog; the next "Open Mp3 " asks again.
+  const bool needDlg = NeedOpenDlg;
   NeedOpenDlg = false;
   OpenSpdBtn1Click(nullptr);
+  NeedOpenDlg = needDlg;
 }

@@ -164,6 +164,11 @@ TEST_F(PlayerFormsTest, TagSavedToAnUntaggedFileIsAppendedThenReplaced) {
   after = kvtest::ReadFile(plain);
   ASSERT_EQ(after.size(), before.size() + 128);
   EXPECT_EQ(std::string(after.end() - 125, after.end() - 120), "Again");
+  // The reopen after the save took the file without the dialog; the next open asks again.
+  KvClick(Form->CloseSpdBtn1);
+  OpenThroughDialog(tagged);
+  EXPECT_EQ(Form->MP3PlayerFileName, tagged);
+  EXPECT_TRUE(Form->IsOpen);
 }
 
 TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
