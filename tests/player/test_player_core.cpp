@@ -45,6 +45,12 @@ Bytes Id3v1Block(const std::string& title, const std::string& year, std::uint8_t
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
+TEST(PlayerCore, YearsTheTagReaderTakesBack) {
+  for (const char* y : {"1900", "2100", "1999"}) EXPECT_TRUE(Id3v1YearValid(y)) << y;
+  for (const char* y : {"1899", "2101", "20ab", "199", "19990", "", " 999", "0000"})
+    EXPECT_FALSE(Id3v1YearValid(y)) << y;
+}
+
 }  // namespace
 
 TEST(PlayerValidity, FrameHeaderRulesInOrder) {

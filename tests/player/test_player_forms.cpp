@@ -171,6 +171,38 @@ TEST_F(PlayerFormsTest, TagSavedToAnUntaggedFileIsAppendedThenReplaced) {
   EXPECT_TRUE(Form->IsOpen);
 }
 
+// A year the reader would not take back is refused at "Save", which leaves the dialog open.
+TEST_F(PlayerFormsTest, YearThatIsNoNumberIsRefused) {
+  CreateForm();
+  const std::string mp3 = WithTag("y.mp3", "Title");
+  const std::vector<std::uint8_t> before = kvtest::ReadFile(mp3);
+  OpenThroughDialog(mp3);
+  const char* const refused[] = {"20ab", "19 9", "1899", "2101", "19", ""};
+  Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TTagInfoDlg1>();
+    h.click(d->EditBtn1);
+    for (const char* year : refused) {
+      d->YearEdit2->SetText(year);
+      h.click(d->SaveBtn1);
+      EXPECT_EQ(d->ModalResult(), mrNone) << year;
+    }
+    h.click(d->CancelBtn1);
+  });
+  for (std::size_t i = 0; i < std::size(refused); ++i)
+    Driver->expectMessage("Year must be a number from 1900 to 2100 !", mrOk);
+  KvClickMenu(Form->TagInfo1);
+  EXPECT_EQ(kvtest::ReadFile(mp3), before);
+  Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TTagInfoDlg1>();
+    h.click(d->EditBtn1);
+    d->YearEdit2->SetText("2100");
+    h.click(d->SaveBtn1);
+  });
+  KvClickMenu(Form->TagInfo1);
+  const std::vector<std::uint8_t> after = kvtest::ReadFile(mp3);
+  EXPECT_EQ(std::string(after.end() - 35, after.end() - 31), "2100");
+}
+
 TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
   CreateForm();
   const std::string plain = MakeMp3("ro.mp3", 2, 44100, 22050);
