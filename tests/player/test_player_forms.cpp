@@ -203,15 +203,18 @@ TEST_F(PlayerFormsTest, YearThatIsNoNumberIsRefused) {
   EXPECT_EQ(std::string(after.end() - 35, after.end() - 31), "2100");
 }
 
+// Read-only follows the mode's write bits, also for a user who may write anything.
 TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
   CreateForm();
   const std::string plain = MakeMp3("ro.mp3", 2, 44100, 22050);
   chmod(plain.c_str(), 0444);
   const auto size = FileSizeOf(plain);
   OpenThroughDialog(plain);
-  // The decoder sets the flag when this user may not write the file; a test run as root may
-  // write anything, so the flag is set here as the decoder sets it for everyone else.
-  Form->pDecGfp->FileAttr |= 1;
+  Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
+    EXPECT_EQ(h.form<TFilePropDlg1>()->AttrEdit1->Text(), " RO ");
+    h.click(h.form<TFilePropDlg1>()->CloseBtn1);
+  });
+  KvClickMenu(Form->FileInfo1);
   Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TTagInfoDlg1>();
     EXPECT_EQ(d->HdrEdit1->Text(), "NO TAG FOUND");
@@ -221,7 +224,7 @@ TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
     h.click(d->EditBtn1);
     h.click(d->SaveBtn1);
   });
-  Driver->expectMessage("File is READ ONLY !!\n\rCan not Save Data !!", mrOk);
+  Driver->expectMessage("File is READ ONLY !!\n\rCan not Save Data !!\n\r" + plain + ": Permission denied", mrOk);
   KvClickMenu(Form->TagInfo1);
   EXPECT_EQ(FileSizeOf(plain), size);
   EXPECT_TRUE(Form->IsOpen);

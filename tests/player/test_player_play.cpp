@@ -260,7 +260,7 @@ TEST_F(PlayerPlayTest, FileTheDecoderCannotOpenIsReported) {
   CreateForm();
   Form->MP3PlayerFileName = Dir + "/gone.mp3";
   Form->NeedOpenDlg = false;
-  Driver->expectMessage("Can NOT Set Up Decoder !", mrOk);
+  Driver->expectMessage("Can NOT Set Up Decoder !\n\r" + Dir + "/gone.mp3: No such file or directory", mrOk);
   Form->OpenSpdBtn1Click(nullptr);
   EXPECT_FALSE(Form->IsOpen);
   EXPECT_TRUE(Driver->Halts.empty());
@@ -285,7 +285,8 @@ TEST_F(PlayerPlayTest, DecodeToAnUncreatableWavGoesOn) {
   CreateForm();
   OpenSine("dec.mp3", 2, 44100, 0.5);
   Driver->expectSaveDialog(Dir + "/no/such/folder/out.wav");
-  Driver->expectMessage("FATAL Decoder Startup Error #300", mrOk);
+  Driver->expectMessage(
+      "FATAL Decoder Startup Error #300\n\r" + Dir + "/no/such/folder/out.wav: No such file or directory", mrOk);
   KvClick(Form->DecSpdBtn1);
   EXPECT_TRUE(Driver->Halts.empty());
   EXPECT_FALSE(Form->IsOpen);
