@@ -130,6 +130,19 @@ void PlayerTest::OpenThroughDialog(const std::string& Path) {
   Form->OpenSpdBtn1Click(nullptr);
 }
 
+void PlayerTest::PlayThenDecode(const std::string& Mp3, const std::string& PlayedWav,
+                                const std::string& DecodedWav) {
+  setenv("WAVEAUDIO_CAPTURE", PlayedWav.c_str(), 1);
+  OpenThroughDialog(Mp3);
+  EXPECT_TRUE(Form->IsOpen);
+  KvClick(Form->PlayBitBtn1);
+  Advance(2500);
+  EXPECT_FALSE(Form->PlayActive());
+  unsetenv("WAVEAUDIO_CAPTURE");
+  Driver->expectSaveDialog(DecodedWav);
+  KvClick(Form->DecSpdBtn1);
+}
+
 void PlayerTest::Settle() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int quiet = 0;

@@ -59,15 +59,8 @@ TEST_F(PlayerPlayTest, PlaysToTheEndAndDrainsOnce) {
 TEST_F(PlayerPlayTest, CapturedSoundEqualsTheDecodersWav) {
   CreateForm();
   const std::string capture = Dir + "/capture.wav";
-  setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
-  OpenSine("cap.mp3", 2, 44100, 1.5);
-  KvClick(Form->PlayBitBtn1);
-  Advance(2500);
-  ASSERT_FALSE(Form->PlayActive());
-  unsetenv("WAVEAUDIO_CAPTURE");
   const std::string wav = Dir + "/cap.wav";
-  Driver->expectSaveDialog(wav);
-  KvClick(Form->DecSpdBtn1);
+  PlayThenDecode(MakeMp3("cap.mp3", 2, 44100, 66150), capture, wav);
   EXPECT_FALSE(Form->IsOpen);  // decoding closes the file
   EXPECT_EQ(Form->FleNameEdit1->Text(), "");
   const kvtest::ParsedWav played = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
@@ -105,15 +98,8 @@ TEST_P(PlayerReferenceTest, PlayAndDecodeEqualTheReferenceDecoder) {
   Form->TrkBrLG->SetPosition(4);  // the gains' 0 dB (linked: both sides)
   for (float g : Form->EqGains) ASSERT_EQ(g, 1.0f);
   const std::string capture = Dir + "/capture.wav";
-  setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
-  OpenThroughDialog(mp3);
-  KvClick(Form->PlayBitBtn1);
-  Advance(2500);
-  ASSERT_FALSE(Form->PlayActive());
-  unsetenv("WAVEAUDIO_CAPTURE");
   const std::string wav = Dir + "/decoded.wav";
-  Driver->expectSaveDialog(wav);
-  KvClick(Form->DecSpdBtn1);
+  PlayThenDecode(mp3, capture, wav);
   const kvtest::ParsedWav played = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
   const kvtest::ParsedWav decoded = kvtest::ReadWavForTest(kvtest::ReadFile(wav));
   ASSERT_TRUE(played.ok) << played.error;
