@@ -93,7 +93,6 @@ TEST_P(PlayerReferenceTest, PlayAndDecodeEqualTheReferenceDecoder) {
   const kvtest::ParsedWav want = kvtest::ReadWavForTest(kvtest::ReadFile(ReferenceWav(mp3)));
   ASSERT_TRUE(want.ok) << want.error;
   ASSERT_EQ(want.channels, c.Channels);
-  Form->FormActivate(nullptr);  // as the window's activation does: the bands' factors from their sliders
   KvClick(Form->EqSpdBtn1);
   Form->TrkBrLG->SetPosition(4);  // the gains' 0 dB (linked: both sides)
   for (float g : Form->EqGains) ASSERT_EQ(g, 1.0f);
