@@ -38,7 +38,8 @@ void TMainForm1::OpenSpdBtn1Click(TObject*) {
   if (efInitDecoder2(&mp3, &second) != 0) {
     // A file the decoder cannot take (moved, unreadable, a name too long) leaves the player
     // as it was, with the playlist and the settings, instead of ending it.
-    OpenError(WithFileAndReason("Can NOT Set Up Decoder !", MP3PlayerFileName, DecoderOpenReason(MP3PlayerFileName)));
+    OpenError(WithFileAndReason("Can NOT Set Up Decoder !", MP3PlayerFileName,
+                                DecoderOpenReason(MP3PlayerFileName)));
     CloseDecoderHandles();
     IsOpen = false;
     return;
@@ -120,7 +121,8 @@ void TMainForm1::DecSpdBtn1Click(TObject*) {
   SetCodecName(wav, DecWavFileName);
   if (efInitOutFile2(&wav) <= 0) {
     // A WAV file that cannot be created is reported; the player goes on with the file closed.
-    OpenError(WithFileAndReason("FATAL Decoder Startup Error #300", DecWavFileName, CreateReason(DecWavFileName)));
+    OpenError(
+        WithFileAndReason("FATAL Decoder Startup Error #300", DecWavFileName, CreateReason(DecWavFileName)));
     CloseSpdBtn1Click(nullptr);
     return;
   }

@@ -224,7 +224,8 @@ TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
     h.click(d->EditBtn1);
     h.click(d->SaveBtn1);
   });
-  Driver->expectMessage("File is READ ONLY !!\n\rCan not Save Data !!\n\r" + plain + ": Permission denied", mrOk);
+  Driver->expectMessage("File is READ ONLY !!\n\rCan not Save Data !!\n\r" + plain + ": Permission denied",
+                        mrOk);
   KvClickMenu(Form->TagInfo1);
   EXPECT_EQ(FileSizeOf(plain), size);
   EXPECT_TRUE(Form->IsOpen);

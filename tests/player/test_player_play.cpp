@@ -271,7 +271,8 @@ TEST_F(PlayerPlayTest, DecodeToAnUncreatableWavGoesOn) {
   OpenSine("dec.mp3", 2, 44100, 0.5);
   Driver->expectSaveDialog(Dir + "/no/such/folder/out.wav");
   Driver->expectMessage(
-      "FATAL Decoder Startup Error #300\n\r" + Dir + "/no/such/folder/out.wav: No such file or directory", mrOk);
+      "FATAL Decoder Startup Error #300\n\r" + Dir + "/no/such/folder/out.wav: No such file or directory",
+      mrOk);
   KvClick(Form->DecSpdBtn1);
   EXPECT_TRUE(Driver->Halts.empty());
   EXPECT_FALSE(Form->IsOpen);
