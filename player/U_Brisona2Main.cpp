@@ -108,6 +108,9 @@ void TMainForm1::FormCreate(TObject*) {
     VxSliderMouseUp(s, b, sh, x, y);
   };
   dbVal = MakeDbVal();
+  // The sliders were set by the settings before the table existed; the factors are ready from
+  // here on, not only once the window has been activated.
+  FormActivate(nullptr);
   NeedOpenDlg = true;
   PlayTheList = IsOpen = EqOn = PlyLstOn = DoPrev = false;
   EqPnl1->SetEnabled(false);

@@ -170,7 +170,7 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
   unsigned char block[128];
   const bool haveBlock = st.st_size > 128 && ::pread(fd, block, sizeof block, st.st_size - 128) == 128;
   hordel2::FillTagFields(r, haveBlock ? block : nullptr, path);
-  hordel2::FillFileFields(r, path, st.st_size, st.st_mtime);
+  hordel2::FillFileFields(r, path, st.st_size, st.st_mtime, st.st_mode);
   r.hInFile = fd;
   s.Eq.SetFormat(info.Rate, info.Channels);
   s.Initialised = true;

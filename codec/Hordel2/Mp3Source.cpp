@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace hordel2 {
 
@@ -49,6 +50,9 @@ void Mp3Source::Close() {
   mpg123_delete(mh_);
   mh_ = nullptr;
   info_ = StreamInfo{};
+  index_.clear();
+  indexStep_ = 0;
+  fd_ = -1;
 }
 
 bool Mp3Source::Open(int fd) {
@@ -103,6 +107,17 @@ bool Mp3Source::Open(int fd) {
     return false;
   }
   const off_t length = mpg123_length(mh_);
+  // Kept for the restarts below: a reopened stream has no index of its own.
+  off_t* offsets = nullptr;
+  off_t step = 0;
+  std::size_t fill = 0;
+  if (mpg123_index(mh_, &offsets, &step, &fill) != MPG123_OK) {
+    Close();
+    return false;
+  }
+  index_.assign(offsets, offsets + fill);
+  indexStep_ = step;
+  fd_ = fd;
 
   info_.Rate = static_cast<int>(rate);
   info_.Channels = channels;
@@ -122,11 +137,26 @@ bool Mp3Source::Open(int fd) {
     info_.BitRate = meanKbps;
   else
     info_.BitRate = fi.bitrate;
-  if (mpg123_seek(mh_, 0, SEEK_SET) < 0) {
+  if (!Restart()) {
     Close();
     return false;
   }
   return true;
+}
+
+// The start of the stream is reached by opening it afresh, never by a seek. A seek leaves
+// libmpg123's synthesis filter where it was: when the encoder's delay reaches past the first
+// frame (576 samples per frame at MPEG-2 and 2.5 rates), a seek to the start decodes that frame
+// once more, the filter's ring buffer runs one frame out of step with a plain decode, and a few
+// samples round one step the other way. Opening afresh gives the plain decode sample for sample.
+bool Mp3Source::Restart() {
+  if (lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(mh_, fd_) != MPG123_OK) return false;
+  if (!index_.empty() && mpg123_set_index(mh_, index_.data(), indexStep_, index_.size()) != MPG123_OK)
+    return false;
+  long rate = 0;
+  int channels = 0, enc = 0;
+  return mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate == info_.Rate &&
+         channels == info_.Channels;
 }
 
 std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& error) {
@@ -155,6 +185,7 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
 std::int64_t Mp3Source::Seek(std::int64_t frame) {
   if (mh_ == nullptr) return -1;
   frame = std::clamp<std::int64_t>(frame, 0, info_.Frames);
+  if (frame == 0) return Restart() ? 0 : -1;
   const off_t pos = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
   return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
 }

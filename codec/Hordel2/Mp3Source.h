@@ -3,9 +3,12 @@
 // and sample-exact seeking from a full frame index. Reads through a descriptor the caller owns.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct mpg123_handle_struct;
 
@@ -40,11 +43,17 @@ class Mp3Source {
   // early for another reason than the end of the stream.
   std::size_t Read(std::int16_t* dst, std::size_t maxFrames, bool& error);
   // Moves to frame (clamped to the stream); returns the frame where reading resumes, or -1.
+  // Frame 0 gives the same samples as a decode from the opening of the file.
   std::int64_t Seek(std::int64_t frame);
 
  private:
+  bool Restart();
+
   mpg123_handle_struct* mh_ = nullptr;
   StreamInfo info_;
+  int fd_ = -1;
+  std::vector<off_t> index_;  // file offset of every frame from the scan
+  off_t indexStep_ = 0;
 };
 
 }  // namespace hordel2
