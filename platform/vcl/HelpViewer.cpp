@@ -58,10 +58,11 @@ class HelpPageBrowser : public QTextBrowser {
   }
 
   QVariant loadResource(int Type, const QUrl& Name) override {
-    const QUrl url = Name.isRelative() ? source().resolved(Name) : Name;
+    // A page's images are asked for while it loads, before source() names it.
+    const QUrl url = Name.isRelative() ? (FLoading.isValid() ? FLoading : source()).resolved(Name) : Name;
     if (url.scheme() == QLatin1String("qthelp")) {
       const QByteArray data = FEngine->fileData(url);
-      if (Type == QTextDocument::HtmlResource || Type == QTextDocument::StyleSheetResource) {
+      if (Type == QTextDocument::HtmlResource) {
         return QString::fromUtf8(data);
       }
       return data;
@@ -69,8 +70,16 @@ class HelpPageBrowser : public QTextBrowser {
     return QTextBrowser::loadResource(Type, Name);
   }
 
+ protected:
+  void doSetSource(const QUrl& Name, QTextDocument::ResourceType Type) override {
+    FLoading = Name;
+    QTextBrowser::doSetSource(Name, Type);
+    FLoading = QUrl();
+  }
+
  private:
   QHelpEngine* FEngine;
+  QUrl FLoading;
 };
 
 class HelpWindow : public QMainWindow {
@@ -168,6 +177,9 @@ class HelpWindow : public QMainWindow {
 
     FBrowser = new HelpPageBrowser(FEngine, split);
     FBrowser->setObjectName(QStringLiteral("HelpPage"));
+    // The browser reads no linked style sheet: the pages' one applies to every page.
+    FBrowser->document()->setDefaultStyleSheet(
+        QString::fromUtf8(FEngine->fileData(StartPage().resolved(QUrl(QStringLiteral("help.css"))))));
     split->addWidget(FTabs);
     split->addWidget(FBrowser);
     split->setStretchFactor(1, 1);

@@ -23,7 +23,8 @@ namespace {
 class HelpCollection : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string qhc = KvInstallHelp(KvMakeTempSubdir("help") + "/Kelvara2");
+    ProgramDir = KvMakeTempSubdir("help") + "/Kelvara2";
+    const std::string qhc = KvInstallHelp(ProgramDir);
     ASSERT_EQ(vclhelp::Show(QString::fromStdString(qhc), 0), QString());
     Engine = vclhelp::Engine();
     ASSERT_NE(Engine, nullptr);
@@ -33,6 +34,7 @@ class HelpCollection : public ::testing::Test {
 
   QList<QUrl> Pages() const { return Engine->files(Namespace, QStringList(), QStringLiteral("html")); }
 
+  std::string ProgramDir;
   QHelpEngine* Engine = nullptr;
   QString Namespace;
 };
@@ -93,15 +95,18 @@ TEST_F(HelpCollection, EveryPageIsInTheContentsAndEveryLinkLeadsToAPage) {
 TEST_F(HelpCollection, FullTextSearchFindsAPageByAWordOfItsText) {
   QHelpSearchEngine* search = Engine->searchEngine();
   QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+  QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
   search->reindexDocumentation();
   ASSERT_TRUE(indexed.wait(30000));
-  // The engine may also have started an indexing run of its own on opening.
-  while (indexed.wait(1500)) {
+  // The engine may run an indexing of its own after opening: search until it has finished.
+  int count = 0;
+  for (int attempt = 0; attempt < 20 && count == 0; ++attempt) {
+    searched.clear();
+    search->search(QStringLiteral("cursor"));
+    ASSERT_TRUE(searched.wait(30000));
+    count = searched.first().first().toInt();
+    if (count == 0) indexed.wait(500);
   }
-  QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
-  search->search(QStringLiteral("cursor"));
-  ASSERT_TRUE(searched.wait(30000));
-  const int count = searched.first().first().toInt();
   ASSERT_GE(count, 1);
   bool found = false;
   for (const QHelpSearchResult& r : search->searchResults(0, count)) {
@@ -111,6 +116,8 @@ TEST_F(HelpCollection, FullTextSearchFindsAPageByAWordOfItsText) {
   // The index lives beside the engine's copy in the cache, not in the program folder.
   const QString cache = QString::fromStdString(KvTestDir() + "/cache/Veltrix");
   EXPECT_TRUE(Engine->collectionFile().startsWith(cache)) << Engine->collectionFile().toStdString();
+  const QStringList installed = QDir(QString::fromStdString(ProgramDir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  EXPECT_EQ(installed, QStringList({QStringLiteral("Kelvara2.qch"), QStringLiteral("Kelvara2.qhc")}));
 }
 
 // ---------------------------------------------------------------- the page checker
