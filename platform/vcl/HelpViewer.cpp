@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -89,6 +88,12 @@ class HelpWindow : public QMainWindow {
     setWindowTitle(QStringLiteral("Kelvara2 Help"));
     FEngine = new QHelpEngine(Collection, this);
     FEngine->setUsesFilterEngine(true);
+  }
+  // The engine's widgets go first, then the engine (its search may still be indexing), and
+  // only then its folder in the cache.
+  ~HelpWindow() override {
+    delete centralWidget();
+    delete FEngine;
   }
 
   // False with the engine's reason when the collection or its documentation cannot be read.
