@@ -85,7 +85,8 @@ TEST_F(HelpCollection, EveryPageIsInTheContentsAndEveryLinkLeadsToAPage) {
       const QByteArray data = Engine->fileData(target.adjusted(QUrl::RemoveFragment));
       EXPECT_FALSE(data.isEmpty()) << "broken link " << link.toString().toStdString();
       if (target.hasFragment() && !data.isEmpty()) {
-        EXPECT_TRUE(data.contains(("id=\"" + target.fragment() + "\"").toUtf8()))
+        const QByteArray anchor = ("=\"" + target.fragment() + "\"").toUtf8();
+        EXPECT_TRUE(data.contains("id" + anchor) || data.contains("name" + anchor))
             << "no anchor for " << link.toString().toStdString();
       }
     }
