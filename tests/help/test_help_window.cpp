@@ -2,6 +2,7 @@
 // and of dialogs with the id on the form, on the controls, or on the control's parent), the
 // Help menu's contents, F1 inside a running modal dialog, the message for a collection that
 // cannot be opened, and the window's end when the main window goes.
+#include <QDir>
 #include <QFile>
 #include <QHelpEngine>
 #include <QLineEdit>
@@ -191,9 +192,12 @@ TEST_F(HelpWindowTest, TheHelpWindowClosesWithTheMainWindow) {
   KvPump();
   KvClickMenu(Form->KelvaroHelp1);
   ASSERT_NE(vclhelp::Window(), nullptr);
+  const QDir cache(QString::fromStdString(KvTestDir() + "/cache/Veltrix"));
+  EXPECT_EQ(cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).size(), 1);
   DestroyForm();
   EXPECT_EQ(vclhelp::Window(), nullptr);
   EXPECT_EQ(Driver->HelpCalls.back().Command, HELP_QUIT);
+  EXPECT_TRUE(cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).isEmpty());  // its copy and index go too
 }
 
 }  // namespace
