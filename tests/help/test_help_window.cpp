@@ -91,6 +91,19 @@ TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
   EXPECT_EQ(vclhelp::CurrentPage().fileName(), "index.html");
   EXPECT_EQ(vclhelp::CurrentPage(), vclhelp::TopicOf(2));  // the menu item's own topic
   EXPECT_NE(vclhelp::Window()->windowTitle().indexOf("Kelvara2 Help"), -1);
+  SaveHelpShot("help_contents");
+
+  // The index: a word typed into its box, Enter opens the page it names.
+  QWidget* help = vclhelp::Window();
+  help->findChild<QTabWidget*>()->setCurrentIndex(1);
+  auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
+  ASSERT_NE(filter, nullptr);
+  QTest::keyClicks(filter, QStringLiteral("home page"));
+  QTest::keyClick(filter, Qt::Key_Return);
+  KvPump();
+  EXPECT_EQ(vclhelp::CurrentPage().fileName(), "about.html");
+  EXPECT_EQ(vclhelp::CurrentTab(), "Index");
+  SaveHelpShot("help_index");
 }
 
 TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {
