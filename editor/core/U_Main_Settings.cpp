@@ -242,7 +242,8 @@ void TMainForm::FormCreate(TObject*) {
     if (!FSettingsHalted) Application->Terminate();
     return;
   }
-  Application->SetHelpFile(gfInstallDir + "/Kelvara2/Kelvara2.hlp");
+  // The help collection (built from help/pages) lives beside the codec libraries.
+  Application->SetHelpFile(gfInstallDir + "/Kelvara2/Kelvara2.qhc");
 
   SetFormStyle(gfOnTop ? fsStayOnTop : fsNormal);
   OnTopItem1->SetChecked(gfOnTop);

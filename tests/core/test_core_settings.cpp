@@ -45,7 +45,7 @@ TEST_F(MainFormTest, FirstRunWritesLinuxDefaultsAndStartsWithNoFile) {
   EXPECT_TRUE(DirectoryExists(cache));
   EXPECT_FALSE(Form->gfDfltWrkDir.empty());
   EXPECT_TRUE(DirectoryExists(Form->gfDfltWrkDir));
-  EXPECT_EQ(Application->HelpFile(), InstallDir + "/Kelvara2/Kelvara2.hlp");
+  EXPECT_EQ(Application->HelpFile(), InstallDir + "/Kelvara2/Kelvara2.qhc");
   EXPECT_TRUE(Form->UseXP->Checked());  // the form's state when "UseXP" was never written
   EXPECT_TRUE(Form->N640x4801->Checked());
   EXPECT_TRUE(Form->ShowasTime1->Checked());

@@ -74,6 +74,9 @@ class TestDriver : public TDialogService {
     Steps.push_back(StepRec{kModal, typeid(T).name(), 0, {},
                             [](TCustomForm* f) { return dynamic_cast<T*>(f) != nullptr; }, std::move(Step)});
   }
+  // Help calls are still recorded, and from now on also served by the real help window
+  // (until the driver goes).
+  void letHelpShow();
   // Fails the test for every step not used yet, and forgets them.
   void verify();
   bool done() const { return Steps.empty(); }
@@ -105,6 +108,7 @@ class TestDriver : public TDialogService {
     std::function<void(ModalHandle&)> Step;
   };
   std::deque<StepRec> Steps;
+  bool FHelpShows = false;
 };
 
 // Installs the strict defaults the GUI test main runs with: any message box, dialog or
