@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "FdReader.h"
 
 struct mpg123_handle_struct;
 
@@ -44,6 +47,7 @@ class Mp3Source {
 
  private:
   mpg123_handle_struct* mh_ = nullptr;
+  std::unique_ptr<FdReader> reader_;  // the stream's input, alive while mh_ is open
   StreamInfo info_;
 };
 
