@@ -1,9 +1,9 @@
 #include "Mp3Source.h"
 
 #include <mpg123.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,14 +19,14 @@ void InitMpg123Once() {
 // there is none). A handle of its own, without gapless decoding, which would pass over the
 // frames inside the encoder's delay unread.
 int MeanFrameKbps(int fd) {
-  if (lseek(fd, 0, SEEK_SET) != 0) return 0;
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
   if (mh == nullptr) return 0;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0);
   mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
   std::int64_t sum = 0, frames = 0;
-  if (mpg123_open_fd(mh, fd) == MPG123_OK) {
+  const auto reader = std::make_unique<FdReader>(fd);
+  if (reader->OpenOn(mh)) {
     for (;;) {
       const int r = mpg123_framebyframe_next(mh);
       if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
@@ -49,6 +49,7 @@ void Mp3Source::Close() {
   mpg123_close(mh_);
   mpg123_delete(mh_);
   mh_ = nullptr;
+  reader_.reset();
   info_ = StreamInfo{};
   index_.clear();
   indexStep_ = 0;
@@ -74,7 +75,8 @@ bool Mp3Source::Open(int fd) {
 
   long rate = 0;
   int channels = 0, enc = 0;
-  if (mpg123_open_fd(mh_, fd) != MPG123_OK || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK ||
+  reader_ = std::make_unique<FdReader>(fd);
+  if (!reader_->OpenOn(mh_) || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK ||
       rate <= 0 || channels < 1 || channels > 2) {
     Close();
     return false;
@@ -88,14 +90,7 @@ bool Mp3Source::Open(int fd) {
   // A variable rate is stated as the mean of the audio frames' own rates: tags and the info
   // frame carry no audio, and a byte count over the file would include them.
   int meanKbps = 0;
-  if (fi.vbr == MPG123_VBR) {
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    meanKbps = MeanFrameKbps(fd);
-    if (at < 0 || lseek(fd, at, SEEK_SET) != at) {
-      Close();
-      return false;
-    }
-  }
+  if (fi.vbr == MPG123_VBR) meanKbps = MeanFrameKbps(fd);
   // The full scan builds the frame index and the exact length. With gapless decoding on, libmpg123
   // drops the encoder's delay and padding for good when it finds fewer samples than the tag
   // states, as in a cut file: the scan runs without it, so the tag's delay is still removed.

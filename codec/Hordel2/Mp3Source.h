@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "FdReader.h"
 
 struct mpg123_handle_struct;
 
@@ -50,6 +53,7 @@ class Mp3Source {
   bool Restart();
 
   mpg123_handle_struct* mh_ = nullptr;
+  std::unique_ptr<FdReader> reader_;  // the stream's input, alive while mh_ is open
   StreamInfo info_;
   int fd_ = -1;
   std::vector<off_t> index_;  // file offset of every frame from the scan

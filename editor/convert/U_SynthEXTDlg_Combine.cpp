@@ -13,6 +13,7 @@
 #include "U_Main.h"
 #include "U_Main_Save.h"
 #include "U_SynthEXTDlg.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -36,17 +37,10 @@ String TSynthEXTDlg::TempDir() const {
 void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) {
   if (FTmp[C].empty()) {
     // "~FL_" and the source's name, made unique: a file of that name may be someone else's.
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     const String tail = "_" + ExtractFileName(OrgFleName);
     String path = TempDir() + "/" + SpkrPrefix(C) + "XXXXXX" + tail;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
     std::vector<char> buf(path.begin(), path.end());
     buf.push_back('\0');
     const int fd = mkstemps(buf.data(), static_cast<int>(tail.size()));

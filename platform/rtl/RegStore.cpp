@@ -17,6 +17,7 @@
 #include <set>
 
 #include "SafeFileWriter.h"
+#include "FalseWarnings.h"
 
 namespace kvreg {
 
@@ -167,16 +168,9 @@ class FileLock {
 // never over an earlier one, which may be the copy the user wants back.
 void KeepAside(const std::string& path) {
   for (int n = 0; n < 1000; ++n) {
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     const std::string bad = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
     int r = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {  // a file system without the flag: a new link cannot replace either
       r = ::link(path.c_str(), bad.c_str());

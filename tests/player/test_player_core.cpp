@@ -214,10 +214,12 @@ TEST(PlayerM3u, LineRules) {
     std::string line;
     bool ok;
   };
+  std::string accented(254, 'a');
+  accented += "\xC3\xA9";  // 255 characters, 256 bytes
   const Row rows[] = {
       {std::string(255, 'a'), true},
       {std::string(256, 'a'), false},
-      {std::string(254, 'a') + "\xC3\xA9", true},  // 255 characters, 256 bytes
+      {accented, true},
       {"/music/a.mp3", true},
       {"/music/caf\xC3\xA9.mp3", true},
       {"/music/\xE6\x97\xA5.mp3", true},

@@ -14,6 +14,7 @@
 #include "RegFile.h"
 #include "Registry.h"
 #include "TestEnv.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -93,16 +94,9 @@ TEST_F(RegistryFile, StringsSurviveEscapesControlCharactersAndNonAscii) {
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\S", true));
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     for (std::size_t i = 0; i < rows.size(); ++i) reg.WriteString("v" + std::to_string(i), rows[i].written);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   }
   const std::string text = Text();
   for (const Row& r : rows)
@@ -112,17 +106,10 @@ TEST_F(RegistryFile, StringsSurviveEscapesControlCharactersAndNonAscii) {
   RegistryResetForTests();
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\S", false));
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   for (std::size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(reg.ReadString("v" + std::to_string(i)), rows[i].readBack) << i;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
 }
 
 TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
@@ -326,16 +313,9 @@ TEST_F(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
       for (int i = 0; i < kCommits; ++i) {
         TRegistry reg;
         if (!reg.OpenKey("\\Software\\P" + std::to_string(p), true)) _exit(1);
-        // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+        KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
         reg.WriteInteger("v" + std::to_string(i), i);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+        KV_FALSE_WARNINGS_END
       }
       _exit(RegistryFlush() ? 0 : 2);
     }
@@ -355,16 +335,9 @@ TEST_F(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
     std::vector<String> names;
     reg.GetValueNames(names);
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kCommits)) << p;
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     EXPECT_EQ(reg.ReadInteger("v" + std::to_string(kCommits - 1)), kCommits - 1);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   }
 }
 
