@@ -2,7 +2,9 @@
 // KeyPress swallowing and replacing) and focus (OnEnter/OnExit within a form only).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "GraphCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "TestDriver.h"
@@ -297,6 +300,40 @@ TEST_F(VclEvents, ParentFontFollowsUntilTheControlSetsItsOwn) {
   Form->Font()->SetSize(9);
   EXPECT_EQ(title->Font()->Size(), 12);
   EXPECT_EQ(Form->Edit3->Font()->Size(), 9);
+}
+
+// Moves with no button held reach the control under the pointer, and only that control.
+TEST_F(VclEvents, MouseMovesWithoutAButtonReachTheControlUnderThePointer) {
+  auto* box = new TPaintBox(Form.get());
+  box->SetParent(Form->Panel);
+  box->SetBounds(150, 10, 100, 50);
+  auto* image = new TImage(Form.get());
+  image->SetParent(Form.get());
+  image->SetBounds(150, 100, 60, 40);
+  Form->Show();
+  KvPump();
+  auto track = [this](const std::string& who) {
+    return [this, who](TObject*, TShiftState Shift, int X, int Y) {
+      Log.push_back(who + " " + std::to_string(X) + "," + std::to_string(Y) + (Shift.Empty() ? "" : " held"));
+    };
+  };
+  box->OnMouseMove = track("box");
+  image->OnMouseMove = track("image");
+  Form->Panel->OnMouseMove = track("panel");
+  Form->OnMouseMove = track("form");
+  KvHoverMouse(box, 30, 20);
+  KvHoverMouse(image, 5, 6);
+  KvHoverMouse(Form->Panel, 140, 70);
+  KvHoverMouse(Form->Edit1, 3, 3);  // a control without a handler passes nothing on
+  EXPECT_EQ(Log, (std::vector<std::string>{"box 30,20", "image 5,6", "panel 140,70"}));
+  // A drag still reports its button.
+  Log.clear();
+  QWidget* w = vclq::WidgetOf(box);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(4, 5), w->mapToGlobal(QPointF(4, 5)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &drag);
+  ASSERT_FALSE(Log.empty());
+  EXPECT_EQ(Log.front(), "box 4,5 held");
 }
 
 TEST_F(VclEvents, StatusBarPanelsAndLabelTexts) {
