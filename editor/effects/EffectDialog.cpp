@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "U_DS_Infce2.h"
+#include "WinShell.h"
 
 struct TEffectDialog::TParts {
   TWaveOutQueue Queue;
@@ -284,6 +286,7 @@ TEffectLayout TEffectDialog::ChunkLayout(bool Preview) const {
 
 void TEffectDialog::RTPrvBtnClick(TObject*) {
   ResetIndicators();
+  FPreviewChunkRan = false;
   if (gUseSndDev == 3) {
     int checked = 0;
     for (TCheckBox* b : PlayChChkBx) checked += b->Checked() ? 1 : 0;
@@ -387,6 +390,11 @@ Integer TEffectDialog::DoPreviewChunk(Integer Kind) {
   Integer result = 0;
   if (frames > 0) {
     ++FChunksRun;
+    // The later chunks continue the preview's run: a tap of Esc since the last chunk's test
+    // must stop it, so their workers start with the key's latch as it is.
+    std::optional<TKeepKeyLatch> keep;
+    if (FPreviewChunkRan) keep.emplace();
+    FPreviewChunkRan = true;
     if (RunWorker(frames, true, fPrevStream.get())) result = static_cast<Integer>(fPrevStream->Position());
   }
   fFirst = false;
