@@ -521,7 +521,13 @@ void TEffectDialog::DSNotifyNow(Integer Index) {
   }
   ++FRefilling;
   Integer got = 0;
-  if (!w.FoundEnd) {
+  const int ba = gWaveFormatExtensible.Format.nBlockAlign;
+  if (!w.FoundEnd && gInpStream != nullptr && gInpStream->Size() - gInpStream->Position() < ba) {
+    // The data ended inside what the ring already holds (a file shorter than the ring): that
+    // still plays, so the quarter turns silent and the end test decides, as after a short
+    // read. Stopping here would cut off the rest of the pre-fill.
+    w.FoundEnd = true;
+  } else if (!w.FoundEnd) {
     got = DoPreviewChunk(2);
     if (got == 0) {
       w.DonePlaying = true;
