@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QLabel>
 #include <memory>
 #include <string>
@@ -334,6 +335,29 @@ TEST_F(VclEvents, MouseMovesWithoutAButtonReachTheControlUnderThePointer) {
   QApplication::sendEvent(w, &drag);
   ASSERT_FALSE(Log.empty());
   EXPECT_EQ(Log.front(), "box 4,5 held");
+}
+
+// Border icons and the form style of a shown form change in place: the same native window,
+// still exposed, so what is painted before the event loop runs again reaches the screen.
+TEST_F(VclEvents, ShownFormChangesItsBorderIconsInPlace) {
+  QWidget* w = vclq::WidgetOf(Form.get());
+  ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
+  const WId id = w->winId();
+  QWindow* native = w->windowHandle();
+  Form->SetBorderIcons({});
+  Form->SetFormStyle(fsStayOnTop);
+  EXPECT_EQ(w->winId(), id);
+  EXPECT_EQ(w->windowHandle(), native);
+  EXPECT_TRUE(w->windowHandle()->isExposed());
+  EXPECT_TRUE(w->testAttribute(Qt::WA_Mapped));
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  // A hidden form takes them at its next showing.
+  Form->Hide();
+  Form->SetBorderIcons({biSystemMenu});
+  Form->Show();
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST_F(VclEvents, StatusBarPanelsAndLabelTexts) {
