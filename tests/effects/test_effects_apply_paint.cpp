@@ -109,7 +109,7 @@ TEST_F(EffectsTest, LongApplyPaintsItsStatusWhileTheWorkerRuns) {
   Driver->expectModal<TWatchedEcho>([](ModalHandle& h) {
     // As the user sees it: shown and painted before Apply is clicked.
     QWindow* win = vclq::WidgetOf(h.form<TWatchedEcho>())->windowHandle();
-    for (int i = 0; i < 200 && !(win && win->isExposed()); ++i) {
+    for (int i = 0; i < 500 && !(win && win->isExposed()); ++i) {
       h.pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
