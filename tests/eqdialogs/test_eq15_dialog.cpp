@@ -86,6 +86,33 @@ TEST_F(EqDialogsTest, EscInApplyLeavesTheFile) {
   EXPECT_FALSE(Form->gfModified);
 }
 
+// One tap of Esc while a preview plays, between two chunks, stops it at the next chunk's
+// test, on wave output and on DirectSound.
+TEST_F(EqDialogsTest, OneTapOfEscStopsAPreview) {
+  for (const Integer pcmKind : {0, 1}) {
+    SCOPED_TRACE(pcmKind);
+    CreateForm(pcmKind);
+    Open("tap.wav", EqBusy16(2, 600000));
+    Driver->expectModal<TEQ15_Real>([&](ModalHandle& h) {
+      auto* d = h.form<TEQ15_Real>();
+      h.click(d->RTPrvBtn);
+      KvSettle();
+      KvAdvanceSettled(300);
+      ASSERT_FALSE(d->RTPrvBtn->Visible());
+      const int chunks = d->ChunksRun();
+      KvTestPressEscape();
+      int t = 0;
+      for (; t < 3000 && !d->RTPrvBtn->Visible(); t += 50) KvAdvanceSettled(50);
+      EXPECT_TRUE(d->RTPrvBtn->Visible()) << "still playing after " << t << " ms";
+      EXPECT_GT(d->ChunksRun(), chunks);
+      h.click(d->CancelBtn);
+    });
+    Form->EQ15Click(nullptr);
+    Driver->verify();
+    DestroyForm();
+  }
+}
+
 // Six channels, 24-bit, 96 kHz on route 3: the warning's CONTINUE with its box set, the two
 // heard channels equal to Apply's, and the choice stored at close.
 TEST_F(EqDialogsTest, Route3SixChannels24Bit96kAndContinue) {

@@ -184,6 +184,14 @@ void KvTypeText(TCustomForm* Form, const String& Text) {
   }
 }
 
+void KvHoverMouse(TControl* Control, int X, int Y) {
+  QWidget* w = vclq::WidgetOf(Control);
+  if (!w) return;
+  const QPointF local(X, Y);
+  QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
 void KvClick(TControl* Control) {
   if (!Control) return;
   if (auto* b = qobject_cast<QAbstractButton*>(vclq::WidgetOf(Control))) {

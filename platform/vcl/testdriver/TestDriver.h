@@ -126,6 +126,9 @@ void KvPressKey(TCustomForm* Form, Word Key, TShiftState Shift = {});
 void KvTypeText(TCustomForm* Form, const String& Text);
 // Clicks a control as the user would (see ModalHandle::click).
 void KvClick(TControl* Control);
+// Moves the mouse over a control to (X, Y) of its client area with no button held, through
+// the application as the pointer would deliver it.
+void KvHoverMouse(TControl* Control, int X, int Y);
 // Chooses a menu item as the user would (nothing happens when it is disabled).
 class TMenuItem;
 void KvClickMenu(TMenuItem* Item);
