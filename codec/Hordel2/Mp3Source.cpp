@@ -53,7 +53,6 @@ void Mp3Source::Close() {
   info_ = StreamInfo{};
   index_.clear();
   indexStep_ = 0;
-  fd_ = -1;
 }
 
 bool Mp3Source::Open(int fd) {
@@ -112,7 +111,6 @@ bool Mp3Source::Open(int fd) {
   }
   index_.assign(offsets, offsets + fill);
   indexStep_ = step;
-  fd_ = fd;
 
   info_.Rate = static_cast<int>(rate);
   info_.Channels = channels;
@@ -145,7 +143,7 @@ bool Mp3Source::Open(int fd) {
 // once more, the filter's ring buffer runs one frame out of step with a plain decode, and a few
 // samples round one step the other way. Opening afresh gives the plain decode sample for sample.
 bool Mp3Source::Restart() {
-  if (lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(mh_, fd_) != MPG123_OK) return false;
+  if (!reader_->OpenOn(mh_)) return false;
   if (!index_.empty() && mpg123_set_index(mh_, index_.data(), indexStep_, index_.size()) != MPG123_OK)
     return false;
   long rate = 0;

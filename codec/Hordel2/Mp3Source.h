@@ -55,7 +55,6 @@ class Mp3Source {
   mpg123_handle_struct* mh_ = nullptr;
   std::unique_ptr<FdReader> reader_;  // the stream's input, alive while mh_ is open
   StreamInfo info_;
-  int fd_ = -1;
   std::vector<off_t> index_;  // file offset of every frame from the scan
   off_t indexStep_ = 0;
 };
