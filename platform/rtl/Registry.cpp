@@ -289,6 +289,10 @@ bool RegistryFlush() { return kvreg::Flush(); }
 
 String RegistryFilePath() { return kvreg::FilePath(); }
 
+String RegistryTakeNotice() { return kvreg::TakeNotice(); }
+
+bool RegistryFileReadable() { return kvreg::FileReadable(); }
+
 void RegistrySetFileForTests(const String& Path) { kvreg::SetFilePath(Path); }
 
 void RegistryResetForTests() { kvreg::Reset(); }

@@ -108,6 +108,12 @@ void RegisterRegistryProvider(HKEY Root, const String& KeyPath, TRegistryProvide
 // could not be written, the changes staying pending.
 bool RegistryFlush();
 String RegistryFilePath();
+// Once per event, the text telling the user that the settings file was set aside (which file,
+// as what, and the first line that could not be read); "" when there is none. The program
+// shows it on screen.
+String RegistryTakeNotice();
+// False while the settings file exists and the system refuses its reading.
+bool RegistryFileReadable();
 
 // Test hooks: point the store at another file ("" = the default; pending changes are
 // dropped), forget the in-memory state and pending changes, remove every provider.
