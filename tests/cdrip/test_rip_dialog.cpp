@@ -1,6 +1,6 @@
 // "Rip CD to WAV" through the launcher with the virtual drive: the track list, ripping byte
-// for byte (defaults, jitter, failing sectors), eject and load, no drive, no library, settings
-// that could not progress, and a command that never completes.
+// for byte (defaults, jitter, failing sectors), eject and load, no drive, no library, bad
+// stored values, settings that could not progress, and a command that never completes.
 #include <gtest/gtest.h>
 
 #include "RipTestSupport.h"
@@ -128,14 +128,29 @@ TEST_F(RipTest, NoDriveGivesTheMessageAndNoDialog) {
   Form->Rip1Click(nullptr);
 }
 
-TEST_F(RipTest, UnreadableDriveTableRaisesOutOfTheCreation) {
+// A stored drive value or active drive that is not a number, or of another kind, counts as
+// absent: a new drive's value; the dialog opens, and storing the entry writes good values.
+TEST_F(RipTest, BadStoredDriveValuesCountAsAbsent) {
   UseDisc({100});
   ExpectDialog([](ModalHandle&, TRipperDlg*) {});
   Form->Rip1Click(nullptr);  // detects and stores the table
   SetRegString(CdRomSubKey(0), "RS", "x");
-  Driver->expectMessage("'x' is not a valid integer value");
+  SetRegString(CdRomSubKey(0), "Jttr", "yes");
+  SetRegString(kCdRomDataKey, "ActCD", "zz");
+  ExpectDialog([](ModalHandle& h, TRipperDlg* d) {
+    h.click(d->SetBtn1);
+    EXPECT_EQ(d->RdSctEdit1->Text(), "26");
+    EXPECT_TRUE(d->JtrChkBx1->Checked());
+    h.click(d->OKBtn);
+  });
   Form->Rip1Click(nullptr);
-  EXPECT_EQ(AspiLib.Module, nullptr);  // the library was released
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(CdRomSubKey(0), false));
+  EXPECT_EQ(reg.ReadString("RS"), "26");
+  EXPECT_EQ(reg.ReadInteger("Jttr"), 1);
+  ASSERT_TRUE(reg.OpenKey(kCdRomDataKey, false));
+  EXPECT_EQ(reg.ReadString("ActCD"), "0");
 }
 
 TEST_F(RipTest, MissingLibraryGivesItsMessage) {
