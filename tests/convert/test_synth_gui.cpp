@@ -334,3 +334,42 @@ TEST_F(SynthGuiTest, EveryLayoutInMemoryAndFileModeAt16And24Bits) {
     }
   }
 }
+
+// A refused save of the synthesis names the file and the reason and offers the dialog again
+// with the result kept, in memory mode and in file mode (whose temporaries wait for it).
+TEST_F(SynthGuiTest, ARefusedSaveOffersTheDialogAgainWithTheResultKept) {
+  OpenWav("song.wav", Source(16, 500));
+  const std::string refused = Dir + "/no-such-folder/out.wav";
+  for (const bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "memory mode");
+    const std::string out = Dir + (fileMode ? "/file.wav" : "/mem.wav");
+    if (fileMode) {
+      OpenThroughMenu(Dir + "/song.wav");
+      KvSetMemoryFiguresForTests([](KvMemoryFigures& f) {
+        f = {};
+        f.TotalPhys = f.AvailPhys = 4000;
+        f.TotalPageFile = f.AvailPageFile = 1u << 30;
+        f.TotalVirtual = f.AvailVirtual = 1ull << 40;
+        return true;
+      });
+    }
+    Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+      auto* d = h.form<TSynthEXTDlg>();
+      h.click(d->RmSzOkBtn);
+      d->ChRGrp->SetItemIndex(1);
+      d->EchRvbRGrp->SetItemIndex(0);
+      h.click(d->OKBtn);
+    });
+    if (fileMode) Driver->expectMessage("You do not have enough Memory !!", mrYes);
+    Driver->expectSaveDialog(refused);
+    Driver->expectMessage("File Save Error!!\n\r" + refused + "\n\rNo such file or directory");
+    Driver->expectSaveDialog(out);
+    Form->SynthEXT1Click(nullptr);
+    KvSetMemoryFiguresForTests({});
+    const auto p = kvtest::ReadWavForTest(kvtest::ReadFile(out));
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.channels, 5);
+    EXPECT_TRUE(TmpEmpty());
+  }
+  EXPECT_EQ(kvtest::ReadFile(Dir + "/mem.wav"), kvtest::ReadFile(Dir + "/file.wav"));
+}
