@@ -306,17 +306,14 @@ bool TMainForm::WriteStreamSafely(const String& Path, const String& Caption) {
     TMainFileProgress prog(this, Caption, "Saving Memory Streams.....Please Wait...");
     out = SaveFileSafely(Path, {{gWrkStream->Memory(), static_cast<std::size_t>(gWrkStream->Size())}});
   }
-  if (out.Kind == TSaveOutcome::SizeMismatch) {
-    MessageBeep(0);
-    MessageDlg("Bad Save Byte Count - File Error!", mtError, {mbOK}, 0);
-    return false;
-  }
-  if (out.Kind == TSaveOutcome::Failed) {
-    MessageBeep(0);
-    MessageDlg("Unable to save to Orig file\n\r" + out.Error, mtError, {mbOK}, 0);
-    return false;
-  }
-  return true;
+  if (out.Kind == TSaveOutcome::Ok) return true;
+  // Save writes the open file; Save As a name of the user's, which may be the same.
+  const char* text = out.Kind == TSaveOutcome::SizeMismatch ? "Bad Save Byte Count - File Error!"
+                     : Path == gfWavFileName                ? "Unable to save to Orig file"
+                                                            : "File Save Error!!";
+  MessageBeep(0);
+  MessageDlg(SaveFailureText(text, Path, out.Error), mtError, {mbOK}, 0);
+  return false;
 }
 
 namespace {
@@ -435,9 +432,7 @@ void TMainForm::SavSelASClick(TObject*) {
   }
   if (out.Kind != TSaveOutcome::Ok) {
     MessageBeep(0);
-    MessageDlg(out.Kind == TSaveOutcome::SizeMismatch ? String("File Copy Error!!")
-                                                      : "File Copy Error!!\n\r" + out.Error,
-               mtError, {mbOK}, 0);
+    MessageDlg(SaveFailureText("File Copy Error!!", name, out.Error), mtError, {mbOK}, 0);
   }
 }
 
