@@ -248,6 +248,7 @@ void TMainForm::Open1Click(TObject*) {
     }
     String wav;
     DecodeMP3File(false, name, wav);
+    if (wav.empty()) return;  // the decoding step has said why; one box is enough
     name = wav;
     decoded = true;
   }

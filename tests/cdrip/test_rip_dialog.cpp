@@ -2,6 +2,9 @@
 // for byte (defaults, jitter, failing sectors), eject and load, no drive, no library, bad
 // stored values, settings that could not progress, and a command that never completes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "RipTestSupport.h"
 #include "WinKernel.h"
@@ -187,6 +190,29 @@ TEST_F(RipTest, UncreatableFileStopsTheRip) {
   Driver->expectSaveDialog(Dir + "/no/such/folder/x.wav");
   Driver->expectMessage("Can NOT create file");
   Form->Rip1Click(nullptr);
+}
+
+// A write the system stops half-way (as a full disk does) names the file and the reason, and
+// leaves no file behind.
+TEST_F(RipTest, AFailedWriteNamesTheFileAndTheReason) {
+  UseDisc({100});
+  const std::string target = Dir + "/full.wav";
+  ExpectDialog([&](ModalHandle& h, TRipperDlg* d) {
+    SelectTracks(d, {0});
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 65536;  // the track is 235,200 bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    h.click(d->RipTkBtn1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+  });
+  Driver->expectSaveDialog(target);
+  Driver->expectMessage("Wav File Write Error - Aborting\n\r" + target + "\n\rFile too large");
+  Form->Rip1Click(nullptr);
+  EXPECT_FALSE(FileExists(target));
 }
 
 // The transport waits 10 seconds for a command, then aborts it; the dialog goes on.
