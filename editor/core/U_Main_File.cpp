@@ -1,6 +1,7 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <vector>
@@ -260,12 +261,13 @@ void TMainForm::Open1Click(TObject*) {
   if (gfWrkStreamOpen) return;
   try {
     gfWavFileName = name;
-    if (!FileExists(gfWavFileName)) {
+    if (!FileExists(gfWavFileName) && ::access(gfWavFileName.c_str(), F_OK) != 0) {
       MessageBeep(0);
       MessageDlg("Unable to find file -\n\r" + gfWavFileName + " !!", mtError, {mbOK}, 0);
       return;
     }
-    // A file the system will not let us read says why instead of ending silently below.
+    // A file the system will not let us read, or no regular file (a FIFO, a device, a
+    // folder), says why instead of ending silently below or waiting for a writer.
     try {
       TFileStream probe(gfWavFileName, fmOpenRead);
     } catch (const EFOpenError& e) {
