@@ -226,8 +226,8 @@ int TMainForm1::LoadSettings() {
     if (SavEq) {
       LockSlider = RegReadBoolDef(reg, "Lock", false);
       ShowLockState();
-      std::array<Byte, 9> v{16, 16, 16, 16, 16, 16, 16, 16, 16};
-      if (!RegTryReadBinary(reg, "SavedEqVals", v.data(), 9)) v.fill(16);
+      std::array<Byte, 9> v{16, 16, 16, 16, 16, 16, 16, 16, 16};  // kept when of another kind or size
+      RegTryReadBinary(reg, "SavedEqVals", v.data(), 9);
       SetEqPositions(v);
     } else {
       LockSlider = true;

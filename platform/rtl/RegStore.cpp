@@ -548,6 +548,7 @@ void SetFilePath(const std::string& path) {
   s.pathOverride = path;
   s.loaded = false;
   s.pending.clear();
+  s.notice.clear();
   s.tree = std::make_unique<RegKey>();
 }
 
@@ -556,6 +557,7 @@ void Reset() {
   std::lock_guard lock(s.mu);
   s.loaded = false;
   s.pending.clear();
+  s.notice.clear();
   s.tree = std::make_unique<RegKey>();
 }
 
