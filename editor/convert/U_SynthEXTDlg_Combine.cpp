@@ -119,22 +119,31 @@ void TSynthEXTDlg::CombineChannels() {
     ApplySizePatch(Mem(*out), H, static_cast<UInt64>(out->Size()), H);
     PrgSTxt->SetVisible(false);
     Stage(" ");
-    if (ExtSaveDlg->Execute()) {
-      Stage("Saving Stream... ");
-      const TSaveOutcome r =
-          SaveFileSafely(ExtSaveDlg->FileName(), {{out->Memory(), static_cast<std::size_t>(out->Size())}});
-      if (r.Kind != TSaveOutcome::Ok) MessageDlg(r.Error, mtError, {mbOK}, 0);
-    }
+    SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
+                      [&](const String& Name) {
+                        Stage("Saving Stream... ");
+                        const TSaveOutcome r =
+                            SaveFileSafely(Name, {{out->Memory(), static_cast<std::size_t>(out->Size())}});
+                        return r.Kind == TSaveOutcome::Ok ? String() : r.Error;
+                      });
   } else {
     ChanStream[spFL].reset();
-    if (ExtSaveDlg->Execute()) CombineInFiles(ExtSaveDlg->FileName(), layout);
+    // The channel temporaries stay until the combined file is saved or the user gives up.
+    SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
+                      [&](const String& Name) { return CombineInFiles(Name, layout); });
   }
   PrgSTxt->SetVisible(false);
   Stage("Deleting tmp File Streams ...");
   DeleteTemps();
 }
 
-void TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
+bool TSynthEXTDlg::AskSaveName(String& Name) {
+  if (!ExtSaveDlg->Execute()) return false;
+  Name = ExtSaveDlg->FileName();
+  return true;
+}
+
+String TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
   const TSynthLayout& L = SynthLayout(Layout);
   const Cardinal H = NewHdr.HdrSize;
   Stage("Creating File Streams ...");
@@ -157,7 +166,7 @@ void TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
         }
         Count(static_cast<Cardinal>(Done - Done % 1000));
       });
-  if (!err.empty()) MessageDlg(err, mtError, {mbOK}, 0);
+  return err;
 }
 
 void TSynthEXTDlg::CreateStraightChannels(int Mode) {

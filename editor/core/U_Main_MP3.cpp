@@ -18,14 +18,6 @@
 
 namespace {
 
-String Mp3ExeFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = '\0';
-  return ExtractFileDir(String(buf));
-}
-
 enum class TMp3Check { Passed, Missing, Failed };
 
 // Loads the library, asks its identity and releases it at once.
@@ -114,7 +106,7 @@ String TMainForm::CodecLibraryPath(const String& DllName) const {
   // the current folder.
   const String installed = gfInstallDir + "/Kelvara2/" + DllName;
   if (!gfInstallDir.empty() && ModuleFileExists(installed)) return installed;
-  const String beside = Mp3ExeFolder() + "/" + DllName;
+  const String beside = ProgramFolder() + "/" + DllName;
   if (ModuleFileExists(beside)) return beside;
   return "";
 }

@@ -82,9 +82,8 @@ void TMainForm::RstWarnClick(TObject*) {
       return;
     }
     reg.OpenKey(key, false);
-    if (reg.ValueExists("Eq15WarnPrty")) {
-      Byte v[2] = {0, 0};
-      reg.ReadBinaryData("Eq15WarnPrty", v, 2);
+    Byte v[2] = {0, 0};  // a stored value of another kind or size counts as none
+    if (RegTryReadBinary(reg, "Eq15WarnPrty", v, 2)) {
       v[0] = 0xFF;  // show the warning again; the high byte (priority) stays
       reg.WriteBinaryData("Eq15WarnPrty", v, 2);
     }

@@ -358,6 +358,20 @@ String GetCurrentDir() {
   return String(buf.data());
 }
 
+String ProgramFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return String();
+  buf[n] = '\0';
+  return ExtractFileDir(String(buf));
+}
+
+String ProgramInstallDir() {
+  const String folder = ProgramFolder();
+  const String above = ExtractFileDir(folder);
+  return above.empty() || above == folder ? String() : above;
+}
+
 bool SetCurrentDir(const String& Dir) { return ::chdir(Dir.c_str()) == 0; }
 
 String SysErrorMessage(int ErrorCode) {

@@ -185,10 +185,11 @@ TEST_F(EqDialogsTest, AbortStartsNothingAndResetWarningsRestores) {
 }
 
 // The stored word read at creation: the priority shown and the warning; a missing key is
-// created with 0x0FFF; an unknown priority byte shows no item and keeps Higher.
+// created with 0x0FFF; an unknown priority byte shows no item and keeps Higher; a value of
+// another kind counts as missing.
 TEST_F(EqDialogsTest, StoredWordAtCreation) {
   struct Row {
-    int Stored;  // -1: first use
+    int Stored;  // -1: first use; -2: the text "zz"
     int Item;
     bool Warn;
     Integer Priority;
@@ -198,11 +199,13 @@ TEST_F(EqDialogsTest, StoredWordAtCreation) {
                       {0x00FF, 0, true, 3, 0x00FF},
                       {0xF000, 2, false, 5, 0xF000},
                       {0x0F00, 1, false, 4, 0x0F00},
-                      {0x3301, -1, true, 4, 0x0FFF}};
+                      {0x3301, -1, true, 4, 0x0FFF},
+                      {-2, 1, true, 4, 0x0FFF}};
   CreateForm();
   Open("m.wav", EqBusy16(1, 100));
   for (const Row& r : rows) {
     if (r.Stored >= 0) StoreWarnPrty(static_cast<Word>(r.Stored));
+    if (r.Stored == -2) SetRegString(kEq15Presets.Key, kEq15WarnPrtyName, "zz");
     Driver->expectModal<TEQ15_Real>([&](ModalHandle& h) {
       auto* d = h.form<TEQ15_Real>();
       EXPECT_EQ(d->PriorityRGrp->ItemIndex(), r.Item) << r.Stored;

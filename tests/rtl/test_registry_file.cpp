@@ -139,40 +139,62 @@ TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
   EXPECT_EQ(reg.ReadString("Shared"), "yes");
 }
 
-TEST_F(RegistryFile, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
-  const std::vector<std::string> corrupt = {
-      "",  // not even a header
-      "garbage\n",
-      "REGEDIT4\n\"v\"=\"before any key\"\n",
-      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1g\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n",
-      std::string("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n"),
-      [] {  // deeper than the registry nests keys
-        std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER";
-        for (int i = 0; i < 513; ++i) deep += "\\k";
-        return deep + "]\n";
-      }(),
+// As an import does: every line in the format is kept, the others skipped; the original is
+// set aside unchanged and the user is told once which file and the first line skipped.
+TEST_F(RegistryFile, AFileWithBadLinesKeepsEveryLineThatReadsAndIsSetAside) {
+  const std::string empty = "REGEDIT4\n\n";
+  const std::string keyA = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\n";
+  struct Case {
+    std::string text, kept, reason;
   };
-  for (const std::string& text : corrupt) {
+  const std::vector<Case> cases = {
+      {"", empty, "(missing header)"},
+      {"garbage\n", empty, "(line 1: missing header: garbage)"},
+      {"REGEDIT4\n\"v\"=\"before any key\"\n", empty, "(line 2: value before any key: \"v\"=\"before any key\")"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n", empty, "line 2: key outside HKEY_CURRENT_USER"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\n", empty, "line 2: unterminated key line"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n", empty, "line 2: bad key name"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n", keyA, "line 3: unterminated quote"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n", keyA, "line 3: number too long"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1g\n", keyA, "line 3: comma expected"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n", keyA, "line 3: unknown value type"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n", keyA, "line 3: unexpected text after value"},
+      {[] {  // deeper than the registry nests keys
+         std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER";
+         for (int i = 0; i < 513; ++i) deep += "\\k";
+         return deep + "]\n";
+       }(),
+       empty, "line 2: key nested too deep"},
+      // Good lines on both sides of bad ones; the values under a bad key line have no key.
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"ActCD\"=zz\n\"y\"=dword:00000002\n"
+       "[HKEY_CURRENT_USER\\B\n\"lost\"=\"1\"\n\n[HKEY_CURRENT_USER\\C]\n\"z\"=\"3\"\n",
+       "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=dword:00000002\n\n[HKEY_CURRENT_USER\\C]\n"
+       "\"z\"=\"3\"\n\n",
+       "(line 5: unknown value type: \"ActCD\"=zz)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
     RegistryResetForTests();
     std::filesystem::remove(file_ + ".bad");
-    Put(text);
-    TRegistry reg;
-    EXPECT_FALSE(reg.KeyExists("\\A")) << text;
+    Put(c.text);
+    {
+      TRegistry reg;
+      reg.KeyExists("\\A");  // the first look reads the file
+    }
     std::ifstream bad(file_ + ".bad", std::ios::binary);
-    std::stringstream kept;
-    kept << bad.rdbuf();
-    EXPECT_EQ(kept.str(), text) << "kept aside unchanged";
-    EXPECT_FALSE(std::filesystem::exists(file_)) << text;
-    ASSERT_TRUE(reg.OpenKey("\\A", true));
-    reg.WriteString("v", "fresh");
-    reg.CloseKey();
-    EXPECT_EQ(Text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"fresh\"\n\n");
+    std::stringstream original;
+    original << bad.rdbuf();
+    EXPECT_EQ(original.str(), c.text) << "set aside unchanged";
+    EXPECT_EQ(Text(), c.kept);
+    const String notice = RegistryTakeNotice();
+    EXPECT_NE(notice.find(file_ + ".bad\n"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+    EXPECT_EQ(RegistryTakeNotice(), "") << "told once";
+    RegistryResetForTests();
+    TRegistry again;
+    again.KeyExists("\\A");
+    EXPECT_EQ(RegistryTakeNotice(), "") << "the kept lines read cleanly";
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".bad.1"));
   }
 }
 
