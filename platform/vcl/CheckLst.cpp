@@ -67,12 +67,14 @@ void TCheckListBox::DoResize() {
   if (FColumns > 0) ApplyGrid();
 }
 
-// Columns: the list flows top to bottom and wraps into cells of a fixed grid.
+// Columns: the items stand in a grid of Columns cells a row, read left to right, so every
+// column shows whatever the list's height (a list filled top to bottom would keep a short
+// list in its first column).
 void TCheckListBox::ApplyGrid() {
   QListWidget* l = ChkList(this);
-  const int h = FItemHeight > 0 ? FItemHeight : l->fontMetrics().height() + 2;
+  const int h = FItemHeight > 0 ? FItemHeight : l->fontMetrics().height() + 4;
   if (FColumns > 0) {
-    l->setFlow(QListView::TopToBottom);
+    l->setFlow(QListView::LeftToRight);
     l->setWrapping(true);
     l->setResizeMode(QListView::Adjust);
     const int w = (l->viewport()->width() > 0 ? l->viewport()->width() : Width()) / FColumns;
