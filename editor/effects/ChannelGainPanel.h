@@ -26,6 +26,8 @@ struct TChannelGainStyle {
   const char* Scale[4] = {"300%", "200%", "100%", "0%"};
   int ScaleCount = 4;
   const char* StartLevel = "100";
+  // At most this wide (0: as wide as eight full slots need); narrower slots then share it.
+  int MaxWidth = 0;
 };
 
 class TChannelGainPanel {

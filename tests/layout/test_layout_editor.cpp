@@ -28,6 +28,8 @@ const TLaunch kLaunches[] = {
     KV_LAUNCH("stereolize", false, Stereolize1Click),
     KV_LAUNCH("eq3", false, EQ3Click),
     KV_LAUNCH("eq7", false, EQ7Click),
+    KV_LAUNCH("eq7-8ch", true, EQ7Click),
+    KV_LAUNCH("eq3-8ch", true, EQ3Click),
     KV_LAUNCH("eq15", false, EQ15Click),
     KV_LAUNCH("eq15-8ch", true, EQ15Click),
     KV_LAUNCH("modify-sample", false, ModifySample1Click),
