@@ -1,6 +1,8 @@
 // The layout measurement of LayoutCheck.h over the widgets the controls are built on.
 #include "LayoutCheck.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,4 +186,8 @@ std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvD
   }
   CheckPlacement(Form, form, Designed, out);
   return out;
+}
+
+void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window, const std::vector<KvDesignedOverlap>& Designed) {
+  for (const std::string& f : KvLayoutFaults(Form, Designed)) ADD_FAILURE() << Window << ": " << f;
 }

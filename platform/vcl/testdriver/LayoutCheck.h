@@ -19,3 +19,7 @@ struct KvDesignedOverlap {
 // One line per fault: the control's class, its text and bounds, and what is wrong. Empty when
 // every text fits and nothing overlaps except the designed overlaps.
 std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvDesignedOverlap>& Designed = {});
+
+// Fails the running test once for every fault KvLayoutFaults finds, naming the window.
+void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window,
+                        const std::vector<KvDesignedOverlap>& Designed = {});
