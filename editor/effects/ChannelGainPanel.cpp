@@ -156,3 +156,10 @@ void TChannelGainPanel::UnLkBitBtnClick(TObject*) {
     if (GChTkBr[m]->Enabled()) GChTkBr[m]->SetPosition(pos);
   fNoSkip = true;
 }
+
+void TChannelGainPanel::SetSlotWidth(int Slot, int W) {
+  ChPnl[Slot]->SetWidth(W);
+  for (TControl* c : {static_cast<TControl*>(ChLSTxt[Slot]), static_cast<TControl*>(GChTkBr[Slot]),
+                      static_cast<TControl*>(GLvlST[Slot])})
+    c->SetWidth(W);
+}

@@ -34,6 +34,9 @@ class TChannelGainPanel {
  public:
   TChannelGainPanel(TWinControl* Parent, const TChannelGainStyle& Style);
 
+  // Gives slot Slot (0-based) the width W: its panel, label, slider and level text.
+  void SetSlotWidth(int Slot, int W);
+
   TPanel* GnDlgPnl;
   TStaticText* TitleSTxt;
   TPanel* ChPnl[kEffectChannels];         // Ch1Pnl .. Ch8Pnl

@@ -178,7 +178,7 @@ void TEqBandDialog::LabelChannels(bool Pcm, int PcmChannels, const bool* Present
                                   const std::function<bool(int Slot)>& CheckedExt) {
   TChannelGainPanel& g = *Gains;
   if (Pcm) {
-    g.ChPnl[0]->SetWidth(35);
+    g.SetSlotWidth(0, 35);
     SelSTxt->SetEnabled(false);
     ChChkBx[0]->SetChecked(true);
     ChChkBx[0]->SetEnabled(false);
@@ -189,7 +189,7 @@ void TEqBandDialog::LabelChannels(bool Pcm, int PcmChannels, const bool* Present
       return;
     }
     ShowEqCtl(g.ChPnl[1], true);
-    g.ChPnl[1]->SetWidth(35);
+    g.SetSlotWidth(1, 35);
     g.ChPnl[1]->SetLeft(78);
     g.ChLSTxt[0]->SetCaption("Left");
     g.ChLSTxt[1]->SetCaption("Right");
