@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MainFormFixture.h"
+#include "Sliders.h"
 
 namespace {
 
@@ -11,11 +12,26 @@ struct TLaunch {
   const char* Name;
   bool Multichannel;
   void (*Launch)(TMainForm*);
+  bool Cursor = false;  // a cursor at frame 40 and no selection (else the whole file selected)
 };
 
 // A table row: the shot's name, the file it opens and the launcher it runs.
 #define KV_LAUNCH(Name, Multi, Launcher) \
   { Name, Multi, [](TMainForm* F) { F->Launcher(nullptr); } }
+#define KV_LAUNCH_AT_CURSOR(Name, Multi, Launcher) \
+  { Name, Multi, [](TMainForm* F) { F->Launcher(nullptr); }, true }
+
+// Every slider and scroll bar of the window at one end of its range, so that the value texts
+// they drive show their longest forms.
+void MoveEverySlider(TWinControl* Parent, bool ToMax) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    TControl* c = Parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* t = dynamic_cast<TTrackBar*>(c)) t->SetPosition(ToMax ? t->Max() : t->Min());
+    if (auto* b = dynamic_cast<TScrollBar*>(c)) b->SetPosition(ToMax ? b->Max() : b->Min());
+    if (auto* w = dynamic_cast<TWinControl*>(c)) MoveEverySlider(w, ToMax);
+  }
+}
 
 const TLaunch kLaunches[] = {
     KV_LAUNCH("chorus", false, Chorus1Click),
@@ -32,6 +48,8 @@ const TLaunch kLaunches[] = {
     KV_LAUNCH("eq15", false, EQ15Click),
     KV_LAUNCH("eq15-8ch", true, EQ15Click),
     KV_LAUNCH("modify-sample", false, ModifySample1Click),
+    KV_LAUNCH_AT_CURSOR("modify-individual", false, ModifySample1Click),
+    KV_LAUNCH_AT_CURSOR("modify-individual-8ch", true, ModifySample1Click),
     KV_LAUNCH("insert-samples", false, InsertSampleData1Click),
     KV_LAUNCH("silence", false, ForcToSilence1Click),
     KV_LAUNCH("silence-8ch", true, ForcToSilence1Click),
@@ -60,9 +78,23 @@ TEST_P(LayoutTest, TextsFitAndNothingOverlaps) {
   Form->gfExtSndDev = 1;  // previews of a multichannel file play two chosen channels
   OpenWav("f.wav", l.Multichannel ? WithRamp(kvtest::WavSpec::Extensible(8, 16), 20000)
                                   : WithRamp(kvtest::WavSpec::Pcm(2, 16), 20000));
-  Form->SelectAll1Click(nullptr);
+  if (l.Cursor) {
+    Form->gfCursorPos = 40;
+    Form->gfFrom = Form->gfOrigHdr.HdrSize + 39 * Form->gfOrigHdr.BlockAlign;
+    Form->gfTo = Form->gfFrom;
+    Form->gfSelectedLength = 0;
+    Form->gfSmplSelected = false;
+  } else {
+    Form->SelectAll1Click(nullptr);
+  }
   Driver->expectModal<TCustomForm>([&](ModalHandle& h) {
-    KvSaveShot(h.form(), std::string("layout-") + l.Name);
+    const std::string name = std::string("layout-") + l.Name;
+    KvSaveShot(h.form(), name);
+    MoveEverySlider(h.form(), true);
+    KvSaveShot(h.form(), name + "-ends");
+    MoveEverySlider(h.form(), false);
+    h.pump();
+    KvExpectLayoutFits(h.form(), name + "-starts");
     h.close(mrCancel);
   });
   l.Launch(Form);
