@@ -139,6 +139,12 @@ TEST_F(SynthGuiTest, SetupPagesScaleAndPositions) {
     EXPECT_FALSE(d->OKBtn->Visible());
     KvSaveShot(d, "synth_positions");
     h.click(d->SetSpkrBtn);
+    d->ChRGrp->SetItemIndex(4);  // 7.1: the side speakers' panels too
+    h.click(d->SetSpkrBtn);
+    EXPECT_TRUE(d->SLPnl->Visible());
+    KvSaveShot(d, "synth_positions_71");
+    h.click(d->SetSpkrBtn);
+    d->ChRGrp->SetItemIndex(2);
     h.click(d->RstRmBtn);
     EXPECT_EQ(d->Width(), 474);
     EXPECT_TRUE(d->RmSzPnl->Visible());

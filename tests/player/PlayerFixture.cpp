@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AudioDevice.h"
+#include "LayoutCheck.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "Thread.h"
@@ -173,4 +174,5 @@ void PlayerShot(TCustomForm* Form, const std::string& Name) {
   if (!Form->Visible()) Form->SetVisible(true);
   KvPump();
   EXPECT_TRUE(SaveFormScreenshot(Form, path)) << path;
+  KvExpectLayoutFits(Form, Name);
 }
