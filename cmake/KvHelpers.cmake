@@ -141,26 +141,27 @@ function(kv_editor_subsystem name)
   set_property(GLOBAL APPEND PROPERTY KV_EDITOR_OBJECTS editor_${name})
 endfunction()
 
-# kv_fuzz(name SOURCES ... LIBS ...)
+# kv_fuzz(name SOURCES ... LIBS ... [INCLUDES ...])
 # The source defines LLVMFuzzerTestOneInput and KvFuzzSeeds() (generated seeds and
 # regression rows). In the test build it becomes a test that replays the seeds;
-# in the fuzz build a libFuzzer binary plus a seed writer for its corpus.
+# in the fuzz build a libFuzzer binary plus a seed writer for its corpus. INCLUDES: the
+# folders of sources built in from a library the fuzz build leaves out.
 function(kv_fuzz name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   if(KV_FUZZ)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz ${A_INCLUDES})
     add_executable(${name}_seeds ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/seed_writer_main.cpp)
     target_link_libraries(${name}_seeds PRIVATE ${A_LIBS})
-    target_include_directories(${name}_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz)
+    target_include_directories(${name}_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz ${A_INCLUDES})
     set_target_properties(${name} ${name}_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzbin)
     set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${name})
   elseif(BUILD_TESTING AND NOT KV_TSAN)
     add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     kv_warnings(${name})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz ${A_INCLUDES})
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     add_test(NAME ${name}.replay COMMAND ${name})
     set_tests_properties(${name}.replay PROPERTIES TIMEOUT 300 LABELS fuzz)

@@ -374,6 +374,18 @@ String ProgramInstallDir() {
 
 bool SetCurrentDir(const String& Dir) { return ::chdir(Dir.c_str()) == 0; }
 
+bool ReadExactlyAt(int Fd, void* Dst, std::size_t Count, Int64 Pos) {
+  auto* out = static_cast<char*>(Dst);
+  std::size_t got = 0;
+  while (got < Count) {
+    const ssize_t r = ::pread(Fd, out + got, Count - got, static_cast<off_t>(Pos) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
 String SysErrorMessage(int ErrorCode) {
   char buf[256];
   // GNU strerror_r may return a static string instead of filling buf.

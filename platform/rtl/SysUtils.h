@@ -149,6 +149,9 @@ String ProgramFolder();
 String ProgramInstallDir();
 bool SetCurrentDir(const String& Dir);
 String SysErrorMessage(int ErrorCode);  // the system's text for an errno value
+// Reads exactly Count bytes at byte Pos of the descriptor (interrupted reads resumed); false on
+// a short read or an error.
+bool ReadExactlyAt(int Fd, void* Dst, std::size_t Count, Int64 Pos);
 
 // Frees an object and clears the pointer to it.
 template <class T>

@@ -4,20 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "SysUtils.h"
 
 namespace {
-
-bool CheckReadAt(int Fd, std::uint8_t* Dst, std::size_t Count, off_t Pos) {
-  std::size_t got = 0;
-  while (got < Count) {
-    const ssize_t r = ::pread(Fd, Dst + got, Count - got, Pos + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
 
 // What the test reads, from a file or from memory.
 struct CheckSource {
@@ -29,7 +18,7 @@ struct FileSource : CheckSource {
   int Fd;
   explicit FileSource(int F) : Fd(F) {}
   bool Read(std::uint8_t* Dst, std::size_t Count, std::uint64_t Pos) const override {
-    return CheckReadAt(Fd, Dst, Count, static_cast<off_t>(Pos));
+    return ReadExactlyAt(Fd, Dst, Count, static_cast<off_t>(Pos));
   }
 };
 
@@ -117,7 +106,7 @@ bool FileHasId3v1(const std::string& Path) {
   struct stat st {};
   std::uint8_t block[kId3v1Size];
   const bool has = ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kId3v1Size) &&
-                   CheckReadAt(fd, block, kId3v1Size, st.st_size - static_cast<off_t>(kId3v1Size)) &&
+                   ReadExactlyAt(fd, block, kId3v1Size, st.st_size - static_cast<off_t>(kId3v1Size)) &&
                    Id3v1Present(block);
   ::close(fd);
   return has;

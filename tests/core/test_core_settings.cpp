@@ -184,7 +184,7 @@ TEST_F(MainFormTest, AFreshSettingsFolderStartsAsAFirstRunFromTheProgramsFolder)
   const String installed = ProgramInstallDir();
   ASSERT_FALSE(installed.empty());
   EXPECT_EQ(Form->gfInstallDir, installed);
-  EXPECT_EQ(Application->HelpFile(), installed + "/Kelvara2/Kelvara2.hlp");
+  EXPECT_EQ(Application->HelpFile(), installed + "/Kelvara2/Kelvara2.qhc");
   const std::string text = FileText(file);
   EXPECT_NE(text.find("\"InstallDir\"=\"" + installed + "\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"CD_EXE\"=\"vlc\""), std::string::npos) << text;

@@ -2,7 +2,6 @@
 // as a file (a memfd): open and fill the record, play chunks through the equalizer, seek, rewind,
 // and decode the whole stream to a WAV file. Whatever the bytes, nothing may be read or written
 // outside its buffer, the record must stay consistent and a finished WAV must say what it holds.
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,14 +133,7 @@ constexpr std::size_t kFhMaxInput = 16384;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   size = std::min(size, kFhMaxInput);
-  const int fd = memfd_create("fuzz.mp3", MFD_CLOEXEC);
-  FhCheck(fd >= 0, "no memfd");
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t w = write(fd, data + done, size - done);
-    FhCheck(w > 0, "memfd write");
-    done += static_cast<std::size_t>(w);
-  }
+  const int fd = KvFuzzMemfd(data, size);
   TDecGfp* rec = nullptr;
   FhCheck(efInitDecoder(&rec) == 0 && rec != nullptr, "init");
   TCodecName in, dummy;

@@ -1,7 +1,6 @@
 // Fuzzes the editor's MP3 file test before decoding on any bytes handed over as a file (a
 // memfd): it must read nothing outside the file, whatever an ID3v2 tag claims, and judge a file
 // the same way each time.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,13 +10,7 @@
 #include "Mp3FileCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("fuzz.mp3", MFD_CLOEXEC);
-  KvFuzzCheck(fd >= 0);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t w = write(fd, data + done, size - done);
-    KvFuzzCheck(w > 0);
-    done += static_cast<std::size_t>(w);
-  }
+  const int fd = KvFuzzMemfd(data, size);
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const bool first = Mp3FileLooksValid(path);
   KvFuzzCheck(Mp3FileLooksValid(path) == first);

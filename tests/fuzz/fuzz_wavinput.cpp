@@ -1,7 +1,6 @@
 // Fuzzes the null audio device's input file reader (the file WAVEAUDIO_INPUT names) on any bytes
 // handed over as a file (a memfd): what it accepts must be a layout the devices take, with data
 // of whole frames from inside the file.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,13 +11,7 @@
 #include "WavFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("fuzz.wav", MFD_CLOEXEC);
-  KvFuzzCheck(fd >= 0);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t w = write(fd, data + done, size - done);
-    KvFuzzCheck(w > 0);
-    done += static_cast<std::size_t>(w);
-  }
+  const int fd = KvFuzzMemfd(data, size);
   kvaudio::StreamFormat format;
   std::vector<std::uint8_t> pcm;
   if (kvaudio::ReadWavFile("/proc/self/fd/" + std::to_string(fd), format, pcm)) {
