@@ -13,7 +13,9 @@
 
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
+#include "ChorusSteps.h"
 #include "DelayKernels.h"
+#include "EqParallel.h"
 #include "VolumeKernels.h"
 
 namespace {
@@ -90,13 +92,25 @@ void ChorusApply(benchmark::State& bs, const TChorusParams& Pm) {
   });
 }
 
+// The whole run as the Apply worker makes it; argument: the cores, 0 all of them.
+void ChorusApplyCores(benchmark::State& bs, const TChorusParams& Pm) {
+  const TEffectLayout l = Stereo16();
+  const int threads = bs.range(0) == 0 ? EqDefaultThreads() : static_cast<int>(bs.range(0));
+  BenchApply(bs, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
+    TChorusState s;
+    ChorusRestart(s, 44100);
+    TEffectClips c{g_clips, g_red};
+    ChorusRunSteps(s, Pm, 44100, l, in, out, frames, c, false, threads, [](Int64) { return true; });
+  });
+}
+
 // The dialog's defaults; then a flanger: 1 ms base, 2 ms sweep at 0.5 Hz, sine, feedback.
-void BM_ChorusApply(benchmark::State& bs) {
-  ChorusApply(bs, ChorusParamsFrom(44100, 60, 10, 5, true, 65, 40, 0, false, false));
-}
-void BM_FlangerApply(benchmark::State& bs) {
-  ChorusApply(bs, ChorusParamsFrom(44100, 1, 2, 5, false, 70, 70, 50, false, false));
-}
+const TChorusParams kChorus = ChorusParamsFrom(44100, 60, 10, 5, true, 65, 40, 0, false, false);
+const TChorusParams kFlanger = ChorusParamsFrom(44100, 1, 2, 5, false, 70, 70, 50, false, false);
+void BM_ChorusApply(benchmark::State& bs) { ChorusApply(bs, kChorus); }
+void BM_FlangerApply(benchmark::State& bs) { ChorusApply(bs, kFlanger); }
+void BM_ChorusApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, kChorus); }
+void BM_FlangerApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, kFlanger); }
 
 void BM_ReverbApply(benchmark::State& bs) {
   const TEffectLayout l = Stereo16();
@@ -142,6 +156,8 @@ void BM_PeakScan(benchmark::State& bs) {
 BENCHMARK(BM_EchoApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChorusApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlangerApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChorusApplyCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlangerApplyCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReverbApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetVolApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeakScan)->Unit(benchmark::kMillisecond)->UseRealTime();

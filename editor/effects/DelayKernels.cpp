@@ -4,9 +4,6 @@
 
 namespace {
 
-// Ring positions advance together and wrap from Limit to 0.
-inline Cardinal NextPos(Cardinal P, Cardinal Limit) { return P + 1 >= Limit ? 0 : P + 1; }
-
 // The x87 sine: the chorus's sweep is the processor's FSIN of an extended argument.
 inline long double X87Sin(long double X) {
 #if defined(__i386__) || defined(__x86_64__)
@@ -41,8 +38,8 @@ void EchoRun(TEchoState& S, const TEchoLevels& Lv, Cardinal SampleRate, const TE
       wr[c] = static_cast<std::int32_t>(x);
       r[c] = static_cast<std::int32_t>(x);
     }
-    S.WritePos = NextPos(S.WritePos, limit);
-    S.ReadPos = NextPos(S.ReadPos, limit);
+    S.WritePos = RingNext(S.WritePos, limit);
+    S.ReadPos = RingNext(S.ReadPos, limit);
   };
   EffectFrames(L, In, Out, Frames, op);
 }
@@ -71,10 +68,17 @@ void ReverbRun(TReverbState& S, const TReverbLevels& Lv, Cardinal SampleRate, co
       const std::int64_t y = Clips.Clip(TruncLevel(x + t[1] + t[2] + t[3] + t[4] + t[5], fnlVol), bytes, c);
       out[c] = static_cast<std::int32_t>(y);
     }
-    S.WritePos = NextPos(S.WritePos, limit);
-    S.ReadPos = NextPos(S.ReadPos, limit);
+    S.WritePos = RingNext(S.WritePos, limit);
+    S.ReadPos = RingNext(S.ReadPos, limit);
   };
   EffectFrames(L, In, Out, Frames, op);
+}
+
+Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit) {
+  if (Frames <= 0) return P;
+  if (Limit <= 1) return 0;
+  if (P >= Limit) return static_cast<Cardinal>((Frames - 1) % Limit);
+  return static_cast<Cardinal>((std::uint64_t{P} + static_cast<std::uint64_t>(Frames)) % Limit);
 }
 
 void ChorusRestart(TChorusState& S, Cardinal SampleRate) {
@@ -103,14 +107,11 @@ TChorusParams ChorusParamsFrom(Cardinal SampleRate, int BaseDlyMs, int SwpDlyMs,
   return p;
 }
 
-namespace {
-
-// The integer part of half a cycle, where the triangle turns.
-Cardinal TriangleTurn(const TChorusParams& Pm) {
+Cardinal ChorusTurn(const TChorusParams& Pm) {
   return static_cast<Cardinal>(static_cast<long double>(Pm.SmplPerCycle) / 2);
 }
 
-double ReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
+double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
   const long double s = Pm.SmplPerCycle;
   const long double w = W;
   long double pos;
@@ -123,7 +124,7 @@ double ReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardina
     pos = w - X87Sin(P / s * 6.28318530718L) * Pm.ModDepth - Pm.MdlOffs;
   }
   double d = static_cast<double>(pos);
-  const Cardinal ringLen = SampleRate > 1 ? SampleRate - 1 : 1;  // frames of the ring in use
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
   // The controls allow delays the ring cannot hold: the delay stops at R - 2 frames.
   const long double maxDelay = ringLen > 1 ? ringLen - 1 : 0;
   if (w - d > maxDelay) d = static_cast<double>(w - maxDelay);
@@ -134,29 +135,47 @@ double ReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardina
   return d;
 }
 
-}  // namespace
-
 double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P) {
-  return ReadPos(Pm, SampleRate, W, P, TriangleTurn(Pm));
+  return ChorusReadPosAt(Pm, SampleRate, W, P, ChorusTurn(Pm));
 }
 
-void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+void ChorusPositions(const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr, Cardinal CyclePos,
+                     Int64 Frames, double* Pos) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const Cardinal cycle = ChorusCycle(Pm);
+  const Cardinal turn = ChorusTurn(Pm);
+  for (Int64 f = 0; f < Frames; ++f) {
+    Pos[f] = ChorusReadPosAt(Pm, SampleRate, InpPntr, CyclePos, turn);
+    InpPntr = RingNext(InpPntr, ringLen);
+    CyclePos = RingNext(CyclePos, cycle);
+  }
+}
+
+namespace {
+
+// Runs the frames with the read position of each from PosOf(InpPntr, CyclePos, frame) and
+// the ring's frames from RingAt(ring frame, frame, InpPntr); a null Write leaves the ring
+// alone.
+template <class PosFn, class RingFn>
+void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* Write,
+                      const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In,
+                      std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, PosFn&& PosOf, RingFn&& RingAt) {
   const float preMix = Pm.PreMixVol, dlyVol = Pm.DlyVol, fdBak = Pm.FdBakVol;
-  const Cardinal ringLen = SampleRate > 1 ? SampleRate - 1 : 1;
-  const Cardinal cycle = static_cast<Cardinal>(Pm.SmplPerCycle);
-  const Cardinal turn = TriangleTurn(Pm);
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const Cardinal cycle = ChorusCycle(Pm);
+  std::int64_t unused[kEffectChannels];
+  Int64 f = 0;
   auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
-    const double dOffs = ReadPos(Pm, SampleRate, S.InpPntr, S.CyclePos, turn);
+    const double dOffs = PosOf(InpPntr, CyclePos, f);
     // dOffs is never negative: its integer part is its truncation.
     const Cardinal i1 = static_cast<Cardinal>(dOffs);
     const Cardinal i2 = i1 + 1 >= ringLen ? 0 : i1 + 1;
     const long double whole = static_cast<long double>(i1);
     const long double w2 = dOffs - whole;  // the fractional part
     const long double w1 = whole + 1 - dOffs;
-    const std::int64_t* r1 = S.Ring.Frame(i1);
-    const std::int64_t* r2 = S.Ring.Frame(i2);
-    std::int64_t* wr = S.Ring.Frame(S.InpPntr);
+    const std::int64_t* r1 = RingAt(i1, f, InpPntr);
+    const std::int64_t* r2 = RingAt(i2, f, InpPntr);
+    std::int64_t* wr = Write ? Write->Frame(InpPntr) : unused;
     for (int c = 0; c < n; ++c) {
       const std::int64_t o = v[c];
       std::int64_t x = TruncLevel(o, preMix);
@@ -169,8 +188,45 @@ void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, co
       wr[c] = o + d;
       out[c] = static_cast<std::int32_t>(x);
     }
-    S.InpPntr = S.InpPntr + 1 >= ringLen ? 0 : S.InpPntr + 1;
-    S.CyclePos = S.CyclePos + 1 >= cycle ? 0 : S.CyclePos + 1;
+    InpPntr = RingNext(InpPntr, ringLen);
+    CyclePos = RingNext(CyclePos, cycle);
+    ++f;
   };
   EffectFrames(L, In, Out, Frames, op);
+}
+
+}  // namespace
+
+void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const Cardinal turn = ChorusTurn(Pm);
+  ChorusFramesWith(
+      S.InpPntr, S.CyclePos, &S.Ring, Pm, SampleRate, L, In, Out, Frames, Clips,
+      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosAt(Pm, SampleRate, W, P, turn); },
+      [&](Cardinal i, Int64, Cardinal) -> const std::int64_t* { return S.Ring.Frame(i); });
+}
+
+void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos) {
+  ChorusFramesWith(
+      S.InpPntr, S.CyclePos, &S.Ring, Pm, SampleRate, L, In, Out, Frames, Clips,
+      [&](Cardinal, Cardinal, Int64 f) { return Pos[f]; },
+      [&](Cardinal i, Int64, Cardinal) -> const std::int64_t* { return S.Ring.Frame(i); });
+}
+
+void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
+                         Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out,
+                         Int64 Frames, TEffectClips& Clips, const double* Pos) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  Cardinal w = ChorusAdvance(Src.RunInpPntr, Src.Frame, ringLen);
+  Cardinal p = 0;  // the positions are given
+  ChorusFramesWith(
+      w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips, [&](Cardinal, Cardinal, Int64 f) { return Pos[f]; },
+      [&](Cardinal i, Int64 f, Cardinal at) -> const std::int64_t* {
+        // The frame that last wrote ring frame i before this one.
+        if (i >= ringLen) return S0.Ring.Frame(i);
+        const Int64 from = Src.Frame + f - ChorusSourceLag(at, i, ringLen);
+        if (from < 0) return S0.Ring.Frame(i);
+        return Src.Decoded + (from - Src.DecodedFrom) * kEffectChannels;
+      });
 }

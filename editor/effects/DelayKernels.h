@@ -37,6 +37,9 @@ class TDelayBuf {
   std::vector<T> FData;
 };
 
+// Ring positions and cycle counters advance by one and wrap from Limit to 0.
+inline Cardinal RingNext(Cardinal P, Cardinal Limit) { return P + 1 >= Limit ? 0 : P + 1; }
+
 // ---- echo ---------------------------------------------------------------------------------
 
 struct TEchoState {
@@ -100,3 +103,38 @@ TChorusParams ChorusParamsFrom(Cardinal SampleRate, int BaseDlyMs, int SwpDlyMs,
 double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P);
 void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
+
+// The pieces of a chorus run spread over the cores. The read positions depend on the frame
+// counters alone, so they are computed ahead; without feedback the ring holds nothing but the
+// input, so a stretch of frames reads its delayed frames from the input itself.
+// The ring frames in use, the cycle's frames and where the triangle turns.
+inline Cardinal ChorusRingLen(Cardinal SampleRate) { return SampleRate > 1 ? SampleRate - 1 : 1; }
+inline Cardinal ChorusCycle(const TChorusParams& Pm) { return static_cast<Cardinal>(Pm.SmplPerCycle); }
+Cardinal ChorusTurn(const TChorusParams& Pm);
+double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn);
+// A counter at P after Frames steps of RingNext.
+Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
+// The read positions of Frames frames from the counters InpPntr and CyclePos on.
+void ChorusPositions(const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr, Cardinal CyclePos,
+                     Int64 Frames, double* Pos);
+// ChorusRun with the frames' read positions given.
+void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos);
+// How many frames back the frame that last wrote ring frame I is, seen from the frame that
+// writes ring frame At (1 to RingLen).
+inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
+  return At > I ? Int64{At} - I : Int64{At} + RingLen - I;
+}
+// Where a stretch of a run without feedback reads its delayed frames.
+struct TChorusSource {
+  Cardinal RunInpPntr = 0;  // the ring frame the run's first frame wrote (below the ring length)
+  Int64 Frame = 0;          // the run's frame number of the stretch's first frame
+  const std::int64_t* Decoded = nullptr;  // the input's widened frames, kEffectChannels values each,
+  Int64 DecodedFrom = 0;                  // from this frame of the run on
+};
+// A stretch of a run whose feedback level is zero: the output ChorusRun gives there, with
+// S0 the ring as the run found it (read where the run has written nothing yet) and the
+// ring left alone.
+void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
+                         Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out,
+                         Int64 Frames, TEffectClips& Clips, const double* Pos);
