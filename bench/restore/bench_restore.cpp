@@ -85,6 +85,7 @@ void BM_AutoPopScan(benchmark::State& bs) {
 }
 BENCHMARK(BM_AutoPopScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Argument: the cores, 0 all of them.
 void BM_HissApply2048(benchmark::State& bs) {
   const std::vector<std::uint8_t>& in = Input();
   std::vector<std::uint8_t> out(in.size());
@@ -95,10 +96,11 @@ void BM_HissApply2048(benchmark::State& bs) {
   a.LThrsh = thr.data();
   a.RThrsh = thr.data();
   a.OnProgress = [](std::int32_t) { return false; };
+  a.Threads = static_cast<int>(bs.range(0));
   const THissFrames f{in.data(), static_cast<std::int64_t>(in.size()), kHdr, 4, true};
   for (auto _ : bs) benchmark::DoNotOptimize(a.Run(f, out.data()));
 }
-BENCHMARK(BM_HissApply2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HissApply2048)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_VolStats(benchmark::State& bs) {
   const std::vector<std::uint8_t>& in = Input();
