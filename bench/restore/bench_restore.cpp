@@ -67,6 +67,7 @@ void BM_FftForm(benchmark::State& bs) {
 // Arguments: form (0 A, 1 B forward, 2 C with both sets), N.
 BENCHMARK(BM_FftForm)->ArgsProduct({{0, 1, 2}, {32, 512, 2048, 4096}});
 
+// Argument: the cores, 0 all of them.
 void BM_AutoPopScan(benchmark::State& bs) {
   std::vector<std::uint8_t> data = Input();
   TPopFrames f;
@@ -77,13 +78,14 @@ void BM_AutoPopScan(benchmark::State& bs) {
   int pops = 0;
   for (auto _ : bs) {
     TPopScanner scan(TPopParams{}, f, true);
+    scan.Threads = static_cast<int>(bs.range(0));
     scan.OnPop = [&](std::uint32_t a, std::uint32_t b, int c) { pops += RepairPop(f, a, b, c); };
     scan.OnProgress = [](std::int32_t) { return false; };
     benchmark::DoNotOptimize(scan.Run());
   }
   bs.counters["pops"] = pops / static_cast<double>(bs.iterations());
 }
-BENCHMARK(BM_AutoPopScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AutoPopScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Argument: the cores, 0 all of them.
 void BM_HissApply2048(benchmark::State& bs) {
