@@ -55,7 +55,9 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
   auto firstStep = [&](int t) { return t * kStepsPerTask; };
   auto lastStep = [&](int t) { return std::min(firstStep(t) + kStepsPerTask, steps) - 1; };
   TEqTaskPool pool(Threads);
-  const int window = 4 * pool.Threads();
+  // Tasks in flight: enough to keep every thread busy, few enough that the buffers stay
+  // small beside the file.
+  const int window = 2 * pool.Threads();
   std::vector<TChorusSlot> slots(static_cast<size_t>(window));
   const Cardinal p0 = S.InpPntr, c0 = S.CyclePos, cycle = ChorusCycle(Pm);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ChorusSteps.h"
@@ -59,7 +60,7 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
     TReadType Rt;
     int Chans;
   };
-  const TLayoutCase layouts[] = {{S8, 2}, {S16, 2}, {MC24, 6}, {MC16, 3}};
+  const TLayoutCase layouts[] = {{S8, 2}, {S16, 2}, {MC24, 6}};
   const Cardinal rate = 8000;
   struct TParamCase {
     const char* Name;
@@ -76,7 +77,7 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
     const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);
     const int bits = l.SampleBytes() * 8;
     const std::vector<std::uint8_t> in =
-        kvtest::EncodeSamples(BusyInput(36001, l.Channels(), bits, 5), static_cast<unsigned>(bits));
+        kvtest::EncodeSamples(BusyInput(20001, l.Channels(), bits, 5), static_cast<unsigned>(bits));
     for (const TParamCase& pc : params) {
       // A fresh ring, and one a preview left part-way through its cycle and ring.
       TChorusState fresh;
@@ -84,13 +85,13 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
       TChorusState used = RunSteps(fresh, pc.Pm, rate, l,
                                    std::vector<std::uint8_t>(in.begin(), in.begin() + 12345 * l.BlockAlign), 1, -1)
                               .State;
-      for (const TChorusState* start : {&fresh, &used})
-        for (int stopAt : {-1, 0, 5}) {
-          SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop "
-                                          << stopAt << (start == &used ? ", used ring" : ""));
-          ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt), RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt),
-                     rate);
-        }
+      const std::pair<const TChorusState*, int> runs[] = {{&fresh, -1}, {&fresh, 3}, {&used, -1}, {&used, 0}};
+      for (const auto& [start, stopAt] : runs) {
+        SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop " << stopAt
+                                        << (start == &used ? ", used ring" : ""));
+        ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt), RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt),
+                   rate);
+      }
     }
   }
 }

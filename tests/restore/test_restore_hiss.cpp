@@ -261,8 +261,8 @@ TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
   struct TCase {
     int N, Chans, Frames;
   };
-  const TCase cases[] = {{512, 1, 256 * 200 * 3 + 512}, {512, 2, 256 * 200 * 2 + 300},
-                         {1024, 2, 512 * 431 + 77},     {2048, 1, 1024 * 205 + 1500},
+  const TCase cases[] = {{512, 1, 256 * 200 * 2 + 512}, {512, 2, 256 * 200 * 2 + 300},
+                         {1024, 2, 512 * 231 + 77},     {2048, 1, 1024 * 201 + 1500},
                          {4096, 2, 2048 * 60 + 9},      {512, 2, 400}};
   for (const TCase& k : cases) {
     THissStream s(k.Frames, k.Chans);

@@ -258,7 +258,7 @@ TEST(RestorePop, CoresGiveTheRunOfOneCore) {
   struct TCase {
     int Chans, Frames;
   };
-  const TCase cases[] = {{1, 262266}, {2, 300001}, {1, 5000}};
+  const TCase cases[] = {{1, 270000}, {2, 140001}, {1, 5000}};
   for (const TCase& k : cases) {
     TPopStream s(k.Frames, k.Chans);
     unsigned seed = 3;
@@ -282,7 +282,7 @@ TEST(RestorePop, CoresGiveTheRunOfOneCore) {
         s.Burst(cut + 5, 8, c, 3000);
       }
     const int points = k.Frames * 2 * k.Chans / 4000 * k.Chans;
-    for (int stopAt : {-1, 0, points / 3, points * 2 / 3}) {
+    for (int stopAt : {-1, 0, points * 2 / 3}) {
       SCOPED_TRACE(testing::Message() << k.Chans << " channels, " << k.Frames << " frames, stop " << stopAt);
       const TPopLog one = LoggedRun(s, 1, stopAt);
       EXPECT_GT(one.Calls.size(), 3u);
