@@ -140,7 +140,7 @@ double ChildCpuSeconds() {
 }
 
 // Argument: 0 noisered (after its profile), 1 stats.
-void BM_Sox(benchmark::State& bs) {
+void BM_SoxRestore(benchmark::State& bs) {
   if (g_wav.empty()) {
     bs.SkipWithError("no peer input file");
     return;
@@ -161,7 +161,7 @@ void BM_Sox(benchmark::State& bs) {
     }
   bs.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
 }
-BENCHMARK(BM_Sox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SoxRestore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t>& in = Input();
   g_wav = KvWritePeerWav("ten-minutes.wav", std::vector<std::uint8_t>(in.begin() + kHdr, in.end()), 2, 44100);
   g_prof = g_wav.empty() ? "" : g_wav.substr(0, g_wav.rfind('/')) + "/noise.prof";
-  benchmark::RunSpecifiedBenchmarks();
+  KvRunWithPairs({{"hiss filter N = 2,048, all cores", "BM_HissApply2048/0", "BM_SoxRestore/0"},
+                  {"hiss filter N = 2,048, one core", "BM_HissApply2048/1", "BM_SoxRestore/0"},
+                  {"auto pop scan, all cores / one core", "BM_AutoPopScan/0", "BM_AutoPopScan/1"}});
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav, {g_prof});
   return 0;
