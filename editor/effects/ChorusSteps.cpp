@@ -8,8 +8,9 @@
 
 namespace {
 
-// Steps per task: enough frames that a task outweighs its hand-over.
-constexpr int kStepsPerTask = 4;
+// Steps per task: enough frames that a task outweighs its hand-over and the delayed frames
+// it widens besides its own.
+constexpr int kStepsPerTask = 8;
 
 // One task's buffers, reused by every task that lands on it.
 struct TChorusSlot {
@@ -20,13 +21,19 @@ struct TChorusSlot {
   std::vector<char> Red;
 };
 
-// Widens Frames input frames from First on, kEffectChannels values per frame.
+// Widens Frames input frames from First on, a value per channel.
 void Widen(const TEffectLayout& L, const std::uint8_t* In, Int64 First, Int64 Frames, std::int64_t* To) {
   const int n = L.Channels(), bytes = L.SampleBytes();
   for (Int64 f = 0; f < Frames; ++f) {
     const std::uint8_t* p = In + (First + f) * L.BlockAlign;
-    for (int c = 0; c < n; ++c) To[f * kEffectChannels + c] = wave::LoadSample(p + c * bytes, bytes);
+    for (int c = 0; c < n; ++c) *To++ = wave::LoadSample(p + c * bytes, bytes);
   }
+}
+
+// Sizes a reused buffer for at least Size values without clearing what it held.
+template <class T>
+void Grow(std::vector<T>& V, size_t Size) {
+  if (V.size() < Size) V.resize(Size);
 }
 
 }  // namespace
@@ -57,35 +64,26 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
   TEqTaskPool pool(Threads);
   // Tasks in flight: enough to keep every thread busy, few enough that the buffers stay
   // small beside the file.
-  const int window = 2 * pool.Threads();
+  const int window = 3 * pool.Threads();
   std::vector<TChorusSlot> slots(static_cast<size_t>(window));
   const Cardinal p0 = S.InpPntr, c0 = S.CyclePos, cycle = ChorusCycle(Pm);
 
   auto positions = [&](TChorusSlot& sl, Int64 a, Int64 b) {
-    sl.Pos.resize(static_cast<size_t>(b - a));
+    Grow(sl.Pos, static_cast<size_t>(b - a));
     ChorusPositions(Pm, SampleRate, ChorusAdvance(p0, a, ringLen), ChorusAdvance(c0, a, cycle), b - a,
                     sl.Pos.data());
   };
   Int64 committed = 0;  // frames whose output and counts are final
   bool whole;
   if (noFeedback) {
+    const Int64 maxLag = ChorusMaxLag(Pm, SampleRate);
     auto work = [&](int t, int buf) {
       TChorusSlot& sl = slots[static_cast<size_t>(buf)];
       const Int64 a = stepStart(firstStep(t)), b = ends[static_cast<size_t>(lastStep(t))];
-      positions(sl, a, b);
-      // The earliest input frame the stretch reads.
-      Int64 from = a;
-      Cardinal at = ChorusAdvance(p0, a, ringLen);
-      for (Int64 g = a; g < b; ++g, at = RingNext(at, ringLen)) {
-        const Cardinal i1 = static_cast<Cardinal>(sl.Pos[static_cast<size_t>(g - a)]);
-        if (i1 >= ringLen) continue;
-        from = std::min(from, g - ChorusSourceLag(at, i1, ringLen));
-        from = std::min(from, g - ChorusSourceLag(at, RingNext(i1, ringLen), ringLen));
-      }
-      from = std::max<Int64>(from, 0);
-      sl.Decoded.resize(static_cast<size_t>(b - from) * kEffectChannels);
+      const Int64 from = std::max<Int64>(a - maxLag, 0);
+      Grow(sl.Decoded, static_cast<size_t>((b - from) * L.Channels()));
       Widen(L, In, from, b - from, sl.Decoded.data());
-      sl.Out.resize(static_cast<size_t>((b - a) * outBa));
+      Grow(sl.Out, static_cast<size_t>((b - a) * outBa));
       const int nSteps = lastStep(t) - firstStep(t) + 1;
       sl.Clips.assign(static_cast<size_t>(nSteps) * kEffectChannels, 0);
       sl.Red.assign(static_cast<size_t>(nSteps) * kEffectChannels, 0);
@@ -93,9 +91,9 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
         const Int64 s0 = stepStart(firstStep(t) + k), s1 = ends[static_cast<size_t>(firstStep(t) + k)];
         bool red[kEffectChannels] = {};
         TEffectClips clips{&sl.Clips[static_cast<size_t>(k) * kEffectChannels], red};
-        const TChorusSource src{p0, s0, sl.Decoded.data(), from};
+        const TChorusSource src{p0, c0, s0, sl.Decoded.data(), from};
         ChorusRunNoFeedback(S, src, Pm, SampleRate, L, In + s0 * inBa, sl.Out.data() + (s0 - a) * outBa, s1 - s0,
-                            clips, sl.Pos.data() + (s0 - a));
+                            clips);
         std::copy(std::begin(red), std::end(red), sl.Red.begin() + k * kEffectChannels);
       }
     };
@@ -118,11 +116,11 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
     // The ring and counters as the frames run leave them: the input of the last ring's
     // length of frames, nothing fed back.
     const Int64 back = std::min<Int64>(committed, ringLen);
-    std::vector<std::int64_t> last(static_cast<size_t>(back) * kEffectChannels);
+    std::vector<std::int64_t> last(static_cast<size_t>(back * L.Channels()));
     Widen(L, In, committed - back, back, last.data());
     for (Int64 g = committed - back; g < committed; ++g) {
       std::int64_t* wr = S.Ring.Frame(ChorusAdvance(p0, g, ringLen));
-      const std::int64_t* v = &last[static_cast<size_t>(g - (committed - back)) * kEffectChannels];
+      const std::int64_t* v = &last[static_cast<size_t>((g - (committed - back)) * L.Channels())];
       for (int c = 0; c < L.Channels(); ++c) wr[c] = v[c];
     }
     S.InpPntr = ChorusAdvance(p0, committed, ringLen);

@@ -1,5 +1,6 @@
 #include "DelayKernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -157,13 +158,12 @@ namespace {
 // the ring's frames from RingAt(ring frame, frame, InpPntr); a null Write leaves the ring
 // alone.
 template <class PosFn, class RingFn>
-void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* Write,
+void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* const Write,
                       const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In,
                       std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, PosFn&& PosOf, RingFn&& RingAt) {
   const float preMix = Pm.PreMixVol, dlyVol = Pm.DlyVol, fdBak = Pm.FdBakVol;
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
-  std::int64_t unused[kEffectChannels];
   Int64 f = 0;
   auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
     const double dOffs = PosOf(InpPntr, CyclePos, f);
@@ -175,7 +175,7 @@ void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int6
     const long double w1 = whole + 1 - dOffs;
     const std::int64_t* r1 = RingAt(i1, f, InpPntr);
     const std::int64_t* r2 = RingAt(i2, f, InpPntr);
-    std::int64_t* wr = Write ? Write->Frame(InpPntr) : unused;
+    std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
     for (int c = 0; c < n; ++c) {
       const std::int64_t o = v[c];
       std::int64_t x = TruncLevel(o, preMix);
@@ -183,10 +183,11 @@ void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int6
       d = TruncLevel(d, dlyVol);
       if (Pm.InvSweep) d = -d;
       x = Clips.Clip(x + d, bytes, c);
+      out[c] = static_cast<std::int32_t>(x);
+      if (!wr) continue;
       d = TruncLevel(d, fdBak);
       if (Pm.InvFdBak) d = -d;
       wr[c] = o + d;
-      out[c] = static_cast<std::int32_t>(x);
     }
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
@@ -216,17 +217,37 @@ void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, 
 
 void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
                          Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out,
-                         Int64 Frames, TEffectClips& Clips, const double* Pos) {
+                         Int64 Frames, TEffectClips& Clips) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const Cardinal turn = ChorusTurn(Pm);
+  const int n = L.Channels();
   Cardinal w = ChorusAdvance(Src.RunInpPntr, Src.Frame, ringLen);
-  Cardinal p = 0;  // the positions are given
+  Cardinal p = ChorusAdvance(Src.RunCyclePos, Src.Frame, ChorusCycle(Pm));
   ChorusFramesWith(
-      w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips, [&](Cardinal, Cardinal, Int64 f) { return Pos[f]; },
+      w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips,
+      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosAt(Pm, SampleRate, W, P, turn); },
       [&](Cardinal i, Int64 f, Cardinal at) -> const std::int64_t* {
         // The frame that last wrote ring frame i before this one.
         if (i >= ringLen) return S0.Ring.Frame(i);
         const Int64 from = Src.Frame + f - ChorusSourceLag(at, i, ringLen);
         if (from < 0) return S0.Ring.Frame(i);
-        return Src.Decoded + (from - Src.DecodedFrom) * kEffectChannels;
+        return Src.Decoded + (from - Src.DecodedFrom) * n;
       });
+}
+
+Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const long double depth = Pm.ModDepth;
+  long double lo, hi;  // the shortest and longest delays in frames
+  if (Pm.IsTriangle) {
+    lo = Pm.DlyOffs + std::min(0.0L, 2 * depth);
+    hi = Pm.DlyOffs + std::max(0.0L, 2 * depth);
+  } else {
+    lo = Pm.MdlOffs - std::fabs(depth);
+    hi = Pm.MdlOffs + std::fabs(depth);
+  }
+  // Delays under two frames read the frame the ring overwrites next, and delays near the
+  // ring's end stop there or wrap: any frame of the ring may be read.
+  if (!(lo >= 2) || !(hi + 3 < static_cast<long double>(ringLen) - 1)) return ringLen;
+  return static_cast<Int64>(std::ceil(hi)) + 2;
 }

@@ -127,14 +127,18 @@ inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
 }
 // Where a stretch of a run without feedback reads its delayed frames.
 struct TChorusSource {
-  Cardinal RunInpPntr = 0;  // the ring frame the run's first frame wrote (below the ring length)
-  Int64 Frame = 0;          // the run's frame number of the stretch's first frame
-  const std::int64_t* Decoded = nullptr;  // the input's widened frames, kEffectChannels values each,
+  Cardinal RunInpPntr = 0;  // the counters at the run's first frame (the ring frame below the
+  Cardinal RunCyclePos = 0;  // ring length)
+  Int64 Frame = 0;           // the run's frame number of the stretch's first frame
+  const std::int64_t* Decoded = nullptr;  // the input's widened frames, a value per channel,
   Int64 DecodedFrom = 0;                  // from this frame of the run on
 };
 // A stretch of a run whose feedback level is zero: the output ChorusRun gives there, with
 // S0 the ring as the run found it (read where the run has written nothing yet) and the
-// ring left alone.
+// ring left alone. Src.Decoded holds the frames from ChorusMaxLag frames before the stretch.
 void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
                          Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out,
-                         Int64 Frames, TEffectClips& Clips, const double* Pos);
+                         Int64 Frames, TEffectClips& Clips);
+// The most frames back from the frame being written that a read reaches (at most the ring's
+// length).
+Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate);
