@@ -68,9 +68,10 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
   std::vector<TChorusSlot> slots(static_cast<size_t>(window));
   const Cardinal p0 = S.InpPntr, c0 = S.CyclePos, cycle = ChorusCycle(Pm);
 
+  const TChorusSweep sweep(Pm, Frames);
   auto positions = [&](TChorusSlot& sl, Int64 a, Int64 b) {
     Grow(sl.Pos, static_cast<size_t>(b - a));
-    ChorusPositions(Pm, SampleRate, ChorusAdvance(p0, a, ringLen), ChorusAdvance(c0, a, cycle), b - a,
+    ChorusPositions(Pm, sweep, SampleRate, ChorusAdvance(p0, a, ringLen), ChorusAdvance(c0, a, cycle), b - a,
                     sl.Pos.data());
   };
   Int64 committed = 0;  // frames whose output and counts are final
@@ -92,7 +93,7 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
         bool red[kEffectChannels] = {};
         TEffectClips clips{&sl.Clips[static_cast<size_t>(k) * kEffectChannels], red};
         const TChorusSource src{p0, c0, s0, sl.Decoded.data(), from};
-        ChorusRunNoFeedback(S, src, Pm, SampleRate, L, In + s0 * inBa, sl.Out.data() + (s0 - a) * outBa, s1 - s0,
+        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa, sl.Out.data() + (s0 - a) * outBa, s1 - s0,
                             clips);
         std::copy(std::begin(red), std::end(red), sl.Red.begin() + k * kEffectChannels);
       }

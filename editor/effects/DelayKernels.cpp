@@ -112,18 +112,16 @@ Cardinal ChorusTurn(const TChorusParams& Pm) {
   return static_cast<Cardinal>(static_cast<long double>(Pm.SmplPerCycle) / 2);
 }
 
-double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
+long double ChorusSweepTerm(const TChorusParams& Pm, Cardinal P, Cardinal Turn) {
   const long double s = Pm.SmplPerCycle;
+  if (!Pm.IsTriangle) return X87Sin(P / s * 6.28318530718L) * Pm.ModDepth;
+  if (P < Turn) return static_cast<long double>(Pm.ModDepth) * 2 * P / s;
+  return (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
+}
+
+double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
   const long double w = W;
-  long double pos;
-  if (Pm.IsTriangle) {
-    if (P < Turn)
-      pos = w - Pm.DlyOffs - static_cast<long double>(Pm.ModDepth) * 2 * P / s;
-    else
-      pos = w - Pm.DlyOffs - (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
-  } else {
-    pos = w - X87Sin(P / s * 6.28318530718L) * Pm.ModDepth - Pm.MdlOffs;
-  }
+  const long double pos = Pm.IsTriangle ? w - Pm.DlyOffs - Term : w - Term - Pm.MdlOffs;
   double d = static_cast<double>(pos);
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   // The controls allow delays the ring cannot hold: the delay stops at R - 2 frames.
@@ -136,17 +134,29 @@ double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W,
   return d;
 }
 
+double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
+  return ChorusReadPosFrom(Pm, SampleRate, W, ChorusSweepTerm(Pm, P, Turn));
+}
+
+TChorusSweep::TChorusSweep(const TChorusParams& Pm, Int64 Frames) {
+  const Cardinal cycle = ChorusCycle(Pm);
+  if (cycle < 2 || cycle > kMaxFrames || Frames < 2 * Int64{cycle}) return;
+  const Cardinal turn = ChorusTurn(Pm);
+  FTerm.resize(cycle);
+  for (Cardinal p = 0; p < cycle; ++p) FTerm[p] = ChorusSweepTerm(Pm, p, turn);
+}
+
 double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P) {
   return ChorusReadPosAt(Pm, SampleRate, W, P, ChorusTurn(Pm));
 }
 
-void ChorusPositions(const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr, Cardinal CyclePos,
-                     Int64 Frames, double* Pos) {
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
+                     Cardinal CyclePos, Int64 Frames, double* Pos) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   const Cardinal turn = ChorusTurn(Pm);
   for (Int64 f = 0; f < Frames; ++f) {
-    Pos[f] = ChorusReadPosAt(Pm, SampleRate, InpPntr, CyclePos, turn);
+    Pos[f] = ChorusReadPosFrom(Pm, SampleRate, InpPntr, Sweep.Term(Pm, CyclePos, turn));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
   }
@@ -216,8 +226,8 @@ void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, 
 }
 
 void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
-                         Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out,
-                         Int64 Frames, TEffectClips& Clips) {
+                         const TChorusSweep& Sweep, Cardinal SampleRate, const TEffectLayout& L,
+                         const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal turn = ChorusTurn(Pm);
   const int n = L.Channels();
@@ -225,7 +235,7 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
   Cardinal p = ChorusAdvance(Src.RunCyclePos, Src.Frame, ChorusCycle(Pm));
   ChorusFramesWith(
       w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips,
-      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosAt(Pm, SampleRate, W, P, turn); },
+      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosFrom(Pm, SampleRate, W, Sweep.Term(Pm, P, turn)); },
       [&](Cardinal i, Int64 f, Cardinal at) -> const std::int64_t* {
         // The frame that last wrote ring frame i before this one.
         if (i >= ringLen) return S0.Ring.Frame(i);

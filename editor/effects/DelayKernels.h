@@ -112,11 +112,29 @@ inline Cardinal ChorusRingLen(Cardinal SampleRate) { return SampleRate > 1 ? Sam
 inline Cardinal ChorusCycle(const TChorusParams& Pm) { return static_cast<Cardinal>(Pm.SmplPerCycle); }
 Cardinal ChorusTurn(const TChorusParams& Pm);
 double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn);
+// The read position's part that depends on the cycle position alone (in extended precision),
+// and the position from it.
+long double ChorusSweepTerm(const TChorusParams& Pm, Cardinal P, Cardinal Turn);
+double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term);
+// That part for every position of a cycle, computed once for a run over many cycles (the
+// same extended values, so the same positions); empty for a run shorter than two cycles or
+// a cycle of more than kMaxFrames.
+class TChorusSweep {
+ public:
+  static constexpr Cardinal kMaxFrames = Cardinal{1} << 20;
+  TChorusSweep(const TChorusParams& Pm, Int64 Frames);
+  long double Term(const TChorusParams& Pm, Cardinal P, Cardinal Turn) const {
+    return P < FTerm.size() ? FTerm[P] : ChorusSweepTerm(Pm, P, Turn);
+  }
+
+ private:
+  std::vector<long double> FTerm;
+};
 // A counter at P after Frames steps of RingNext.
 Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
 // The read positions of Frames frames from the counters InpPntr and CyclePos on.
-void ChorusPositions(const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr, Cardinal CyclePos,
-                     Int64 Frames, double* Pos);
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
+                     Cardinal CyclePos, Int64 Frames, double* Pos);
 // ChorusRun with the frames' read positions given.
 void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                  const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos);
@@ -137,8 +155,8 @@ struct TChorusSource {
 // S0 the ring as the run found it (read where the run has written nothing yet) and the
 // ring left alone. Src.Decoded holds the frames from ChorusMaxLag frames before the stretch.
 void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
-                         Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out,
-                         Int64 Frames, TEffectClips& Clips);
+                         const TChorusSweep& Sweep, Cardinal SampleRate, const TEffectLayout& L,
+                         const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
 // The most frames back from the frame being written that a read reaches (at most the ring's
 // length).
 Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate);

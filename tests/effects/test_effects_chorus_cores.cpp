@@ -1,6 +1,7 @@
 // The chorus and flange run spread over the cores against the same run on one core: bytes,
 // clip counts, ring and counters, and the steps reported, whole or stopped in the middle, on
-// 8-bit, 16-bit and 24-bit multichannel frames.
+// 8-bit, 16-bit and 24-bit multichannel frames; sweeps of many cycles (their positions from
+// the cycle's table) and of less than two.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,8 +71,8 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
       {"chorus", ChorusParamsFrom(rate, 60, 10, 5, true, 65, 40, 0, false, false)},
       {"sine without feedback, inverted, loud", ChorusParamsFrom(rate, 5, 40, 31, false, 100, 100, 0, true, true)},
       {"flanger", ChorusParamsFrom(rate, 1, 2, 5, false, 70, 70, 50, false, false)},
-      {"triangle with inverted feedback", ChorusParamsFrom(rate, 20, 900, 3, true, 80, 90, 60, true, true)},
-      {"delays past the ring", ChorusParamsFrom(rate, 900, 800, 1, true, 50, 60, 0, false, false)},
+      {"triangle with inverted feedback", ChorusParamsFrom(rate, 20, 900, 35, true, 80, 90, 60, true, true)},
+      {"delays past the ring", ChorusParamsFrom(rate, 900, 800, 25, true, 50, 60, 0, false, false)},
   };
   for (const TLayoutCase& lc : layouts) {
     const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);

@@ -96,7 +96,7 @@ TEST(ChorusWorker, AllCoresLeaveWhatOneCoreLeavesWholeOrAfterEsc) {
   const Cardinal rate = 8000;
   const TEffectLayout layouts[] = {LayoutOf(S8, 2), LayoutOf(S16, 2), LayoutOf(MC24, 6)};
   const TChorusParams params[] = {ChorusParamsFrom(rate, 60, 10, 5, true, 100, 90, 0, false, false),
-                                  ChorusParamsFrom(rate, 1, 2, 5, false, 70, 70, 50, false, false)};
+                                  ChorusParamsFrom(rate, 1, 2, 50, false, 70, 70, 50, false, false)};
   for (const TEffectLayout& l : layouts)
     for (const TChorusParams& pm : params)
       for (int escAt : {0, 4}) {
