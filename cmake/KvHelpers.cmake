@@ -25,10 +25,15 @@ if(KV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Warnings as errors on our own code. GCC 12 raises some of these falsely under ASan.
+# Every warning on our own code; errors only where the project's own scripts ask for them
+# (KV_WERROR), so any build type a packager picks builds. GCC 12 raises some warnings
+# falsely under ASan: those stay warnings there.
 function(kv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  if(KV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KV_WERROR AND KV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE
       -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds
       -Wno-error=stringop-overread -Wno-error=free-nonheap-object -Wno-error=restrict

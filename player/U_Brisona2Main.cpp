@@ -19,14 +19,6 @@ namespace {
 
 void MainError(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
 
-String MainExeFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = '\0';
-  return ExtractFileDir(String(buf));
-}
-
 }  // namespace
 
 TMainForm1::TMainForm1(TComponent* AOwner) : TForm(AOwner) {
@@ -77,7 +69,7 @@ String TMainForm1::CodecLibraryPath(const String& DllName) const {
   // current folder, where anyone could have put a library of that name.
   const String installed = InstallDir + "/Brisona2/" + DllName;
   if (!InstallDir.empty() && ModuleFileExists(installed)) return installed;
-  return MainExeFolder() + "/" + DllName;
+  return ProgramFolder() + "/" + DllName;
 }
 
 void TMainForm1::FormCreate(TObject*) {
@@ -108,6 +100,9 @@ void TMainForm1::FormCreate(TObject*) {
     VxSliderMouseUp(s, b, sh, x, y);
   };
   dbVal = MakeDbVal();
+  // The sliders were set by the settings before the table existed; the factors are ready from
+  // here on, not only once the window has been activated.
+  FormActivate(nullptr);
   NeedOpenDlg = true;
   PlayTheList = IsOpen = EqOn = PlyLstOn = DoPrev = false;
   EqPnl1->SetEnabled(false);
@@ -198,7 +193,13 @@ int TMainForm1::LoadSettings() {
   TRegistry reg;
   reg.SetRootKey(HKEY_CURRENT_USER);
   try {
-    if (!reg.OpenKey(kPlayerKey, false)) {
+    bool opened = reg.OpenKey(kPlayerKey, false);
+    const String notice = RegistryTakeNotice();
+    if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
+    // A fresh settings folder: the key is made here, as the install step would have made it.
+    const String installed = ProgramInstallDir();
+    if (!opened && !installed.empty() && RegistryFileReadable()) opened = reg.OpenKey(kPlayerKey, true);
+    if (!opened) {
       MainError("Registry Open Error!!!");
       resetAll();
       return -1;
@@ -213,23 +214,30 @@ int TMainForm1::LoadSettings() {
       reg.WriteBool("Lock", false);
       resetAll();
     }
-    InstallDir = reg.ValueExists("InstallDir") ? reg.ReadString("InstallDir") : GetCurrentDir();
-    PlayerSavLast = reg.ReadBool("PlayerSaveLast");
-    MP3PlayerFileName = PlayerSavLast ? reg.ReadString("PlayerSavedName") : String();
+    // Without "InstallDir" the install folder is the one this program runs from, recorded.
+    InstallDir = RegReadStringDef(reg, "InstallDir", "");
+    if (InstallDir.empty() && !installed.empty()) {
+      InstallDir = installed;
+      reg.WriteString("InstallDir", InstallDir);
+    }
+    if (InstallDir.empty()) InstallDir = GetCurrentDir();
+    // A value of another kind counts as absent: its first-run value; the close writes a good one.
+    PlayerSavLast = RegReadBoolDef(reg, "PlayerSaveLast", false);
+    MP3PlayerFileName = PlayerSavLast ? RegReadStringDef(reg, "PlayerSavedName", "") : String();
     SaveLastOpen1->SetChecked(PlayerSavLast);
-    SavEq = reg.ReadBool("PlayerSaveEq");
+    SavEq = RegReadBoolDef(reg, "PlayerSaveEq", false);
     if (SavEq) {
-      LockSlider = reg.ReadBool("Lock");
+      LockSlider = RegReadBoolDef(reg, "Lock", false);
       ShowLockState();
-      std::array<Byte, 9> v{};
-      reg.ReadBinaryData("SavedEqVals", v.data(), 9);
+      std::array<Byte, 9> v{16, 16, 16, 16, 16, 16, 16, 16, 16};  // kept when of another kind or size
+      RegTryReadBinary(reg, "SavedEqVals", v.data(), 9);
       SetEqPositions(v);
     } else {
       LockSlider = true;
       SetEqPositions({16, 16, 16, 16, 16, 16, 16, 16, 16});
     }
     SaveEqSettings1->SetChecked(SavEq);
-    UseXPStyle1->SetChecked(reg.ReadBool("UseXp"));
+    UseXPStyle1->SetChecked(RegReadBoolDef(reg, "UseXp", true));
     reg.CloseKey();
   } catch (const ERegistryException&) {
     MainError("Registry Open Error!!!");

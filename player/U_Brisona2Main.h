@@ -200,6 +200,7 @@ class TMainForm1 : public TForm, protected TPlayerQueueFields {
   void SetPlaylistTransport(bool Prev, bool Play, bool Pause, bool Stop, bool Next);
   void ApplyPrevNextRule();
   int SelectedRecord() const;
+  bool OpenListEntry(bool Back);
   void MakeRecord(TPlayLstDat& Rec);
   void FillTitlesFor(const String& Name, bool ByArtist);
   void SetEqPositions(const std::array<Byte, 9>& Stored);

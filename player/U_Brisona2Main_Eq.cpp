@@ -55,8 +55,11 @@ void TMainForm1::UnlockBitBtn1Click(TObject*) {
 }
 
 void TMainForm1::SetEqPositions(const std::array<Byte, 9>& Stored) {
-  for (int i = 0; i < 9; ++i)
-    EqSlider(i)->SetPosition(static_cast<int>(Stored[static_cast<std::size_t>(i)]) - 16);
+  // A stored byte outside 1 to 31 is no position: that slider goes to 0.
+  for (int i = 0; i < 9; ++i) {
+    const int b = Stored[static_cast<std::size_t>(i)];
+    EqSlider(i)->SetPosition(b >= 1 && b <= 31 ? b - 16 : 0);
+  }
 }
 
 void TMainForm1::RstEqClick(TObject*) {
@@ -67,12 +70,13 @@ void TMainForm1::RestoreEqClick(TObject*) {
   TRegistry reg;
   reg.SetRootKey(HKEY_CURRENT_USER);
   try {
-    if (!reg.KeyExists(kPlayerKey) || !reg.OpenKey(kPlayerKey, false) || !reg.ValueExists("SavedEqVals"))
-      return;
-    LockSlider = reg.ReadBool("Lock");
-    ShowLockState();  // the buttons follow the restored link, as everywhere else
+    // Saved values of another kind or size count as none.
     std::array<Byte, 9> v{};
-    reg.ReadBinaryData("SavedEqVals", v.data(), 9);
+    if (!reg.KeyExists(kPlayerKey) || !reg.OpenKey(kPlayerKey, false) ||
+        !RegTryReadBinary(reg, "SavedEqVals", v.data(), 9))
+      return;
+    LockSlider = RegReadBoolDef(reg, "Lock", false);
+    ShowLockState();  // the buttons follow the restored link, as everywhere else
     SetEqPositions(v);
     reg.CloseKey();
   } catch (const ERegistryException&) {

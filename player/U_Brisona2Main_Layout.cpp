@@ -215,8 +215,14 @@ void TMainForm1::BuildEqualizer() {
     auto* l = LayoutMake<TLabel>(this, EqPnl2, "", 2, 6 + k * 42, 26, 14);
     l->SetCaption(scale[k]);
   }
-  LLvlShape4 = LayoutMake<TShape>(this, EqPnl3, "LLvlShape4", 74, 8, 12, 12);
-  RLvlShape4 = LayoutMake<TShape>(this, EqPnl3, "RLvlShape4", 90, 8, 12, 12);
+  // The gain sliders' own scale stands right of them; the clip indicators go below it.
+  const char* const gainScale[3] = {"+15", "0", "-15"};
+  for (int k = 0; k < 3; ++k) {
+    auto* l = LayoutMake<TLabel>(this, EqPnl3, "", 68, 6 + k * 42, 26, 14);
+    l->SetCaption(gainScale[k]);
+  }
+  LLvlShape4 = LayoutMake<TShape>(this, EqPnl3, "LLvlShape4", 74, 110, 12, 12);
+  RLvlShape4 = LayoutMake<TShape>(this, EqPnl3, "RLvlShape4", 90, 110, 12, 12);
   LLvlShape4->SetHint("Left Channel Clipping");
   RLvlShape4->SetHint("Right Channel Clipping");
   for (TShape* s : {LLvlShape4, RLvlShape4}) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "FileReason.h"
 #include "PlayerMath.h"
 #include "SysUtils.h"
 #include "U_Brisona2Main.h"
@@ -37,7 +38,8 @@ void TMainForm1::OpenSpdBtn1Click(TObject*) {
   if (efInitDecoder2(&mp3, &second) != 0) {
     // A file the decoder cannot take (moved, unreadable, a name too long) leaves the player
     // as it was, with the playlist and the settings, instead of ending it.
-    OpenError("Can NOT Set Up Decoder !");
+    OpenError(WithFileAndReason("Can NOT Set Up Decoder !", MP3PlayerFileName,
+                                DecoderOpenReason(MP3PlayerFileName)));
     CloseDecoderHandles();
     IsOpen = false;
     return;
@@ -119,7 +121,8 @@ void TMainForm1::DecSpdBtn1Click(TObject*) {
   SetCodecName(wav, DecWavFileName);
   if (efInitOutFile2(&wav) <= 0) {
     // A WAV file that cannot be created is reported; the player goes on with the file closed.
-    OpenError("FATAL Decoder Startup Error #300");
+    OpenError(
+        WithFileAndReason("FATAL Decoder Startup Error #300", DecWavFileName, CreateReason(DecWavFileName)));
     CloseSpdBtn1Click(nullptr);
     return;
   }

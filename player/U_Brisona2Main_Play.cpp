@@ -111,20 +111,20 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
   }
   if (!PlayTheList || pDecGfp == nullptr || pDecGfp->Seeking != 0) return;
   CloseSpdBtn1Click(nullptr);
+  const bool back = DoPrev;
   if (DoPrev) {
     PlyLstPrvBitBtn1Click(nullptr);
     DoPrev = false;
   } else {
     PlyLstNxtBitBtn1Click(nullptr);
   }
-  if (MP3PlayerFileName.size() < 2) {
+  // The list ends after its last entry, or when no entry after a missing one opens.
+  if (MP3PlayerFileName.size() < 2 || !OpenListEntry(back)) {
     PlayTheList = false;
     if (PlyLstItmLstBx1->Count() > 0) PlyLstItmLstBx1->SetItemIndex(0);
     PlyLstStpBitBtn1Click(nullptr);
     return;
   }
-  NeedOpenDlg = false;
-  OpenSpdBtn1Click(nullptr);
   PlyLstPlyBitBtn1->SetEnabled(false);
   PlayListPlay1->SetEnabled(false);
   PlyLstPseBitBtn1->SetEnabled(true);

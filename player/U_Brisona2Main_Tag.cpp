@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FileReason.h"
 #include "Id3v1.h"
 #include "Mp3Check.h"
 #include "SafeFileWriter.h"
@@ -144,7 +145,9 @@ void TMainForm1::TagInfo1Click(TObject*) {
     return;
   }
   if (g.FileAttr & 1) {
-    MessageDlg("File is READ ONLY !!\n\rCan not Save Data !!", mtError, {mbOK}, 0);
+    MessageDlg(WithFileAndReason("File is READ ONLY !!\n\rCan not Save Data !!", MP3PlayerFileName,
+                                 WriteReason(MP3PlayerFileName)),
+               mtError, {mbOK}, 0);
     delete dlg;
     return;
   }
@@ -163,8 +166,9 @@ void TMainForm1::TagInfo1Click(TObject*) {
   in.close();
   SafeFileWriter out;
   if (!readOk || !out.Begin(MP3PlayerFileName)) {
-    MessageDlg("Can't Save Tag!\n\r" + (readOk ? String(out.Error()) : MP3PlayerFileName), mtError, {mbOK},
-               0);
+    MessageDlg(WithFileAndReason("Can't Save Tag!", MP3PlayerFileName,
+                                 readOk ? String(out.Error()) : String("The file could not be read")),
+               mtError, {mbOK}, 0);
     return;
   }
   if (bytes.size() >= kId3v1Size &&
@@ -173,9 +177,12 @@ void TMainForm1::TagInfo1Click(TObject*) {
   const bool ok = out.Write(bytes.data(), bytes.size()) && out.Write(block.data(), block.size()) &&
                   out.Commit(bytes.size() + block.size());
   if (!ok) {
-    MessageDlg("Can't Save Tag!\n\r" + String(out.Error()), mtError, {mbOK}, 0);
+    MessageDlg(WithFileAndReason("Can't Save Tag!", MP3PlayerFileName, out.Error()), mtError, {mbOK}, 0);
     return;
   }
+  // The reopen takes the same file without the dialog; the next "Open Mp3 " asks again.
+  const bool needDlg = NeedOpenDlg;
   NeedOpenDlg = false;
   OpenSpdBtn1Click(nullptr);
+  NeedOpenDlg = needDlg;
 }

@@ -52,8 +52,7 @@ void TMainForm1::PlyLstPlyBitBtn1Click(TObject*) {
     const int rec = SelectedRecord();
     if (rec < 0) return;
     MP3PlayerFileName = PlayLstDat[static_cast<std::size_t>(rec)].Location;
-    NeedOpenDlg = false;
-    OpenSpdBtn1Click(nullptr);
+    OpenListEntry(false);
   }
   PlayTheList = true;
   PlayBitBtn1Click(nullptr);
@@ -95,6 +94,25 @@ void TMainForm1::PlyLstPseBitBtn1Click(TObject*) {
   PlayListPlay1->SetEnabled(true);
   PlyLstPseBitBtn1->SetEnabled(false);
   PlayListPause1->SetEnabled(false);
+}
+
+// Opens the entry named in MP3PlayerFileName. One that does not open (its file gone, not an
+// MP3) has shown its message; the list goes on with the entry after it (before it when
+// stepping back). False when none is left to try.
+bool TMainForm1::OpenListEntry(bool Back) {
+  for (;;) {
+    NeedOpenDlg = false;
+    OpenSpdBtn1Click(nullptr);
+    if (IsOpen) return true;
+    const int line = PlyLstItmLstBx1->ItemIndex();
+    const int next = Back ? line - 1 : line + 1;
+    if (line < 0 || next < 0 || next >= PlyLstItmLstBx1->Count()) return false;
+    PlyLstItmLstBx1->SetItemIndex(next);
+    ApplyPrevNextRule();
+    const int rec = SelectedRecord();
+    if (rec < 0) return false;
+    MP3PlayerFileName = PlayLstDat[static_cast<std::size_t>(rec)].Location;
+  }
 }
 
 void TMainForm1::PlyLstNxtBitBtn1Click(TObject*) {

@@ -97,7 +97,7 @@ TTagInfoDlg1::TTagInfoDlg1(TComponent* AOwner) : TForm(AOwner) {
   for (int i = 0; i < kGenreCount; ++i) GnrCmbBx2->Items()->Add(GenreName(i));
   CmntEdit2 = TagRow(this, TagEditPnl1, "CmntEdit2", "Comment:", 7, 29, false);
   SaveBtn1 = TagButton(this, TagEditPnl1, "SaveBtn1", "Save", 172, 230);
-  SaveBtn1->SetModalResult(mrYes);
+  SaveBtn1->OnClick = [this](TObject* s) { SaveBtn1Click(s); };
   CancelBtn1 = TagButton(this, TagEditPnl1, "CancelBtn1", "Cancel", 255, 230);
   CancelBtn1->SetModalResult(mrCancel);
   CancelBtn1->SetCancel(true);
@@ -115,4 +115,14 @@ void TTagInfoDlg1::EditBtn1Click(TObject*) {
   TagInfoPnl1->SetVisible(false);
   TagEditPnl1->SetVisible(true);
   TagEditPnl1->SetEnabled(true);
+}
+
+// A year the reader would not take back (letters, or outside the spinner's range) is refused
+// here instead of being written and read as "0000".
+void TTagInfoDlg1::SaveBtn1Click(TObject*) {
+  if (!Id3v1YearValid(YearEdit2->Text())) {
+    MessageDlg("Year must be a number from 1900 to 2100 !", mtError, {mbOK}, 0);
+    return;
+  }
+  SetModalResult(mrYes);
 }

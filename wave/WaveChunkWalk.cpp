@@ -200,7 +200,8 @@ TWavHdrWalk WalkWavHeader(const std::uint8_t* Data, std::size_t Size) {
 }
 
 TWavHdrWalk WalkWavHeaderFile(const std::string& FileName) {
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO under a wave file's name is refused below, never waited on.
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return TWavHdrWalk{};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -83,17 +83,19 @@ std::int32_t DecodeToOutput(DecoderState& s) {
   if (!s.Out->Write(MakeWavHeader(info.Rate, info.Channels, 0).data(), kPcmHdrSize)) return kDecodeWriteError;
   if (s.Source.Seek(0) != 0) return kDecodeStreamError;
 
-  std::vector<std::int16_t> buf(64 * 1152 * 2);
-  const std::size_t framesPerRead = buf.size() / static_cast<std::size_t>(info.Channels);
+  // Filled by every read before it is written: no need to clear it first.
+  constexpr std::size_t kBufSamples = 64 * 1152 * 2;
+  const std::unique_ptr<std::int16_t[]> buf(new std::int16_t[kBufSamples]);
+  const std::size_t framesPerRead = kBufSamples / static_cast<std::size_t>(info.Channels);
   std::uint64_t total = 0;
   for (;;) {
     bool error = false;
-    const std::size_t n = s.Source.Read(buf.data(), framesPerRead, error);
+    const std::size_t n = s.Source.Read(buf.get(), framesPerRead, error);
     if (error) return kDecodeStreamError;
     if (n == 0) break;
     total += n * block;
     if (total > kMaxWavData) return kDecodeTooLarge;
-    if (!s.Out->Write(buf.data(), n * block)) return kDecodeWriteError;
+    if (!s.Out->Write(buf.get(), n * block)) return kDecodeWriteError;
   }
   const auto header = MakeWavHeader(info.Rate, info.Channels, static_cast<std::uint32_t>(total));
   if (!s.Out->WriteAt(header.data(), header.size(), 0)) return kDecodeWriteError;
@@ -170,7 +172,7 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
   unsigned char block[128];
   const bool haveBlock = st.st_size > 128 && ::pread(fd, block, sizeof block, st.st_size - 128) == 128;
   hordel2::FillTagFields(r, haveBlock ? block : nullptr, path);
-  hordel2::FillFileFields(r, path, st.st_size, st.st_mtime);
+  hordel2::FillFileFields(r, path, st.st_size, st.st_mtime, st.st_mode);
   r.hInFile = fd;
   s.Eq.SetFormat(info.Rate, info.Channels);
   s.Initialised = true;

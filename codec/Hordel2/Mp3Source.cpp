@@ -1,10 +1,11 @@
 #include "Mp3Source.h"
 
 #include <mpg123.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace hordel2 {
 
@@ -18,14 +19,14 @@ void InitMpg123Once() {
 // there is none). A handle of its own, without gapless decoding, which would pass over the
 // frames inside the encoder's delay unread.
 int MeanFrameKbps(int fd) {
-  if (lseek(fd, 0, SEEK_SET) != 0) return 0;
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
   if (mh == nullptr) return 0;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0);
   mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
   std::int64_t sum = 0, frames = 0;
-  if (mpg123_open_fd(mh, fd) == MPG123_OK) {
+  const auto reader = std::make_unique<FdReader>(fd);
+  if (reader->OpenOn(mh)) {
     for (;;) {
       const int r = mpg123_framebyframe_next(mh);
       if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
@@ -48,7 +49,10 @@ void Mp3Source::Close() {
   mpg123_close(mh_);
   mpg123_delete(mh_);
   mh_ = nullptr;
+  reader_.reset();
   info_ = StreamInfo{};
+  index_.clear();
+  indexStep_ = 0;
 }
 
 bool Mp3Source::Open(int fd) {
@@ -70,7 +74,8 @@ bool Mp3Source::Open(int fd) {
 
   long rate = 0;
   int channels = 0, enc = 0;
-  if (mpg123_open_fd(mh_, fd) != MPG123_OK || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK ||
+  reader_ = std::make_unique<FdReader>(fd);
+  if (!reader_->OpenOn(mh_) || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK ||
       rate <= 0 || channels < 1 || channels > 2) {
     Close();
     return false;
@@ -84,14 +89,7 @@ bool Mp3Source::Open(int fd) {
   // A variable rate is stated as the mean of the audio frames' own rates: tags and the info
   // frame carry no audio, and a byte count over the file would include them.
   int meanKbps = 0;
-  if (fi.vbr == MPG123_VBR) {
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    meanKbps = MeanFrameKbps(fd);
-    if (at < 0 || lseek(fd, at, SEEK_SET) != at) {
-      Close();
-      return false;
-    }
-  }
+  if (fi.vbr == MPG123_VBR) meanKbps = MeanFrameKbps(fd);
   // The full scan builds the frame index and the exact length. With gapless decoding on, libmpg123
   // drops the encoder's delay and padding for good when it finds fewer samples than the tag
   // states, as in a cut file: the scan runs without it, so the tag's delay is still removed.
@@ -103,6 +101,16 @@ bool Mp3Source::Open(int fd) {
     return false;
   }
   const off_t length = mpg123_length(mh_);
+  // Kept for the restarts below: a reopened stream has no index of its own.
+  off_t* offsets = nullptr;
+  off_t step = 0;
+  std::size_t fill = 0;
+  if (mpg123_index(mh_, &offsets, &step, &fill) != MPG123_OK) {
+    Close();
+    return false;
+  }
+  index_.assign(offsets, offsets + fill);
+  indexStep_ = step;
 
   info_.Rate = static_cast<int>(rate);
   info_.Channels = channels;
@@ -122,11 +130,26 @@ bool Mp3Source::Open(int fd) {
     info_.BitRate = meanKbps;
   else
     info_.BitRate = fi.bitrate;
-  if (mpg123_seek(mh_, 0, SEEK_SET) < 0) {
+  if (!Restart()) {
     Close();
     return false;
   }
   return true;
+}
+
+// The start of the stream is reached by opening it afresh, never by a seek. A seek leaves
+// libmpg123's synthesis filter where it was: when the encoder's delay reaches past the first
+// frame (576 samples per frame at MPEG-2 and 2.5 rates), a seek to the start decodes that frame
+// once more, the filter's ring buffer runs one frame out of step with a plain decode, and a few
+// samples round one step the other way. Opening afresh gives the plain decode sample for sample.
+bool Mp3Source::Restart() {
+  if (!reader_->OpenOn(mh_)) return false;
+  if (!index_.empty() && mpg123_set_index(mh_, index_.data(), indexStep_, index_.size()) != MPG123_OK)
+    return false;
+  long rate = 0;
+  int channels = 0, enc = 0;
+  return mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate == info_.Rate &&
+         channels == info_.Channels;
 }
 
 std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& error) {
@@ -155,6 +178,7 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
 std::int64_t Mp3Source::Seek(std::int64_t frame) {
   if (mh_ == nullptr) return -1;
   frame = std::clamp<std::int64_t>(frame, 0, info_.Frames);
+  if (frame == 0) return Restart() ? 0 : -1;
   const off_t pos = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
   return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
 }

@@ -3,9 +3,15 @@
 // and sample-exact seeking from a full frame index. Reads through a descriptor the caller owns.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "FdReader.h"
 
 struct mpg123_handle_struct;
 
@@ -40,11 +46,17 @@ class Mp3Source {
   // early for another reason than the end of the stream.
   std::size_t Read(std::int16_t* dst, std::size_t maxFrames, bool& error);
   // Moves to frame (clamped to the stream); returns the frame where reading resumes, or -1.
+  // Frame 0 gives the same samples as a decode from the opening of the file.
   std::int64_t Seek(std::int64_t frame);
 
  private:
+  bool Restart();
+
   mpg123_handle_struct* mh_ = nullptr;
+  std::unique_ptr<FdReader> reader_;  // the stream's input, alive while mh_ is open
   StreamInfo info_;
+  std::vector<off_t> index_;  // file offset of every frame from the scan
+  off_t indexStep_ = 0;
 };
 
 }  // namespace hordel2

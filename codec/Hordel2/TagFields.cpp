@@ -1,5 +1,6 @@
 #include "TagFields.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,7 +85,8 @@ void FillTagFields(TDecGfp& rec, const unsigned char* block, const std::string& 
 
 #undef KV_SET_FIELD
 
-void FillFileFields(TDecGfp& rec, const std::string& path, std::int64_t size, std::int64_t mtime) {
+void FillFileFields(TDecGfp& rec, const std::string& path, std::int64_t size, std::int64_t mtime,
+                    unsigned mode) {
   rec.FileSize = size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
   // Days since 1899-12-30 in local time, as a date value counts them.
   const std::time_t t = static_cast<std::time_t>(mtime);
@@ -93,7 +95,7 @@ void FillFileFields(TDecGfp& rec, const std::string& path, std::int64_t size, st
   const double localSecs = static_cast<double>(mtime) + static_cast<double>(local.tm_gmtoff);
   rec.FileDate = localSecs / 86400.0 + 25569.0;
   std::uint16_t attr = 0;
-  if (access(path.c_str(), W_OK) != 0) attr |= 1;
+  if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0) attr |= 1;
   if (BaseName(path).rfind('.', 0) == 0) attr |= 2;
   rec.FileAttr = attr;
 }

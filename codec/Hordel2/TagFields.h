@@ -19,7 +19,10 @@ void SetShortStr(std::uint8_t& len, char* chars, std::size_t n, std::string_view
 // file's name up to its first ".", artist and album "None", genre 255, and TagId is 0.
 void FillTagFields(TDecGfp& rec, const unsigned char* block, const std::string& path);
 
-// Size (capped at 32 bits), modification date as a day count, attributes.
-void FillFileFields(TDecGfp& rec, const std::string& path, std::int64_t size, std::int64_t mtime);
+// Size (capped at 32 bits), modification date as a day count, attributes. The file counts as
+// read-only when this process may not write it or when its mode holds no write bit at all (the
+// latter also for a process that may write anything).
+void FillFileFields(TDecGfp& rec, const std::string& path, std::int64_t size, std::int64_t mtime,
+                    unsigned mode);
 
 }  // namespace hordel2

@@ -95,7 +95,8 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
   if (lame.g == nullptr || !Configure(lame.g, w, settings))
     return why = "The encoder does not accept these settings.", EncodeOutcome::Failed;
   CodecOutFile out;
-  if (!out.Begin(dst)) return why = "Can not create the MP3 file " + dst + ".", EncodeOutcome::Failed;
+  if (!out.Begin(dst))
+    return why = "Can not create the MP3 file " + dst + ".\n" + out.Error(), EncodeOutcome::Failed;
 
   // More than two channels fold to stereo by speaker position, as the audio devices do.
   const kvaudio::SampleLayout inLayout{w.Channels, w.Bits, w.Mask};
@@ -108,6 +109,11 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
   std::vector<unsigned char> mp3(kChunk * 5 / 4 + 7200);
   const auto fail = [&](const char* text) {
     why = text;
+    return EncodeOutcome::Failed;
+  };
+  // A failed write names the file and the system's reason.
+  const auto failWrite = [&] {
+    why = "Writing the MP3 file failed.\n" + dst + "\n" + out.Error();
     return EncodeOutcome::Failed;
   };
 
@@ -125,18 +131,18 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
                       : lame_encode_buffer_interleaved_ieee_float(lame.g, pcm.data(), static_cast<int>(n),
                                                                   mp3.data(), static_cast<int>(mp3.size()));
     if (m < 0) return fail("The encoder failed.");
-    if (!out.Write(mp3.data(), static_cast<std::size_t>(m))) return fail("Writing the MP3 file failed.");
+    if (!out.Write(mp3.data(), static_cast<std::size_t>(m))) return failWrite();
     done += n;
     control.Permille = static_cast<int>(done * 1000 / w.Frames);
   }
   const int m = lame_encode_flush(lame.g, mp3.data(), static_cast<int>(mp3.size()));
   if (m < 0) return fail("The encoder failed.");
-  if (!out.Write(mp3.data(), static_cast<std::size_t>(m))) return fail("Writing the MP3 file failed.");
+  if (!out.Write(mp3.data(), static_cast<std::size_t>(m))) return failWrite();
   // The finished info frame goes over the placeholder the stream starts with.
   const std::size_t tagBytes = lame_get_lametag_frame(lame.g, mp3.data(), mp3.size());
-  if (tagBytes > 0 && !out.WriteAt(mp3.data(), tagBytes, 0)) return fail("Writing the MP3 file failed.");
+  if (tagBytes > 0 && !out.WriteAt(mp3.data(), tagBytes, 0)) return failWrite();
   if (control.Cancel) return EncodeOutcome::Cancelled;
-  if (!out.Commit()) return fail("Writing the MP3 file failed.");
+  if (!out.Commit()) return failWrite();
   control.Permille = 1000;
   return EncodeOutcome::Done;
 }

@@ -32,6 +32,9 @@ class CodecOutFile {
   bool Commit() { return out_.Active() && out_.Commit(out_.Written()); }
   void Abandon() { out_.Abandon(); }
 
+  // The system's reason for the last failure ("No space left on device").
+  const std::string& Error() const { return out_.Error(); }
+
  private:
   SafeFileWriter out_;
 };

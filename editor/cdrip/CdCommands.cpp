@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "SysUtils.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -32,16 +33,9 @@ std::string CcField(const Byte* P, int Len) {
   return s;
 }
 
-// GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
 String CcTwo(Integer V) { return V < 10 && V >= 0 ? "0" + IntToStr(V) : IntToStr(V); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+KV_FALSE_WARNINGS_END
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Detection, type defaults, the capabilities page and the registry schema of the drive table.
 #include "CdDriveTable.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "Registry.h"
@@ -44,35 +45,47 @@ void WriteDriveEntry(TRegistry& R, const TCDRomParams& P, bool WithIdentity) {
 }
 
 void ReadDriveEntry(TRegistry& R, TCDRomParams& P) {
-  const auto s = [&](const char* Name) { return StrToInt(R.ReadString(Name)); };
-  P.CDRomIDStr = R.ReadString("IDStr");
-  P.CDRomIDExtStr = R.ReadString("IDExtStr");
-  P.OffsStrt = s("OfStrt");
-  P.OffsEnd = s("OfEnd");
-  P.Spd = s("Speed");
-  P.SpinUpTime = s("SUT");
-  P.JitCor = R.ReadBool("Jttr");
-  P.SwapLRChan = R.ReadBool("SC");
-  P.OvrlpSect = s("OS");
-  P.ReadSect = s("RS");
-  P.CompSect = s("CS");
-  P.MultiRdEn = R.ReadBool("MRE");
-  P.MultiRdCnt = s("MRC");
-  P.MultiRdFirst = R.ReadBool("MRF");
-  P.AdptID = static_cast<Byte>(s("AID"));
-  P.TrgtID = static_cast<Byte>(s("TID"));
-  P.LunID = static_cast<Byte>(s("LID"));
-  P.ASPIRetries = s("Try");
-  P.ASPITO = s("TO");
-  const Integer dt = R.ReadInteger("DT"), rm = R.ReadInteger("RM"), ss = R.ReadInteger("SS");
+  // A value missing, of another kind or not a decimal number counts as absent: the field keeps
+  // the value it holds (a new drive's), and the next store of the entry writes a good one.
+  const auto s = [&](const char* Name, auto& Field) {
+    using T = std::remove_reference_t<decltype(Field)>;
+    Field = static_cast<T>(RegReadIntTextDef(R, Name, static_cast<Integer>(Field)));
+  };
+  const auto b = [&](const char* Name, bool& Field) { Field = RegReadBoolDef(R, Name, Field); };
+  const auto i = [&](const char* Name, Integer Default) {
+    Integer v = Default;
+    return RegTryReadInteger(R, Name, v) ? v : Default;
+  };
+  P.CDRomIDStr = RegReadStringDef(R, "IDStr", P.CDRomIDStr);
+  P.CDRomIDExtStr = RegReadStringDef(R, "IDExtStr", P.CDRomIDExtStr);
+  s("OfStrt", P.OffsStrt);
+  s("OfEnd", P.OffsEnd);
+  s("Speed", P.Spd);
+  s("SUT", P.SpinUpTime);
+  b("Jttr", P.JitCor);
+  b("SC", P.SwapLRChan);
+  s("OS", P.OvrlpSect);
+  s("RS", P.ReadSect);
+  s("CS", P.CompSect);
+  b("MRE", P.MultiRdEn);
+  s("MRC", P.MultiRdCnt);
+  b("MRF", P.MultiRdFirst);
+  s("AID", P.AdptID);
+  s("TID", P.TrgtID);
+  s("LID", P.LunID);
+  s("Try", P.ASPIRetries);
+  s("TO", P.ASPITO);
+  const Integer dt = i("DT", -1), rm = i("RM", -1), ss = i("SS", -1);
   if (dt >= 0 && dt < kListedDrvTypes) P.DrvTbl.DrvType = static_cast<TDrvType>(dt);
   if (rm >= 0 && rm < kRdMethods) P.DrvTbl.RdMethod = static_cast<TRdMethod>(rm);
   if (ss >= 0 && ss < kSetSpds) P.DrvTbl.SetSpd = static_cast<TSetSpd>(ss);
-  P.DrvTbl.Endian = R.ReadInteger("End") != 0 ? TEndian::Little : TEndian::Big;
-  P.DrvTbl.EnblMode = R.ReadInteger("EM") != 0 ? TEnblMode::EnStd : TEnblMode::EnNone;
-  P.DrvTbl.Density = s("Dens");
-  P.DrvTbl.ATAPI = R.ReadBool("ATAPI");
-  P.ASPIPost = R.ReadBool("Post");
+  const Integer endian = i("End", P.DrvTbl.Endian == TEndian::Little ? 1 : 0);
+  P.DrvTbl.Endian = endian != 0 ? TEndian::Little : TEndian::Big;
+  const Integer enable = i("EM", P.DrvTbl.EnblMode == TEnblMode::EnStd ? 1 : 0);
+  P.DrvTbl.EnblMode = enable != 0 ? TEnblMode::EnStd : TEnblMode::EnNone;
+  s("Dens", P.DrvTbl.Density);
+  b("ATAPI", P.DrvTbl.ATAPI);
+  b("Post", P.ASPIPost);
 }
 
 String TCdDriveTable::DriveLine(Integer Index) const {
@@ -199,7 +212,7 @@ Integer TCdDriveTable::LoadDriveTable() {
     D.Transport().SupportInfo();
     std::vector<String> keys;
     reg.GetKeyNames(keys);
-    if (reg.ValueExists("ActCD")) U.ActiveCD = StrToInt(reg.ReadString("ActCD"));
+    U.ActiveCD = RegReadIntTextDef(reg, "ActCD", 0);  // not a number: as when missing
     reg.CloseKey();
     U.CDRomTbl.assign(keys.size(), TCDRomParams{});
     for (Integer i = 0; i < static_cast<Integer>(keys.size()); ++i) {

@@ -17,6 +17,10 @@ class TRipWavFile {
   void Abandon() { Out.Abandon(); }
   UInt64 Size() const { return Out.Written(); }
   String Error() const { return Out.Error(); }
+  // The message of a failed write or finish: the text, the file and the system's reason.
+  String WriteFailureText() const {
+    return "Wav File Write Error - Aborting\n\r" + Out.Target() + "\n\r" + Out.Error();
+  }
 
  private:
   SafeFileWriter Out;

@@ -95,8 +95,8 @@ void TRipperDlg::DriveTest(Integer Track) {
   RipOutFile = nullptr;
   fR2LastASPIError = static_cast<Byte>(worker->thLastASPIError);
   const bool writeFailed = worker->thWriteFailed;
-  if (writeFailed) FMessages.Error("Wav File Write Error - Aborting");
-  if (!out.Finish(false, 5292000) && !writeFailed) FMessages.Error("Wav File Write Error - Aborting");
+  if (writeFailed) FMessages.Error(out.WriteFailureText());
+  if (!out.Finish(false, 5292000) && !writeFailed) FMessages.Error(out.WriteFailureText());
   UndoPreparedRip();
   worker.reset();
   ShowPage(TPage::Settings);

@@ -84,8 +84,8 @@ void TRipperDlg::RipTkBtn1Click(TObject*) {
     fR2LastASPIError = static_cast<Byte>(worker->thLastASPIError);
     const bool writeFailed = worker->thWriteFailed;
     RipOutFile = nullptr;
-    if (writeFailed) FMessages.Error("Wav File Write Error - Aborting");
-    if (!out.Finish(true, d) && !writeFailed) FMessages.Error("Wav File Write Error - Aborting");
+    if (writeFailed) FMessages.Error(out.WriteFailureText());
+    if (!out.Finish(true, d) && !writeFailed) FMessages.Error(out.WriteFailureText());
     UndoPreparedRip();
   }
   ShowPage(TPage::Tracks);

@@ -134,27 +134,28 @@ void TMainForm::Cnvrt1Click(TObject*) {
     OpenAudioOut();
     return;
   }
-  String saved;
-  if (SaveDialog1->Execute()) {
-    auto prog = std::make_unique<TFileProg>(this);
-    prog->SetCaption("Saving Selected Data....");
-    prog->StaticText1->SetCaption("Saving Stream Data...Please Wait...");
-    prog->ProgressBar1->SetMin(0);
-    prog->ProgressBar1->SetMax(100);
-    prog->ProgressBar1->SetStep(10);
-    prog->ProgressBar1->SetVisible(false);
-    prog->Show();
-    prog->Repaint();
-    const TSaveOutcome out =
-        SaveFileSafely(SaveDialog1->FileName(),
-                       {{th->CnvrtStream->Memory(), static_cast<std::size_t>(th->CnvrtStream->Size())}});
-    prog.reset();
-    if (out.Kind == TSaveOutcome::Ok)
-      saved = SaveDialog1->FileName();
-    else
-      MessageDlg(out.Error.empty() ? String("Bad Save Byte Count - File Error!") : out.Error, mtError, {mbOK},
-                 0);
-  }
+  // A refused or failed save keeps the converted stream and offers the dialog again.
+  const String saved = SaveOfferingAgain(
+      "File Save Error!!",
+      [this](String& Name) {
+        if (!SaveDialog1->Execute()) return false;
+        Name = SaveDialog1->FileName();
+        return true;
+      },
+      [&](const String& Name) {
+        auto prog = std::make_unique<TFileProg>(this);
+        prog->SetCaption("Saving Selected Data....");
+        prog->StaticText1->SetCaption("Saving Stream Data...Please Wait...");
+        prog->ProgressBar1->SetMin(0);
+        prog->ProgressBar1->SetMax(100);
+        prog->ProgressBar1->SetStep(10);
+        prog->ProgressBar1->SetVisible(false);
+        prog->Show();
+        prog->Repaint();
+        const TSaveOutcome out =
+            SaveFileSafely(Name, {{th->CnvrtStream->Memory(), static_cast<std::size_t>(th->CnvrtStream->Size())}});
+        return out.Kind == TSaveOutcome::Ok ? String() : out.Error;
+      });
   th.reset();
   wait.reset();
   OpenAudioOut();

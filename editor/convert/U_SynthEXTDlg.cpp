@@ -169,7 +169,8 @@ void TSynthEXTDlg::BuildSetupPage() {
   RmPaintBx->SetHint("Room Layout");
   RmSzSTxt = SynText(this, RmPnl, "RmSzSTxt", "Room Size:", 4, 410, 396);
   GSzSTxt = SynText(this, RmPnl, "GSzSTxt", "Grid Size: 1 square = ", 4, 432, 140);
-  GSzSTxt1 = SynText(this, RmPnl, "GSzSTxt1", "10 ft x 10 ft", 146, 432, 200);
+  GSzSTxt->SetAutoSize(true);  // the grid's size reads on from its caption
+  GSzSTxt1 = SynText(this, RmPnl, "GSzSTxt1", "10 ft x 10 ft", GSzSTxt->Left() + GSzSTxt->Width(), 432, 200);
 
   SetSpkrBtn = SynButton(this, "SetSpkrBtn", "Set Spkr Position", 8, 484);
   RstRmBtn = SynButton(this, "RstRmBtn", "Reset Room Size", 126, 484);
@@ -238,9 +239,13 @@ void TSynthEXTDlg::BuildPositionPage() {
              {BRPnl, &BRRWTrkBr, &BRRWSTxt, "BRRW", "Distance to Right Wall:", 1, 40, 1, 0},
              {BRPnl, &BRBWTrkBr, &BRBWSTxt, "BRBW", "Distance to Back Wall:", 1, 20, 1, 1}};
   for (const auto& p : pos) {
-    const int y = 16 + p.Row * 48;
+    // The side panels' rows stand closer, leaving room under their last slider's ticks for
+    // the "Bk", "C" and "Frnt" marks.
+    const bool side = p.Pnl == SLPnl || p.Pnl == SRPnl;
+    const int y = 16 + p.Row * (side ? 40 : 48);
     SynText(this, p.Pnl, String(p.Name) + "Lbl", p.Caption, 6, y, 150);
     TTrackBar* t = SynSlider(this, p.Pnl, String(p.Name) + "TrkBr", p.Min, p.Max, p.Pos, 2, y + 16, 110);
+    if (side) t->SetHeight(24);
     if (p.Min < 0) t->SetFrequency(5);
     TStaticText* v =
         SynText(this, p.Pnl, String(p.Name) + "STxt", p.Min < 0 ? "0 ft." : "1 ft.", 112, y + 22, 46);
@@ -249,9 +254,9 @@ void TSynthEXTDlg::BuildPositionPage() {
     t->OnChange = [this, t, v](TObject*) { PosTrkBrChange(t, v); };
   }
   for (TGroupBox* g : {SLPnl, SRPnl}) {
-    SynText(this, g, g->Name() + "BkLbl", "Bk", 6, 98, 20);
-    SynText(this, g, g->Name() + "CLbl", "C", 54, 98, 12);
-    SynText(this, g, g->Name() + "FrntLbl", "Frnt", 84, 98, 30);
+    SynText(this, g, g->Name() + "BkLbl", "Bk", 6, 99, 20);
+    SynText(this, g, g->Name() + "CLbl", "C", 54, 99, 12);
+    SynText(this, g, g->Name() + "FrntLbl", "Frnt", 84, 99, 30);
   }
   SynText(this, FCPnl, "FCLWLbl", "Distance to Left Wall:", 6, 20, 150);
   FCLWSTxt = SynText(this, FCPnl, "FCLWSTxt", "20 ft.", 6, 40, 80);

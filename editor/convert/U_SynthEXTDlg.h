@@ -169,7 +169,8 @@ class TSynthEXTDlg : public TForm {
   std::unique_ptr<TMemoryStream> LoadTemp(TSpkr C);
   void DeleteTemps();
   void CombineChannels();
-  void CombineInFiles(const String& OutName, int Layout);
+  String CombineInFiles(const String& OutName, int Layout);  // "" or why it failed
+  bool AskSaveName(String& Name);                            // false: the dialog was cancelled
   void CreateStraightChannels(int Mode);
   String ProposedName(int Layout) const;
 };

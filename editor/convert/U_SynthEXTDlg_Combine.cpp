@@ -13,6 +13,7 @@
 #include "U_Main.h"
 #include "U_Main_Save.h"
 #include "U_SynthEXTDlg.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -36,17 +37,10 @@ String TSynthEXTDlg::TempDir() const {
 void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) {
   if (FTmp[C].empty()) {
     // "~FL_" and the source's name, made unique: a file of that name may be someone else's.
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     const String tail = "_" + ExtractFileName(OrgFleName);
     String path = TempDir() + "/" + SpkrPrefix(C) + "XXXXXX" + tail;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
     std::vector<char> buf(path.begin(), path.end());
     buf.push_back('\0');
     const int fd = mkstemps(buf.data(), static_cast<int>(tail.size()));
@@ -125,22 +119,31 @@ void TSynthEXTDlg::CombineChannels() {
     ApplySizePatch(Mem(*out), H, static_cast<UInt64>(out->Size()), H);
     PrgSTxt->SetVisible(false);
     Stage(" ");
-    if (ExtSaveDlg->Execute()) {
-      Stage("Saving Stream... ");
-      const TSaveOutcome r =
-          SaveFileSafely(ExtSaveDlg->FileName(), {{out->Memory(), static_cast<std::size_t>(out->Size())}});
-      if (r.Kind != TSaveOutcome::Ok) MessageDlg(r.Error, mtError, {mbOK}, 0);
-    }
+    SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
+                      [&](const String& Name) {
+                        Stage("Saving Stream... ");
+                        const TSaveOutcome r =
+                            SaveFileSafely(Name, {{out->Memory(), static_cast<std::size_t>(out->Size())}});
+                        return r.Kind == TSaveOutcome::Ok ? String() : r.Error;
+                      });
   } else {
     ChanStream[spFL].reset();
-    if (ExtSaveDlg->Execute()) CombineInFiles(ExtSaveDlg->FileName(), layout);
+    // The channel temporaries stay until the combined file is saved or the user gives up.
+    SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
+                      [&](const String& Name) { return CombineInFiles(Name, layout); });
   }
   PrgSTxt->SetVisible(false);
   Stage("Deleting tmp File Streams ...");
   DeleteTemps();
 }
 
-void TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
+bool TSynthEXTDlg::AskSaveName(String& Name) {
+  if (!ExtSaveDlg->Execute()) return false;
+  Name = ExtSaveDlg->FileName();
+  return true;
+}
+
+String TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
   const TSynthLayout& L = SynthLayout(Layout);
   const Cardinal H = NewHdr.HdrSize;
   Stage("Creating File Streams ...");
@@ -163,7 +166,7 @@ void TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout) {
         }
         Count(static_cast<Cardinal>(Done - Done % 1000));
       });
-  if (!err.empty()) MessageDlg(err, mtError, {mbOK}, 0);
+  return err;
 }
 
 void TSynthEXTDlg::CreateStraightChannels(int Mode) {

@@ -4,6 +4,7 @@
 
 #include "SysUtils.h"
 #include "U_Main.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -143,28 +144,14 @@ void TAuxPrgmDlg1::MixUseChkBx1Click(TObject*) { EnableSide(MixSide(), MixUseChk
 void TAuxPrgmDlg1::CheckSide(const TAuxSide& Side, const char* Msg, const char* DfltExe) {
   if (!Side.UseChkBx->Checked()) return;
   String dir = Side.DirEdit->Text();
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   if (dir.empty()) dir = "_";
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   if (dir.back() == PathDelim) dir.pop_back();
   String exe = Side.ExeEdit->Text();
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   if (exe.empty()) exe = "_";
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   if (FileExists(dir + PathDelim + exe)) return;
   MessageBeep(0);
   MessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);

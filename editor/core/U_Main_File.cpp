@@ -1,6 +1,7 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <vector>
@@ -248,6 +249,7 @@ void TMainForm::Open1Click(TObject*) {
     }
     String wav;
     DecodeMP3File(false, name, wav);
+    if (wav.empty()) return;  // the decoding step has said why; one box is enough
     name = wav;
     decoded = true;
   }
@@ -259,12 +261,13 @@ void TMainForm::Open1Click(TObject*) {
   if (gfWrkStreamOpen) return;
   try {
     gfWavFileName = name;
-    if (!FileExists(gfWavFileName)) {
+    if (!FileExists(gfWavFileName) && ::access(gfWavFileName.c_str(), F_OK) != 0) {
       MessageBeep(0);
       MessageDlg("Unable to find file -\n\r" + gfWavFileName + " !!", mtError, {mbOK}, 0);
       return;
     }
-    // A file the system will not let us read says why instead of ending silently below.
+    // A file the system will not let us read, or no regular file (a FIFO, a device, a
+    // folder), says why instead of ending silently below or waiting for a writer.
     try {
       TFileStream probe(gfWavFileName, fmOpenRead);
     } catch (const EFOpenError& e) {
@@ -306,17 +309,14 @@ bool TMainForm::WriteStreamSafely(const String& Path, const String& Caption) {
     TMainFileProgress prog(this, Caption, "Saving Memory Streams.....Please Wait...");
     out = SaveFileSafely(Path, {{gWrkStream->Memory(), static_cast<std::size_t>(gWrkStream->Size())}});
   }
-  if (out.Kind == TSaveOutcome::SizeMismatch) {
-    MessageBeep(0);
-    MessageDlg("Bad Save Byte Count - File Error!", mtError, {mbOK}, 0);
-    return false;
-  }
-  if (out.Kind == TSaveOutcome::Failed) {
-    MessageBeep(0);
-    MessageDlg("Unable to save to Orig file\n\r" + out.Error, mtError, {mbOK}, 0);
-    return false;
-  }
-  return true;
+  if (out.Kind == TSaveOutcome::Ok) return true;
+  // Save writes the open file; Save As a name of the user's, which may be the same.
+  const char* text = out.Kind == TSaveOutcome::SizeMismatch ? "Bad Save Byte Count - File Error!"
+                     : Path == gfWavFileName                ? "Unable to save to Orig file"
+                                                            : "File Save Error!!";
+  MessageBeep(0);
+  MessageDlg(SaveFailureText(text, Path, out.Error), mtError, {mbOK}, 0);
+  return false;
 }
 
 namespace {
@@ -435,9 +435,7 @@ void TMainForm::SavSelASClick(TObject*) {
   }
   if (out.Kind != TSaveOutcome::Ok) {
     MessageBeep(0);
-    MessageDlg(out.Kind == TSaveOutcome::SizeMismatch ? String("File Copy Error!!")
-                                                      : "File Copy Error!!\n\r" + out.Error,
-               mtError, {mbOK}, 0);
+    MessageDlg(SaveFailureText("File Copy Error!!", name, out.Error), mtError, {mbOK}, 0);
   }
 }
 

@@ -11,19 +11,12 @@
 #include <cstdlib>
 
 #include "CodecContract.h"
+#include "Mp3FileCheck.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_Main.h"
 
 namespace {
-
-String Mp3ExeFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = '\0';
-  return ExtractFileDir(String(buf));
-}
 
 enum class TMp3Check { Passed, Missing, Failed };
 
@@ -101,18 +94,6 @@ bool Mp3WriteAll(int Fd, const void* Data, std::size_t Size) {
   return true;
 }
 
-// Reads exactly Count bytes at Pos; false on a short read.
-bool Mp3ReadAt(int Fd, Byte* Dst, std::size_t Count, off_t Pos) {
-  std::size_t got = 0;
-  while (got < Count) {
-    const ssize_t r = ::pread(Fd, Dst + got, Count - got, Pos + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
 void Mp3Error(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
 
 constexpr const char* kMp3WaveFilter =
@@ -125,7 +106,7 @@ String TMainForm::CodecLibraryPath(const String& DllName) const {
   // the current folder.
   const String installed = gfInstallDir + "/Kelvara2/" + DllName;
   if (!gfInstallDir.empty() && ModuleFileExists(installed)) return installed;
-  const String beside = Mp3ExeFolder() + "/" + DllName;
+  const String beside = ProgramFolder() + "/" + DllName;
   if (ModuleFileExists(beside)) return beside;
   return "";
 }
@@ -144,32 +125,7 @@ void TMainForm::CheckCodecLibraries() {
   Encode1->SetEnabled(gfEncoderOK);
 }
 
-bool TMainForm::TestMP3Valid(const String& Mp3Name) {
-  // A file that cannot be read is left to the decoder's own results.
-  const int fd = ::open(Mp3Name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 5) {
-    ::close(fd);
-    return true;
-  }
-  Byte b[4] = {0, 0, 0, 0};
-  bool valid = Mp3ReadAt(fd, b, 4, 0);
-  if (valid && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
-    // Tag version (2 bytes) and the synchsafe size (4 bytes); the first frame follows the tag.
-    Byte ver[2], sz[4];
-    valid = Mp3ReadAt(fd, ver, 2, 4) && Mp3ReadAt(fd, sz, 4, 6);
-    if (valid) {
-      const off_t size = (off_t{sz[0] & 0x7Fu} << 21) | (off_t{sz[1] & 0x7Fu} << 14) |
-                         (off_t{sz[2] & 0x7Fu} << 7) | off_t{sz[3] & 0x7Fu};
-      // A file that ends inside its tag has no frame to test.
-      valid = Mp3ReadAt(fd, b, 4, size + 10);
-    }
-  }
-  ::close(fd);
-  return valid && b[0] == 0xFF && b[1] >= 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 6) == 2 &&
-         b[2] / 16 != 15 && (b[2] & 0x0C) != 0x0C && (b[3] & 3) != 2;
-}
+bool TMainForm::TestMP3Valid(const String& Mp3Name) { return Mp3FileLooksValid(Mp3Name); }
 
 void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) {
   WavName = "";

@@ -82,9 +82,8 @@ void TMainForm::RstWarnClick(TObject*) {
       return;
     }
     reg.OpenKey(key, false);
-    if (reg.ValueExists("Eq15WarnPrty")) {
-      Byte v[2] = {0, 0};
-      reg.ReadBinaryData("Eq15WarnPrty", v, 2);
+    Byte v[2] = {0, 0};  // a stored value of another kind or size counts as none
+    if (RegTryReadBinary(reg, "Eq15WarnPrty", v, 2)) {
       v[0] = 0xFF;  // show the warning again; the high byte (priority) stays
       reg.WriteBinaryData("Eq15WarnPrty", v, 2);
     }
@@ -113,13 +112,38 @@ void TMainForm::AuxPrograms1Click(TObject*) {
   MixButton1->SetEnabled(gfMix_Use);
 }
 
-void TMainForm::CDButton1Click(TObject*) {
-  ShellExecute(Handle(), "Open", gfCD_EXE.c_str(), "", gfCD_Dir.c_str(), SW_SHOWNORMAL);
+namespace {
+
+String OptionsShellReason(INT_PTR Result) {
+  switch (Result) {
+    case SE_ERR_FNF:
+      return "The program file was not found.";
+    case SE_ERR_PNF:
+      return "The working directory was not found.";
+    case SE_ERR_ACCESSDENIED:
+      return "Access to the program file was denied.";
+    case SE_ERR_NOASSOC:
+      return "No program is associated with this file.";
+    default:
+      return "Not enough memory or system resources.";
+  }
 }
 
-void TMainForm::MixButton1Click(TObject*) {
-  ShellExecute(Handle(), "Open", gfMix_EXE.c_str(), "", gfMix_Dir.c_str(), SW_SHOWNORMAL);
+// A button that silently did nothing would leave the user guessing: a start that fails says
+// which program and why.
+void OptionsStartAux(HWND Wnd, const String& What, const String& Exe, const String& Dir) {
+  const INT_PTR rc = ShellExecute(Wnd, "Open", Exe.c_str(), "", Dir.c_str(), SW_SHOWNORMAL);
+  if (rc > 32) return;
+  MessageDlg("Can NOT start the " + What + " program \"" + Exe + "\"\n\rin \"" + Dir + "\":\n\r" +
+                 OptionsShellReason(rc) + "\n\rCheck Options - Aux Programs...",
+             mtError, {mbOK}, 0);
 }
+
+}  // namespace
+
+void TMainForm::CDButton1Click(TObject*) { OptionsStartAux(Handle(), "CD Player", gfCD_EXE, gfCD_Dir); }
+
+void TMainForm::MixButton1Click(TObject*) { OptionsStartAux(Handle(), "Volume/Mixer", gfMix_EXE, gfMix_Dir); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Dialogs.h"
 #include "SafeFileWriter.h"
 
 void SetSaveSizeProbeForTests(std::function<long long(long long RealSize)> Probe) {
@@ -32,4 +33,24 @@ TSaveOutcome SaveFileSafely(const String& Path, const std::vector<TSavePiece>& P
   out.Kind = writer.SizeMismatch() ? TSaveOutcome::SizeMismatch : TSaveOutcome::Failed;
   out.Error = writer.Error();
   return out;
+}
+
+String SaveFailureText(const String& Text, const String& Path, const String& Reason) {
+  String text = Text + "\n\r" + Path;
+  if (!Reason.empty()) text += "\n\r" + Reason;
+  return text;
+}
+
+String SaveOfferingAgain(const String& Text, const std::function<bool(String& Name)>& AskName,
+                         const std::function<String(const String& Name)>& Save) {
+  String name;
+  while (AskName(name)) {
+    const String why = Save(name);
+    if (why.empty()) return name;
+    MessageBeep(0);
+    MessageDlg(SaveFailureText(Text, name, why) +
+                   "\n\r\n\rThe result is kept: choose another name, or Cancel to discard it.",
+               mtError, {mbOK}, 0);
+  }
+  return String();
 }

@@ -23,6 +23,17 @@ struct TSavePiece {
 // Writes the pieces, in order, as the new contents of Path.
 TSaveOutcome SaveFileSafely(const String& Path, const std::vector<TSavePiece>& Pieces);
 
+// A failed save's message: the command's own Text, then the file and the system's reason, each
+// on a line of its own.
+String SaveFailureText(const String& Text, const String& Path, const String& Reason);
+
+// Saves a result that would be lost with a failed save (a long computation's): AskName runs the
+// save dialog (false: cancelled), Save writes the file ("" or the reason it failed). A failure
+// shows Text with the file and the reason, and the dialog comes again with the result kept,
+// until a save succeeds or the user cancels. The name saved, or "".
+String SaveOfferingAgain(const String& Text, const std::function<bool(String& Name)>& AskName,
+                         const std::function<String(const String& Name)>& Save);
+
 // Test hook: the size the written temporary file is taken to have (to exercise the size
 // check); an empty function restores the real size.
 void SetSaveSizeProbeForTests(std::function<long long(long long RealSize)> Probe);

@@ -66,6 +66,25 @@ void SettingsWriteFirstRun(TRegistry& Reg) {
   Reg.WriteBool("OverUSEMem", false);
 }
 
+// Opens the key that holds "InstallDir"; when the key or the value is missing (a fresh
+// settings folder, or one whose lines were lost), the install folder is the one the running
+// program was installed in: it is written, and the settings key starts as on a first run.
+// False when that folder is unknown too, or the settings file exists but cannot be read.
+bool SettingsReadInstallDir(TRegistry& Reg, String& InstallDir) {
+  if (Reg.OpenKey(kPrgmDataKey, false)) {
+    InstallDir = RegReadStringDef(Reg, "InstallDir", "");
+    Reg.CloseKey();
+    if (!InstallDir.empty()) return true;
+  }
+  InstallDir = ProgramInstallDir();
+  if (InstallDir.empty() || !RegistryFileReadable() || !Reg.OpenKey(kPrgmDataKey, true)) return false;
+  Reg.WriteString("InstallDir", InstallDir);
+  Reg.CloseKey();
+  const bool made = Reg.OpenKey(kSettingsKey, true);
+  Reg.CloseKey();
+  return made;
+}
+
 const char* const kE20 = "E20 - Can Not Read Registry !!!\n\r\n\rPlease Re-Install Kelvara2 or contact Veltrix";
 
 }  // namespace
@@ -74,17 +93,10 @@ bool TMainForm::LoadSettings() {
   auto* reg = new TRegistry();
   try {
     reg->SetRootKey(HKEY_CURRENT_USER);
-    if (!reg->OpenKey(kPrgmDataKey, false)) {
-      MessageDlg(kE20, mtError, {mbOK}, 0);
-      delete reg;
-      FSettingsHalted = true;
-      Halt(1);
-      return false;
-    }
-    gfInstallDir = reg->ReadString("InstallDir");
-    reg->CloseKey();
-
-    if (!reg->OpenKey(kSettingsKey, false)) {
+    const bool installed = SettingsReadInstallDir(*reg, gfInstallDir);
+    const String notice = RegistryTakeNotice();
+    if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
+    if (!installed || !reg->OpenKey(kSettingsKey, false)) {
       MessageDlg(kE20, mtError, {mbOK}, 0);
       delete reg;
       FSettingsHalted = true;
@@ -96,40 +108,48 @@ bool TMainForm::LoadSettings() {
     reg->GetValueNames(names);
     if (names.empty()) SettingsWriteFirstRun(*reg);
 
-    gfCD_Dir = reg->ReadString("CD_Dir");
-    gfCD_EXE = reg->ReadString("CD_EXE");
-    gfCD_Use = reg->ReadBool("CD_Use");
+    // A value of another kind, or a number that is not one, counts as absent: the first-run
+    // value (or the default) is used and the next close writes a good one. A Boolean or
+    // "MixRes" that is missing altogether is still a registry error.
+    const auto readBool = [reg](const char* Name, bool FirstRun) {
+      return reg->ValueExists(Name) ? RegReadBoolDef(*reg, Name, FirstRun) : reg->ReadBool(Name);
+    };
+    const auto readText = [reg](const char* Name) { return RegReadStringDef(*reg, Name, ""); };
+    gfCD_Dir = readText("CD_Dir");
+    gfCD_EXE = readText("CD_EXE");
+    gfCD_Use = readBool("CD_Use", true);
     CDButton1->SetEnabled(gfCD_Use);
-    gfMix_Dir = reg->ReadString("Mix_Dir");
-    gfMix_EXE = reg->ReadString("Mix_EXE");
-    gfMix_Use = reg->ReadBool("Mix_Use");
+    gfMix_Dir = readText("Mix_Dir");
+    gfMix_EXE = readText("Mix_EXE");
+    gfMix_Use = readBool("Mix_Use", true);
     MixButton1->SetEnabled(gfMix_Use);
-    gfLeft = reg->ReadString("Left");
-    gfTop = reg->ReadString("Top");
-    gfHeight = reg->ReadString("Height");
-    gfWidth = reg->ReadString("Width");
-    gfOnTop = reg->ReadBool("OnTop");
-    gfSavLast = reg->ReadBool("SavLast");
-    gfAutoTrunc = reg->ReadBool("AutoTrun");
-    if (reg->ValueExists("UseXP")) UseXP->SetChecked(reg->ReadBool("UseXP"));
-    gfLastOpen = reg->ReadString("LastOpen");
-    gfShowHint = reg->ReadBool("Hints");
-    switch (StrToInt(reg->ReadString("MixRes"))) {
+    gfLeft = readText("Left");
+    gfTop = readText("Top");
+    gfHeight = readText("Height");
+    gfWidth = readText("Width");
+    gfOnTop = readBool("OnTop", false);
+    gfSavLast = readBool("SavLast", false);
+    gfAutoTrunc = readBool("AutoTrun", false);
+    UseXP->SetChecked(RegReadBoolDef(*reg, "UseXP", UseXP->Checked()));
+    gfLastOpen = readText("LastOpen");
+    gfShowHint = readBool("Hints", true);
+    if (!reg->ValueExists("MixRes")) throw ERegistryException("Failed to get data for 'MixRes'");
+    switch (RegReadIntTextDef(*reg, "MixRes", -1)) {
       case 0: N640x4801->SetChecked(true); break;
       case 1: N800x6001->SetChecked(true); break;
       case 2: N1024x7681->SetChecked(true); break;
       case 3: NDesktop->SetChecked(true); break;
       default: break;
     }
-    gfShowTime = reg->ReadBool("ShowTime");
-    gfUseRecLevel = reg->ValueExists("UseRecLvl") ? reg->ReadBool("UseRecLvl") : true;
-    gfPCMSndDev = reg->ValueExists("PCMSndDev") ? StrToInt(reg->ReadString("PCMSndDev")) : 0;
-    gfExtSndDev = reg->ValueExists("ExtSndDev") ? StrToInt(reg->ReadString("ExtSndDev")) : 1;
-    gfPCMDSDevice = reg->ValueExists("PCMDSDev") ? StrToInt(reg->ReadString("PCMDSDev")) : 0;
-    gfEXTDSDevice = reg->ValueExists("EXTDSDev") ? StrToInt(reg->ReadString("EXTDSDev")) : 0;
-    gfDfltTmpDir = reg->ValueExists("DfltTmpDir") ? reg->ReadString("DfltTmpDir") : gfInstallDir;
-    gfDfltWrkDir = reg->ValueExists("DfltWrkDir") ? reg->ReadString("DfltWrkDir") : gfInstallDir;
-    gfOverUSEMem = reg->ValueExists("OverUSEMem") ? reg->ReadBool("OverUSEMem") : false;
+    gfShowTime = readBool("ShowTime", true);
+    gfUseRecLevel = RegReadBoolDef(*reg, "UseRecLvl", true);
+    gfPCMSndDev = RegReadIntTextDef(*reg, "PCMSndDev", 0);
+    gfExtSndDev = RegReadIntTextDef(*reg, "ExtSndDev", 1);
+    gfPCMDSDevice = RegReadIntTextDef(*reg, "PCMDSDev", 0);
+    gfEXTDSDevice = RegReadIntTextDef(*reg, "EXTDSDev", 0);
+    gfDfltTmpDir = RegReadStringDef(*reg, "DfltTmpDir", gfInstallDir);
+    gfDfltWrkDir = RegReadStringDef(*reg, "DfltWrkDir", gfInstallDir);
+    gfOverUSEMem = RegReadBoolDef(*reg, "OverUSEMem", false);
     reg->CloseKey();
 
     // Window layout from the desktop's metrics (twips) and the screen resolution.
@@ -242,7 +262,8 @@ void TMainForm::FormCreate(TObject*) {
     if (!FSettingsHalted) Application->Terminate();
     return;
   }
-  Application->SetHelpFile(gfInstallDir + "/Kelvara2/Kelvara2.hlp");
+  // The help collection (built from help/pages) lives beside the codec libraries.
+  Application->SetHelpFile(gfInstallDir + "/Kelvara2/Kelvara2.qhc");
 
   SetFormStyle(gfOnTop ? fsStayOnTop : fsNormal);
   OnTopItem1->SetChecked(gfOnTop);

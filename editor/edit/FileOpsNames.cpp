@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FalseWarnings.h"
+
 namespace fileops {
 
 std::string InsertBeforeWav(const std::string& Path, const std::string& Text) {
@@ -54,16 +56,9 @@ std::vector<std::string> SeparateOutputNames(const std::string& FileName, const 
   std::vector<std::string> out;
   for (int k = 0; k < NumChannels; ++k) {
     const bool named = k < kMaxExtChannels && ExtChans[k].ChanEnum != 0 && !ExtChans[k].ShrtTxt.empty();
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     const std::string prefix = named ? ExtChans[k].ShrtTxt : "C" + std::to_string(k + 1);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
     out.push_back(folder + prefix + "_" + name);
   }
   return out;

@@ -22,7 +22,7 @@ TFade1::TFade1(TComponent* Owner, TInpChansArrPtr xInpChansArrPtr, Integer xNumC
   SelBtn = Button(this, MultiChanPnl, "SelBtn", "Deselect All", 164, 192, mrNone);
   SelBtn->SetEnabled(false);
   ShowEnable(MultiChanPnl, false);
-  ReductPnl = Panel(this, this, "ReductPnl", 8, 160, 404, 96);
+  ReductPnl = Panel(this, this, "ReductPnl", 8, 160, 404, 94);
   ReductLbl = Label(this, ReductPnl, "ReductLbl", "Select Reduction Value:", 12, 12);
   ReductValEdit = Edit(this, ReductPnl, "ReductValEdit", "100", 8, 180, 8, 80, "Enter New Sample Value ");
   ReductValEdit->SetHelpContext(32);

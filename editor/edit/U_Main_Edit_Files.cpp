@@ -9,6 +9,7 @@
 #include "FileOpsMerge.h"
 #include "FileOpsNames.h"
 #include "FileOpsWalk.h"
+#include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_MergeFle.h"
 #include "U_SpliFile.h"
@@ -24,16 +25,32 @@ std::vector<std::uint8_t> SplitPartHeader(TMainForm& F, std::uint64_t TotalSize)
   return h;
 }
 
-// Writes one part: the patched header, then Size bytes from From of the working stream.
-bool WriteSplitPart(TMainForm& F, const String& Name, std::uint64_t From, std::uint64_t Size,
-                    const char* Caption, const char* Status) {
-  const std::uint32_t hs = F.gfOrigHdr.HdrSize;
-  const auto header = SplitPartHeader(F, hs + Size);
-  TFileOpsProg prog(F, Caption, Status);
-  const auto* mem = static_cast<const std::uint8_t*>(F.gWrkStream->Memory());
-  return FileOpsSaved(
-      SaveFileSafely(Name, {{header.data(), header.size()}, {mem + From, static_cast<std::size_t>(Size)}}));
-}
+// One part on its way to disk. Both targets are checked (their temporaries made) before either
+// part is written, and both parts are written whole before either replaces its file, so a
+// refused or failing part leaves the other file as it was.
+struct TSplitPart {
+  String Name;
+  const char* Step;
+  std::uint64_t From, Size;
+  SafeFileWriter Out;
+
+  // The step and the file that failed, with the system's reason; false.
+  bool Failed() const {
+    MessageBeep(0);
+    const String why = Out.SizeMismatch() ? String("Bad Save Byte Count - File Error!") : String(Out.Error());
+    MessageDlg(String(Step) + " - Aborting !\n\r" + Name + "\n\r" + why, mtError, {mbOK}, 0);
+    return false;
+  }
+  // The patched header, then Size bytes from From of the working stream.
+  bool Write(TMainForm& F, const char* Caption, const char* Status) {
+    const auto header = SplitPartHeader(F, F.gfOrigHdr.HdrSize + Size);
+    TFileOpsProg prog(F, Caption, Status);
+    const auto* mem = static_cast<const std::uint8_t*>(F.gWrkStream->Memory());
+    return (Out.Write(header.data(), header.size()) && Out.Write(mem + From, static_cast<std::size_t>(Size))) ||
+           Failed();
+  }
+  bool Commit(std::uint32_t HdrSize) { return Out.Commit(HdrSize + Size) || Failed(); }
+};
 
 }  // namespace
 
@@ -91,15 +108,24 @@ void TMainForm::SplitTheFile1Click(TObject*) {
     EditRefuse("Not Enough Memory for Splitting Operation 2!\n\rAborting...");
     return;
   }
-  if (!WriteSplitPart(*this, name2, split, size - split, "Creating Second File .......",
-                      "Creating Second File - Please Wait ......."))
-    return;
   if (!FileOpsFits(*this, split)) {
     EditRefuse("Not Enough Memory for Splitting Operation 1!\n\rAborting...");
     return;
   }
-  WriteSplitPart(*this, name1, h.HdrSize, split - h.HdrSize, "Creating First File .......",
-                 "Creating First File - Please Wait .......");
+  TSplitPart second{name2, "Creating Second File", split, size - split, {}};
+  TSplitPart first{name1, "Creating First File", h.HdrSize, split - h.HdrSize, {}};
+  if (!second.Out.Begin(name2)) {
+    second.Failed();
+    return;
+  }
+  if (!first.Out.Begin(name1)) {
+    first.Failed();
+    return;
+  }
+  if (!second.Write(*this, "Creating Second File .......", "Creating Second File - Please Wait .......") ||
+      !first.Write(*this, "Creating First File .......", "Creating First File - Please Wait ......."))
+    return;
+  if (second.Commit(h.HdrSize)) first.Commit(h.HdrSize);
 }
 
 namespace {

@@ -57,10 +57,10 @@ TModIndSmplDlg::TModIndSmplDlg(TComponent* Owner) : TForm(Owner) {
   ModIndCursPosScrlBr = new TScrollBar(this);
   ModIndCursPosScrlBr->SetName("ModIndCursPosScrlBr");
   ModIndCursPosScrlBr->SetParent(this);
-  ModIndCursPosScrlBr->SetBounds(8, 402, 592, 17);
+  ModIndCursPosScrlBr->SetBounds(8, 402, 578, 17);
   ModIndCursPosScrlBr->SetHint("Cursor Pos Scroll Bar");
   ModIndCursPosScrlBr->SetHelpContext(32);
-  ModIndCPosST = StaticText(this, this, "ModIndCPosST", "Cursor Pos:0", 608, 402);
+  ModIndCPosST = StaticText(this, this, "ModIndCPosST", "Cursor Pos:0", 590, 402);  // room for "Cursor Pos: -30"
   ModIndDlgAplyBtn =
       Button(this, this, "ModIndDlgAplyBtn", "Apply", 206, 452, mrNone, "Apply and Show Changes");
   ModIndDlgOKBtn =

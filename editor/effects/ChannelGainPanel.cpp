@@ -1,5 +1,7 @@
 #include "ChannelGainPanel.h"
 
+#include <algorithm>
+
 #include "Graphics.h"
 #include "SysUtils.h"
 
@@ -8,6 +10,7 @@ namespace {
 constexpr int kSlotLeft = 40;
 constexpr int kSlotStep = 38;
 constexpr int kSlotWidth = 35;
+constexpr int kScaleRoom = 40;  // the scale texts right of the last slot
 
 TStaticText* GainText(TWinControl* Parent, const String& Caption, int L, int T, int W) {
   auto* t = new TStaticText(Parent);
@@ -52,13 +55,18 @@ TChannelGainPanel::TChannelGainPanel(TWinControl* Parent, const TChannelGainStyl
   GnDlgPnl->SetCaption("");
   const int sliderTop = 48;
   const int h = sliderTop + Style.SliderHeight + 56;
-  const int w = kSlotLeft + kEffectChannels * kSlotStep + 40;
+  const int natural = kSlotLeft + kEffectChannels * kSlotStep + kScaleRoom;
+  const int step = Style.MaxWidth > 0 && Style.MaxWidth < natural
+                       ? (Style.MaxWidth - kSlotLeft - kScaleRoom) / kEffectChannels
+                       : kSlotStep;
+  const int slot = std::min(kSlotWidth, step - 3);
+  const int w = kSlotLeft + kEffectChannels * step + kScaleRoom;
   GnDlgPnl->SetBounds(8, 8, w, h);
   TitleSTxt = GainText(GnDlgPnl, "Channel Gains:", 8, 6, 120);
   TitleSTxt->SetAlignment(taLeftJustify);
   TitleSTxt->SetHint("Channel gain sliders");
   for (int side = 0; side < 2; ++side) {
-    const int x = side == 0 ? 2 : kSlotLeft + kEffectChannels * kSlotStep;
+    const int x = side == 0 ? 2 : kSlotLeft + kEffectChannels * step;
     for (int k = 0; k < Style.ScaleCount; ++k) {
       const int y = sliderTop + 24 + k * (Style.SliderHeight - 20) / (Style.ScaleCount - 1) - 8;
       GainText(GnDlgPnl, Style.Scale[k], x, y, 36);
@@ -71,8 +79,8 @@ TChannelGainPanel::TChannelGainPanel(TWinControl* Parent, const TChannelGainStyl
     ChPnl[s]->SetParent(GnDlgPnl);
     ChPnl[s]->SetBevelOuter(bvNone);
     ChPnl[s]->SetCaption("");
-    ChPnl[s]->SetBounds(kSlotLeft + s * kSlotStep, 24, kSlotWidth, Style.SliderHeight + 64);
-    ChLSTxt[s] = GainText(ChPnl[s], "Ch" + n, 0, 2, kSlotWidth);
+    ChPnl[s]->SetBounds(kSlotLeft + s * step, 24, slot, Style.SliderHeight + 64);
+    ChLSTxt[s] = GainText(ChPnl[s], "Ch" + n, 0, 2, slot);
     ChLSTxt[s]->SetName("Ch" + n + "LSTxt");
     ChLSTxt[s]->Font()->SetStyle({fsUnderline});
     ChLSTxt[s]->SetHint("Short Channel Label");
@@ -80,14 +88,14 @@ TChannelGainPanel::TChannelGainPanel(TWinControl* Parent, const TChannelGainStyl
     GChTkBr[s]->SetName(String(Style.SliderPrefix) + n + "TkBr");
     GChTkBr[s]->SetParent(ChPnl[s]);
     GChTkBr[s]->SetOrientation(trVertical);
-    GChTkBr[s]->SetBounds(0, 22, kSlotWidth, Style.SliderHeight + 16);
+    GChTkBr[s]->SetBounds(0, 22, slot, Style.SliderHeight + 16);
     GChTkBr[s]->SetRange(Style.Min, Style.Max);
     GChTkBr[s]->SetPageSize(Style.PageSize);
     GChTkBr[s]->SetFrequency(Style.Frequency);
     GChTkBr[s]->SetTickMarks(tmBoth);
     GChTkBr[s]->SetPosition(Style.Start);
     GChTkBr[s]->SetHint("Channel Gain CH" + n);
-    GLvlST[s] = GainText(ChPnl[s], Style.StartLevel, 0, Style.SliderHeight + 42, kSlotWidth);
+    GLvlST[s] = GainText(ChPnl[s], Style.StartLevel, 0, Style.SliderHeight + 42, slot);
     GLvlST[s]->SetName("GLvl" + n + "ST");
     GLvlST[s]->SetHint("Channel Cut/Boost db level");
     GChTkBr[s]->OnChange = [this, s](TObject*) { GChTkBrChange(s); };
@@ -147,4 +155,11 @@ void TChannelGainPanel::UnLkBitBtnClick(TObject*) {
   for (int m = 1; m < kEffectChannels; ++m)
     if (GChTkBr[m]->Enabled()) GChTkBr[m]->SetPosition(pos);
   fNoSkip = true;
+}
+
+void TChannelGainPanel::SetSlotWidth(int Slot, int W) {
+  ChPnl[Slot]->SetWidth(W);
+  for (TControl* c : {static_cast<TControl*>(ChLSTxt[Slot]), static_cast<TControl*>(GChTkBr[Slot]),
+                      static_cast<TControl*>(GLvlST[Slot])})
+    c->SetWidth(W);
 }

@@ -26,11 +26,16 @@ struct TChannelGainStyle {
   const char* Scale[4] = {"300%", "200%", "100%", "0%"};
   int ScaleCount = 4;
   const char* StartLevel = "100";
+  // At most this wide (0: as wide as eight full slots need); narrower slots then share it.
+  int MaxWidth = 0;
 };
 
 class TChannelGainPanel {
  public:
   TChannelGainPanel(TWinControl* Parent, const TChannelGainStyle& Style);
+
+  // Gives slot Slot (0-based) the width W: its panel, label, slider and level text.
+  void SetSlotWidth(int Slot, int W);
 
   TPanel* GnDlgPnl;
   TStaticText* TitleSTxt;

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "U_DS_Infce2.h"
+#include "WinShell.h"
 
 struct TEffectDialog::TParts {
   TWaveOutQueue Queue;
@@ -284,6 +286,7 @@ TEffectLayout TEffectDialog::ChunkLayout(bool Preview) const {
 
 void TEffectDialog::RTPrvBtnClick(TObject*) {
   ResetIndicators();
+  FPreviewChunkRan = false;
   if (gUseSndDev == 3) {
     int checked = 0;
     for (TCheckBox* b : PlayChChkBx) checked += b->Checked() ? 1 : 0;
@@ -387,6 +390,11 @@ Integer TEffectDialog::DoPreviewChunk(Integer Kind) {
   Integer result = 0;
   if (frames > 0) {
     ++FChunksRun;
+    // The later chunks continue the preview's run: a tap of Esc since the last chunk's test
+    // must stop it, so their workers start with the key's latch as it is.
+    std::optional<TKeepKeyLatch> keep;
+    if (FPreviewChunkRan) keep.emplace();
+    FPreviewChunkRan = true;
     if (RunWorker(frames, true, fPrevStream.get())) result = static_cast<Integer>(fPrevStream->Position());
   }
   fFirst = false;
@@ -513,7 +521,13 @@ void TEffectDialog::DSNotifyNow(Integer Index) {
   }
   ++FRefilling;
   Integer got = 0;
-  if (!w.FoundEnd) {
+  const int ba = gWaveFormatExtensible.Format.nBlockAlign;
+  if (!w.FoundEnd && gInpStream != nullptr && gInpStream->Size() - gInpStream->Position() < ba) {
+    // The data ended inside what the ring already holds (a file shorter than the ring): that
+    // still plays, so the quarter turns silent and the end test decides, as after a short
+    // read. Stopping here would cut off the rest of the pre-fill.
+    w.FoundEnd = true;
+  } else if (!w.FoundEnd) {
     got = DoPreviewChunk(2);
     if (got == 0) {
       w.DonePlaying = true;

@@ -145,6 +145,7 @@ class TEffectDialog : public TWaveOutFields, public TDSStreamFields, public TFor
   int FRefilling = 0;
   std::deque<Integer> FHeldNotifies;
   int FChunksRun = 0;
+  bool FPreviewChunkRan = false;  // a chunk of the current preview has run
   bool IsWaveRoute() const { return gUseSndDev == 0 || gUseSndDev == 3; }
   bool IsDSRoute() const { return gUseSndDev == 1 || gUseSndDev == 4; }
   void RouteSetUp();

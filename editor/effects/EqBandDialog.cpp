@@ -79,12 +79,16 @@ TEqBandDialog::TEqBandDialog(TComponent* Owner, const TEqDialogStyle& Style)
   style.Scale[2] = "-15";
   style.ScaleCount = 3;
   style.StartLevel = "0";
+  style.MaxWidth = Style.ClientWidth - (8 + bandWidth + 2) - 4;
   Gains = std::make_unique<TChannelGainPanel>(this, style);
   Gains->GnDlgPnl->SetLeft(8 + bandWidth + 2);
   Gains->GnDlgPnl->SetHelpContext(43);
   for (TTrackBar* t : Gains->GChTkBr) t->SetHelpContext(43);
 
-  EQChSelPnl = EffectPanel(this, "EQChSelPnl", 8, 264, 585, 116);
+  // The panels below the sliders stop short of the button column at the right.
+  const int panelWidth = std::min(585, Style.ClientWidth - 108);
+  EQChSelPnl = EffectPanel(this, "EQChSelPnl", 8, 264, panelWidth, 116);
+  const int boxStep = std::min(70, (panelWidth - 16) / kEffectChannels);
   SelSTxt = EqText(EQChSelPnl, Style.SelText, 8, 8, 160);
   SelSTxt->SetName("SelSTxt");
   SelSTxt->SetAlignment(taLeftJustify);
@@ -94,25 +98,31 @@ TEqBandDialog::TEqBandDialog(TComponent* Owner, const TEqDialogStyle& Style)
     ChChkBx[c]->SetName("Ch" + n + "ChkBx");
     ChChkBx[c]->SetParent(EQChSelPnl);
     ChChkBx[c]->SetCaption("Ch" + n);
-    ChChkBx[c]->SetBounds(8 + c * 70, 30, 66, 20);
+    ChChkBx[c]->SetBounds(8 + c * boxStep, 30, boxStep - 4, 20);
     if (c > 0) ShowEqCtl(ChChkBx[c], false);
   }
 
-  StatPnl->SetBounds(8, 388, 585, 121);
+  StatPnl->SetBounds(8, 388, panelWidth, 121);
   ShowEqCtl(StatPnl, false);
   PrgSTxt->SetCaption("Processing Effect...");
   StpBtn->SetHint(Style.StpHint);
-  PlayChSelPnl->SetBounds(8, 512, 585, 32);
+  PlayChSelPnl->SetBounds(8, 512, panelWidth, 32);
   PlaySelSTxt->SetCaption(Style.PlaySelText);
-  PlaySelSTxt->SetBounds(8, 8, 150, 17);
-  for (int c = 0; c < kEffectChannels; ++c) PlayChChkBx[c]->SetBounds(160 + c * 52, 6, 50, 20);
+  PlaySelSTxt->SetLeft(8);
+  PlaySelSTxt->SetTop(8);
+  PlaySelSTxt->SetAutoSize(true);  // as wide as its text
+  // The play boxes follow their heading and share what is left of the row.
+  const int playLeft = PlaySelSTxt->Left() + PlaySelSTxt->Width() + 8;
+  const int playStep = std::min(52, (panelWidth - playLeft - 4) / kEffectChannels);
+  for (int c = 0; c < kEffectChannels; ++c)
+    PlayChChkBx[c]->SetBounds(playLeft + c * playStep, 6, playStep - 2, 20);
 
-  CntrlPnl = EffectPanel(this, "CntrlPnl", 8, 388, 585, 121);
+  CntrlPnl = EffectPanel(this, "CntrlPnl", 8, 388, panelWidth, 121);
   auto* grp = new TGroupBox(CntrlPnl);
   grp->SetName("GroupBox1");
   grp->SetParent(CntrlPnl);
   grp->SetCaption("Presets: ");
-  grp->SetBounds(8, 8, 400, 100);
+  grp->SetBounds(8, 8, std::min(400, panelWidth - 16), 100);
   EqText(grp, "Current Preset:", 12, 30, 100)->SetAlignment(taLeftJustify);
   CurPrstEdit = new TEdit(grp);
   CurPrstEdit->SetName("CurPrstEdit");
@@ -168,7 +178,7 @@ void TEqBandDialog::LabelChannels(bool Pcm, int PcmChannels, const bool* Present
                                   const std::function<bool(int Slot)>& CheckedExt) {
   TChannelGainPanel& g = *Gains;
   if (Pcm) {
-    g.ChPnl[0]->SetWidth(35);
+    g.SetSlotWidth(0, 35);
     SelSTxt->SetEnabled(false);
     ChChkBx[0]->SetChecked(true);
     ChChkBx[0]->SetEnabled(false);
@@ -179,7 +189,7 @@ void TEqBandDialog::LabelChannels(bool Pcm, int PcmChannels, const bool* Present
       return;
     }
     ShowEqCtl(g.ChPnl[1], true);
-    g.ChPnl[1]->SetWidth(35);
+    g.SetSlotWidth(1, 35);
     g.ChPnl[1]->SetLeft(78);
     g.ChLSTxt[0]->SetCaption("Left");
     g.ChLSTxt[1]->SetCaption("Right");

@@ -1,5 +1,6 @@
 #include "EqPresetPanel.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Dialogs.h"
@@ -47,7 +48,8 @@ TEqPresetPanel::TEqPresetPanel(TWinControl* Parent, const TEqPresetKind& Kind, s
   PrstPnl->SetParent(Parent);
   PrstPnl->SetBevelOuter(bvLowered);
   PrstPnl->SetCaption("");
-  PrstPnl->SetBounds(8, 388, 585, 121);
+  // In place of the controls and the buttons below the sliders, across the dialog.
+  PrstPnl->SetBounds(8, 388, std::min(585, Parent->ClientWidth() - 16), 121);
   PrstLbl = new TLabel(PrstPnl);
   PrstLbl->SetName("PrstLbl");
   PrstLbl->SetParent(PrstPnl);
@@ -75,13 +77,13 @@ TEqPresetPanel::TEqPresetPanel(TWinControl* Parent, const TEqPresetKind& Kind, s
   DfltChkBx->SetParent(PrstPnl);
   DfltChkBx->SetCaption("Set as Default");
   DfltChkBx->SetBounds(8, 60, 150, 20);
-  AddBtn = PresetButton(PrstPnl, "AddBtn", "Add", "Create a preset", 220, 24);
+  AddBtn = PresetButton(PrstPnl, "AddBtn", "Add", "Create a preset", 200, 24);
   UpDateBtn =
-      PresetButton(PrstPnl, "UpDateBtn", "Update", "Update current preset with current vals", 330, 24);
-  SelBtn = PresetButton(PrstPnl, "SelBtn", "Select", "Load preset vals", 440, 24);
-  DelBtn = PresetButton(PrstPnl, "DelBtn", "Delete", "Delete selected preset", 220, 70);
-  DfltBtn = PresetButton(PrstPnl, "DfltBtn", "Set Default", "Set selected preset as default", 330, 70);
-  PrstCnclBtn = PresetButton(PrstPnl, "PrstCnclBtn", "Close/Cancel", "Close preset window", 440, 70);
+      PresetButton(PrstPnl, "UpDateBtn", "Update", "Update current preset with current vals", 302, 24);
+  SelBtn = PresetButton(PrstPnl, "SelBtn", "Select", "Load preset vals", 404, 24);
+  DelBtn = PresetButton(PrstPnl, "DelBtn", "Delete", "Delete selected preset", 200, 70);
+  DfltBtn = PresetButton(PrstPnl, "DfltBtn", "Set Default", "Set selected preset as default", 302, 70);
+  PrstCnclBtn = PresetButton(PrstPnl, "PrstCnclBtn", "Close/Cancel", "Close preset window", 404, 70);
   PrstCnclBtn->SetDefault(true);
   AddBtn->OnClick = [this](TObject* s) { AddBtnClick(s); };
   UpDateBtn->OnClick = [this](TObject* s) { UpDateBtnClick(s); };

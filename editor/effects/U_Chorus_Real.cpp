@@ -46,7 +46,8 @@ TChorus_Real::TChorus_Real(TComponent* Owner) : TEffectDialog(Owner) {
       TChorusRow& r = rows[k];
       const int top = 6 + k * (side == 0 ? 66 : 84);
       r.Title = EffectText(p, r.TitleName, r.Title_, 8, top, 120);
-      r.Value = EffectText(p, r.ValueName, "", 132, top, 100);
+      // On the mix panel the value stops short of the check boxes beside it.
+      r.Value = EffectText(p, r.ValueName, "", 132, top, side == 0 ? 100 : 44);
       r.Bar = EffectSlider(p, r.BarName, 8, top + 18, 272, r.Min, r.Max, r.Page, r.Freq, r.Hint, 12);
       r.Bar->SetHelpContext(64);
     }
@@ -66,13 +67,13 @@ TChorus_Real::TChorus_Real(TComponent* Owner) : TEffectDialog(Owner) {
   InvSwpChkBx1->SetParent(MixPnl1);
   InvSwpChkBx1->SetCaption("Invert Sweep");
   InvSwpChkBx1->SetHint("Invert the echo data");
-  InvSwpChkBx1->SetBounds(180, 90, 100, 17);
+  InvSwpChkBx1->SetBounds(180, 90, 104, 17);
   InvFdBkChkBx1 = new TCheckBox(MixPnl1);
   InvFdBkChkBx1->SetName("InvFdBkChkBx1");
   InvFdBkChkBx1->SetParent(MixPnl1);
   InvFdBkChkBx1->SetCaption("Invert Feedback");
   InvFdBkChkBx1->SetHint("invert the feedback data");
-  InvFdBkChkBx1->SetBounds(160, 174, 120, 17);
+  InvFdBkChkBx1->SetBounds(180, 174, 104, 17);
   for (TControl* c : {static_cast<TControl*>(InvSwpChkBx1), static_cast<TControl*>(InvFdBkChkBx1)})
     c->SetHelpContext(64);
 

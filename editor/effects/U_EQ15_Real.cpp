@@ -62,14 +62,13 @@ void TEQ15_Real::LoadWarnPrty(bool FirstRun) {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
     if (reg.OpenKey(kEq15Presets.Key, FirstRun)) {
-      if (!FirstRun && reg.ValueExists(kEq15WarnPrtyName)) {
-        Word w = 0;
-        reg.ReadBinaryData(kEq15WarnPrtyName, &w, 2);
+      Word w = 0;  // a stored value of another kind or size counts as none
+      if (!FirstRun && RegTryReadBinary(reg, kEq15WarnPrtyName, &w, 2)) {
         Eq15WarnPrtyDecode(w, fShowWarn, fThreadPriority);
         const int high = w >> 8;
         knownPriority = high == 0x00 || high == 0x0F || high == 0xF0;
       } else {
-        const Word w = kEq15WarnPrtyDefault;
+        w = kEq15WarnPrtyDefault;
         reg.WriteBinaryData(kEq15WarnPrtyName, &w, 2);
         fThreadPriority = 4;
         fShowWarn = true;

@@ -26,7 +26,7 @@ TReverb_Real::TReverb_Real(TComponent* Owner) : TEffectDialog(Owner) {
     DlyTrkBr1[k]->SetFrequency(100);
     DlyTrkBr1[k]->SetThumbLength(12);
     DlyTrkBr1[k]->SetHint("Echo " + n + " delay");
-    DlyStatTxt2[k] = EffectText(ReverbCmbPnl1, "Dly" + n + "StatTxt2", "", 248, top, 54);
+    DlyStatTxt2[k] = EffectText(ReverbCmbPnl1, "Dly" + n + "StatTxt2", "", 250, top, 52);
     VolStatTxt1[k] =
         EffectText(ReverbCmbPnl1, "Vol" + n + "StatTxt1", "Comb Filter " + n + " Volume", 304, top, 104);
     VolStatTxt1[k]->SetHint("Echo " + n + " Level");
@@ -40,7 +40,7 @@ TReverb_Real::TReverb_Real(TComponent* Owner) : TEffectDialog(Owner) {
     VolTrkBr1[k]->SetFrequency(10);
     VolTrkBr1[k]->SetThumbLength(12);
     VolTrkBr1[k]->SetHint("Echo " + n + " Level");
-    VolStatTxt2[k] = EffectText(ReverbCmbPnl1, "Vol" + n + "StatTxt2", "", 552, top, 36);
+    VolStatTxt2[k] = EffectText(ReverbCmbPnl1, "Vol" + n + "StatTxt2", "", 554, top, 34);
     for (TControl* c : {static_cast<TControl*>(DlyTrkBr1[k]), static_cast<TControl*>(VolTrkBr1[k])})
       c->SetHelpContext(66);
     DlyTrkBr1[k]->OnChange = [this, k](TObject*) { DlyTrkBr1Change(k); };

@@ -38,9 +38,12 @@ TSetVol_Real::TSetVol_Real(TComponent* Owner) : TEffectDialog(Owner) {
 }
 
 void TSetVol_Real::ShowPlayChannels() {
-  SetClientHeight(505 - 29);
-  StatPnl->SetTop(344 - 29 - 8);
-  PlaceButtons(505 - 29 - 33);
+  // The play channels take the status panel's place; the status panel moves below them and
+  // the buttons below it.
+  StatPnl->SetTop(344);
+  const int buttons = StatPnl->Top() + StatPnl->Height() + 9;
+  PlaceButtons(buttons);
+  SetClientHeight(buttons + 25 + 8);
   ShowCtl(PlayChSelPnl, true);
 }
 

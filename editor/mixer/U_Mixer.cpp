@@ -356,6 +356,10 @@ void TMxrDlg::ShowAbortScreen(Integer Reason) {
   SetClientHeight(66);
   CancelBtn->SetLeft(ClientWidth() / 2 - 38);
   SetPosition(poScreenCenter);
+  // The window is showing: its new size is centred now, not at the next show.
+  const TRect area = Screen->WorkAreaRect();
+  SetLeft(area.Left + (area.Right - area.Left - Width()) / 2);
+  SetTop(area.Top + (area.Bottom - area.Top - Height()) / 2);
 }
 
 void TMxrDlg::FormCloseQuery(TObject*, bool& CanClose) {

@@ -193,8 +193,11 @@ void TMxrDlg::OutPntBx1MouseDown(TObject*, TMouseButton Button, TShiftState, int
   const std::uint64_t f = static_cast<std::uint64_t>(X < 0 ? 0 : X) * MxrOutInfo.HFactor;
   const std::int64_t room =
       MxrOutStream->Size() - MxrOutInfo.HdrSize - static_cast<std::int64_t>(f) * MxrOutInfo.BlockAlign;
-  // Starts count from 1: the column's first frame is frame f + 1.
-  if (room >= MxrChStream[i]->Size()) MxrOutInfo.ChStart[i - 1] = static_cast<std::uint32_t>(f + 1);
+  // The start is the column times HFactor as it stands, although starts count from 1 (the lane
+  // lands one frame before the column's first frame): a one-frame offset loses nothing. Only
+  // column 0 differs: start 0 would end the lane's window one frame early and drop its last
+  // frame from the mix, so it places the lane on the first frame instead.
+  if (room >= MxrChStream[i]->Size()) MxrOutInfo.ChStart[i - 1] = static_cast<std::uint32_t>(f == 0 ? 1 : f);
   OutPntBx1->Repaint();
 }
 

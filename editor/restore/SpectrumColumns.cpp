@@ -6,6 +6,7 @@
 
 #include "RestoreFft.h"
 #include "SampleCodec.h"
+#include "FalseWarnings.h"
 
 float SpecFreqStep(std::uint32_t SampleRate, int N) {
   return static_cast<float>(static_cast<long double>(SampleRate / 2) / static_cast<long double>(N / 2 + 1));
@@ -29,16 +30,9 @@ std::array<std::string, 7> SpecAxisCaptions(std::uint32_t SampleRate) {
       std::snprintf(Buf, sizeof Buf, "%s%.1fk", kLead[i], v);
     Out[i] = Buf;
   }
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   Out[6] = "1";
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   return Out;
 }
 

@@ -6,15 +6,15 @@
 using restore_ui::Make;
 
 TTrackBar* TAutoPopDlg::Row(int Index, const char* Prefix, const char* Caption, int Min, int Max,
-                            TLabel*& Lbl, TEdit*& Edit, const char* EditName) {
+                            TLabel*& Lbl, TEdit*& Edit, const char* EditName, int Scale) {
   const int y = 8 + Index * 66;
   const String p = Prefix;
   Lbl = Make<TLabel>(this, APPnl1, (p + "Lbl1").c_str(), Caption, 12, y, 260, 17);
-  Make<TLabel>(this, APPnl1, (p + "LoLbl1").c_str(), IntToStr(Min), 8, y + 26, 20, 17)
+  Make<TLabel>(this, APPnl1, (p + "LoLbl1").c_str(), IntToStr(Min / Scale), 8, y + 26, 20, 17)
       ->SetAlignment(taRightJustify);
   TTrackBar* t = Make<TTrackBar>(this, APPnl1, (p + "TrkBr1").c_str(), 30, y + 18, 260, 33);
   t->SetRange(Min, Max);
-  Make<TLabel>(this, APPnl1, (p + "HiLbl1").c_str(), IntToStr(Max), 294, y + 26, 24, 17);
+  Make<TLabel>(this, APPnl1, (p + "HiLbl1").c_str(), IntToStr(Max / Scale), 294, y + 26, 24, 17);
   Edit = Make<TEdit>(this, APPnl1, EditName, 330, y + 22, 50, 21);
   Edit->SetReadOnly(true);
   return t;
@@ -31,7 +31,8 @@ void TAutoPopDlg::BuildForm() {
 
   APPnl1 = Make<TPanel>(this, this, "APPnl1", 8, 8, 392, 338);
   APPnl1->SetBevelOuter(bvLowered);
-  APAmpTrkBr1 = Row(0, "APAmp", "Pop Amplitude Threshold:", 10, 100, APAmpLbl1, APAmpEdit1, "APAmpEdit1");
+  APAmpTrkBr1 = Row(0, "APAmp", "Pop Amplitude Threshold:", 10, 100, APAmpLbl1, APAmpEdit1, "APAmpEdit1",
+                    10);  // the ends read in the edit's units: position / 10
   APAmpTrkBr1->SetPageSize(5);
   APAmpTrkBr1->SetFrequency(10);
   APAmpTrkBr1->SetHint("Pop Amplitude Threshold Multiplier");

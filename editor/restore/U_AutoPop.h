@@ -41,5 +41,5 @@ class TAutoPopDlg : public TForm {
  private:
   void BuildForm();
   TTrackBar* Row(int Index, const char* Prefix, const char* Caption, int Min, int Max, TLabel*& Lbl,
-                 TEdit*& Edit, const char* EditName);
+                 TEdit*& Edit, const char* EditName, int Scale = 1);
 };

@@ -105,9 +105,9 @@ TShowFreqDlg::TShowFreqDlg(TComponent* Owner) : TForm(Owner) {
   SetClientWidth(305);
   SetClientHeight(130);
   StaticText1 = Make<TStaticText>(this, this, "StaticText1", "Frequency:", 16, 12, 270, 17);
-  StaticText2 = Make<TStaticText>(this, this, "StaticText2", "Left Channel Magnitude:", 16, 40, 170, 17);
+  StaticText2 = Make<TStaticText>(this, this, "StaticText2", "Left Channel Magnitude:", 16, 40, 174, 17);
   LMagStatTxt = Make<TStaticText>(this, this, "LMagStatTxt", "0", 192, 40, 100, 17);
-  StaticText3 = Make<TStaticText>(this, this, "StaticText3", "Right Channel Magnitude:", 16, 64, 170, 17);
+  StaticText3 = Make<TStaticText>(this, this, "StaticText3", "Right Channel Magnitude:", 16, 64, 174, 17);
   RMagStatTxt = Make<TStaticText>(this, this, "RMagStatTxt", "0", 192, 64, 100, 17);
   for (TControl* c : {static_cast<TControl*>(StaticText2), static_cast<TControl*>(LMagStatTxt),
                       static_cast<TControl*>(StaticText3), static_cast<TControl*>(RMagStatTxt)})

@@ -58,6 +58,7 @@ void THissFlter::BuildForm() {
       0, 3, 384, 17);
   HlpSTxt1 = Make<TStaticText>(
       this, this, "HlpSTxt1", "F1 for Help      Right Click Over Waveforms for Pop Up Menu", 0, 120, 304, 17);
+  for (TStaticText* t : {ClkDrgSTxt1, HlpSTxt1}) t->SetAutoSize(true);
   LockChkBx1 = Make<TCheckBox>(this, this, "LockChkBx1", "Lock Right Channel", 10, 0, 140, 17);
   LockChkBx1->SetChecked(true);
   OKBtn = Make<TButton>(this, this, "OKBtn", "Create Noise Print", 0, 0, 120, 25);
@@ -74,6 +75,7 @@ void THissFlter::BuildForm() {
       this, this, "TraceSTxt2",
       "Top Panel / Traces = Left Channel                  Bottom Panel / Traces = Right Channel", 0, 26, 408,
       17);
+  for (TStaticText* t : {TraceSTxt1, TraceSTxt2}) t->SetAutoSize(true);
   FFTSzRGrp1 = Make<TRadioGroup>(this, this, "FFTSzRGrp1", " FFT Size: ", 4, 0, 260, 40);
   FFTSzRGrp1->SetColumns(4);
   for (const char* s : {"4096", "2048", "1024", "512"}) FFTSzRGrp1->Items()->Add(s);
@@ -81,8 +83,8 @@ void THissFlter::BuildForm() {
   AppBtn1 = Make<TButton>(this, this, "AppBtn1", "Apply Filter", 0, 0, 100, 25);
   AppBtn1->SetModalResult(mrOk);
   HissCntrlPnl1 = Make<TPanel>(this, this, "HissCntrlPnl1", 0, 0, 130, 325);
-  Make<TStaticText>(this, HissCntrlPnl1, "AttnLbl1", "Hiss Attn:", 6, 6, 60, 17);
-  Make<TStaticText>(this, HissCntrlPnl1, "ThrshLbl1", "  Hiss Thresh:", 64, 6, 66, 17);
+  Make<TStaticText>(this, HissCntrlPnl1, "AttnLbl1", "Hiss Attn:", 3, 6, 55, 17);
+  Make<TStaticText>(this, HissCntrlPnl1, "ThrshLbl1", "  Hiss Thresh:", 58, 6, 70, 17);
   AttenTrkBr1 = Make<TTrackBar>(this, HissCntrlPnl1, "AttenTrkBr1", 10, 28, 33, 240);
   AttenTrkBr1->SetOrientation(trVertical);
   AttenTrkBr1->SetRange(0, 15);
@@ -94,8 +96,8 @@ void THissFlter::BuildForm() {
   Make<TStaticText>(this, HissCntrlPnl1, "AttnTopLbl", "0", 44, 28, 20, 17);
   Make<TStaticText>(this, HissCntrlPnl1, "AttnMidLbl", "-7", 44, 140, 20, 17);
   Make<TStaticText>(this, HissCntrlPnl1, "AttnBotLbl", "-15", 44, 252, 20, 17);
-  Make<TStaticText>(this, HissCntrlPnl1, "ThrTopLbl", "+10", 106, 28, 24, 17);
-  Make<TStaticText>(this, HissCntrlPnl1, "ThrBotLbl", "0", 106, 252, 20, 17);
+  Make<TStaticText>(this, HissCntrlPnl1, "ThrTopLbl", "+10", 108, 28, 20, 17);
+  Make<TStaticText>(this, HissCntrlPnl1, "ThrBotLbl", "0", 108, 252, 20, 17);
   AttnSTxt1 = Make<TStaticText>(this, HissCntrlPnl1, "AttnSTxt1", "-9 db", 10, 290, 50, 17);
   ThrshSTxt1 = Make<TStaticText>(this, HissCntrlPnl1, "ThrshSTxt1", "+5 db", 74, 290, 50, 17);
 
@@ -157,10 +159,11 @@ void THissFlter::LayoutMarking() {
   OKBtn->SetBounds(W / 2 - 55, H - 65, 120, 25);
   CancelBtn->SetBounds(W - 97, H - 65, 75, 20);
   LTimeSTxt1->SetBounds(4, 3, 300, 17);
-  ClkDrgSTxt1->SetLeft(W - 388);
+  // The hint lines keep their right ends where the design has them, however wide the font.
+  ClkDrgSTxt1->SetLeft(W - 4 - ClkDrgSTxt1->Width());
   ClkDrgSTxt1->SetTop(3);
   RTimeSTxt1->SetBounds(4, h - 3, 300, 17);
-  HlpSTxt1->SetLeft(W - 307);
+  HlpSTxt1->SetLeft(W - 3 - HlpSTxt1->Width());
   HlpSTxt1->SetTop(h - 3);
   LHissPnl1->SetBounds(4, 20, W - 15, h - 25);
   RHissPnl1->SetBounds(4, h + 15, W - 15, h - 25);
@@ -173,8 +176,8 @@ void THissFlter::LayoutPrint() {
   HissScrlBr1->SetBounds(4, 2 * g + 11, P, 16);
   HissScrlBr1->SetMax(std::max(0, HlfFFTLngth / P));
   HissCntrlPnl1->SetBounds(W - 139, LHissPnl1->Top(), 130, 325);
-  TraceSTxt1->SetLeft((P + 4) / 2 - 188);
-  TraceSTxt2->SetLeft((P + 4) / 2 - 204);
+  TraceSTxt1->SetLeft((P + 4 - TraceSTxt1->Width()) / 2);
+  TraceSTxt2->SetLeft((P + 4 - TraceSTxt2->Width()) / 2);
   FFTSzRGrp1->SetBounds(4, H - 85, 260, 40);
   AppBtn1->SetBounds(W / 2 - 50, H - 75, 100, 25);
   CancelBtn->SetBounds(CancelBtn->Left(), H - 75, 75, 25);

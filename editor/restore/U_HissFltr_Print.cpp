@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "U_HissFltr.h"
 #include "U_Wait.h"
+#include "FalseWarnings.h"
 
 // ---------------------------------------------------------------- THissApplyThread
 
@@ -178,16 +179,9 @@ void THissFlter::AttenTrkBr1Change(TObject*) {
 }
 
 void THissFlter::ThrshLvlTrkBr1Change(TObject*) {
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   ThrshSTxt1->SetCaption("+" + IntToStr(-ThrshLvlTrkBr1->Position()) + " db");
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   CalcThreshold();
   LHissPntBx1->Repaint();
   RHissPntBx1->Repaint();

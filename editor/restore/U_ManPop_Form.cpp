@@ -80,6 +80,7 @@ void TManPopDlg::BuildForm() {
   FixZeroBtn = ManPopButton(this, ManFixPnl, "FixZeroBtn", "Zero", 190, 60, 50);
   FixPopValTrkBr = Make<TTrackBar>(this, ManFixPnl, "FixPopValTrkBr", 8, 92, 234, 33);
   FixPopValTrkBr->SetRange(-32768, 32767);
+  FixPopValTrkBr->SetTickStyle(tsManual);  // one tick at 0, not one per value
   FixPopValTrkBr->SetTick(0);
   SaveBtn = ManPopButton(this, ManFixPnl, "SaveBtn", "Save Changes", 8, 150, 110);
   CancelChgBtn = ManPopButton(this, ManFixPnl, "CancelChgBtn", "Cancel Changes", 130, 150, 110);
@@ -88,9 +89,11 @@ void TManPopDlg::BuildForm() {
   ManPopText(this, FrcValPnl, "FrcValLbl", "Force to Value:", 8, 12, 110);
   FrcValEdit = Make<TEdit>(this, FrcValPnl, "FrcValEdit", 124, 8, 60, 21);
   FrcValEdit->SetReadOnly(true);
+  FrcValEdit->SetText("0");  // the slider's start; moving it to where it is reports nothing
   FrcZeroBtn = ManPopButton(this, FrcValPnl, "FrcZeroBtn", "Zero", 190, 6, 50);
   FrcValTrkBr = Make<TTrackBar>(this, FrcValPnl, "FrcValTrkBr", 8, 40, 234, 33);
   FrcValTrkBr->SetRange(-32768, 32767);
+  FrcValTrkBr->SetTickStyle(tsManual);
   FrcValTrkBr->SetTick(0);
   ApplyBtn = ManPopButton(this, FrcValPnl, "ApplyBtn", "Apply New Value", 8, 110, 110);
   FrcCancelBtn = ManPopButton(this, FrcValPnl, "FrcCancelBtn", "Cancel Change", 130, 110, 110);

@@ -13,6 +13,7 @@
 
 #include "AspiTransport.h"
 #include "AspiVirtualDisc.h"
+#include "FalseWarnings.h"
 
 namespace kvaspi {
 namespace {
@@ -27,14 +28,9 @@ std::uint32_t VdBe(const BYTE* p, int n) {
 void VdPutBe(BYTE* p, std::uint32_t v, int n) {
   // GCC 12 at -O2 in a unity build loses the size of the vector behind p and reports a
   // write past its end.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STORE_SIZE)
   for (int i = n - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<BYTE>(v);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
 }
 
 struct Faults {

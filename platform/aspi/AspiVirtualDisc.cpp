@@ -17,40 +17,58 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The data chunk of a CD-format WAV file; false with a reason for anything else.
-bool VdFindCdAudio(const std::string& File, std::uint64_t& Offset, std::uint64_t& Bytes, std::string& Error) {
-  std::ifstream in(File, std::ios::binary);
+}  // namespace
+
+bool VdFindCdAudio(std::istream& In, std::uint64_t Size, const std::string& File, std::uint64_t& Offset,
+                   std::uint64_t& Bytes, std::string& Error) {
   std::uint8_t riff[12];
-  if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+  if (!In.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0) {
     Error = File + ": not a RIFF WAVE file";
     return false;
   }
-  const std::uint64_t size = fs::file_size(File);
   std::uint64_t pos = 12;
   bool fmtOk = false;
-  while (pos + 8 <= size) {
+  while (pos + 8 <= Size) {
     std::uint8_t ck[16];
-    in.seekg(static_cast<std::streamoff>(pos));
-    if (!in.read(reinterpret_cast<char*>(ck), 8)) break;
+    In.seekg(static_cast<std::streamoff>(pos));
+    if (!In.read(reinterpret_cast<char*>(ck), 8)) break;
     const std::uint32_t len = wave::LoadLE32(ck + 4);
     if (std::memcmp(ck, "fmt ", 4) == 0 && len >= 16) {
-      if (!in.read(reinterpret_cast<char*>(ck), 16)) break;
+      if (!In.read(reinterpret_cast<char*>(ck), 16)) break;
       fmtOk = wave::LoadLE16(ck) == 1 && wave::LoadLE16(ck + 2) == 2 && wave::LoadLE32(ck + 4) == 44100 &&
               wave::LoadLE16(ck + 14) == 16;
     } else if (std::memcmp(ck, "data", 4) == 0) {
       if (!fmtOk) break;
       Offset = pos + 8;
-      Bytes = std::min<std::uint64_t>(len, size - Offset) / 4 * 4;
+      Bytes = std::min<std::uint64_t>(len, Size - Offset) / 4 * 4;
       return true;
     }
-    pos += 8 + len + (len & 1);
+    // 64-bit: a size near 4 GiB must not wrap the step to nothing.
+    pos += 8 + std::uint64_t{len} + (len & 1);
   }
   Error = File + ": not 44,100 Hz 16-bit stereo PCM";
   return false;
 }
 
-}  // namespace
+bool VdReadToc(std::istream& In, const std::string& File, std::uint32_t LeadOut, std::vector<DiscTrack>& Tracks,
+               std::string& Error) {
+  std::string line;
+  while (std::getline(In, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string kind;
+    long long lba = -1;
+    if (!(words >> kind)) continue;
+    if (!(words >> lba) || lba < 0 || lba >= LeadOut || (kind != "audio" && kind != "data") ||
+        (!Tracks.empty() && lba <= Tracks.back().Start)) {
+      Error = File + ": bad line \"" + line + "\"";
+      return false;
+    }
+    Tracks.push_back(DiscTrack{static_cast<std::uint32_t>(lba), kind == "audio"});
+  }
+  return true;
+}
 
 bool VirtualDisc::Load(const std::string& Path, std::string& Error) {
   FTracks.clear();
@@ -80,7 +98,13 @@ bool VirtualDisc::LoadFolder(const std::string& Path, std::string& Error) {
   for (const auto& f : files) {
     Segment s;
     s.File = f;
-    if (!VdFindCdAudio(f, s.FileOffset, s.Bytes, Error)) return false;
+    std::ifstream in(f, std::ios::binary);
+    std::error_code sizeError;
+    const std::uint64_t size = fs::file_size(f, sizeError);
+    if (sizeError || !VdFindCdAudio(in, size, f, s.FileOffset, s.Bytes, Error)) {
+      if (sizeError) Error = f + ": " + sizeError.message();
+      return false;
+    }
     s.DiscOffset = disc;
     FTracks.push_back(DiscTrack{static_cast<std::uint32_t>(disc / kCdSectorBytes), true});
     disc += (s.Bytes + kCdSectorBytes - 1) / kCdSectorBytes * kCdSectorBytes;
@@ -97,20 +121,7 @@ bool VirtualDisc::LoadImage(const std::string& Path, std::string& Error) {
   std::string toc = fs::path(Path).replace_extension(".toc").string();
   if (!fs::exists(toc)) toc = Path + ".toc";
   std::ifstream in(toc);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    std::string kind;
-    long long lba = -1;
-    if (!(words >> kind)) continue;
-    if (!(words >> lba) || lba < 0 || lba >= FLeadOut || (kind != "audio" && kind != "data") ||
-        (!FTracks.empty() && lba <= FTracks.back().Start)) {
-      Error = toc + ": bad line \"" + line + "\"";
-      return false;
-    }
-    FTracks.push_back(DiscTrack{static_cast<std::uint32_t>(lba), kind == "audio"});
-  }
+  if (!VdReadToc(in, toc, FLeadOut, FTracks, Error)) return false;
   if (FTracks.empty() && FLeadOut > 0) FTracks.push_back(DiscTrack{0, true});
   if (FTracks.empty()) {
     Error = Path + ": empty image";

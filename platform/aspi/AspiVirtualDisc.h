@@ -5,6 +5,7 @@
 // Sectors are read from the files on demand. Internal to platform_aspi.
 #pragma once
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ struct DiscTrack {
   std::uint32_t Start = 0;  // first sector (LBA)
   bool Audio = true;
 };
+
+// The data chunk of a CD-format WAV file of Size bytes read from In (named File in messages):
+// its offset and whole frames of bytes; false with a reason for anything else.
+bool VdFindCdAudio(std::istream& In, std::uint64_t Size, const std::string& File, std::uint64_t& Offset,
+                   std::uint64_t& Bytes, std::string& Error);
+// The tracks a TOC text lists (appended to Tracks, each starting before LeadOut and after the
+// one before); false with the first bad line.
+bool VdReadToc(std::istream& In, const std::string& File, std::uint32_t LeadOut, std::vector<DiscTrack>& Tracks,
+               std::string& Error);
 
 class VirtualDisc {
  public:

@@ -222,8 +222,7 @@ bool ParseKeyLine(std::string_view line, RegKey& root, RegKey*& current, std::st
   std::string_view path = line.substr(1, line.size() - 2);
   if (!StartsWithNoCase(path, kRootName)) return (error = "key outside HKEY_CURRENT_USER", false);
   path.remove_prefix(kRootName.size());
-  RegKey* key = &root;
-  std::size_t depth = 0;
+  std::vector<std::string> parts;
   if (!path.empty()) {
     if (path[0] != '\\') return (error = "key outside HKEY_CURRENT_USER", false);
     path.remove_prefix(1);
@@ -231,13 +230,14 @@ bool ParseKeyLine(std::string_view line, RegKey& root, RegKey*& current, std::st
       const std::size_t cut = path.find('\\');
       const std::string_view part = path.substr(0, cut);
       if (!ValidKeyName(part)) return (error = "bad key name", false);
-      if (++depth > kMaxKeyDepth) return (error = "key nested too deep", false);
-      key = &key->Subkey(part);
+      if (parts.size() >= kMaxKeyDepth) return (error = "key nested too deep", false);
+      parts.emplace_back(part);
       if (cut == std::string_view::npos) break;
       path.remove_prefix(cut + 1);
     }
   }
-  current = key;
+  // Made only once the whole line is good: a skipped line leaves no keys behind.
+  current = &root.Make(parts);
   return true;
 }
 
@@ -401,10 +401,14 @@ bool ValidKeyName(std::string_view name) {
   return !name.empty() && !HasControlChar(name) && name.find('\\') == std::string_view::npos;
 }
 
-bool ParseRegFile(std::string_view text, RegKey& root, std::string* error) {
-  std::string why;
+namespace {
+
+// Strict: the first line not in the format ends the read. Keeping: that line is skipped (the
+// values after a skipped key line with it, having no key to go to) and the read goes on.
+bool ParseLines(std::string_view text, RegKey& root, bool keeping, RegParseProblem& first) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool headerSeen = false;
+  bool clean = true;
   RegKey* current = nullptr;
   std::size_t lineNo = 0;
   std::size_t pos = 0;
@@ -417,23 +421,29 @@ bool ParseRegFile(std::string_view text, RegKey& root, std::string* error) {
     ++lineNo;
     return true;
   };
+  const auto problem = [&](std::size_t at, std::string_view line, std::string why) {
+    if (clean) first = RegParseProblem{at, std::string(line), std::move(why)};
+    clean = false;
+  };
   std::string_view raw;
   while (nextLine(raw)) {
     std::string_view line = TrimLeft(raw);
     if (line.empty() || line[0] == ';') continue;
     if (!headerSeen) {
-      if (line != "REGEDIT4" && line != "Windows Registry Editor Version 5.00") {
-        why = "missing header";
-        break;
-      }
       headerSeen = true;
-      continue;
+      if (line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00") continue;
+      problem(lineNo, line, "missing header");
+      if (!keeping) break;
     }
+    const std::size_t at = lineNo;
+    const std::string_view shown = line;
+    std::string why;
     bool ok;
     if (line[0] == '[') {
       ok = ParseKeyLine(line, root, current, why);
+      if (!ok) current = nullptr;
     } else if (line[0] == '"' || line[0] == '@') {
-      // A byte list goes on over following lines while a line ends with "\".
+      // A byte list goes on over following lines while a line ends with "\\".
       std::string joined;
       if (line.back() == '\\') {
         joined = std::string(line.substr(0, line.size() - 1));
@@ -451,14 +461,29 @@ bool ParseRegFile(std::string_view text, RegKey& root, std::string* error) {
       why = "unrecognised line";
       ok = false;
     }
-    if (!ok) break;
+    if (!ok) {
+      problem(at, shown, std::move(why));
+      if (!keeping) break;
+    }
   }
-  if (why.empty() && !headerSeen) why = "missing header";
-  if (!why.empty()) {
-    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
-    return false;
-  }
-  return true;
+  if (!headerSeen) problem(lineNo, {}, "missing header");
+  return clean;
+}
+
+}  // namespace
+
+bool ParseRegFile(std::string_view text, RegKey& root, std::string* error) {
+  RegParseProblem first;
+  if (ParseLines(text, root, false, first)) return true;
+  if (error) *error = "line " + std::to_string(first.line) + ": " + first.why;
+  return false;
+}
+
+bool ParseRegFileKeeping(std::string_view text, RegKey& root, RegParseProblem* problem) {
+  RegParseProblem first;
+  if (ParseLines(text, root, true, first)) return true;
+  if (problem) *problem = std::move(first);
+  return false;
 }
 
 std::string FormatRegFile(const RegKey& root) {

@@ -65,6 +65,18 @@ bool ValidKeyName(std::string_view name);
 // with a reason, for anything not in the format; nothing in the text can crash it.
 bool ParseRegFile(std::string_view text, RegKey& root, std::string* error);
 
+// A line a reading skipped: its number (from 1), its text and why it was skipped.
+struct RegParseProblem {
+  std::size_t line = 0;
+  std::string text;
+  std::string why;
+};
+
+// Reads every line that is in the format into `root`, as an import does, skipping the others
+// (and the values under a skipped key line). False when a line was skipped; `problem` then
+// describes the first.
+bool ParseRegFileKeeping(std::string_view text, RegKey& root, RegParseProblem* problem);
+
 // The file text of a whole tree: every key in sorted order (the root only when it
 // holds values), each followed by a blank line.
 std::string FormatRegFile(const RegKey& root);

@@ -15,8 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "SafeFileWriter.h"
+#include "FalseWarnings.h"
 
 namespace kvreg {
 
@@ -54,6 +56,8 @@ struct Store {
   std::unique_ptr<RegKey> tree = std::make_unique<RegKey>();
   std::vector<Change> pending;
   std::vector<ProviderEntry> providers;
+  bool readable = true;  // false: the file is there but the system refused its reading
+  std::string notice;   // a file set aside, until the program has told the user
 };
 
 Store& TheStore() {
@@ -163,33 +167,67 @@ class FileLock {
   int fd_ = -1;
 };
 
-// Moves a file that cannot be parsed out of the way as HKCU.reg.bad, .bad.1, .bad.2, ...:
-// never over an earlier one, which may be the copy the user wants back.
-void KeepAside(const std::string& path) {
+// Writes `text` as the new file through a unique temporary beside it (a symbolic link's
+// target is replaced; the file's mode is kept; a new file is the user's alone).
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  SafeFileWriter out;
+  if (out.Begin(path, 0600) && out.Write(text.data(), text.size()) && out.Commit(text.size())) return true;
+  std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), out.Error().c_str());
+  return false;
+}
+
+std::string AsideName(const std::string& path, int n) {
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
+  return path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+  KV_FALSE_WARNINGS_END
+}
+
+// Keeps the file as it is under HKCU.reg.bad, .bad.1, .bad.2, ...: never over an earlier one,
+// which may be the copy the user wants back. A second name for the file where the file system
+// allows it (the file stays in place until its replacement is complete), else a rename.
+// The name taken, or "" with `why`.
+std::string SetAside(const std::string& path, bool& linked, std::string& why) {
   for (int n = 0; n < 1000; ++n) {
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-    const std::string bad = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    int r = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE);
-    if (r != 0 && errno == EINVAL) {  // a file system without the flag: a new link cannot replace either
-      r = ::link(path.c_str(), bad.c_str());
-      if (r == 0) ::unlink(path.c_str());
-    }
-    if (r == 0) {
-      std::fprintf(stderr, "registry: %s could not be parsed; kept as %s\n", path.c_str(), bad.c_str());
-      return;
-    }
+    const std::string bad = AsideName(path, n);
+    linked = ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (linked) return bad;
+    if (errno == EEXIST) continue;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0) return bad;
     if (errno != EEXIST) break;
   }
-  std::fprintf(stderr, "registry: %s could not be parsed nor kept aside: %s\n", path.c_str(),
-               std::strerror(errno));
+  why = std::strerror(errno);
+  return {};
+}
+
+std::string Clip(std::string text) {
+  constexpr std::size_t kMax = 80;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+  return text;
+}
+
+// The file is not in the format throughout: what could be read is `kept`; the original is set
+// aside and `kept` written in its place (so it is set aside once, by one program). The note for
+// the user is left in `notice`.
+void SetAsideAndKeep(const std::string& path, const RegKey& kept, const std::string& reason, std::string& notice) {
+  bool linked = false;
+  std::string why;
+  const std::string bad = SetAside(path, linked, why);
+  if (bad.empty()) {
+    std::fprintf(stderr, "registry: %s (%s) could not be set aside: %s\n", path.c_str(), reason.c_str(),
+                 why.c_str());
+    return;
+  }
+  const bool written = ReplaceFile(path, FormatRegFile(kept));
+  if (!written && linked) {
+    ::unlink(bad.c_str());  // the original is still in place; the next start tries again
+    return;
+  }
+  std::fprintf(stderr, "registry: %s: %s; the original is kept as %s\n", path.c_str(), reason.c_str(),
+               bad.c_str());
+  notice = "The settings file\n" + path + "\ncould not be read whole (" + reason +
+           ").\n\nThe original was set aside as\n" + bad + "\nand every setting that could be read was kept.";
 }
 
 void ReportUnreadable(const std::string& path, const std::string& why) {
@@ -197,35 +235,49 @@ void ReportUnreadable(const std::string& path, const std::string& why) {
                why.c_str());
 }
 
-// Reads the file into a fresh tree. A file that is not in the format is kept aside (under
-// the file lock, after reading it once more) and the tree starts empty. An unreadable file
+// Parses what it can of a file that was read; the reason for the user when a line was skipped.
+bool ParseKeeping(ReadResult r, const std::string& text, RegKey& tree, std::string& reason) {
+  if (r != ReadResult::Ok) {
+    reason = "larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
+    return false;
+  }
+  RegParseProblem problem;
+  if (ParseRegFileKeeping(text, tree, &problem)) return true;
+  reason = problem.line == 0 ? problem.why : "line " + std::to_string(problem.line) + ": " + problem.why;
+  if (!problem.text.empty()) reason += ": " + Clip(problem.text);
+  return false;
+}
+
+// Reads the file into a fresh tree. A file with lines not in the format keeps the lines that
+// are, and is set aside (under the file lock, after reading it once more). An unreadable file
 // gives an empty tree and `readable` false.
-std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock, bool& readable) {
-  std::string text, why;
+std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock, bool& readable, std::string& notice) {
+  std::string text, why, reason;
   auto tree = std::make_unique<RegKey>();
   readable = true;
   ReadResult r = ReadFile(path, text, why);
-  if (r == ReadResult::Ok && ParseRegFile(text, *tree, nullptr)) return tree;
   if (r == ReadResult::Missing) return tree;
   if (r == ReadResult::Unreadable) {
     ReportUnreadable(path, why);
     readable = false;
-    return std::make_unique<RegKey>();
+    return tree;
   }
+  if (ParseKeeping(r, text, *tree, reason)) return tree;
   std::unique_ptr<FileLock> lock;
   if (!haveLock) {
     lock = std::make_unique<FileLock>(path);
     tree = std::make_unique<RegKey>();
     r = ReadFile(path, text, why);  // another program may have just replaced it
-    if (r == ReadResult::Missing || (r == ReadResult::Ok && ParseRegFile(text, *tree, nullptr))) return tree;
+    if (r == ReadResult::Missing) return tree;
     if (r == ReadResult::Unreadable) {
       ReportUnreadable(path, why);
       readable = false;
-      return std::make_unique<RegKey>();
+      return tree;
     }
+    if (ParseKeeping(r, text, *tree, reason)) return tree;
   }
-  KeepAside(path);
-  return std::make_unique<RegKey>();
+  SetAsideAndKeep(path, *tree, reason, notice);
+  return tree;
 }
 
 void Apply(RegKey& tree, const Change& c) {
@@ -250,8 +302,7 @@ void Apply(RegKey& tree, const Change& c) {
 void Load(Store& s) {
   s.path = CurrentPath(s);
   s.sig = StatSig(s.path);  // taken first: a change made during the read shows next time
-  bool readable = true;
-  s.tree = LoadTree(s.path, false, readable);
+  s.tree = LoadTree(s.path, false, s.readable, s.notice);
   for (const auto& c : s.pending) Apply(*s.tree, c);
   s.loaded = true;
 }
@@ -264,15 +315,6 @@ void Record(Store& s, Change c) {
   EnsureLoaded(s);
   Apply(*s.tree, c);
   s.pending.push_back(std::move(c));
-}
-
-// Writes `text` as the new file through a unique temporary beside it (a symbolic link's
-// target is replaced; the file's mode is kept; a new file is the user's alone).
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  SafeFileWriter out;
-  if (out.Begin(path, 0600) && out.Write(text.data(), text.size()) && out.Commit(text.size())) return true;
-  std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), out.Error().c_str());
-  return false;
 }
 
 bool IsUnder(const Path& longer, const Path& shorter) {
@@ -452,7 +494,7 @@ bool Flush() {
   FileLock fileLock(path);
   if (!fileLock.ok()) return false;
   bool readable = true;
-  std::unique_ptr<RegKey> tree = LoadTree(path, true, readable);
+  std::unique_ptr<RegKey> tree = LoadTree(path, true, readable, s.notice);
   if (!readable) return false;  // never written over: the file may hold what the user needs
   for (const auto& c : s.pending) Apply(*tree, c);
   const std::string text = FormatRegFile(*tree);
@@ -470,8 +512,22 @@ bool Flush() {
   s.path = path;
   s.sig = StatSig(path);
   s.loaded = true;
+  s.readable = true;
   s.pending.clear();
   return true;
+}
+
+std::string TakeNotice() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return std::exchange(s.notice, std::string());
+}
+
+bool FileReadable() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  EnsureLoaded(s);
+  return s.readable;
 }
 
 std::string FilePath() {
@@ -486,6 +542,7 @@ void SetFilePath(const std::string& path) {
   s.pathOverride = path;
   s.loaded = false;
   s.pending.clear();
+  s.notice.clear();
   s.tree = std::make_unique<RegKey>();
 }
 
@@ -494,6 +551,7 @@ void Reset() {
   std::lock_guard lock(s.mu);
   s.loaded = false;
   s.pending.clear();
+  s.notice.clear();
   s.tree = std::make_unique<RegKey>();
 }
 

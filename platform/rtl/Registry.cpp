@@ -4,6 +4,7 @@
 
 #include "RegStore.h"
 #include "StringList.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -288,6 +289,41 @@ void RegisterRegistryProvider(HKEY Root, const String& KeyPath, TRegistryProvide
 bool RegistryFlush() { return kvreg::Flush(); }
 
 String RegistryFilePath() { return kvreg::FilePath(); }
+
+String RegReadStringDef(TRegistry& Reg, const String& Name, const String& Default) {
+  const TRegDataType t = Reg.GetDataType(Name);
+  return t == rdString || t == rdExpandString ? Reg.ReadString(Name) : Default;
+}
+
+bool RegTryReadIntText(TRegistry& Reg, const String& Name, Integer& Value) {
+  const TRegDataType t = Reg.GetDataType(Name);
+  return (t == rdString || t == rdExpandString) && TryStrToInt(Reg.ReadString(Name), Value);
+}
+
+Integer RegReadIntTextDef(TRegistry& Reg, const String& Name, Integer Default) {
+  Integer v = 0;
+  return RegTryReadIntText(Reg, Name, v) ? v : Default;
+}
+
+bool RegTryReadInteger(TRegistry& Reg, const String& Name, Integer& Value) {
+  if (Reg.GetDataType(Name) != rdInteger || Reg.GetDataSize(Name) != 4) return false;
+  Value = Reg.ReadInteger(Name);
+  return true;
+}
+
+bool RegReadBoolDef(TRegistry& Reg, const String& Name, bool Default) {
+  Integer v = 0;
+  return RegTryReadInteger(Reg, Name, v) ? v != 0 : Default;
+}
+
+bool RegTryReadBinary(TRegistry& Reg, const String& Name, void* Buffer, Integer Size) {
+  if (Reg.GetDataType(Name) != rdBinary || Reg.GetDataSize(Name) != Size) return false;
+  return Reg.ReadBinaryData(Name, Buffer, Size) == Size;
+}
+
+String RegistryTakeNotice() { return kvreg::TakeNotice(); }
+
+bool RegistryFileReadable() { return kvreg::FileReadable(); }
 
 void RegistrySetFileForTests(const String& Path) { kvreg::SetFilePath(Path); }
 

@@ -108,6 +108,21 @@ void RegisterRegistryProvider(HKEY Root, const String& KeyPath, TRegistryProvide
 // could not be written, the changes staying pending.
 bool RegistryFlush();
 String RegistryFilePath();
+// Once per event, the text telling the user that the settings file was set aside (which file,
+// as what, and the first line that could not be read); "" when there is none. The program
+// shows it on screen.
+String RegistryTakeNotice();
+// False while the settings file exists and the system refuses its reading.
+bool RegistryFileReadable();
+
+// Reads of stored settings that take a value of another kind, or a text that is no number,
+// as absent: never throwing, they give the default (or false) instead.
+String RegReadStringDef(TRegistry& Reg, const String& Name, const String& Default);
+bool RegTryReadIntText(TRegistry& Reg, const String& Name, Integer& Value);  // decimal text
+Integer RegReadIntTextDef(TRegistry& Reg, const String& Name, Integer Default);
+bool RegTryReadInteger(TRegistry& Reg, const String& Name, Integer& Value);  // a 32-bit value
+bool RegReadBoolDef(TRegistry& Reg, const String& Name, bool Default);
+bool RegTryReadBinary(TRegistry& Reg, const String& Name, void* Buffer, Integer Size);  // exactly Size bytes
 
 // Test hooks: point the store at another file ("" = the default; pending changes are
 // dropped), forget the in-memory state and pending changes, remove every provider.

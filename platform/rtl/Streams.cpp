@@ -238,17 +238,22 @@ TFileStream::TFileStream(const String& FileName, Word Mode) : FFileName(FileName
   }
   FCanRead = create || (Mode & 3) != fmOpenWrite;
   FCanWrite = create || (Mode & 3) != fmOpenRead;
-  FHandle = ::open(FileName.c_str(), flags, 0666);
+  // Never waits: a FIFO or a device in a file's place is refused, not read.
+  FHandle = ::open(FileName.c_str(), flags | O_NONBLOCK, 0666);
+  String reason;
   if (FHandle >= 0) {
     struct stat st {};
-    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(FHandle, &st) == 0 && !S_ISREG(st.st_mode)) {
+      reason = S_ISDIR(st.st_mode) ? SysErrorMessage(EISDIR) : String("Not a regular file");
       ::close(FHandle);
       FHandle = -1;
-      errno = EISDIR;
+    } else {
+      ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
     }
+  } else {
+    reason = SysErrorMessage(errno);
   }
   if (FHandle < 0) {
-    const String reason = SysErrorMessage(errno);
     if (create) throw EFCreateError("Cannot create file \"" + FileName + "\". " + reason);
     throw EFOpenError("Cannot open file \"" + FileName + "\". " + reason);
   }

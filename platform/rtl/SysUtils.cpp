@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "FalseWarnings.h"
+
 // ---- strings ----
 
 Integer Length(const String& S) { return static_cast<Integer>(S.size()); }
@@ -294,16 +296,9 @@ String ExpandFileName(const String& FileName) {
   }
   String r;
   for (const auto& p : parts) r += PathDelim + p;
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   if (r.empty()) r = "/";
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   if (path.back() == PathDelim && r != "/") r += PathDelim;
   return r;
 }
@@ -361,6 +356,20 @@ String GetCurrentDir() {
     buf.resize(buf.size() * 2);
   }
   return String(buf.data());
+}
+
+String ProgramFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return String();
+  buf[n] = '\0';
+  return ExtractFileDir(String(buf));
+}
+
+String ProgramInstallDir() {
+  const String folder = ProgramFolder();
+  const String above = ExtractFileDir(folder);
+  return above.empty() || above == folder ? String() : above;
 }
 
 bool SetCurrentDir(const String& Dir) { return ::chdir(Dir.c_str()) == 0; }

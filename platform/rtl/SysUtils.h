@@ -142,6 +142,11 @@ bool DeleteFile(const String& FileName);
 bool RenameFile(const String& OldName, const String& NewName);
 Int64 FileSizeOf(const String& FileName);  // -1 when it cannot be read
 String GetCurrentDir();
+// The folder the running program was started from (its file's folder); "" when unknown.
+String ProgramFolder();
+// The install folder a program installed as <InstallDir>/<name>/<program> lives in: the folder
+// above ProgramFolder(); "" when unknown.
+String ProgramInstallDir();
 bool SetCurrentDir(const String& Dir);
 String SysErrorMessage(int ErrorCode);  // the system's text for an errno value
 

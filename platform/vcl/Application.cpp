@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "WinApi.h"
+#include "internal/HelpViewer.h"
 #include "internal/KeyRouter.h"
 #include "internal/QtBridge.h"
 #include "internal/VclLoop.h"
@@ -62,15 +63,21 @@ std::function<void(const THelpRequest&)>& HelpHookRef() {
   static std::function<void(const THelpRequest&)> h;
   return h;
 }
+bool gHelpHookThenShows = false;
 
 }  // namespace
 
 namespace vclloop {
 
-void PushModal(TCustomForm* Form) { ModalStack().push_back(Form); }
+void PushModal(TCustomForm* Form) {
+  ModalStack().push_back(Form);
+  vclhelp::FollowModal();
+}
 void PopModal(TCustomForm* Form) {
   auto& s = ModalStack();
+  const auto was = s.size();
   s.erase(std::remove(s.begin(), s.end(), Form), s.end());
+  if (s.size() != was) vclhelp::FollowModal();
 }
 int ModalDepth() { return static_cast<int>(ModalStack().size()); }
 TCustomForm* TopModal() { return ModalStack().empty() ? nullptr : ModalStack().back(); }
@@ -170,15 +177,20 @@ bool TApplication::HelpContext(int Context) { return HelpCommand(HELP_CONTEXT, C
 bool TApplication::HelpCommand(int Command, long Data) {
   if (HelpHookRef()) {
     HelpHookRef()(THelpRequest{Command, Data, FHelpFile});
+    if (!gHelpHookThenShows) return true;
+  }
+  if (Command == HELP_QUIT) {
+    vclhelp::Quit();
     return true;
   }
-  if (Command == HELP_QUIT) return true;
-  if (!FHelpShown) {
-    FHelpShown = true;
-    String text = "Help is not available: the help file is not installed.";
-    if (!FHelpFile.empty()) text += "\n\r" + FHelpFile;
-    MessageBox(text, FTitle, MB_OK | MB_ICONINFORMATION);
-  }
+  const int context = Command == HELP_CONTEXT && Data > 0 ? static_cast<int>(Data) : 0;
+  const QString reason = vclhelp::Show(vclq::QStr(FHelpFile), context);
+  if (reason.isEmpty()) return true;
+  // Said at every request that fails: the help may have been installed in between.
+  String text = "Help is not available: the help file cannot be opened.";
+  if (!FHelpFile.empty()) text += "\n\r" + FHelpFile;
+  text += "\n\r" + vclq::FromQ(reason);
+  MessageBox(text, FTitle, MB_OK | MB_ICONINFORMATION);
   return false;
 }
 
@@ -287,7 +299,10 @@ void Halt(int ExitCode) {
 }
 
 void SetHaltHook(std::function<void(int)> Hook) { HaltHookRef() = std::move(Hook); }
-void SetHelpHook(std::function<void(const THelpRequest&)> Hook) { HelpHookRef() = std::move(Hook); }
+void SetHelpHook(std::function<void(const THelpRequest&)> Hook, bool ThenShow) {
+  HelpHookRef() = std::move(Hook);
+  gHelpHookThenShows = ThenShow;
+}
 
 void VclRegisterWindowMetrics();
 
@@ -330,6 +345,7 @@ int VclMain(int& argc, char** argv, const std::function<int()>& Body) {
 }
 
 void VclFinalize() {
+  vclhelp::Quit();
   delete Application;
   Application = nullptr;
   while (Screen && Screen->FormCount() > 0) delete Screen->Forms(Screen->FormCount() - 1);

@@ -3,6 +3,7 @@
 
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "internal/QtBridge.h"
 
@@ -67,20 +68,25 @@ void TCheckListBox::DoResize() {
   if (FColumns > 0) ApplyGrid();
 }
 
-// Columns: the list flows top to bottom and wraps into cells of a fixed grid.
+// Columns: the items stand in a grid of Columns cells a row, read left to right, so every
+// column shows whatever the list's height (a list filled top to bottom would keep a short
+// list in its first column).
 void TCheckListBox::ApplyGrid() {
   QListWidget* l = ChkList(this);
-  const int h = FItemHeight > 0 ? FItemHeight : l->fontMetrics().height() + 2;
+  const int h = FItemHeight > 0 ? FItemHeight : l->fontMetrics().height() + 4;
   if (FColumns > 0) {
-    l->setFlow(QListView::TopToBottom);
+    l->setFlow(QListView::LeftToRight);
     l->setWrapping(true);
     l->setResizeMode(QListView::Adjust);
-    const int w = (l->viewport()->width() > 0 ? l->viewport()->width() : Width()) / FColumns;
+    // From the control's width (the viewport follows it only once shown); the view wraps a row
+    // short of its width, keeping room for a vertical scroll bar.
+    const int room = Width() - 2 * l->frameWidth() - l->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+    const int w = room / FColumns;
     l->setGridSize(QSize(w > 1 ? w : 1, h));
   } else {
     l->setFlow(QListView::TopToBottom);
     l->setWrapping(false);
-    l->setGridSize(FItemHeight > 0 ? QSize(l->viewport()->width(), h) : QSize());
+    l->setGridSize(FItemHeight > 0 ? QSize(Width() - 2 * l->frameWidth(), h) : QSize());
   }
   l->setUniformItemSizes(FItemHeight > 0);
 }

@@ -10,8 +10,8 @@ class TCheckListBox : public TListBox {
   bool ItemEnabled(int Index) const;
   void SetItemEnabled(int Index, bool Value);
   TNotifyEvent OnClickCheck;  // the user toggled a check box
-  // Items fill Columns columns top to bottom (0: one column that scrolls); each row is
-  // ItemHeight pixels high when it is above 0.
+  // Items stand in Columns columns, Columns to a row (0: one column that scrolls); each row
+  // is ItemHeight pixels high when it is above 0.
   int Columns() const { return FColumns; }
   void SetColumns(int Value);
   int ItemHeight() const { return FItemHeight; }

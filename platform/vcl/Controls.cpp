@@ -16,6 +16,8 @@
 namespace {
 
 const char* const kControlProperty = "kvControl";
+// Set on a widget whose mouse tracking the control turned on (see SetWidget).
+const char* const kTrackedProperty = "kvTracksMoves";
 
 // One filter for every control widget: mouse, double click and resize.
 class ControlsWidgetFilter : public QObject {
@@ -40,7 +42,9 @@ class ControlsWidgetFilter : public QObject {
         auto* me = static_cast<QMouseEvent*>(ev);
         const QPoint p = me->position().toPoint();
         if (c->Enabled()) c->DoMouseMove(vclq::ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
-        return false;
+        // A move without a button reaches such a widget only through the tracking the control
+        // turned on: the widget itself never expects it, and it goes to no parent control.
+        return me->buttons() == Qt::NoButton && w->property(kTrackedProperty).toBool();
       }
       case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(ev);
@@ -116,6 +120,11 @@ void SetWidget(TControl* Control, QWidget* Widget, QWidget* Client) {
   impl->Client = Client ? Client : Widget;
   Widget->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(Control)));
   Widget->installEventFilter(TheWidgetFilter());
+  // Every control hears the mouse move over it, a button held or not.
+  if (!Widget->hasMouseTracking()) {
+    Widget->setMouseTracking(true);
+    Widget->setProperty(kTrackedProperty, true);
+  }
   if (Client && Client != Widget) {
     if (auto* wc = dynamic_cast<TWinControl*>(Control)) {
       Client->installEventFilter(new ControlsClientFilter(wc));

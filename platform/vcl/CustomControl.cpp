@@ -10,7 +10,6 @@ TCustomControl::~TCustomControl() { delete FSurface; }
 void TCustomControl::PaintsItself() {
   if (FSurface != nullptr) return;
   auto* w = new QWidget;
-  w->setMouseTracking(true);  // moves without a button reach MouseMove (hover effects)
   vclq::SetWidget(this, w);
   FSurface = new TPaintSurface(
       this, [this] { Paint(); }, [this] { return Color(); });

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "Menus.h"
@@ -225,9 +226,15 @@ void TCustomForm::ApplyWindowFlags() {
     }
   }
   if (FFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
-  const bool vis = w->isVisible();
+  if (w->isVisible() && w->windowHandle() != nullptr) {
+    // A shown window changes its hints in place. Setting the widget's flags would replace
+    // its native window by a new one, which stays unpainted and at its old place until the
+    // event loop runs again: never, while a worker started right after runs.
+    w->overrideWindowFlags(f);
+    w->windowHandle()->setFlags(f);
+    return;
+  }
   w->setWindowFlags(f);
-  if (vis) w->show();
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {

@@ -178,8 +178,10 @@ class TApplication : public TComponent {
   const String& Hint() const { return FHint; }
   void SetHint(const String& Value);
 
-  // Help (no help engine here): the first call of a session says, in a message box, that
-  // the help file is not installed; every call goes to the help hook when one is set.
+  // Help on the collection HelpFile, in one help window that stays usable beside modal
+  // forms: HELP_CONTEXT shows the topic of a help context id, HELP_FINDER and HELP_CONTENTS
+  // the contents, HELP_QUIT closes the window. A collection that cannot be opened is said,
+  // with its path and the reason, in a message box at every request; the call returns False.
   bool HelpContext(int Context);
   bool HelpCommand(int Command, long Data);
 
@@ -205,7 +207,6 @@ class TApplication : public TComponent {
   int FHintPause = 500;
   int FHintHidePause = 2500;
   bool FTerminated = false;
-  bool FHelpShown = false;
   TCustomForm* FMainForm = nullptr;
   HWND FHandle = nullptr;
 };
@@ -246,15 +247,15 @@ extern TScreen* Screen;
 void Halt(int ExitCode = 0);
 void SetHaltHook(std::function<void(int ExitCode)> Hook);
 
-// Test hooks. The help hook receives every help call (the box saying that help is not
-// installed is then not shown). The modal hook runs inside ShowModal after OnShow and
-// OnActivate; when it leaves ModalResult set, the modal loop does not wait for input.
+// Test hooks. The help hook receives every help call; the help itself then runs only with
+// ThenShow. The modal hook runs inside ShowModal after OnShow and OnActivate; when it
+// leaves ModalResult set, the modal loop does not wait for input.
 struct THelpRequest {
   int Command;
   long Data;
   String HelpFile;
 };
-void SetHelpHook(std::function<void(const THelpRequest&)> Hook);
+void SetHelpHook(std::function<void(const THelpRequest&)> Hook, bool ThenShow = false);
 void SetModalHook(std::function<void(TCustomForm* Form)> Hook);
 
 // Set-up of the class library on the user-interface thread, after the QApplication exists:

@@ -3,12 +3,17 @@
 #include "Graphics.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "internal/QtGraphics.h"
 
@@ -128,6 +133,39 @@ void TBrush::Assign(const TBrush& Source) {
 // ---- Qt helpers ----
 namespace vclqt {
 
+namespace {
+
+// The forms' pixel sizes were laid out for narrow proportional screen fonts whose average
+// letter is about 0.52 of the em; the free fonts found here are wider. A proportional font
+// is narrowed (never widened) to that average so texts fit the controls they were sized for.
+constexpr double kDesignedAverageOfEm = 0.52;
+
+int NarrowingStretch(const QFont& Font) {
+  using Key = std::tuple<QString, int, bool, bool>;
+  static std::mutex lock;
+  static std::map<Key, int> known;
+  const Key key{Font.family(), Font.pixelSize(), Font.bold(), Font.italic()};
+  const std::lock_guard<std::mutex> hold(lock);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const double wanted = kDesignedAverageOfEm * Font.pixelSize() * alphabet.size();
+  int stretch = 100;
+  if (!QFontInfo(Font).fixedPitch()) {
+    // Twice: a narrower face of the family may be picked after the first guess.
+    for (int pass = 0; pass < 2; ++pass) {
+      QFont probe(Font);
+      probe.setStretch(stretch);
+      const double width = QFontMetricsF(probe).horizontalAdvance(alphabet);
+      if (width <= wanted + 0.5) break;
+      stretch = std::max(50, static_cast<int>(stretch * wanted / width));
+    }
+  }
+  known.emplace(key, stretch);
+  return stretch;
+}
+
+}  // namespace
+
 QFont ToQFont(const TFont& Font) {
   QFont f(QString::fromStdString(Font.Name()));
   const int h = Font.Height();
@@ -138,6 +176,7 @@ QFont ToQFont(const TFont& Font) {
   f.setStrikeOut(Font.Style().Contains(fsStrikeOut));
   if (Font.Pitch() == fpFixed) f.setFixedPitch(true);
   f.setStyleHint(Font.Pitch() == fpFixed ? QFont::TypeWriter : QFont::SansSerif);
+  if (Font.Pitch() != fpFixed) f.setStretch(NarrowingStretch(f));
   return f;
 }
 

@@ -127,45 +127,48 @@ bool TMemo::WantsKey(Word Key) const { return Key == VK_RETURN && FWantReturns; 
 
 // ---------------------------------------------------------------- TComboBox
 
-struct TComboBox::ItemsImpl : public TControlStrings::Listener {
-  explicit ItemsImpl(TComboBox* c) : Combo(c), Strings(this) {}
-  TComboBox* Combo;
-  TControlStrings Strings;
+namespace {
+QComboBox* ComboOf(const TControl* c) { return ListWidget<QComboBox>(c); }
+QListWidget* ListOf(const TControl* c) { return ListWidget<QListWidget>(c); }
+}  // namespace
 
-  QComboBox* W() const { return ListWidget<QComboBox>(Combo); }
-  // Adding items never selects one (Qt would select the first).
-  void KeepIndex(int index) {
-    const QSignalBlocker block(W());
-    W()->setCurrentIndex(index);
-  }
-  void ItemInserted(int Index, const String& S) override {
-    const int cur = Combo->ItemIndex();
-    const QString text = W()->isEditable() ? W()->currentText() : QString();
-    {
-      const QSignalBlocker block(W());
-      W()->insertItem(Index, vclq::QStr(S));
-    }
-    KeepIndex(cur < 0 ? -1 : (cur >= Index ? cur + 1 : cur));
-    if (W()->isEditable() && cur < 0) {
-      const QSignalBlocker block(W());
-      W()->setEditText(text);
-    }
-  }
-  void ItemDeleted(int Index) override {
-    const QSignalBlocker block(W());
-    W()->removeItem(Index);
-  }
-  void ItemChanged(int Index, const String& S) override {
-    const QSignalBlocker block(W());
-    W()->setItemText(Index, vclq::QStr(S));
-  }
-  void ItemsCleared() override {
-    const QSignalBlocker block(W());
-    W()->clear();
-  }
-};
+// Adding items never selects one (Qt would select the first).
+void TComboBox::KeepIndex(int Index) {
+  const QSignalBlocker block(ComboOf(this));
+  ComboOf(this)->setCurrentIndex(Index);
+}
 
-TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(new ItemsImpl(this)) {
+void TComboBox::ItemInserted(int Index, const String& S) {
+  QComboBox* c = ComboOf(this);
+  const int cur = ItemIndex();
+  const QString text = c->isEditable() ? c->currentText() : QString();
+  {
+    const QSignalBlocker block(c);
+    c->insertItem(Index, vclq::QStr(S));
+  }
+  KeepIndex(cur < 0 ? -1 : (cur >= Index ? cur + 1 : cur));
+  if (c->isEditable() && cur < 0) {
+    const QSignalBlocker block(c);
+    c->setEditText(text);
+  }
+}
+
+void TComboBox::ItemDeleted(int Index) {
+  const QSignalBlocker block(ComboOf(this));
+  ComboOf(this)->removeItem(Index);
+}
+
+void TComboBox::ItemChanged(int Index, const String& S) {
+  const QSignalBlocker block(ComboOf(this));
+  ComboOf(this)->setItemText(Index, vclq::QStr(S));
+}
+
+void TComboBox::ItemsCleared() {
+  const QSignalBlocker block(ComboOf(this));
+  ComboOf(this)->clear();
+}
+
+TComboBox::TComboBox(TComponent* AOwner) : TCustomListControl(AOwner) {
   auto* c = new QComboBox;
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);
@@ -188,15 +191,11 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(new Items
   }
 }
 
-TComboBox::~TComboBox() = default;
-
-TStrings* TComboBox::Items() const { return &FItems->Strings; }
-
 int TComboBox::ItemIndex() const { return ListWidget<QComboBox>(this)->currentIndex(); }
 
 void TComboBox::SetItemIndex(int Value) {
   if (Value < -1 || Value >= Items()->Count()) Value = -1;
-  FItems->KeepIndex(Value);
+  KeepIndex(Value);
   if (Value < 0 && ListWidget<QComboBox>(this)->isEditable()) {
     const QSignalBlocker block(ListWidget<QComboBox>(this));
     ListWidget<QComboBox>(this)->setEditText(QString());
@@ -236,35 +235,29 @@ void TComboBox::SetDropDownCount(int Value) {
   ListWidget<QComboBox>(this)->setMaxVisibleItems(std::max(1, Value));
 }
 
-void TComboBox::Clear() { Items()->Clear(); }
-
 // ---------------------------------------------------------------- TListBox
 
-struct TListBox::ItemsImpl : public TControlStrings::Listener {
-  explicit ItemsImpl(TListBox* l) : List(l), Strings(this) {}
-  TListBox* List;
-  TControlStrings Strings;
+void TListBox::ItemInserted(int Index, const String& S) {
+  const QSignalBlocker block(ListOf(this));
+  ListOf(this)->insertItem(Index, vclq::QStr(S));
+}
 
-  QListWidget* W() const { return ListWidget<QListWidget>(List); }
-  void ItemInserted(int Index, const String& S) override {
-    const QSignalBlocker block(W());
-    W()->insertItem(Index, vclq::QStr(S));
-  }
-  void ItemDeleted(int Index) override {
-    const QSignalBlocker block(W());
-    delete W()->takeItem(Index);
-  }
-  void ItemChanged(int Index, const String& S) override {
-    const QSignalBlocker block(W());
-    W()->item(Index)->setText(vclq::QStr(S));
-  }
-  void ItemsCleared() override {
-    const QSignalBlocker block(W());
-    W()->clear();
-  }
-};
+void TListBox::ItemDeleted(int Index) {
+  const QSignalBlocker block(ListOf(this));
+  delete ListOf(this)->takeItem(Index);
+}
 
-TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(new ItemsImpl(this)) {
+void TListBox::ItemChanged(int Index, const String& S) {
+  const QSignalBlocker block(ListOf(this));
+  ListOf(this)->item(Index)->setText(vclq::QStr(S));
+}
+
+void TListBox::ItemsCleared() {
+  const QSignalBlocker block(ListOf(this));
+  ListOf(this)->clear();
+}
+
+TListBox::TListBox(TComponent* AOwner) : TCustomListControl(AOwner) {
   auto* l = new QListWidget;
   vclq::SetWidget(this, l);
   SetTabStop(true);
@@ -272,10 +265,6 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(new ItemsIm
   // Only the user's selection changes arrive here (the setters block them): OnClick.
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] { Click(); });
 }
-
-TListBox::~TListBox() = default;
-
-TStrings* TListBox::Items() const { return &FItems->Strings; }
 
 int TListBox::ItemIndex() const { return ListWidget<QListWidget>(this)->currentRow(); }
 
@@ -327,5 +316,3 @@ void TListBox::SetTopIndex(int Value) {
   QListWidget* l = ListWidget<QListWidget>(this);
   if (QListWidgetItem* it = l->item(Value)) l->scrollToItem(it, QAbstractItemView::PositionAtTop);
 }
-
-void TListBox::Clear() { Items()->Clear(); }

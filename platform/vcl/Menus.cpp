@@ -15,6 +15,7 @@
 
 #include "Forms.h"
 #include "internal/QtBridge.h"
+#include "FalseWarnings.h"
 
 struct TMenuItemImpl {
   QPointer<QAction> Action;
@@ -45,16 +46,9 @@ const MenuKeyName kMenuKeyNames[] = {
 
 String MenuKeyText(Word key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return String(1, static_cast<char>(key));
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   if (key >= VK_F1 && key <= VK_F12) return "F" + std::to_string(key - VK_F1 + 1);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   for (const auto& n : kMenuKeyNames) {
     if (n.Key == key) return n.Name;
   }
@@ -104,16 +98,9 @@ TShortCut TextToShortCut(const String& Text) {
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return mods | static_cast<Word>(c);
   }
   for (int f = 1; f <= 12; ++f) {
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     if (MenuSameText(rest, ("F" + std::to_string(f)).c_str())) return mods | static_cast<Word>(VK_F1 + f - 1);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   }
   for (const auto& n : kMenuKeyNames) {
     if (MenuSameText(rest, n.Name)) return mods | n.Key;

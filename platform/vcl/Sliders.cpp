@@ -64,17 +64,21 @@ class SlTrackWidget : public QSlider {
     const bool horiz = orientation() == Qt::Horizontal;
     const bool near = FOwner->TickMarks() != tmBottomRight;  // top or left side
     const bool far = FOwner->TickMarks() != tmTopLeft;
+    // Ticks of 3 pixels stand 2 pixels beside the thumb, as the class library draws them, so
+    // that texts placed next to the bar keep clear of them.
+    const auto along = [](int Edge, int Step, int Limit) { return std::clamp(Edge + Step, 0, Limit); };
     for (int v : ticks) {
       opt.sliderPosition = v;
       opt.sliderValue = v;
-      const QPoint c =
-          style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this).center();
+      const QRect h = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+      const QPoint c = h.center();
       if (horiz) {
-        if (near) p.drawLine(c.x(), 0, c.x(), 3);
-        if (far) p.drawLine(c.x(), height() - 4, c.x(), height() - 1);
+        if (near) p.drawLine(c.x(), along(h.top(), -5, height() - 1), c.x(), along(h.top(), -3, height() - 1));
+        if (far)
+          p.drawLine(c.x(), along(h.bottom(), 3, height() - 1), c.x(), along(h.bottom(), 5, height() - 1));
       } else {
-        if (near) p.drawLine(0, c.y(), 3, c.y());
-        if (far) p.drawLine(width() - 4, c.y(), width() - 1, c.y());
+        if (near) p.drawLine(along(h.left(), -5, width() - 1), c.y(), along(h.left(), -3, width() - 1), c.y());
+        if (far) p.drawLine(along(h.right(), 3, width() - 1), c.y(), along(h.right(), 5, width() - 1), c.y());
       }
     }
   }

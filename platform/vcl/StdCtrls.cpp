@@ -394,6 +394,15 @@ void TEdit::SetSelLength(int Value) {
   e->setSelection(e->cursorPosition(), Value);
 }
 void TEdit::SelectAll() { StdWidget<QLineEdit>(this)->selectAll(); }
+void TEdit::SetColor(TColor Value) {
+  TControl::SetColor(Value);
+  QLineEdit* e = StdWidget<QLineEdit>(this);
+  QPalette pal = e->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    pal.setColor(g, QPalette::Base, vclqt::ToQColor(Value));
+  e->setPalette(pal);
+}
+
 void TEdit::SetPasswordChar(char Value) {
   FPasswordChar = Value;
   StdWidget<QLineEdit>(this)->setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);

@@ -180,6 +180,7 @@ class TEdit : public TWinControl {
   void SetCharCase(TEditCharCase Value) { FCharCase = Value; }
   char PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char Value);
+  void SetColor(TColor Value) override;  // the box's background
   TNotifyEvent OnChange;
 
  protected:
@@ -227,15 +228,29 @@ class TMemo : public TWinControl {
   TScrollStyle FScrollBars = ssNone;
 };
 
+// A windowed control showing a string list it mirrors (combo box, list box): Items, Clear
+// and the selected item; a derived control puts each change of the list into its widget.
+class TCustomListControl : public TWinControl, protected TControlStrings::Listener {
+ public:
+  TStrings* Items() const { return &FItemStrings; }
+  virtual int ItemIndex() const = 0;
+  virtual void SetItemIndex(int Value) = 0;  // fires nothing
+  void Clear() { FItemStrings.Clear(); }
+
+ protected:
+  explicit TCustomListControl(TComponent* AOwner) : TWinControl(AOwner), FItemStrings(this) {}
+
+ private:
+  mutable TControlStrings FItemStrings;
+};
+
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
-class TComboBox : public TWinControl {
+class TComboBox : public TCustomListControl {
  public:
   explicit TComboBox(TComponent* AOwner);
-  ~TComboBox() override;
-  TStrings* Items() const;
-  int ItemIndex() const;
-  void SetItemIndex(int Value);  // fires nothing
+  int ItemIndex() const override;
+  void SetItemIndex(int Value) override;
   TComboBoxStyle Style() const { return FStyle; }
   void SetStyle(TComboBoxStyle Value);
   String Text() const override;
@@ -243,27 +258,27 @@ class TComboBox : public TWinControl {
   int DropDownCount() const { return FDropDownCount; }
   void SetDropDownCount(int Value);
   bool Sorted() const { return false; }
-  void Clear();
   TNotifyEvent OnChange;  // the user changed the text or the selection
   TNotifyEvent OnSelect;  // the user picked an item
 
  protected:
   String GetText() const override { return Text(); }
+  void ItemInserted(int Index, const String& S) override;
+  void ItemDeleted(int Index) override;
+  void ItemChanged(int Index, const String& S) override;
+  void ItemsCleared() override;
 
  private:
-  struct ItemsImpl;
-  std::unique_ptr<ItemsImpl> FItems;
+  void KeepIndex(int Index);
   TComboBoxStyle FStyle = csDropDown;
   int FDropDownCount = 8;
 };
 
-class TListBox : public TWinControl {
+class TListBox : public TCustomListControl {
  public:
   explicit TListBox(TComponent* AOwner);
-  ~TListBox() override;
-  TStrings* Items() const;
-  int ItemIndex() const;
-  void SetItemIndex(int Value);  // fires nothing
+  int ItemIndex() const override;
+  void SetItemIndex(int Value) override;
   bool MultiSelect() const { return FMultiSelect; }
   void SetMultiSelect(bool Value);
   bool Selected(int Index) const;
@@ -272,11 +287,12 @@ class TListBox : public TWinControl {
   int Count() const { return Items()->Count(); }
   int TopIndex() const;
   void SetTopIndex(int Value);
-  void Clear();
   bool ClicksNatively() const override { return true; }
 
  protected:
-  struct ItemsImpl;
-  std::unique_ptr<ItemsImpl> FItems;
+  void ItemInserted(int Index, const String& S) override;
+  void ItemDeleted(int Index) override;
+  void ItemChanged(int Index, const String& S) override;
+  void ItemsCleared() override;
   bool FMultiSelect = false;
 };

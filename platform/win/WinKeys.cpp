@@ -145,6 +145,14 @@ void KvTestPressEscape() {
 
 void KvClearKeyLatch() { WkeyEsc().pressed.store(false); }
 
+namespace {
+thread_local bool tWkeyKept = false;
+}  // namespace
+
+TKeepKeyLatch::TKeepKeyLatch() : FOuter(tWkeyKept) { tWkeyKept = true; }
+TKeepKeyLatch::~TKeepKeyLatch() { tWkeyKept = FOuter; }
+bool KvKeyLatchKept() { return tWkeyKept; }
+
 SHORT GetAsyncKeyState(int VKey) {
   if (VKey != VK_ESCAPE) return 0;
   WkeyLatch& k = WkeyEsc();

@@ -49,8 +49,11 @@ void WmsgWake() {
 
 void PlatformInitialize() {
   SetMainThread();
-  // An Esc that closed a dialog must not stop the next run: each worker starts unlatched.
-  SetThreadStartHook([] { KvClearKeyLatch(); });
+  // An Esc that closed a dialog must not stop the next run: each run's first worker starts
+  // unlatched; the later workers of a run keep a press made since its last test.
+  SetThreadStartHook([] {
+    if (!KvKeyLatchKept()) KvClearKeyLatch();
+  });
   KvStartKeyWatcher();
 }
 

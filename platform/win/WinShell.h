@@ -46,6 +46,20 @@ void KvInjectKey(int VKey, bool Down);
 void KvTestPressEscape();
 // Clears the "pressed since" latch (the thread-start hook calls it).
 void KvClearKeyLatch();
+// While one lives, threads that this thread starts keep the latch: a worker that continues a
+// run (the next chunk of a preview) must still see a press made since the run's last test.
+class TKeepKeyLatch {
+ public:
+  TKeepKeyLatch();
+  ~TKeepKeyLatch();
+  TKeepKeyLatch(const TKeepKeyLatch&) = delete;
+  TKeepKeyLatch& operator=(const TKeepKeyLatch&) = delete;
+
+ private:
+  bool FOuter;
+};
+// True inside a TKeepKeyLatch of the calling thread.
+bool KvKeyLatchKept();
 // True once the X watcher receives raw key events (false without a display or XInput2).
 bool KvKeyWatcherRunning();
 

@@ -183,18 +183,21 @@ TId3v1Fields ReadId3v1(const std::uint8_t* Block) {
   f.Artist = TagText(Block, 33, 30);
   f.Album = TagText(Block, 63, 30);
   f.Comment = TagText(Block, 97, 30);
-  int year = 0;
-  bool digits = true;
-  for (int k = 0; k < 4; ++k) {
-    const std::uint8_t c = Block[93 + k];
-    if (c < '0' || c > '9') digits = false;
-    year = year * 10 + (c - '0');
-  }
-  f.Year = digits && year >= 1900 && year <= 2100 ? std::string(reinterpret_cast<const char*>(Block + 93), 4)
-                                                  : std::string("0000");
+  const std::string year(reinterpret_cast<const char*>(Block + 93), 4);
+  f.Year = Id3v1YearValid(year) ? year : std::string("0000");
   f.Genre = Block[127];
   f.Track = Block[126] >= 128 ? 0 : Block[126];
   return f;
+}
+
+bool Id3v1YearValid(std::string_view Year) {
+  if (Year.size() != 4) return false;
+  int year = 0;
+  for (const char c : Year) {
+    if (c < '0' || c > '9') return false;
+    year = year * 10 + (c - '0');
+  }
+  return year >= 1900 && year <= 2100;
 }
 
 TId3v1Fields UntaggedFields(std::string_view Path) {

@@ -24,6 +24,8 @@ bool Id3v1Present(const std::uint8_t* Block);
 // or less, the comment over bytes 97..126, the year "0000" unless 1900..2100, the track 0 when
 // its byte is 128 or more.
 TId3v1Fields ReadId3v1(const std::uint8_t* Block);
+// A year the reader takes as it stands: four decimal digits from 1900 to 2100.
+bool Id3v1YearValid(std::string_view Year);
 // What a file without a tag shows: the file name (folder removed) cut before its first ".",
 // artist and album "None", year "0000", genre 255.
 TId3v1Fields UntaggedFields(std::string_view Path);

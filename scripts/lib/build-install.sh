@@ -23,7 +23,7 @@ kv_build_and_install() {
 
   if [ ! -f "$build/build.ninja" ] || [ ! -f "$configured_stamp" ] ||
      [ "${BASH_SOURCE[0]}" -nt "$configured_stamp" ]; then
-    # -O2: GCC 12 raises false -Werror=restrict warnings at -O3 in the string helpers.
+    # -O2: GCC 12 raises false warnings at -O3 in the inlined string helpers.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON -DBUILD_TESTING=OFF \
       -DKV_BENCH=OFF >/dev/null

@@ -160,7 +160,8 @@ TEST_F(DriveTableTest, RegistryRoundTripAndActiveDriveInRange) {
   EXPECT_TRUE(q.ASPIPost);
   EXPECT_EQ(Msg.Shown, std::vector<String>{"E:page 0x2A read error"});  // no drive answers at 1:2:3
 
-  // Out-of-range ordinals keep the field; a value that is not a number raises.
+  // Out-of-range ordinals keep the field; a value missing, of another kind or not a number
+  // keeps it as well.
   {
     TRegistry r;
     r.SetRootKey(HKEY_CURRENT_USER);
@@ -174,7 +175,17 @@ TEST_F(DriveTableTest, RegistryRoundTripAndActiveDriveInRange) {
     EXPECT_EQ(keep.DrvTbl.RdMethod, TRdMethod::MMC);
     EXPECT_EQ(keep.DrvTbl.SetSpd, TSetSpd::SpdMMC);
     r.WriteString("RS", "x");
-    EXPECT_THROW(ReadDriveEntry(r, keep), EConvertError);
+    r.WriteString("Post", "1");
+    r.WriteInteger("IDStr", 3);
+    r.DeleteValue("OfEnd");
+    TCDRomParams fresh;
+    fresh.OffsEnd = 9;
+    ReadDriveEntry(r, fresh);
+    EXPECT_EQ(fresh.ReadSect, 26);
+    EXPECT_FALSE(fresh.ASPIPost);
+    EXPECT_EQ(fresh.CDRomIDStr, "UNKNOWN");
+    EXPECT_EQ(fresh.OffsEnd, 9);
+    EXPECT_EQ(fresh.OffsStrt, -3);
   }
 }
 

@@ -1,7 +1,10 @@
 // "Rip CD to WAV" through the launcher with the virtual drive: the track list, ripping byte
-// for byte (defaults, jitter, failing sectors), eject and load, no drive, no library, settings
-// that could not progress, and a command that never completes.
+// for byte (defaults, jitter, failing sectors), eject and load, no drive, no library, bad
+// stored values, settings that could not progress, and a command that never completes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "RipTestSupport.h"
 #include "WinKernel.h"
@@ -128,14 +131,29 @@ TEST_F(RipTest, NoDriveGivesTheMessageAndNoDialog) {
   Form->Rip1Click(nullptr);
 }
 
-TEST_F(RipTest, UnreadableDriveTableRaisesOutOfTheCreation) {
+// A stored drive value or active drive that is not a number, or of another kind, counts as
+// absent: a new drive's value; the dialog opens, and storing the entry writes good values.
+TEST_F(RipTest, BadStoredDriveValuesCountAsAbsent) {
   UseDisc({100});
   ExpectDialog([](ModalHandle&, TRipperDlg*) {});
   Form->Rip1Click(nullptr);  // detects and stores the table
   SetRegString(CdRomSubKey(0), "RS", "x");
-  Driver->expectMessage("'x' is not a valid integer value");
+  SetRegString(CdRomSubKey(0), "Jttr", "yes");
+  SetRegString(kCdRomDataKey, "ActCD", "zz");
+  ExpectDialog([](ModalHandle& h, TRipperDlg* d) {
+    h.click(d->SetBtn1);
+    EXPECT_EQ(d->RdSctEdit1->Text(), "26");
+    EXPECT_TRUE(d->JtrChkBx1->Checked());
+    h.click(d->OKBtn);
+  });
   Form->Rip1Click(nullptr);
-  EXPECT_EQ(AspiLib.Module, nullptr);  // the library was released
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(CdRomSubKey(0), false));
+  EXPECT_EQ(reg.ReadString("RS"), "26");
+  EXPECT_EQ(reg.ReadInteger("Jttr"), 1);
+  ASSERT_TRUE(reg.OpenKey(kCdRomDataKey, false));
+  EXPECT_EQ(reg.ReadString("ActCD"), "0");
 }
 
 TEST_F(RipTest, MissingLibraryGivesItsMessage) {
@@ -172,6 +190,29 @@ TEST_F(RipTest, UncreatableFileStopsTheRip) {
   Driver->expectSaveDialog(Dir + "/no/such/folder/x.wav");
   Driver->expectMessage("Can NOT create file");
   Form->Rip1Click(nullptr);
+}
+
+// A write the system stops half-way (as a full disk does) names the file and the reason, and
+// leaves no file behind.
+TEST_F(RipTest, AFailedWriteNamesTheFileAndTheReason) {
+  UseDisc({100});
+  const std::string target = Dir + "/full.wav";
+  ExpectDialog([&](ModalHandle& h, TRipperDlg* d) {
+    SelectTracks(d, {0});
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 65536;  // the track is 235,200 bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    h.click(d->RipTkBtn1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+  });
+  Driver->expectSaveDialog(target);
+  Driver->expectMessage("Wav File Write Error - Aborting\n\r" + target + "\n\rFile too large");
+  Form->Rip1Click(nullptr);
+  EXPECT_FALSE(FileExists(target));
 }
 
 // The transport waits 10 seconds for a command, then aborts it; the dialog goes on.

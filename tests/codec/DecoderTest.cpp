@@ -124,16 +124,18 @@ TEST_P(Hordel2OtherEncoder, DecodesToWhatMpg123Gives) {
   EXPECT_EQ(got.rate, static_cast<int>(want.sampleRate));
   const std::vector<std::int32_t> ws = want.Samples();
   ASSERT_EQ(got.samples.size(), ws.size());
-  // The same decoding; its command line rounds a rare sample of some layouts the other way.
-  int worst = 0;
-  for (std::size_t i = 0; i < ws.size(); ++i) worst = std::max(worst, std::abs(ws[i] - got.samples[i]));
-  EXPECT_LE(worst, 1);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < ws.size(); ++i) differ += ws[i] != got.samples[i] ? 1 : 0;
+  EXPECT_EQ(differ, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Hordel2OtherEncoder,
                          ::testing::Values(OtherEncoderCase{"cbr128", 2, 44100, {"-b", "128"}},
                                            OtherEncoderCase{"vbr", 2, 44100, {"-V", "4"}},
                                            OtherEncoderCase{"mpeg2mono", 1, 22050, {"-b", "48"}},
+                                           // Rate low enough for the delay to reach past the first frame,
+                                           // with room in that frame for the gapless tag.
+                                           OtherEncoderCase{"mpeg2monogapless", 1, 22050, {"-b", "64"}},
                                            OtherEncoderCase{"mpeg25", 1, 11025, {"-b", "32"}},
                                            OtherEncoderCase{"cbr128cut", 2, 44100, {"-b", "128"}, true},
                                            OtherEncoderCase{"vbrcut", 2, 44100, {"-V", "4"}, true},

@@ -1,10 +1,12 @@
 // Hormat2 through dlopen: identity, round trips through Hordel2, every layout the editor holds,
 // the window's modes with their answers, cancelling and the errors it reports.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -227,6 +229,37 @@ TEST(Hormat2, FailuresAreReportedInItsOwnWindowAndReturnMinusOne) {
   // Nothing but the inputs and the log was left behind.
   EXPECT_EQ(EntriesIn(dir), 3u);
   EXPECT_EQ(access(longName.substr(0, 255).c_str(), F_OK), -1);
+}
+
+// A refused destination and a write the system stops half-way (a full disk) name the file
+// and give the system's reason.
+TEST(Hormat2, WriteFailuresNameTheFileAndTheReason) {
+  const std::string dir = KvMakeTempSubdir("codec-write");
+  const std::string log = dir + "/messages.txt";
+  const std::string good = WriteSineWav("write-good", 2, 44100, 88200, 440.0, 0.4);
+  const std::string refused = dir + "/no/such/d.mp3";
+  EXPECT_EQ(RunEncoder(2, good, refused, "log=" + log), kEncError);
+  EXPECT_NE(ReadText(log).find("Can not create the MP3 file " + refused + ".\nNo such file or directory"),
+            std::string::npos)
+      << ReadText(log);
+  std::filesystem::remove(log);
+  const std::string full = dir + "/full.mp3";
+  {
+    // No file of this process may grow past 16 KiB while it lives: refused as by a full disk.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = RunEncoder(2, good, full, "log=" + log);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(result, kEncError);
+  }
+  EXPECT_NE(ReadText(log).find("Writing the MP3 file failed.\n" + full + "\nFile too large"), std::string::npos)
+      << ReadText(log);
+  EXPECT_FALSE(std::filesystem::exists(full));
 }
 
 TEST(Hormat2, AFinishedEncodingReplacesTheNamedFileAndKeepsItsMode) {

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "CnvrtDlgModel.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -185,16 +186,9 @@ TEST(CnvrtDlgModel, EverySlotSkippedIsRefused) {
   EXPECT_TRUE(p.Shown.empty());
   EXPECT_FALSE(m.Slots[0].LabelEnabled);
   m.SlotChange(1, 0);
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   EXPECT_EQ(p.Shown.back(), "E" + String(kCnvrtNoOutputText));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   EXPECT_EQ(m.Slots[1].Index, 2);  // back to "Front Right"
   EXPECT_EQ(m.ChanAtZero, 2);
   // Default maps that leave every slot at "Skip": OK refuses and the dialog stays.
@@ -204,16 +198,9 @@ TEST(CnvrtDlgModel, EverySlotSkippedIsRefused) {
     for (const auto& s : z.Slots) EXPECT_EQ(s.Index, 0);
     EXPECT_FALSE(z.OKBtnClick());
     ASSERT_EQ(q.Shown.size(), 1u);
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     EXPECT_EQ(q.Shown[0], "E" + String(kCnvrtNoOutputText));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
     z.SlotChange(2, 1);
     EXPECT_TRUE(z.OKBtnClick());
     EXPECT_EQ(z.Result.NewChannelMask, 0x4u);

@@ -194,3 +194,36 @@ TEST_F(ConvertGuiTest, ExtensibleSourceRoundTripsTwice) {
   });
   Form->Cnvrt1Click(nullptr);
 }
+
+// A refused save names the file and the reason and offers the dialog again, the converted
+// result kept; cancelling then discards it.
+TEST_F(ConvertGuiTest, ARefusedSaveOffersTheDialogAgainWithTheResultKept) {
+  CreateForm();
+  OpenWav("src.wav", Stereo16(200));
+  const std::string refused = Dir + "/no-such-folder/out.wav", out = Dir + "/out.wav";
+  const auto convert = [this] {
+    Driver->expectModal<TCnvrtDlg>([](ModalHandle& h) {
+      auto* d = h.form<TCnvrtDlg>();
+      d->ChanRGrp->SetItemIndex(0);
+      h.click(d->OKBtn);
+    });
+  };
+  convert();
+  Driver->expectSaveDialog(refused);
+  Driver->expectMessage("File Save Error!!\n\r" + refused + "\n\rNo such file or directory");
+  Driver->expectSaveDialog(out);
+  Driver->expectMessage("Do You Wish To Open The New File ?", mrNo);
+  Form->Cnvrt1Click(nullptr);
+  EXPECT_NE(Driver->Messages[0].Text.find("The result is kept"), std::string::npos);
+  const auto p = kvtest::ReadWavForTest(kvtest::ReadFile(out));
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.channels, 1);
+  EXPECT_EQ(p.data.size(), 400u);
+
+  convert();
+  Driver->expectSaveDialog(refused);
+  Driver->expectMessage("File Save Error!!\n\r" + refused);
+  Driver->expectSaveDialogCancel();
+  Form->Cnvrt1Click(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(refused));
+}

@@ -36,8 +36,18 @@ class SynthGuiTest : public MainFormTest {
     MainFormTest::TearDown();
   }
   bool TmpEmpty() const { return std::filesystem::is_empty(Tmp); }
-  // Room page confirmed, layout chosen, then the pipeline.
-  void RunSurround(int Layout, int Reverb, const std::string& Out) {
+  // Physical memory of Avail bytes, everything else plenty.
+  static void LimitPhysicalMemory(UInt64 Avail) {
+    KvSetMemoryFiguresForTests([Avail](KvMemoryFigures& f) {
+      f = {};
+      f.TotalPhys = f.AvailPhys = Avail;
+      f.TotalPageFile = f.AvailPageFile = 1u << 30;
+      f.TotalVirtual = f.AvailVirtual = 1ull << 40;
+      return true;
+    });
+  }
+  // The set-up dialog: room page confirmed, layout and reverb chosen, OK.
+  void ExpectSetup(int Layout, int Reverb) {
     Driver->expectModal<TSynthEXTDlg>([=](ModalHandle& h) {
       auto* d = h.form<TSynthEXTDlg>();
       h.click(d->RmSzOkBtn);
@@ -45,6 +55,10 @@ class SynthGuiTest : public MainFormTest {
       d->EchRvbRGrp->SetItemIndex(Reverb);
       h.click(d->OKBtn);
     });
+  }
+  // The set-up, then the pipeline.
+  void RunSurround(int Layout, int Reverb, const std::string& Out) {
+    ExpectSetup(Layout, Reverb);
     if (Out.empty())
       Driver->expectSaveDialogCancel();
     else
@@ -125,6 +139,12 @@ TEST_F(SynthGuiTest, SetupPagesScaleAndPositions) {
     EXPECT_FALSE(d->OKBtn->Visible());
     KvSaveShot(d, "synth_positions");
     h.click(d->SetSpkrBtn);
+    d->ChRGrp->SetItemIndex(4);  // 7.1: the side speakers' panels too
+    h.click(d->SetSpkrBtn);
+    EXPECT_TRUE(d->SLPnl->Visible());
+    KvSaveShot(d, "synth_positions_71");
+    h.click(d->SetSpkrBtn);
+    d->ChRGrp->SetItemIndex(2);
     h.click(d->RstRmBtn);
     EXPECT_EQ(d->Width(), 474);
     EXPECT_TRUE(d->RmSzPnl->Visible());
@@ -167,13 +187,7 @@ TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
   OpenThroughMenu(Dir + "/song.wav");
   // Enough free memory for the source, too little for memory mode: the question, Yes to
   // file mode.
-  KvSetMemoryFiguresForTests([](KvMemoryFigures& f) {
-    f = {};
-    f.TotalPhys = f.AvailPhys = 100000;
-    f.TotalPageFile = f.AvailPageFile = 1u << 30;
-    f.TotalVirtual = f.AvailVirtual = 1ull << 40;
-    return true;
-  });
+  LimitPhysicalMemory(100000);
   TCustomForm* shown = nullptr;
   TShotAtMessage shots(*Driver, shown);
   SetDialogService(&shots);
@@ -202,13 +216,7 @@ TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
 
 TEST_F(SynthGuiTest, NoToFileModeAndCancelledSaveLeaveNothing) {
   OpenWav("song.wav", Source(16, 500));
-  KvSetMemoryFiguresForTests([](KvMemoryFigures& f) {
-    f = {};
-    f.TotalPhys = f.AvailPhys = 4000;
-    f.TotalPageFile = f.AvailPageFile = 1u << 30;
-    f.TotalVirtual = f.AvailVirtual = 1ull << 40;
-    return true;
-  });
+  LimitPhysicalMemory(4000);
   Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
     auto* d = h.form<TSynthEXTDlg>();
     h.click(d->RmSzOkBtn);
@@ -301,20 +309,8 @@ TEST_F(SynthGuiTest, EveryLayoutInMemoryAndFileModeAt16And24Bits) {
       // Enough for the source, too little for the combination in memory (2.1 has no delays,
       // so its channels are short).
       const UInt64 avail = layout > 0 ? 8000 : bits == 16 ? 2000 : 3000;
-      KvSetMemoryFiguresForTests([avail](KvMemoryFigures& f) {
-        f = {};
-        f.TotalPhys = f.AvailPhys = avail;
-        f.TotalPageFile = f.AvailPageFile = 1u << 30;
-        f.TotalVirtual = f.AvailVirtual = 1ull << 40;
-        return true;
-      });
-      Driver->expectModal<TSynthEXTDlg>([layout](ModalHandle& h) {
-        auto* d = h.form<TSynthEXTDlg>();
-        h.click(d->RmSzOkBtn);
-        d->ChRGrp->SetItemIndex(layout);
-        d->EchRvbRGrp->SetItemIndex(layout % 3);
-        h.click(d->OKBtn);
-      });
+      LimitPhysicalMemory(avail);
+      ExpectSetup(layout, layout % 3);
       Driver->expectMessage("You do not have enough Memory !!", mrYes);
       Driver->expectSaveDialog(file);
       Form->SynthEXT1Click(nullptr);
@@ -333,4 +329,31 @@ TEST_F(SynthGuiTest, EveryLayoutInMemoryAndFileModeAt16And24Bits) {
       EXPECT_TRUE(TmpEmpty());
     }
   }
+}
+
+// A refused save of the synthesis names the file and the reason and offers the dialog again
+// with the result kept, in memory mode and in file mode (whose temporaries wait for it).
+TEST_F(SynthGuiTest, ARefusedSaveOffersTheDialogAgainWithTheResultKept) {
+  OpenWav("song.wav", Source(16, 500));
+  const std::string refused = Dir + "/no-such-folder/out.wav";
+  for (const bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "memory mode");
+    const std::string out = Dir + (fileMode ? "/file.wav" : "/mem.wav");
+    if (fileMode) {
+      OpenThroughMenu(Dir + "/song.wav");
+      LimitPhysicalMemory(4000);
+    }
+    ExpectSetup(1, 0);
+    if (fileMode) Driver->expectMessage("You do not have enough Memory !!", mrYes);
+    Driver->expectSaveDialog(refused);
+    Driver->expectMessage("File Save Error!!\n\r" + refused + "\n\rNo such file or directory");
+    Driver->expectSaveDialog(out);
+    Form->SynthEXT1Click(nullptr);
+    KvSetMemoryFiguresForTests({});
+    const auto p = kvtest::ReadWavForTest(kvtest::ReadFile(out));
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.channels, 5);
+    EXPECT_TRUE(TmpEmpty());
+  }
+  EXPECT_EQ(kvtest::ReadFile(Dir + "/mem.wav"), kvtest::ReadFile(Dir + "/file.wav"));
 }

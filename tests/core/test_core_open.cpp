@@ -341,6 +341,25 @@ TEST_F(MainFormTest, AFileThatMayNotBeReadIsReportedAndNothingOpens) {
   EXPECT_TRUE(Form->Open1->Enabled());
 }
 
+// A FIFO or a folder under a wave file's name is refused with the reason, never waited on.
+TEST_F(MainFormTest, NoRegularFileIsRefusedWithoutWaiting) {
+  CreateForm();
+  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ForceDirectories(folder);
+  const struct {
+    std::string Path;
+    const char* Reason;
+  } rows[] = {{fifo, "Not a regular file"}, {folder, "Is a directory"}};
+  for (const auto& r : rows) {
+    Driver->expectOpenDialog(r.Path);
+    Driver->expectMessage("Cannot open file \"" + r.Path + "\". " + r.Reason);
+    Form->Open1Click(nullptr);
+    Driver->verify();
+    EXPECT_FALSE(Form->gfWrkStreamOpen);
+  }
+}
+
 TEST_F(MainFormTest, MemoryRuleComparesInSixtyFourBits) {
   CreateForm();
   // 44 + 0xFFFFFFF0 wraps to 28 in 32 bits; the rule must still refuse it.

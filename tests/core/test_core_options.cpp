@@ -97,6 +97,39 @@ TEST_F(MainFormTest, ToolButtonsStartTheConfiguredPrograms) {
   EXPECT_EQ(Driver->ShellCalls[1].File, "pavucontrol");
 }
 
+// The real shell call: a start that fails names the program, its folder and the reason; a
+// program that starts shows nothing.
+TEST_F(MainFormTest, ToolButtonsThatCannotStartTheirProgramSayWhy) {
+  CreateForm();
+  SetShellExecuteRecorder(nullptr);
+  struct Restore {
+    ~Restore() { KvInstallStrictTestHooks(); }
+  } restore;
+  struct Case {
+    bool mixer;
+    String exe, dir, reason;
+  };
+  const String missing = Dir + "/no-such-mixer";
+  for (const Case& c : {Case{true, missing, Dir, "The program file was not found."},
+                        Case{false, "true", Dir + "/gone", "The working directory was not found."},
+                        Case{true, "true", Dir, ""}}) {
+    SCOPED_TRACE(c.exe + " in " + c.dir);
+    (c.mixer ? Form->gfMix_EXE : Form->gfCD_EXE) = c.exe;
+    (c.mixer ? Form->gfMix_Dir : Form->gfCD_Dir) = c.dir;
+    if (!c.reason.empty()) {
+      const String what = c.mixer ? "Volume/Mixer" : "CD Player";
+      Driver->expectMessage("Can NOT start the " + what + " program \"" + c.exe + "\"\n\rin \"" + c.dir +
+                            "\":\n\r" + c.reason);
+    }
+    if (c.mixer)
+      Form->MixButton1Click(nullptr);
+    else
+      Form->CDButton1Click(nullptr);
+    Driver->verify();
+  }
+  EXPECT_TRUE(Driver->ShellCalls.empty());
+}
+
 TEST_F(MainFormTest, DefaultFoldersDialogCopiesBackOnOkOnly) {
   CreateForm();
   Form->gfDfltWrkDir = "/a";

@@ -242,7 +242,7 @@ TEST_F(MainFormTest, SaveRefusesWhatTheUserMayNotWrite) {
     SCOPED_TRACE(target);
     if (target == theirs && geteuid() != 0) continue;  // only root can make another owner's file
     Form->gfWavFileName = target;
-    Driver->expectMessage("Unable to save to Orig file\n\rPermission denied");
+    Driver->expectMessage("Unable to save to Orig file\n\r" + target + "\n\rPermission denied");
     {
       AsOrdinaryUser user;  // as root, so that permissions bind
       Form->Save1Click(nullptr);
@@ -251,6 +251,16 @@ TEST_F(MainFormTest, SaveRefusesWhatTheUserMayNotWrite) {
     EXPECT_EQ(kvtest::DescribeByteDiff(Bytes(target), original), "");
     EXPECT_TRUE(Form->gfModified);
   }
+  // Save As to a new name says which file and why, not the open file's text.
+  const std::string fresh = roDir + "/new.wav";
+  Driver->expectSaveDialog(fresh);
+  Driver->expectMessage("File Save Error!!\n\r" + fresh + "\n\rPermission denied");
+  {
+    AsOrdinaryUser user;
+    Form->SaveAs1Click(nullptr);
+  }
+  EXPECT_FALSE(FileExists(fresh));
+  EXPECT_TRUE(Form->gfModified);
   for (const std::string& dir : {Dir, roDir})
     for (const auto& e : std::filesystem::directory_iterator(dir))
       EXPECT_EQ(e.path().filename().string().rfind(".kv2save", 0), std::string::npos) << e.path();

@@ -7,6 +7,7 @@
 #include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
 #include "Registry.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(MainFormTest, FirstRunWritesLinuxDefaultsAndStartsWithNoFile) {
   EXPECT_TRUE(DirectoryExists(cache));
   EXPECT_FALSE(Form->gfDfltWrkDir.empty());
   EXPECT_TRUE(DirectoryExists(Form->gfDfltWrkDir));
-  EXPECT_EQ(Application->HelpFile(), InstallDir + "/Kelvara2/Kelvara2.hlp");
+  EXPECT_EQ(Application->HelpFile(), InstallDir + "/Kelvara2/Kelvara2.qhc");
   EXPECT_TRUE(Form->UseXP->Checked());  // the form's state when "UseXP" was never written
   EXPECT_TRUE(Form->N640x4801->Checked());
   EXPECT_TRUE(Form->ShowasTime1->Checked());
@@ -168,12 +169,119 @@ TEST_F(MainFormTest, F4ClosesTheWindowAndWritesTheSettings) {
   EXPECT_EQ(RegRead("AutoTrun"), "1");
 }
 
-TEST_F(MainFormTest, MissingPrgmDataKeyEndsTheProgramWithE20) {
-  RegistrySetFileForTests(Dir + "/empty.reg");
-  Driver->expectMessage("E20 - Can Not Read Registry !!!");
+// A fresh settings folder (never installed, or deleted since): the install folder is the one
+// the program runs from, written, and the start is a first run.
+TEST_F(MainFormTest, AFreshSettingsFolderStartsAsAFirstRunFromTheProgramsFolder) {
+  const std::string config = KvMakeTempSubdir("fresh-config");
+  const KvScopedEnv fresh("XDG_CONFIG_HOME", config);
+  RegistrySetFileForTests("");
+  const std::string file = config + "/Veltrix/HKCU.reg";
+  ASSERT_EQ(RegistryFilePath(), file);
+  ASSERT_FALSE(FileExists(file));
   CreateForm();
-  ASSERT_EQ(Driver->Halts.size(), 1u);
+  EXPECT_TRUE(Driver->Halts.empty());
   EXPECT_FALSE(Application->Terminated());
+  const String installed = ProgramInstallDir();
+  ASSERT_FALSE(installed.empty());
+  EXPECT_EQ(Form->gfInstallDir, installed);
+  EXPECT_EQ(Application->HelpFile(), installed + "/Kelvara2/Kelvara2.hlp");
+  const std::string text = FileText(file);
+  EXPECT_NE(text.find("\"InstallDir\"=\"" + installed + "\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"CD_EXE\"=\"vlc\""), std::string::npos) << text;
+  EXPECT_TRUE(Form->N640x4801->Checked());
+  DestroyForm();
+}
+
+// An empty "InstallDir" is as good as none: the program's own folder takes its place.
+TEST_F(MainFormTest, AnEmptyInstallDirIsTakenFromTheProgramsFolder) {
+  SetRegString(kPrgmDataKey, "InstallDir", "");
+  CreateForm();
+  EXPECT_EQ(Form->gfInstallDir, ProgramInstallDir());
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kPrgmDataKey, false));
+  EXPECT_EQ(reg.ReadString("InstallDir"), ProgramInstallDir());
+}
+
+// One line the reader cannot take: the others are kept, the original set aside under a new
+// name, and the user told once which file and why.
+TEST_F(MainFormTest, ABadLineIsToldOnceAndEveryOtherSettingIsKept) {
+  CreateForm();
+  Form->AutoTruncClick(nullptr);
+  bool canClose = false;
+  Form->FormCloseQuery(nullptr, canClose);
+  DestroyForm();
+  const std::string file = Dir + "/HKCU.reg";
+  {
+    std::ofstream out(file, std::ios::app);
+    out << "[HKEY_CURRENT_USER\\Software\\Veltrix\\Kelvaro2\\1.0.7]\n\"MixRes\"=\"1\"\n\"Left\"=zz\n";
+  }
+  RegistryResetForTests();
+  Driver->expectMessage(file + ".bad\n");
+  CreateForm();
+  EXPECT_NE(Driver->Messages.back().Text.find("line "), std::string::npos);
+  EXPECT_NE(Driver->Messages.back().Text.find("\"Left\"=zz"), std::string::npos) << Driver->Messages.back().Text;
+  EXPECT_TRUE(Form->AutoTrunc->Checked());
+  EXPECT_TRUE(Form->N800x6001->Checked());
+  EXPECT_TRUE(FileExists(file + ".bad"));
+  DestroyForm();
+  RegistryResetForTests();
+  CreateForm();  // no second message
+  EXPECT_FALSE(FileExists(file + ".bad.1"));
+}
+
+// A stored value of another kind, or a number that is none, counts as absent: the default is
+// used and closing writes a good value.
+TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
+  CreateForm();
+  DestroyForm();
+  SetRegString(kSettingsKey, "MixRes", "zz");
+  SetRegString(kSettingsKey, "PCMSndDev", "zz");
+  SetRegString(kSettingsKey, "ExtSndDev", "");
+  SetRegString(kSettingsKey, "PCMDSDev", "1x");
+  SetRegString(kSettingsKey, "CD_Use", "yes");
+  SetRegString(kSettingsKey, "OnTop", "no");
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    reg.WriteInteger("CD_Dir", 5);
+    reg.WriteInteger("DfltWrkDir", 7);
+    reg.WriteString("UseRecLvl", "0");
+  }
+  CreateForm();
+  EXPECT_TRUE(Driver->Halts.empty());
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_TRUE(Form->N640x4801->Checked());
+  EXPECT_EQ(Form->gfPCMSndDev, 0);
+  EXPECT_EQ(Form->gfExtSndDev, 1);
+  EXPECT_EQ(Form->gfPCMDSDevice, 0);
+  EXPECT_TRUE(Form->gfCD_Use);
+  EXPECT_FALSE(Form->gfOnTop);
+  EXPECT_EQ(Form->gfCD_Dir, "");
+  EXPECT_EQ(Form->gfDfltWrkDir, InstallDir);
+  EXPECT_TRUE(Form->gfUseRecLevel);
+  bool canClose = false;
+  Form->FormCloseQuery(nullptr, canClose);
+  const struct {
+    const char* Name;
+    const char* Stored;
+  } rows[] = {{"MixRes", "0"}, {"PCMSndDev", "0"}, {"ExtSndDev", "1"}, {"PCMDSDev", "0"},
+              {"CD_Use", "1"}, {"OnTop", "0"},     {"UseRecLvl", "1"}};
+  for (const auto& r : rows) EXPECT_EQ(RegRead(r.Name), r.Stored) << r.Name;
+  EXPECT_EQ(RegRead("DfltWrkDir"), InstallDir);
+}
+
+// A Boolean the table gives no default for, missing altogether, is still a broken store.
+TEST_F(MainFormTest, AMissingBooleanIsStillARegistryError) {
+  CreateForm();
+  DestroyForm();
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    reg.DeleteValue("Hints");
+  }
+  Driver->expectMessage("EXX - Registry Exception !!!");
+  CreateForm();
+  EXPECT_TRUE(Application->Terminated());
 }
 
 // A settings file the system will not let us read is no corrupt file: start-up reports that

@@ -137,6 +137,20 @@ TEST_F(DisplayGuiTest, RubberLineStaysUntilTheViewIsRepainted) {
   EXPECT_EQ(Form->gfSelectedLength, 41u);
 }
 
+// The pointer over either view with no button held: each move is stored, nothing is drawn.
+TEST_F(DisplayGuiTest, HoverStoresThePointerAndDrawsNothing) {
+  Open("flat.wav", FlatStereo(20000, 16000, -16000));
+  const int y = Form->EditPaintBox1->Height() / 2 - 2;
+  KvHoverMouse(Form->EditPaintBox1, 70, 12);
+  EXPECT_EQ(Form->gfMouseDnMove.x, 70);
+  EXPECT_EQ(Form->gfMouseDnMove.y, 12);
+  EXPECT_EQ(EditPixel(70, y), clBtnFace);
+  KvHoverMouse(Form->FullWavePaintBox1, 33, 4);
+  EXPECT_EQ(Form->gfMouseDnMove.x, 33);
+  EXPECT_EQ(Form->gfMouseDnMove.y, 4);
+  EXPECT_FALSE(Form->gfSelecting);
+}
+
 TEST_F(DisplayGuiTest, CtrlClickExtendsAndOverviewDragMovesTheEditFrame) {
   Open("flat.wav", FlatStereo(20000, 16000, -16000));
   EditDrag(200, 200);

@@ -82,10 +82,10 @@ TEST_F(Mp3CommandTest, AFailedDecodeIsReportedAndOpensNothing) {
   const std::string mine = UserFile("~a.wav");
   Driver->expectOpenDialog(mp3);
   Driver->expectMessage(kOpenQuestion, mrYes);
-  Driver->expectMessage(kDecodeFailed);
-  Driver->expectMessage("Invalid File Type !");
+  Driver->expectMessage(kDecodeFailed);  // and no second box after it
   Form->Open1Click(nullptr);
   Driver->verify();
+  ASSERT_EQ(Driver->Messages.size(), 2u);
   EXPECT_EQ(Driver->Messages[1].Type, mtError);
   EXPECT_FALSE(Form->gfWrkStreamOpen);
   EXPECT_FALSE(Form->gfModified);

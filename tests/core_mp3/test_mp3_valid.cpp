@@ -2,6 +2,7 @@
 // there is one) must be an MPEG audio layer III header; what it cannot read passes, so that
 // the decoder's results decide.
 #include "Mp3TestSupport.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -14,16 +15,9 @@ void PrintTo(const ValidRow& Row, std::ostream* Os) { *Os << Row.Name; }
 
 std::vector<std::uint8_t> Frame(std::uint8_t B1, std::uint8_t B2, std::uint8_t B3, std::size_t Pad = 60) {
   std::vector<std::uint8_t> v = {0xFF, B1, B2, B3};
-  // GCC 12 at -O3 reports false bounds in the inlined vector growth.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(BOUNDS)
   v.resize(4 + Pad, 0);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   return v;
 }
 
@@ -31,16 +25,9 @@ std::vector<std::uint8_t> Frame(std::uint8_t B1, std::uint8_t B2, std::uint8_t B
 std::vector<std::uint8_t> Tagged(std::array<std::uint8_t, 4> Size, std::size_t Body,
                                  std::vector<std::uint8_t> Tail) {
   std::vector<std::uint8_t> v = {'I', 'D', '3', 3, 0, 0, Size[0], Size[1], Size[2], Size[3]};
-  // GCC 12 at -O3 reports false bounds in the inlined vector growth.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(BOUNDS)
   v.resize(10 + Body, 0);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
   v.insert(v.end(), Tail.begin(), Tail.end());
   return v;
 }

@@ -89,6 +89,25 @@ TEST_F(MainFormTest, SplitRefusesEqualNamesAndAsksBeforeReplacing) {
   Form->SplitTheFile1Click(nullptr);
 }
 
+// Both targets are checked before either part is written: with the first refused, the second
+// file stays as it was, and the message names the step, the file and the reason.
+TEST_F(MainFormTest, SplitWithTheFirstTargetRefusedWritesNeither) {
+  CreateForm();
+  OpenWav("a.wav", WithRamp(WavSpec::Pcm(2, 16), 100));
+  Form->gfCursorPos = 40;
+  const std::string second = Dir + "/old.wav", first = Dir + "/no-such-folder/x1.wav";
+  kvtest::WriteFile(second, {1, 2, 3});
+  ExpectSplitDialog(*Driver, first, second, 1);
+  Driver->expectMessage("already exists", mrYes);
+  Driver->expectMessage("Creating First File - Aborting !\n\r" + first + "\n\r");
+  Form->SplitTheFile1Click(nullptr);
+  EXPECT_NE(Driver->Messages.back().Text.find("No such file or directory"), std::string::npos)
+      << Driver->Messages.back().Text;
+  EXPECT_EQ(kvtest::ReadFile(second), (std::vector<std::uint8_t>{1, 2, 3}));
+  for (const auto& e : std::filesystem::directory_iterator(Dir))
+    EXPECT_EQ(e.path().filename().string().rfind(".kv2save-", 0), std::string::npos) << e.path();
+}
+
 namespace {
 
 struct MergeStep {

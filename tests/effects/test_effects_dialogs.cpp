@@ -95,6 +95,32 @@ TEST_P(PreviewMatchesApply, Concatenates) {
 INSTANTIATE_TEST_SUITE_P(EffectsRoutes, PreviewMatchesApply,
                          ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1)));
 
+// A DirectSound preview of a file whose end lies inside the ring's pre-fill (shorter than a
+// quarter, between a quarter and the ring, exactly the ring) plays every frame, then silence.
+TEST_F(EffectsTest, ShortFileDirectSoundPreviewPlaysEveryFrame) {
+  for (const std::size_t frames : {9000u, 3000u, 16384u}) {
+    SCOPED_TRACE(frames);
+    CreateForm(1);
+    Open("short.wav", Busy(2, frames));
+    ASSERT_EQ(Form->gfUseSndDev, 1);
+    CaptureAs("short-" + std::to_string(frames) + ".wav");
+    Driver->expectModal<TEcho_Real>([&](ModalHandle& h) {
+      auto* d = h.form<TEcho_Real>();
+      PreviewToEnd(h, d);
+      EXPECT_TRUE(d->RTPrvBtn->Visible());
+      h.click(d->ApplyBtn);
+    });
+    Form->Echo1Click(nullptr);
+    const auto applied = WorkData();
+    ASSERT_EQ(applied.size(), frames * 4);
+    const kvtest::ParsedWav cap = Captured();
+    ASSERT_GE(cap.data.size(), applied.size());
+    EXPECT_TRUE(std::equal(applied.begin(), applied.end(), cap.data.begin()));
+    for (std::size_t i = applied.size(); i < cap.data.size(); ++i) ASSERT_EQ(cap.data[i], 0) << i;
+    DestroyForm();
+  }
+}
+
 TEST_F(EffectsTest, OneFrameOverAChunkComesWithTheNext) {
   CreateForm();
   // 16-bit stereo at 44,100 Hz: 16,384-byte buffers of 4,096 frames.

@@ -86,6 +86,33 @@ TEST_F(EqDialogsTest, EscInApplyLeavesTheFile) {
   EXPECT_FALSE(Form->gfModified);
 }
 
+// One tap of Esc while a preview plays, between two chunks, stops it at the next chunk's
+// test, on wave output and on DirectSound.
+TEST_F(EqDialogsTest, OneTapOfEscStopsAPreview) {
+  for (const Integer pcmKind : {0, 1}) {
+    SCOPED_TRACE(pcmKind);
+    CreateForm(pcmKind);
+    Open("tap.wav", EqBusy16(2, 600000));
+    Driver->expectModal<TEQ15_Real>([&](ModalHandle& h) {
+      auto* d = h.form<TEQ15_Real>();
+      h.click(d->RTPrvBtn);
+      KvSettle();
+      KvAdvanceSettled(300);
+      ASSERT_FALSE(d->RTPrvBtn->Visible());
+      const int chunks = d->ChunksRun();
+      KvTestPressEscape();
+      int t = 0;
+      for (; t < 3000 && !d->RTPrvBtn->Visible(); t += 50) KvAdvanceSettled(50);
+      EXPECT_TRUE(d->RTPrvBtn->Visible()) << "still playing after " << t << " ms";
+      EXPECT_GT(d->ChunksRun(), chunks);
+      h.click(d->CancelBtn);
+    });
+    Form->EQ15Click(nullptr);
+    Driver->verify();
+    DestroyForm();
+  }
+}
+
 // Six channels, 24-bit, 96 kHz on route 3: the warning's CONTINUE with its box set, the two
 // heard channels equal to Apply's, and the choice stored at close.
 TEST_F(EqDialogsTest, Route3SixChannels24Bit96kAndContinue) {
@@ -158,10 +185,11 @@ TEST_F(EqDialogsTest, AbortStartsNothingAndResetWarningsRestores) {
 }
 
 // The stored word read at creation: the priority shown and the warning; a missing key is
-// created with 0x0FFF; an unknown priority byte shows no item and keeps Higher.
+// created with 0x0FFF; an unknown priority byte shows no item and keeps Higher; a value of
+// another kind counts as missing.
 TEST_F(EqDialogsTest, StoredWordAtCreation) {
   struct Row {
-    int Stored;  // -1: first use
+    int Stored;  // -1: first use; -2: the text "zz"
     int Item;
     bool Warn;
     Integer Priority;
@@ -171,11 +199,13 @@ TEST_F(EqDialogsTest, StoredWordAtCreation) {
                       {0x00FF, 0, true, 3, 0x00FF},
                       {0xF000, 2, false, 5, 0xF000},
                       {0x0F00, 1, false, 4, 0x0F00},
-                      {0x3301, -1, true, 4, 0x0FFF}};
+                      {0x3301, -1, true, 4, 0x0FFF},
+                      {-2, 1, true, 4, 0x0FFF}};
   CreateForm();
   Open("m.wav", EqBusy16(1, 100));
   for (const Row& r : rows) {
     if (r.Stored >= 0) StoreWarnPrty(static_cast<Word>(r.Stored));
+    if (r.Stored == -2) SetRegString(kEq15Presets.Key, kEq15WarnPrtyName, "zz");
     Driver->expectModal<TEQ15_Real>([&](ModalHandle& h) {
       auto* d = h.form<TEQ15_Real>();
       EXPECT_EQ(d->PriorityRGrp->ItemIndex(), r.Item) << r.Stored;

@@ -6,6 +6,7 @@
 #include "CdCommands.h"
 #include "CdRipReader.h"
 #include "FuzzSeeds.h"
+#include "FalseWarnings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The answer buffers are as large as the ripper's; the input fills them from the start.
@@ -50,18 +51,12 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   const std::uint32_t starts[] = {0, 4500, 9000, 20000, 300000};
   for (int i = 0; i < 5; ++i) {
     const std::uint32_t l = starts[i];
-    // GCC 12 at -O3 reports false bounds in the inlined vector insert.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STORE_SIZE)
     toc.insert(toc.end(),
                {0, static_cast<std::uint8_t>(i == 3 ? 0x14 : 0x10), static_cast<std::uint8_t>(i + 1), 0,
                 static_cast<std::uint8_t>(l >> 24), static_cast<std::uint8_t>(l >> 16),
                 static_cast<std::uint8_t>(l >> 8), static_cast<std::uint8_t>(l)});
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   }
   seeds.push_back(toc);
   seeds.push_back(KvFuzzHex("ff0101"));  // a length longer than the buffer

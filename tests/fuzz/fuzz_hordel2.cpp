@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,9 +88,12 @@ void FhPlay(const TDecGfp& rec, std::size_t variant) {
   const std::uint8_t eqOn = variant % 5 != 0;
   const std::int32_t block = 2 * rec.Channels;
   std::uint8_t a = 0, b = 0, l = 0, r = 0;
-  for (int chunk = 0; chunk < 64; ++chunk) {
-    const std::int32_t n = efDecodePlayChunk(&hdr, 13824, &a, &b, gains, eqOn, &l, &r);
-    FhCheck(n >= 0 && n <= 13824 && static_cast<std::uint32_t>(n) <= hdr.dwBufferLength, "chunk overruns");
+  // The player's chunk, or a short one; enough of them to rewind, seek and reach the end of a
+  // short stream.
+  const std::int32_t most = variant % 3 == 0 ? 13824 : 2304;
+  for (int chunk = 0; chunk < 12; ++chunk) {
+    const std::int32_t n = efDecodePlayChunk(&hdr, most, &a, &b, gains, eqOn, &l, &r);
+    FhCheck(n >= 0 && n <= most && static_cast<std::uint32_t>(n) <= hdr.dwBufferLength, "chunk overruns");
     FhCheck(n % block == 0, "chunk of part frames");
     if (n == 0) break;
     if (chunk == 3) efRewindPlay();
@@ -124,7 +128,12 @@ void FhDecodeToWav(const TDecGfp& rec) {
 
 }  // namespace
 
+// Every step scans, plays and decodes the whole input: beyond a few dozen frames a longer
+// input only costs time, so the rest is not handed over.
+constexpr std::size_t kFhMaxInput = 16384;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  size = std::min(size, kFhMaxInput);
   const int fd = memfd_create("fuzz.mp3", MFD_CLOEXEC);
   FhCheck(fd >= 0, "no memfd");
   std::size_t done = 0;
@@ -250,13 +259,13 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   std::memcpy(v1.data(), "TAGTitle", 8);
   tagged.insert(tagged.end(), v1.begin(), v1.end());
   seeds.push_back(tagged);
-  // A variable-rate tag stating one sample, one audio frame, then megabytes of zeros: its bit rate
-  // once overflowed an int.
+  // A variable-rate tag stating one sample, one audio frame, then zeros up to the input limit: a bit
+  // rate taken from the size over one sample overflows an int.
   std::vector<std::uint8_t> one;
   FhAddInfoFrame(one, cd, 1, 576, 575);
   std::uint32_t noise = 8;
   FhAddFrame(one, cd, noise, true);
-  one.resize(one.size() + 8 * 1024 * 1024, 0);
+  one.resize(kFhMaxInput, 0);
   seeds.push_back(one);
   seeds.push_back(KvFuzzHex("fffb9064"));  // a lone frame header
   // Regression rows (hex) for inputs that once failed go here.

@@ -55,9 +55,14 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // What a keeping read takes from any text is written as a file the strict reader accepts
+  // whole; the strict read, where it passes, takes the same.
   kvreg::RegKey tree;
-  if (!kvreg::ParseRegFile(text, tree, nullptr)) return 0;
+  const bool clean = kvreg::ParseRegFileKeeping(text, tree, nullptr);
+  kvreg::RegKey strict;
+  if (kvreg::ParseRegFile(text, strict, nullptr) != clean) std::abort();
   const std::string written = kvreg::FormatRegFile(tree);
+  if (clean && kvreg::FormatRegFile(strict) != written) std::abort();
   kvreg::RegKey again;
   if (!kvreg::ParseRegFile(written, again, nullptr))
     std::abort();                                            // the writer wrote what the reader refuses

@@ -4,6 +4,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(KV_FUZZ_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 set(KV_HORDEL2_DIR ${CMAKE_SOURCE_DIR}/codec/Hordel2)
 kv_fuzz(fuzz_hordel2
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_hordel2.cpp ${KV_HORDEL2_DIR}/Hordel2.cpp ${KV_HORDEL2_DIR}/Mp3Source.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_hordel2.cpp ${KV_HORDEL2_DIR}/Hordel2.cpp ${KV_HORDEL2_DIR}/Mp3Source.cpp ${KV_HORDEL2_DIR}/FdReader.cpp
           ${KV_HORDEL2_DIR}/BandEq.cpp ${KV_HORDEL2_DIR}/TagFields.cpp
   LIBS codec_contract wave PkgConfig::KV_FUZZ_MPG123)

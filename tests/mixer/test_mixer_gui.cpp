@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "MixerGuiSupport.h"
+#include "MxrModel.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ MgMixPlan MgRunWholeMix(ModalHandle& h, const std::string& a, const std::string&
   EXPECT_EQ(m->fMxrChan, 2);
   m->OutPntBx1MouseDown(nullptr, mbLeft, {}, 100, 5);
   plan.startB = m->MxrOutInfo.ChStart[1];
-  EXPECT_EQ(plan.startB, 100 * m->MxrOutInfo.HFactor + 1);
+  EXPECT_EQ(plan.startB, 100 * m->MxrOutInfo.HFactor);
   MixerTest::OutMenu(m, m->OutApply1);
   EXPECT_TRUE(m->fMixApplied);
   EXPECT_TRUE(m->OKBtn->Enabled());
@@ -128,6 +129,42 @@ TEST_F(MixerTest, WholeMixInMemoryAndFileModeGivesTheReferenceBytes) {
   }
 }
 
+// A click on the output places the current lane at column x HFactor (column 0 on the first
+// frame; a lane that would run past the end stays); the pointer over a lane or the output,
+// no button held, shows the time under it.
+TEST_F(MixerTest, OutputClickPlacesTheLaneAndHoverShowsTheTime) {
+  MakeForm();
+  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 100000));
+  const std::string a = Stereo("a.wav", 20000, 700, 700);
+  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+    auto* m = h.form<TMxrDlg>();
+    OpenLane(h, m, 1, a);
+    LaneMenu(m, 1, m->SelectAll1);
+    AddToOutput(h, m, 1);
+    const std::uint32_t hf = m->MxrOutInfo.HFactor;
+    ASSERT_GT(hf, 1u);
+    const int lastFit = static_cast<int>((100000 - 20000) / hf);
+    struct Case {
+      int x;
+      std::uint32_t start;
+    };
+    for (const Case& c : {Case{200, 200 * hf}, Case{0, 1}, Case{lastFit, lastFit * hf}, Case{lastFit + 1, lastFit * hf},
+                          Case{10, 10 * hf}}) {
+      SCOPED_TRACE(c.x);
+      m->OutPntBx1MouseDown(nullptr, mbLeft, {}, c.x, 5);
+      EXPECT_EQ(m->MxrOutInfo.ChStart[0], c.start);
+    }
+    KvHoverMouse(m->OutPntBx1, 200, 5);
+    EXPECT_EQ(m->LocSTxt1->Caption(), *MxrLocationText(200, hf, 44100));
+    KvHoverMouse(m->InpPntBx[1], 100, 5);
+    EXPECT_EQ(m->LocSTxt1->Caption(), *MxrLocationText(100, m->MxrChanInfo[1].HFactor, 44100));
+    EXPECT_NE(m->LocSTxt1->Caption(), *MxrLocationText(200, hf, 44100));
+    h.driver().expectMessage("Open the Last Open File ?", mrNo);
+    h.click(m->CancelBtn);
+  });
+  Form->MixFiles1Click(nullptr);
+}
+
 TEST_F(MixerTest, LauncherQuestions) {
   MakeForm();
   // No file open, the parameters dialog set to an existing file, its dialog cancelled:
@@ -140,6 +177,9 @@ TEST_F(MixerTest, LauncherQuestions) {
     EXPECT_EQ(m->CancelBtn->Caption(), "OK");
     EXPECT_FALSE(m->OutPnl1->Visible());
     KvSaveShot(m, "mixer_abort");
+    const TRect area = Screen->WorkAreaRect();  // centred in its new size
+    EXPECT_NEAR(m->Left() + m->Width() / 2, (area.Left + area.Right) / 2, 1);
+    EXPECT_NEAR(m->Top() + m->Height() / 2, (area.Top + area.Bottom) / 2, 1);
     h.click(m->CancelBtn);
   });
   Form->MixFiles1Click(nullptr);

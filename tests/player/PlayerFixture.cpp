@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AudioDevice.h"
+#include "LayoutCheck.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "Thread.h"
@@ -119,9 +120,28 @@ std::string PlayerTest::MakeMp3(const std::string& Name, int Channels, int Rate,
   return mp3;
 }
 
+std::string PlayerTest::ReferenceWav(const std::string& Mp3) {
+  const std::string wav = Mp3 + ".reference.wav";
+  EXPECT_EQ(PlayerRun({"mpg123", "-q", "-w", wav, Mp3}), 0);
+  return wav;
+}
+
 void PlayerTest::OpenThroughDialog(const std::string& Path) {
   Driver->expectOpenDialog(Path);
   Form->OpenSpdBtn1Click(nullptr);
+}
+
+void PlayerTest::PlayThenDecode(const std::string& Mp3, const std::string& PlayedWav,
+                                const std::string& DecodedWav) {
+  setenv("WAVEAUDIO_CAPTURE", PlayedWav.c_str(), 1);
+  OpenThroughDialog(Mp3);
+  EXPECT_TRUE(Form->IsOpen);
+  KvClick(Form->PlayBitBtn1);
+  Advance(2500);
+  EXPECT_FALSE(Form->PlayActive());
+  unsetenv("WAVEAUDIO_CAPTURE");
+  Driver->expectSaveDialog(DecodedWav);
+  KvClick(Form->DecSpdBtn1);
 }
 
 void PlayerTest::Settle() {
@@ -154,4 +174,5 @@ void PlayerShot(TCustomForm* Form, const std::string& Name) {
   if (!Form->Visible()) Form->SetVisible(true);
   KvPump();
   EXPECT_TRUE(SaveFormScreenshot(Form, path)) << path;
+  KvExpectLayoutFits(Form, Name);
 }

@@ -28,8 +28,13 @@ class PlayerTest : public ::testing::Test {
   // An MP3 of a sine made by the lame command line from a WAV built in code.
   std::string MakeMp3(const std::string& Name, int Channels, int Rate, std::size_t Frames,
                       const std::string& Bitrate = "128");
+  // The reference decoder's WAV of Mp3 (the mpg123 command line), written beside it.
+  std::string ReferenceWav(const std::string& Mp3);
   // Opens Path through "Open Mp3 " with the dialog answered.
   void OpenThroughDialog(const std::string& Path);
+  // Opens Mp3, plays it to its end with the device's sound captured into PlayedWav, then
+  // writes it to DecodedWav with "Decode to File" (which closes it).
+  void PlayThenDecode(const std::string& Mp3, const std::string& PlayedWav, const std::string& DecodedWav);
   // Device time in steps of at most 50 ms, each followed by what it caused.
   static void Advance(int Ms);
   static void Settle();

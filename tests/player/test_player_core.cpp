@@ -1,5 +1,5 @@
 // The player's widget-free core: validity rules and ID3v1, playlists, slider geometry, the
-// gain table, time texts and the seek arithmetic.
+// gain table, time texts, the seek arithmetic and the reasons given for files that fail.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileReason.h"
 #include "Id3v1.h"
 #include "M3u.h"
 #include "Mp3Check.h"
@@ -44,6 +45,27 @@ Bytes Id3v1Block(const std::string& title, const std::string& year, std::uint8_t
 }
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+TEST(PlayerCore, YearsTheTagReaderTakesBack) {
+  for (const char* y : {"1900", "2100", "1999"}) EXPECT_TRUE(Id3v1YearValid(y)) << y;
+  for (const char* y : {"1899", "2101", "20ab", "199", "19990", "", " 999", "0000"})
+    EXPECT_FALSE(Id3v1YearValid(y)) << y;
+}
+
+TEST(PlayerCore, ReasonsForFilesThatFail) {
+  const std::string dir = KvMakeTempSubdir("reasons");
+  const std::string junk = dir + "/junk.mp3";
+  std::ofstream(junk) << "not audio";
+  EXPECT_EQ(DecoderOpenReason(dir + "/gone.mp3"), "No such file or directory");
+  EXPECT_EQ(DecoderOpenReason(dir), "Is a directory");
+  EXPECT_EQ(DecoderOpenReason(junk), "No MPEG audio stream the decoder can read");
+  EXPECT_EQ(DecoderOpenReason(dir + "/" + std::string(300, 'a')), "File name too long");
+  EXPECT_EQ(CreateReason(dir + "/no/out.wav"), "No such file or directory");
+  EXPECT_EQ(CreateReason(junk + "/out.wav"), "Not a directory");
+  EXPECT_EQ(CreateReason(dir), "Is a directory");
+  EXPECT_EQ(WriteReason(junk), "Permission denied");  // asked only for a file that counts as read-only
+  EXPECT_EQ(WithFileAndReason("Failed !", "/a/b", "Why"), "Failed !\n\r/a/b: Why");
+}
 
 }  // namespace
 
@@ -192,10 +214,12 @@ TEST(PlayerM3u, LineRules) {
     std::string line;
     bool ok;
   };
+  std::string accented(254, 'a');
+  accented += "\xC3\xA9";  // 255 characters, 256 bytes
   const Row rows[] = {
       {std::string(255, 'a'), true},
       {std::string(256, 'a'), false},
-      {std::string(254, 'a') + "\xC3\xA9", true},  // 255 characters, 256 bytes
+      {accented, true},
       {"/music/a.mp3", true},
       {"/music/caf\xC3\xA9.mp3", true},
       {"/music/\xE6\x97\xA5.mp3", true},

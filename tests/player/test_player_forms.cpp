@@ -164,17 +164,57 @@ TEST_F(PlayerFormsTest, TagSavedToAnUntaggedFileIsAppendedThenReplaced) {
   after = kvtest::ReadFile(plain);
   ASSERT_EQ(after.size(), before.size() + 128);
   EXPECT_EQ(std::string(after.end() - 125, after.end() - 120), "Again");
+  // The reopen after the save took the file without the dialog; the next open asks again.
+  KvClick(Form->CloseSpdBtn1);
+  OpenThroughDialog(tagged);
+  EXPECT_EQ(Form->MP3PlayerFileName, tagged);
+  EXPECT_TRUE(Form->IsOpen);
 }
 
+// A year the reader would not take back is refused at "Save", which leaves the dialog open.
+TEST_F(PlayerFormsTest, YearThatIsNoNumberIsRefused) {
+  CreateForm();
+  const std::string mp3 = WithTag("y.mp3", "Title");
+  const std::vector<std::uint8_t> before = kvtest::ReadFile(mp3);
+  OpenThroughDialog(mp3);
+  const char* const refused[] = {"20ab", "19 9", "1899", "2101", "19", ""};
+  Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TTagInfoDlg1>();
+    h.click(d->EditBtn1);
+    for (const char* year : refused) {
+      d->YearEdit2->SetText(year);
+      h.click(d->SaveBtn1);
+      EXPECT_EQ(d->ModalResult(), mrNone) << year;
+    }
+    h.click(d->CancelBtn1);
+  });
+  for (std::size_t i = 0; i < std::size(refused); ++i)
+    Driver->expectMessage("Year must be a number from 1900 to 2100 !", mrOk);
+  KvClickMenu(Form->TagInfo1);
+  EXPECT_EQ(kvtest::ReadFile(mp3), before);
+  Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TTagInfoDlg1>();
+    h.click(d->EditBtn1);
+    d->YearEdit2->SetText("2100");
+    h.click(d->SaveBtn1);
+  });
+  KvClickMenu(Form->TagInfo1);
+  const std::vector<std::uint8_t> after = kvtest::ReadFile(mp3);
+  EXPECT_EQ(std::string(after.end() - 35, after.end() - 31), "2100");
+}
+
+// Read-only follows the mode's write bits, also for a user who may write anything.
 TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
   CreateForm();
   const std::string plain = MakeMp3("ro.mp3", 2, 44100, 22050);
   chmod(plain.c_str(), 0444);
   const auto size = FileSizeOf(plain);
   OpenThroughDialog(plain);
-  // The decoder sets the flag when this user may not write the file; a test run as root may
-  // write anything, so the flag is set here as the decoder sets it for everyone else.
-  Form->pDecGfp->FileAttr |= 1;
+  Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
+    EXPECT_EQ(h.form<TFilePropDlg1>()->AttrEdit1->Text(), " RO ");
+    h.click(h.form<TFilePropDlg1>()->CloseBtn1);
+  });
+  KvClickMenu(Form->FileInfo1);
   Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TTagInfoDlg1>();
     EXPECT_EQ(d->HdrEdit1->Text(), "NO TAG FOUND");
@@ -184,7 +224,8 @@ TEST_F(PlayerFormsTest, ReadOnlyFileKeepsItsTag) {
     h.click(d->EditBtn1);
     h.click(d->SaveBtn1);
   });
-  Driver->expectMessage("File is READ ONLY !!\n\rCan not Save Data !!", mrOk);
+  Driver->expectMessage("File is READ ONLY !!\n\rCan not Save Data !!\n\r" + plain + ": Permission denied",
+                        mrOk);
   KvClickMenu(Form->TagInfo1);
   EXPECT_EQ(FileSizeOf(plain), size);
   EXPECT_TRUE(Form->IsOpen);

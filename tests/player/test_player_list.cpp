@@ -170,18 +170,37 @@ TEST_F(PlayerListTest, PlaysThroughAndStopsOnTheFirstLine) {
   EXPECT_TRUE(Form->PlyLstPlyBitBtn1->Enabled());
 }
 
-TEST_F(PlayerListTest, AMovedEntryStopsTheListWithItsMessage) {
-  const std::string a = TaggedMp3("a.mp3", "Aa", "X");
-  const std::string b = TaggedMp3("b.mp3", "Bb", "X");
-  OpenList(WriteList("two.m3u", a + "\r\n" + b + "\r\n"));
+// An entry whose file has gone is reported with its name and passed over; the list ends
+// when no entry after it is left.
+TEST_F(PlayerListTest, AMissingEntryIsSkipped) {
+  const std::string a = TaggedMp3("a.mp3", "Aa", "X", 0.6);
+  const std::string b = TaggedMp3("b.mp3", "Bb", "X", 0.6);
+  const std::string c = TaggedMp3("c.mp3", "Cc", "X", 0.6);
+  OpenList(WriteList("three.m3u", a + "\r\n" + b + "\r\n" + c + "\r\n"));
   std::remove(b.c_str());
   KvClick(Form->PlyLstPlyBitBtn1);
-  Driver->expectMessage("Can NOT Set Up Decoder !", mrOk);
-  Advance(1500);
-  EXPECT_TRUE(Driver->Halts.empty());
+  Driver->expectMessage("Can NOT Set Up Decoder !\n\r" + b + ": No such file or directory", mrOk);
+  Advance(800);
+  EXPECT_TRUE(Form->PlayTheList);
+  EXPECT_TRUE(Form->PlayActive());
+  EXPECT_EQ(Form->MP3PlayerFileName, c);
+  EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 2);
+  EXPECT_FALSE(Form->PlyLstNxtBitBtn1->Enabled());
+  Advance(1000);
   EXPECT_FALSE(Form->PlayTheList);
   EXPECT_FALSE(Form->PlayActive());
-  EXPECT_EQ(Form->PlayLstDat.size(), 2u);
+  EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 0);
+  EXPECT_EQ(Form->PlayLstDat.size(), 3u);
+  EXPECT_TRUE(Driver->Halts.empty());
+  // Missing at the end, and missing where "Play" starts: the list ends, or goes on past it.
+  std::remove(c.c_str());
+  Form->PlyLstItmLstBx1->SetItemIndex(1);
+  Driver->expectMessage(b + ": No such file or directory", mrOk);
+  Driver->expectMessage(c + ": No such file or directory", mrOk);
+  KvClick(Form->PlyLstPlyBitBtn1);
+  Settle();
+  EXPECT_FALSE(Form->PlayTheList);
+  EXPECT_FALSE(Form->PlayActive());
   EXPECT_TRUE(Form->PlyLstPlyBitBtn1->Enabled());
 }
 

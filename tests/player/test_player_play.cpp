@@ -59,15 +59,8 @@ TEST_F(PlayerPlayTest, PlaysToTheEndAndDrainsOnce) {
 TEST_F(PlayerPlayTest, CapturedSoundEqualsTheDecodersWav) {
   CreateForm();
   const std::string capture = Dir + "/capture.wav";
-  setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
-  OpenSine("cap.mp3", 2, 44100, 1.5);
-  KvClick(Form->PlayBitBtn1);
-  Advance(2500);
-  ASSERT_FALSE(Form->PlayActive());
-  unsetenv("WAVEAUDIO_CAPTURE");
   const std::string wav = Dir + "/cap.wav";
-  Driver->expectSaveDialog(wav);
-  KvClick(Form->DecSpdBtn1);
+  PlayThenDecode(MakeMp3("cap.mp3", 2, 44100, 66150), capture, wav);
   EXPECT_FALSE(Form->IsOpen);  // decoding closes the file
   EXPECT_EQ(Form->FleNameEdit1->Text(), "");
   const kvtest::ParsedWav played = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
@@ -80,6 +73,47 @@ TEST_F(PlayerPlayTest, CapturedSoundEqualsTheDecodersWav) {
   EXPECT_EQ(played.data.size(), decoded.data.size());
   EXPECT_EQ(kvtest::DescribeByteDiff(played.data, decoded.data), "");
 }
+
+// With the equalizer flat (bands at 0 dB, gains at a factor of 1.0) what plays and what
+// "Decode to File" writes are the reference decoder's samples, byte for byte; at 22,050 Hz the
+// encoder's delay reaches past the first frame.
+struct ReferenceCase {
+  const char* Name;
+  int Channels, Rate;
+  const char* Bitrate;
+};
+
+class PlayerReferenceTest : public PlayerTest, public ::testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(PlayerReferenceTest, PlayAndDecodeEqualTheReferenceDecoder) {
+  const ReferenceCase& c = GetParam();
+  CreateForm();
+  const std::string mp3 = MakeMp3(std::string(c.Name) + ".mp3", c.Channels, c.Rate,
+                                  static_cast<std::size_t>(c.Rate) * 3 / 2, c.Bitrate);
+  const kvtest::ParsedWav want = kvtest::ReadWavForTest(kvtest::ReadFile(ReferenceWav(mp3)));
+  ASSERT_TRUE(want.ok) << want.error;
+  ASSERT_EQ(want.channels, c.Channels);
+  KvClick(Form->EqSpdBtn1);
+  Form->TrkBrLG->SetPosition(4);  // the gains' 0 dB (linked: both sides)
+  for (float g : Form->EqGains) ASSERT_EQ(g, 1.0f);
+  const std::string capture = Dir + "/capture.wav";
+  const std::string wav = Dir + "/decoded.wav";
+  PlayThenDecode(mp3, capture, wav);
+  const kvtest::ParsedWav played = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
+  const kvtest::ParsedWav decoded = kvtest::ReadWavForTest(kvtest::ReadFile(wav));
+  ASSERT_TRUE(played.ok) << played.error;
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_EQ(decoded.channels, c.Channels);
+  EXPECT_EQ(decoded.sampleRate, static_cast<std::uint32_t>(c.Rate));
+  EXPECT_EQ(want.data.size(), static_cast<std::size_t>(c.Rate) * 3 / 2 * 2 * c.Channels);  // gapless
+  EXPECT_EQ(kvtest::DescribeByteDiff(decoded.data, want.data), "");
+  EXPECT_EQ(kvtest::DescribeByteDiff(played.data, want.data), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlayerReferenceTest,
+                         ::testing::Values(ReferenceCase{"mono22050", 1, 22050, "64"},
+                                           ReferenceCase{"stereo44100", 2, 44100, "128"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Shorter than one buffer: only the filled buffer goes to the device, and its return ends
 // the track (empty buffers used to come back uncounted).
@@ -211,7 +245,7 @@ TEST_F(PlayerPlayTest, FileTheDecoderCannotOpenIsReported) {
   CreateForm();
   Form->MP3PlayerFileName = Dir + "/gone.mp3";
   Form->NeedOpenDlg = false;
-  Driver->expectMessage("Can NOT Set Up Decoder !", mrOk);
+  Driver->expectMessage("Can NOT Set Up Decoder !\n\r" + Dir + "/gone.mp3: No such file or directory", mrOk);
   Form->OpenSpdBtn1Click(nullptr);
   EXPECT_FALSE(Form->IsOpen);
   EXPECT_TRUE(Driver->Halts.empty());
@@ -236,7 +270,9 @@ TEST_F(PlayerPlayTest, DecodeToAnUncreatableWavGoesOn) {
   CreateForm();
   OpenSine("dec.mp3", 2, 44100, 0.5);
   Driver->expectSaveDialog(Dir + "/no/such/folder/out.wav");
-  Driver->expectMessage("FATAL Decoder Startup Error #300", mrOk);
+  Driver->expectMessage(
+      "FATAL Decoder Startup Error #300\n\r" + Dir + "/no/such/folder/out.wav: No such file or directory",
+      mrOk);
   KvClick(Form->DecSpdBtn1);
   EXPECT_TRUE(Driver->Halts.empty());
   EXPECT_FALSE(Form->IsOpen);

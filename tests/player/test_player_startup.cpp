@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "PlayerFixture.h"
@@ -214,4 +215,66 @@ TEST_F(PlayerTest, UseXpStyleMovesOrWritesTheManifestInTheCurrentFolder) {
   EXPECT_NE(text.find("name=\"Veltrix.Brisona2.Brisona2\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("<description>A compact MP3 player</description>"), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 22);
+}
+
+// A fresh settings folder: the player's key is made with the install folder the program runs
+// from and the first-run values; no registry error.
+TEST_F(PlayerTest, AFreshSettingsFolderStartsAsAFirstRun) {
+  const std::string config = KvMakeTempSubdir("fresh-config");
+  const KvScopedEnv fresh("XDG_CONFIG_HOME", config);
+  RegistrySetFileForTests("");
+  // No codec library lies beside the test program, where a derived install folder leads.
+  Driver->expectMessage("Error loading Decoder Dll - exiting!!");
+  CreateForm();
+  for (const TMessageRequest& m : Driver->Messages) EXPECT_EQ(m.Text.find("Registry"), String::npos) << m.Text;
+  ASSERT_FALSE(ProgramInstallDir().empty());
+  EXPECT_EQ(Form->InstallDir, ProgramInstallDir());
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kPlayerKey, false));
+  EXPECT_EQ(reg.ReadString("InstallDir"), ProgramInstallDir());
+  EXPECT_FALSE(reg.ReadBool("PlayerSaveLast"));
+  EXPECT_TRUE(reg.ReadBool("UseXp"));
+  reg.CloseKey();
+  EXPECT_TRUE(FileExists(config + "/Veltrix/HKCU.reg"));
+  DestroyForm();
+}
+
+// Saved equalizer values of another kind, size or range count as absent: those sliders go to
+// 0, and the close writes good values.
+TEST_F(PlayerTest, BadSavedEqualizerValuesCountAsAbsent) {
+  CreateForm();
+  KvClickMenu(Form->SaveEqSettings1);
+  DestroyForm();
+  const auto store = [](const std::function<void(TRegistry&)>& Write) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kPlayerKey, false));
+    Write(reg);
+  };
+  store([](TRegistry& r) {
+    const Byte v[9] = {0, 200, 20, 16, 16, 16, 16, 31, 1};
+    r.WriteBinaryData("SavedEqVals", v, 9);
+    r.WriteString("Lock", "zz");
+    r.WriteString("UseXp", "zz");
+  });
+  CreateForm();
+  EXPECT_TRUE(Form->SavEq);
+  EXPECT_FALSE(Form->LockSlider);
+  EXPECT_TRUE(Form->UseXPStyle1->Checked());
+  EXPECT_EQ(Form->TrkBr50->Position(), 0);
+  EXPECT_EQ(Form->TrkBr140->Position(), 0);
+  EXPECT_EQ(Form->TrkBr375->Position(), 4);
+  EXPECT_EQ(Form->TrkBrLG->Position(), 15);
+  EXPECT_EQ(Form->TrkBrRG->Position(), -15);
+  DestroyForm();
+  store([](TRegistry& r) { r.WriteString("SavedEqVals", "zz"); });
+  CreateForm();
+  EXPECT_EQ(Form->TrkBr375->Position(), 0);
+  EXPECT_EQ(Form->TrkBrRG->Position(), 0);
+  DestroyForm();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kPlayerKey, false));
+  Byte v[9] = {};
+  ASSERT_EQ(reg.ReadBinaryData("SavedEqVals", v, 9), 9);
+  for (Byte b : v) EXPECT_EQ(b, 16);
+  EXPECT_EQ(reg.GetDataType("Lock"), rdInteger);
 }

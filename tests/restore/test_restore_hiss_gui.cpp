@@ -60,6 +60,15 @@ TEST_F(HissGuiTest, HissyFileLosesItsHissButNotItsTone) {
     h.pump();
     EXPECT_TRUE(d->DrawWaveForm);
     EXPECT_TRUE(d->RHissPnl1->Enabled());
+    // The pointer over either waveform, no button held, shows the time under it.
+    for (int Chan : {0, 1}) {
+      const std::int64_t F = 100 * d->Marks.HSFact;
+      const std::int64_t Secs = F / 44100, Tenth = F / 4410 - 10 * Secs;
+      KvHoverMouse(Chan == 0 ? d->LHissPntBx1 : d->RHissPntBx1, 100, 10);
+      EXPECT_EQ((Chan == 0 ? d->LTimeSTxt1 : d->RTimeSTxt1)->Caption(),
+                String(Chan == 0 ? "Left" : "Right") + " Channel Mouse Location (Seconds): " +
+                    std::to_string(Secs) + "." + std::to_string(Tenth));
+    }
     const int End = static_cast<int>(29000 / d->Marks.HSFact);
     Mark(d, 0, 0, 0, End);  // the lock gives the right channel the same segment
     EXPECT_EQ(d->Marks.Seg[1].Stop[0], d->Marks.Seg[0].Stop[0]);

@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "StringList.h"
 #include "TestEnv.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -228,16 +229,9 @@ TEST_F(Registry, ProvidedKeysAreReadOnlyAndAskedOnEachOpening) {
   RegisterRegistryProvider(
       HKEY_CURRENT_USER, "\\Control Panel\\Desktop\\WindowMetrics", [&](std::vector<kvreg::RegValue>& v) {
         ++opened;
-        // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+        KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
         v.push_back(kvreg::MakeStringValue("CaptionHeight", "-" + std::to_string(270 + opened)));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+        KV_FALSE_WARNINGS_END
         return true;
       });
   bool present = false;

@@ -14,6 +14,7 @@
 #include "RegFile.h"
 #include "Registry.h"
 #include "TestEnv.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -93,16 +94,9 @@ TEST_F(RegistryFile, StringsSurviveEscapesControlCharactersAndNonAscii) {
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\S", true));
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     for (std::size_t i = 0; i < rows.size(); ++i) reg.WriteString("v" + std::to_string(i), rows[i].written);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   }
   const std::string text = Text();
   for (const Row& r : rows)
@@ -112,17 +106,10 @@ TEST_F(RegistryFile, StringsSurviveEscapesControlCharactersAndNonAscii) {
   RegistryResetForTests();
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\S", false));
-  // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
   for (std::size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(reg.ReadString("v" + std::to_string(i)), rows[i].readBack) << i;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  KV_FALSE_WARNINGS_END
 }
 
 TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
@@ -152,40 +139,62 @@ TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
   EXPECT_EQ(reg.ReadString("Shared"), "yes");
 }
 
-TEST_F(RegistryFile, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
-  const std::vector<std::string> corrupt = {
-      "",  // not even a header
-      "garbage\n",
-      "REGEDIT4\n\"v\"=\"before any key\"\n",
-      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1g\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n",
-      std::string("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n"),
-      [] {  // deeper than the registry nests keys
-        std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER";
-        for (int i = 0; i < 513; ++i) deep += "\\k";
-        return deep + "]\n";
-      }(),
+// As an import does: every line in the format is kept, the others skipped; the original is
+// set aside unchanged and the user is told once which file and the first line skipped.
+TEST_F(RegistryFile, AFileWithBadLinesKeepsEveryLineThatReadsAndIsSetAside) {
+  const std::string empty = "REGEDIT4\n\n";
+  const std::string keyA = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\n";
+  struct Case {
+    std::string text, kept, reason;
   };
-  for (const std::string& text : corrupt) {
+  const std::vector<Case> cases = {
+      {"", empty, "(missing header)"},
+      {"garbage\n", empty, "(line 1: missing header: garbage)"},
+      {"REGEDIT4\n\"v\"=\"before any key\"\n", empty, "(line 2: value before any key: \"v\"=\"before any key\")"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n", empty, "line 2: key outside HKEY_CURRENT_USER"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\n", empty, "line 2: unterminated key line"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n", empty, "line 2: bad key name"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n", keyA, "line 3: unterminated quote"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n", keyA, "line 3: number too long"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1g\n", keyA, "line 3: comma expected"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n", keyA, "line 3: unknown value type"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n", keyA, "line 3: unexpected text after value"},
+      {[] {  // deeper than the registry nests keys
+         std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER";
+         for (int i = 0; i < 513; ++i) deep += "\\k";
+         return deep + "]\n";
+       }(),
+       empty, "line 2: key nested too deep"},
+      // Good lines on both sides of bad ones; the values under a bad key line have no key.
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"ActCD\"=zz\n\"y\"=dword:00000002\n"
+       "[HKEY_CURRENT_USER\\B\n\"lost\"=\"1\"\n\n[HKEY_CURRENT_USER\\C]\n\"z\"=\"3\"\n",
+       "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=dword:00000002\n\n[HKEY_CURRENT_USER\\C]\n"
+       "\"z\"=\"3\"\n\n",
+       "(line 5: unknown value type: \"ActCD\"=zz)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
     RegistryResetForTests();
     std::filesystem::remove(file_ + ".bad");
-    Put(text);
-    TRegistry reg;
-    EXPECT_FALSE(reg.KeyExists("\\A")) << text;
+    Put(c.text);
+    {
+      TRegistry reg;
+      reg.KeyExists("\\A");  // the first look reads the file
+    }
     std::ifstream bad(file_ + ".bad", std::ios::binary);
-    std::stringstream kept;
-    kept << bad.rdbuf();
-    EXPECT_EQ(kept.str(), text) << "kept aside unchanged";
-    EXPECT_FALSE(std::filesystem::exists(file_)) << text;
-    ASSERT_TRUE(reg.OpenKey("\\A", true));
-    reg.WriteString("v", "fresh");
-    reg.CloseKey();
-    EXPECT_EQ(Text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"fresh\"\n\n");
+    std::stringstream original;
+    original << bad.rdbuf();
+    EXPECT_EQ(original.str(), c.text) << "set aside unchanged";
+    EXPECT_EQ(Text(), c.kept);
+    const String notice = RegistryTakeNotice();
+    EXPECT_NE(notice.find(file_ + ".bad\n"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+    EXPECT_EQ(RegistryTakeNotice(), "") << "told once";
+    RegistryResetForTests();
+    TRegistry again;
+    again.KeyExists("\\A");
+    EXPECT_EQ(RegistryTakeNotice(), "") << "the kept lines read cleanly";
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".bad.1"));
   }
 }
 
@@ -326,16 +335,9 @@ TEST_F(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
       for (int i = 0; i < kCommits; ++i) {
         TRegistry reg;
         if (!reg.OpenKey("\\Software\\P" + std::to_string(p), true)) _exit(1);
-        // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+        KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
         reg.WriteInteger("v" + std::to_string(i), i);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+        KV_FALSE_WARNINGS_END
       }
       _exit(RegistryFlush() ? 0 : 2);
     }
@@ -355,16 +357,9 @@ TEST_F(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
     std::vector<String> names;
     reg.GetValueNames(names);
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kCommits)) << p;
-    // GCC 12 at -O3 reports false overlaps and sizes in the inlined string copy.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
     EXPECT_EQ(reg.ReadInteger("v" + std::to_string(kCommits - 1)), kCommits - 1);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   }
 }
 

@@ -263,6 +263,15 @@ TEST(FileStream, OpenErrorsNameTheFileAndTheReason) {
     EXPECT_EQ(e.Message(), "Cannot create file \"" + inMissingFolder + "\". " + SysErrorMessage(ENOENT));
   }
   EXPECT_THROW(TFileStream(dir, fmOpenRead), EFOpenError);  // a folder is not a file
+  // Nor a FIFO: refused at once, never waited on for a writer.
+  const String fifo = dir + "/pipe.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    TFileStream f(fifo, fmOpenRead);
+    FAIL() << "opened a FIFO";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + fifo + "\". Not a regular file");
+  }
   TMemoryStream m;
   EXPECT_THROW(m.LoadFromFile(missing), EFOpenError);
   EXPECT_THROW(m.SaveToFile(inMissingFolder), EFCreateError);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Thread.h"
+#include "FalseWarnings.h"
 
 namespace {
 
@@ -119,16 +120,9 @@ TEST_F(ThreadTest, SynchronizedCallMayStartAndWaitForAnInnerWorker) {
       int r = inner.WaitFor();
       log.push_back("inner returned " + std::to_string(r));
     });
-    // GCC 12 at -O3 reports false bounds in the inlined vector growth.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#endif
+    KV_FALSE_WARNINGS_BEGIN(BOUNDS)
     self.Synchronize([&] { log.push_back("outer second call"); });
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    KV_FALSE_WARNINGS_END
   });
   outer.Resume();
   outer.WaitFor();

@@ -9,6 +9,7 @@
 #include "AudioDevice.h"
 #include "Aspi.h"
 #include "DSound.h"
+#include "LayoutCheck.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "Thread.h"
@@ -112,13 +113,14 @@ void KvAdvanceSettled(int Ms) {
   }
 }
 
-void KvSaveShot(TCustomForm* Form, const std::string& Name) {
+void KvSaveShot(TCustomForm* Form, const std::string& Name, const std::vector<KvDesignedOverlap>& Designed) {
   const char* bin = std::getenv("KV_BINARY_DIR");
   const std::string dir = std::string(bin != nullptr ? bin : KvTestDir().c_str()) + "/shots";
   ForceDirectories(dir);
   const std::string path = dir + "/" + Name + ".png";
   EXPECT_TRUE(SaveFormScreenshot(Form, path)) << path;
   EXPECT_GT(FileSizeOf(path), 0) << path;
+  KvExpectLayoutFits(Form, Name, Designed);
 }
 
 kvtest::WavSpec WithRamp(kvtest::WavSpec Spec, std::size_t Frames) {

@@ -19,7 +19,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "LayoutCheck.h"
 #include "TestDriver.h"
 #include "TestEnv.h"
 #include "U_Main.h"
@@ -58,8 +60,9 @@ void KvSettle();
 // followed by KvSettle.
 void KvAdvanceSettled(int Ms);
 
-// Grabs the form into <build folder>/shots/<Name>.png and checks that it was written.
-void KvSaveShot(TCustomForm* Form, const std::string& Name);
+// Grabs the form into <build folder>/shots/<Name>.png, checks that it was written and that
+// its texts fit their controls with no control over another but the Designed overlaps.
+void KvSaveShot(TCustomForm* Form, const std::string& Name, const std::vector<KvDesignedOverlap>& Designed = {});
 
 // Spec holding a ramp of Frames frames in its own layout.
 kvtest::WavSpec WithRamp(kvtest::WavSpec Spec, std::size_t Frames);

@@ -45,3 +45,18 @@ std::string KvMakeTempSubdir(const std::string& prefix) {
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create " + tmpl);
   return tmpl;
 }
+
+KvScopedEnv::KvScopedEnv(const char* Name, const std::string& Value) : name_(Name) {
+  if (const char* v = std::getenv(Name)) {
+    had_ = true;
+    saved_ = v;
+  }
+  setenv(Name, Value.c_str(), 1);
+}
+
+KvScopedEnv::~KvScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), saved_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}

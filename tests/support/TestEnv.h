@@ -14,3 +14,16 @@ const std::string& KvTestDir();
 
 // A fresh empty sub-folder of the test folder, for one test's files.
 std::string KvMakeTempSubdir(const std::string& prefix);
+
+// Sets an environment variable for one scope and puts back what it was (or unsets it).
+class KvScopedEnv {
+ public:
+  KvScopedEnv(const char* Name, const std::string& Value);
+  ~KvScopedEnv();
+  KvScopedEnv(const KvScopedEnv&) = delete;
+  KvScopedEnv& operator=(const KvScopedEnv&) = delete;
+
+ private:
+  std::string name_, saved_;
+  bool had_ = false;
+};

@@ -2,7 +2,10 @@
 // KeyPress swallowing and replacing) and focus (OnEnter/OnExit within a form only).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QLabel>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "GraphCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "TestDriver.h"
@@ -297,6 +301,63 @@ TEST_F(VclEvents, ParentFontFollowsUntilTheControlSetsItsOwn) {
   Form->Font()->SetSize(9);
   EXPECT_EQ(title->Font()->Size(), 12);
   EXPECT_EQ(Form->Edit3->Font()->Size(), 9);
+}
+
+// Moves with no button held reach the control under the pointer, and only that control.
+TEST_F(VclEvents, MouseMovesWithoutAButtonReachTheControlUnderThePointer) {
+  auto* box = new TPaintBox(Form.get());
+  box->SetParent(Form->Panel);
+  box->SetBounds(150, 10, 100, 50);
+  auto* image = new TImage(Form.get());
+  image->SetParent(Form.get());
+  image->SetBounds(150, 100, 60, 40);
+  Form->Show();
+  KvPump();
+  auto track = [this](const std::string& who) {
+    return [this, who](TObject*, TShiftState Shift, int X, int Y) {
+      Log.push_back(who + " " + std::to_string(X) + "," + std::to_string(Y) + (Shift.Empty() ? "" : " held"));
+    };
+  };
+  box->OnMouseMove = track("box");
+  image->OnMouseMove = track("image");
+  Form->Panel->OnMouseMove = track("panel");
+  Form->OnMouseMove = track("form");
+  KvHoverMouse(box, 30, 20);
+  KvHoverMouse(image, 5, 6);
+  KvHoverMouse(Form->Panel, 140, 70);
+  KvHoverMouse(Form->Edit1, 3, 3);  // a control without a handler passes nothing on
+  EXPECT_EQ(Log, (std::vector<std::string>{"box 30,20", "image 5,6", "panel 140,70"}));
+  // A drag still reports its button.
+  Log.clear();
+  QWidget* w = vclq::WidgetOf(box);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(4, 5), w->mapToGlobal(QPointF(4, 5)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &drag);
+  ASSERT_FALSE(Log.empty());
+  EXPECT_EQ(Log.front(), "box 4,5 held");
+}
+
+// Border icons and the form style of a shown form change in place: the same native window,
+// still exposed, so what is painted before the event loop runs again reaches the screen.
+TEST_F(VclEvents, ShownFormChangesItsBorderIconsInPlace) {
+  QWidget* w = vclq::WidgetOf(Form.get());
+  ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
+  const WId id = w->winId();
+  QWindow* native = w->windowHandle();
+  Form->SetBorderIcons({});
+  Form->SetFormStyle(fsStayOnTop);
+  EXPECT_EQ(w->winId(), id);
+  EXPECT_EQ(w->windowHandle(), native);
+  EXPECT_TRUE(w->windowHandle()->isExposed());
+  EXPECT_TRUE(w->testAttribute(Qt::WA_Mapped));
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  // A hidden form takes them at its next showing.
+  Form->Hide();
+  Form->SetBorderIcons({biSystemMenu});
+  Form->Show();
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST_F(VclEvents, StatusBarPanelsAndLabelTexts) {

@@ -221,7 +221,7 @@ TEST(VclModal, TerminateBeforeRunReturnsAtOnceAndHaltIsRecorded) {
   EXPECT_EQ(driver.Halts, std::vector<int>{3});
 }
 
-TEST(VclModal, HelpCallsAreRecordedAndShowOnceWithoutHook) {
+TEST(VclModal, HelpCallsAreRecordedAndHelpWithoutAFileIsSaidAtEveryRequest) {
   {
     TestDriver driver;
     Application->HelpContext(78);
@@ -233,9 +233,10 @@ TEST(VclModal, HelpCallsAreRecordedAndShowOnceWithoutHook) {
   TestDriver driver;
   SetHelpHook(nullptr);
   TApplication app;
-  driver.expectMessage("help file is not installed");
-  app.HelpContext(5);
-  app.HelpContext(6);  // shown once only
+  driver.expectMessage("Help is not available");
+  driver.expectMessage("Help is not available");
+  EXPECT_FALSE(app.HelpContext(5));
+  EXPECT_FALSE(app.HelpContext(6));
   KvInstallStrictTestHooks();
   SetDialogService(&driver);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "WinApi.h"
@@ -71,6 +72,30 @@ TEST_F(WinKeysTest, AnEscBeforeAWorkerStartsDoesNotStopIt) {
   worker.Resume();
   worker.WaitFor();
   EXPECT_EQ(worker.FirstState, 0);
+}
+
+// The later workers of a run (a preview's next chunk) keep a press made since the last
+// test; the scope ends with its object, nested scopes included.
+TEST_F(WinKeysTest, AWorkerThatContinuesARunKeepsAPressSinceTheLastTest) {
+  struct Case {
+    bool keep, nested;
+    SHORT seen;
+  };
+  for (const Case& c : {Case{true, false, 1}, Case{false, false, 0}, Case{true, true, 1}}) {
+    SCOPED_TRACE(c.keep);
+    KvTestPressEscape();
+    EscPoller worker(0);
+    {
+      std::optional<TKeepKeyLatch> keep;
+      if (c.keep) keep.emplace();
+      if (c.nested) TKeepKeyLatch inner;
+      EXPECT_EQ(KvKeyLatchKept(), c.keep);
+      worker.Resume();
+    }
+    worker.WaitFor();
+    EXPECT_EQ(worker.FirstState, c.seen);
+    EXPECT_FALSE(KvKeyLatchKept());
+  }
 }
 
 TEST_F(WinKeysTest, EscFromTheXServerReachesAWorkerWhileTheCreatorWaits) {

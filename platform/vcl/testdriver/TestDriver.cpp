@@ -16,6 +16,7 @@
 #include "Buttons.h"
 #include "Menus.h"
 #include "StdCtrls.h"
+#include "internal/HelpViewer.h"
 #include "internal/QtBridge.h"
 
 namespace {
@@ -97,6 +98,14 @@ void DriverSendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods, con
 
 // ---------------------------------------------------------------- free helpers
 
+namespace {
+
+void RecordHelp(const THelpRequest& Request) {
+  if (gDriver) gDriver->HelpCalls.push_back(Request);
+}
+
+}  // namespace
+
 void KvInstallStrictTestHooks() {
   SetDialogService(&gStrictDialogs);
   SetModalHook([](TCustomForm* f) {
@@ -110,9 +119,7 @@ void KvInstallStrictTestHooks() {
   SetHaltHook([](int code) {
     if (gDriver) gDriver->Halts.push_back(code);
   });
-  SetHelpHook([](const THelpRequest& r) {
-    if (gDriver) gDriver->HelpCalls.push_back(r);
-  });
+  SetHelpHook(RecordHelp);
   SetShellExecuteRecorder([](const KvShellRequest& r) {
     if (gDriver) gDriver->ShellCalls.push_back(r);
   });
@@ -177,6 +184,14 @@ void KvTypeText(TCustomForm* Form, const String& Text) {
   }
 }
 
+void KvHoverMouse(TControl* Control, int X, int Y) {
+  QWidget* w = vclq::WidgetOf(Control);
+  if (!w) return;
+  const QPointF local(X, Y);
+  QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
 void KvClick(TControl* Control) {
   if (!Control) return;
   if (auto* b = qobject_cast<QAbstractButton*>(vclq::WidgetOf(Control))) {
@@ -232,6 +247,16 @@ TestDriver::~TestDriver() {
   verify();
   if (gDriver == this) gDriver = nullptr;
   SetDialogService(&gStrictDialogs);
+  if (FHelpShows) {
+    // The next test starts without a help window.
+    SetHelpHook(RecordHelp);
+    vclhelp::Quit();
+  }
+}
+
+void TestDriver::letHelpShow() {
+  FHelpShows = true;
+  SetHelpHook(RecordHelp, true);
 }
 
 void TestDriver::expectMessage(const String& Substring, int Answer) {

@@ -74,6 +74,9 @@ class TestDriver : public TDialogService {
     Steps.push_back(StepRec{kModal, typeid(T).name(), 0, {},
                             [](TCustomForm* f) { return dynamic_cast<T*>(f) != nullptr; }, std::move(Step)});
   }
+  // Help calls are still recorded, and from now on also served by the real help window
+  // (until the driver goes).
+  void letHelpShow();
   // Fails the test for every step not used yet, and forgets them.
   void verify();
   bool done() const { return Steps.empty(); }
@@ -105,6 +108,7 @@ class TestDriver : public TDialogService {
     std::function<void(ModalHandle&)> Step;
   };
   std::deque<StepRec> Steps;
+  bool FHelpShows = false;
 };
 
 // Installs the strict defaults the GUI test main runs with: any message box, dialog or
@@ -122,6 +126,9 @@ void KvPressKey(TCustomForm* Form, Word Key, TShiftState Shift = {});
 void KvTypeText(TCustomForm* Form, const String& Text);
 // Clicks a control as the user would (see ModalHandle::click).
 void KvClick(TControl* Control);
+// Moves the mouse over a control to (X, Y) of its client area with no button held, through
+// the application as the pointer would deliver it.
+void KvHoverMouse(TControl* Control, int X, int Y);
 // Chooses a menu item as the user would (nothing happens when it is disabled).
 class TMenuItem;
 void KvClickMenu(TMenuItem* Item);

@@ -1,0 +1,73 @@
+#include "FdReader.h"
+
+#include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hordel2 {
+namespace {
+
+ssize_t PreadRetrying(int fd, void* dst, std::size_t count, off_t at) {
+  for (;;) {
+    const ssize_t r = ::pread(fd, dst, count, at);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+}  // namespace
+
+bool FdReader::OpenOn(mpg123_handle_struct* mh) {
+  pos_ = bufStart_ = 0;
+  bufLen_ = 0;
+  if (mpg123_replace_reader_handle(mh, &FdReader::Read, &FdReader::Seek, nullptr) != MPG123_OK) return false;
+  return mpg123_open_handle(mh, this) == MPG123_OK;
+}
+
+ssize_t FdReader::Read(void* self, void* dst, std::size_t count) {
+  auto& r = *static_cast<FdReader*>(self);
+  if (count == 0) return 0;
+  const bool inBuffer = r.pos_ >= r.bufStart_ && r.pos_ < r.bufStart_ + static_cast<off_t>(r.bufLen_);
+  if (!inBuffer) {
+    if (count >= sizeof r.buf_) {
+      // Large reads go straight to the caller.
+      const ssize_t got = PreadRetrying(r.fd_, dst, count, r.pos_);
+      if (got > 0) r.pos_ += got;
+      return got;
+    }
+    const ssize_t got = PreadRetrying(r.fd_, r.buf_, sizeof r.buf_, r.pos_);
+    if (got <= 0) return got;
+    r.bufStart_ = r.pos_;
+    r.bufLen_ = static_cast<std::size_t>(got);
+  }
+  const std::size_t from = static_cast<std::size_t>(r.pos_ - r.bufStart_);
+  const std::size_t n = count < r.bufLen_ - from ? count : r.bufLen_ - from;
+  std::memcpy(dst, r.buf_ + from, n);
+  r.pos_ += static_cast<off_t>(n);
+  return static_cast<ssize_t>(n);
+}
+
+off_t FdReader::Seek(void* self, off_t offset, int whence) {
+  auto& r = *static_cast<FdReader*>(self);
+  off_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = r.pos_;
+  } else if (whence == SEEK_END) {
+    struct stat st {};
+    if (::fstat(r.fd_, &st) != 0) return -1;
+    base = st.st_size;
+  } else if (whence != SEEK_SET) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (offset < -base) {
+    errno = EINVAL;
+    return -1;
+  }
+  r.pos_ = base + offset;
+  return r.pos_;
+}
+
+}  // namespace hordel2

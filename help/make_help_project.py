@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Builds the editor's help project from the pages in help/pages.
+
+Every page declares in its head what the contents and the index need:
+  <title>                                   the page's title (required, not empty)
+  <meta name="kv-help-ids" content="...">   help context ids it answers, blank-separated
+  <meta name="kv-section" content="...">    its contents section (one of SECTIONS)
+  <meta name="kv-order" content="N">        its place within the section (then by title)
+  <meta name="keywords" content="a; b">     index entries besides the title
+
+Fills the output folder (emptied first) with a copy of every page and of the other files of the pages
+folder, one generated page per contents section, the help project (.qhp) and the collection
+project (.qhcp) that compiles it. Any page that breaks these rules stops the build with a
+message naming the file.
+
+usage: make_help_project.py PAGES_DIR OUT_DIR QCH_PATH
+"""
+
+import html
+import os
+import re
+import shutil
+import sys
+from html.parser import HTMLParser
+
+NAMESPACE = "org.example.veltrix.kelvara2.107"
+VIRTUAL_FOLDER = "help"
+START_PAGE = "index.html"
+ID_PREFIX = "kelvara2."
+
+SECTIONS = [
+    "Getting started",
+    "The main window",
+    "Files",
+    "Editing",
+    "Effects",
+    "Equalizers",
+    "Restoration and analysis",
+    "Conversion and surround",
+    "Mixer",
+    "CD ripping",
+    "MP3",
+    "View and information",
+    "Options",
+]
+
+
+class PageError(Exception):
+    pass
+
+
+def section_file(section):
+    return "section-" + re.sub(r"[^a-z0-9]+", "-", section.lower()).strip("-") + ".html"
+
+
+class HeadReader(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.title = None
+        self.meta = {}
+        self._in_title = False
+        self._title_text = []
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "title":
+            self._in_title = True
+        elif tag == "meta" and a.get("name"):
+            name = a["name"].strip().lower()
+            if name in self.meta:
+                raise PageError('meta "%s" appears twice' % name)
+            self.meta[name] = a.get("content") or ""
+
+    def handle_endtag(self, tag):
+        if tag == "title" and self._in_title:
+            self._in_title = False
+            self.title = " ".join("".join(self._title_text).split())
+
+    def handle_data(self, data):
+        if self._in_title:
+            self._title_text.append(data)
+
+
+class Page:
+    def __init__(self, name, title, ids, section, order, keywords):
+        self.name = name
+        self.title = title
+        self.ids = ids
+        self.section = section
+        self.order = order
+        self.keywords = keywords
+
+
+def read_page(path):
+    name = os.path.basename(path)
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except UnicodeDecodeError:
+        raise PageError("not UTF-8")
+    reader = HeadReader()
+    reader.feed(text)
+    reader.close()
+    if not reader.title:
+        raise PageError("the page has no <title>")
+    section = reader.meta.get("kv-section")
+    if section is None:
+        raise PageError('the page has no <meta name="kv-section">')
+    if section not in SECTIONS:
+        raise PageError('unknown section "%s" (known: %s)' % (section, "; ".join(SECTIONS)))
+    ids = []
+    for word in reader.meta.get("kv-help-ids", "").split():
+        if not re.fullmatch(r"[1-9][0-9]*", word):
+            raise PageError('help context id "%s" is not a positive number' % word)
+        ids.append(int(word))
+    order_text = reader.meta.get("kv-order", "0").strip() or "0"
+    if not re.fullmatch(r"-?[0-9]+", order_text):
+        raise PageError('kv-order "%s" is not a number' % order_text)
+    keywords = [k.strip() for k in reader.meta.get("keywords", "").split(";") if k.strip()]
+    return Page(name, reader.title, ids, section, int(order_text), keywords)
+
+
+def read_pages(pages_dir):
+    pages = []
+    errors = []
+    owner_of_id = {}
+    for entry in sorted(os.listdir(pages_dir)):
+        if not entry.endswith(".html"):
+            continue
+        path = os.path.join(pages_dir, entry)
+        if entry.startswith("section-"):
+            errors.append("%s: names starting with \"section-\" are kept for the generated pages" % path)
+            continue
+        try:
+            page = read_page(path)
+        except PageError as e:
+            errors.append("%s: %s" % (path, e))
+            continue
+        for i in page.ids:
+            if i in owner_of_id:
+                errors.append("%s: help context id %d is already answered by %s" % (path, i, owner_of_id[i]))
+            else:
+                owner_of_id[i] = entry
+        pages.append(page)
+    if not any(p.name == START_PAGE for p in pages) and not errors:
+        errors.append("%s: the start page is missing" % os.path.join(pages_dir, START_PAGE))
+    if errors:
+        raise PageError("\n".join(errors))
+    return pages
+
+
+def by_section(pages):
+    grouped = {s: [] for s in SECTIONS}
+    for p in pages:
+        grouped[p.section].append(p)
+    for s in SECTIONS:
+        grouped[s].sort(key=lambda p: (p.order, p.title.lower(), p.name))
+    return grouped
+
+
+def attr(text):
+    return html.escape(text, quote=True)
+
+
+def section_page(section, members):
+    rows = "\n".join('<li><a href="%s">%s</a></li>' % (attr(p.name), html.escape(p.title)) for p in members)
+    body = "<ul>\n%s\n</ul>" % rows if members else "<p>No topics yet.</p>"
+    return (
+        '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>%s</title>\n'
+        '<link rel="stylesheet" href="help.css">\n</head><body>\n'
+        '<h1>%s</h1>\n%s\n<p class="back"><a href="%s">Kelvara2 Help</a></p>\n</body></html>\n'
+        % (html.escape(section), html.escape(section), body, START_PAGE)
+    )
+
+
+def project(grouped, files):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<QtHelpProject version="1.0">',
+           "  <namespace>%s</namespace>" % NAMESPACE,
+           "  <virtualFolder>%s</virtualFolder>" % VIRTUAL_FOLDER,
+           "  <filterSection>", "    <toc>"]
+    for s in SECTIONS:
+        out.append('      <section title="%s" ref="%s">' % (attr(s), section_file(s)))
+        for p in grouped[s]:
+            out.append('        <section title="%s" ref="%s"/>' % (attr(p.title), attr(p.name)))
+        out.append("      </section>")
+    out += ["    </toc>", "    <keywords>"]
+    for s in SECTIONS:
+        for p in grouped[s]:
+            # The title carries the page's context ids; each other entry appears once.
+            seen = set()
+            for i in p.ids or [None]:
+                ident = ' id="%s%d"' % (ID_PREFIX, i) if i is not None else ""
+                out.append('      <keyword name="%s"%s ref="%s"/>' % (attr(p.title), ident, attr(p.name)))
+            seen.add(p.title.lower())
+            for k in p.keywords:
+                if k.lower() not in seen:
+                    seen.add(k.lower())
+                    out.append('      <keyword name="%s" ref="%s"/>' % (attr(k), attr(p.name)))
+    out += ["    </keywords>", "    <files>"]
+    out += ["      <file>%s</file>" % attr(f) for f in sorted(files)]
+    out += ["    </files>", "  </filterSection>", "</QtHelpProject>", ""]
+    return "\n".join(out)
+
+
+def collection(qch_path):
+    return "\n".join([
+        '<?xml version="1.0" encoding="UTF-8"?>', '<QHelpCollectionProject version="1.0">',
+        "  <docFiles>", "    <generate>", "      <file>",
+        "        <input>Kelvara2.qhp</input>",
+        "        <output>%s</output>" % attr(qch_path),
+        "      </file>", "    </generate>",
+        "    <register>", "      <file>%s</file>" % attr(qch_path), "    </register>",
+        "  </docFiles>", "</QHelpCollectionProject>", ""])
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.stderr.write("usage: make_help_project.py PAGES_DIR OUT_DIR QCH_PATH\n")
+        return 2
+    pages_dir, out_dir, qch_path = argv[1], argv[2], argv[3]
+    try:
+        pages = read_pages(pages_dir)
+    except PageError as e:
+        sys.stderr.write("help pages: %s\n" % e)
+        return 1
+    grouped = by_section(pages)
+    if os.path.isdir(out_dir):
+        shutil.rmtree(out_dir)
+    os.makedirs(out_dir)
+    files = []
+    for entry in sorted(os.listdir(pages_dir)):
+        src = os.path.join(pages_dir, entry)
+        if os.path.isfile(src) and not entry.startswith("."):
+            shutil.copyfile(src, os.path.join(out_dir, entry))
+            files.append(entry)
+    for s in SECTIONS:
+        name = section_file(s)
+        write_text(os.path.join(out_dir, name), section_page(s, grouped[s]))
+        files.append(name)
+    write_text(os.path.join(out_dir, "Kelvara2.qhp"), project(grouped, files))
+    write_text(os.path.join(out_dir, "Kelvara2.qhcp"), collection(os.path.abspath(qch_path)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

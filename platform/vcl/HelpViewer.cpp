@@ -1,0 +1,364 @@
+// The help window: contents, index and full-text search beside a page browser, on a help
+// collection read with the toolkit's help engine.
+//
+// The engine works on a private copy of the installed collection and its pages file in the
+// user's cache: the search index is written beside the collection it belongs to, and the
+// install folder is never written to.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpIndexWidget>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <memory>
+
+#include "Forms.h"
+#include "WinApi.h"
+#include "internal/HelpViewer.h"
+#include "internal/QtBridge.h"
+#include "internal/VclLoop.h"
+
+namespace {
+
+const char* const kHelpIdPrefix = "kelvara2.";
+
+// Pages come from the engine; links that leave the collection go to the user's browser.
+class HelpPageBrowser : public QTextBrowser {
+ public:
+  HelpPageBrowser(QHelpEngine* Engine, QWidget* Parent) : QTextBrowser(Parent), FEngine(Engine) {
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+      const QUrl target = link.isRelative() ? source().resolved(link) : link;
+      if (target.scheme() == QLatin1String("qthelp")) {
+        setSource(target);
+      } else {
+        const String address = vclq::FromQ(target.toString());
+        ShellExecute(nullptr, "Open", address.c_str(), "", "", SW_SHOWNORMAL);
+      }
+    });
+  }
+
+  QVariant loadResource(int Type, const QUrl& Name) override {
+    // A page's images are asked for while it loads, before source() names it.
+    const QUrl url = Name.isRelative() ? (FLoading.isValid() ? FLoading : source()).resolved(Name) : Name;
+    if (url.scheme() == QLatin1String("qthelp")) {
+      const QByteArray data = FEngine->fileData(url);
+      if (Type == QTextDocument::HtmlResource) {
+        return QString::fromUtf8(data);
+      }
+      return data;
+    }
+    return QTextBrowser::loadResource(Type, Name);
+  }
+
+ protected:
+  void doSetSource(const QUrl& Name, QTextDocument::ResourceType Type) override {
+    FLoading = Name;
+    QTextBrowser::doSetSource(Name, Type);
+    FLoading = QUrl();
+  }
+
+ private:
+  QHelpEngine* FEngine;
+  QUrl FLoading;
+};
+
+class HelpWindow : public QMainWindow {
+ public:
+  HelpWindow(const QString& Installed, const QString& Collection, std::unique_ptr<QTemporaryDir> Cache)
+      : FInstalled(Installed), FCache(std::move(Cache)) {
+    setWindowTitle(QStringLiteral("Kelvara2 Help"));
+    FEngine = new QHelpEngine(Collection, this);
+    FEngine->setUsesFilterEngine(true);
+  }
+  // The engine's widgets go first, then the engine (its search may still be indexing), and
+  // only then its folder in the cache.
+  ~HelpWindow() override {
+    delete centralWidget();
+    delete FEngine;
+  }
+
+  // False with the engine's reason when the collection or its documentation cannot be read.
+  bool Open(QString& Reason) {
+    if (!FEngine->setupData()) {
+      Reason = FEngine->error();
+      return false;
+    }
+    const QStringList spaces = FEngine->registeredDocumentations();
+    if (spaces.isEmpty()) {
+      Reason = QStringLiteral("It holds no help pages.");
+      return false;
+    }
+    FNamespace = spaces.first();
+    const QString docs = FEngine->documentationFileName(FNamespace);
+    if (!QFileInfo(docs).isReadable()) {
+      Reason = QStringLiteral("Its pages (%1) cannot be read.").arg(docs);
+      return false;
+    }
+    Build();
+    return true;
+  }
+
+  const QString& Installed() const { return FInstalled; }
+  QHelpEngine* Engine() const { return FEngine; }
+  QTabWidget* Tabs() const { return FTabs; }
+  QTextBrowser* Browser() const { return FBrowser; }
+
+  QUrl StartPage() const { return QUrl(QStringLiteral("qthelp://%1/help/index.html").arg(FNamespace)); }
+
+  QUrl Topic(int Context) const {
+    const QList<QHelpLink> links = FEngine->documentsForIdentifier(kHelpIdPrefix + QString::number(Context));
+    return links.isEmpty() ? QUrl() : links.first().url;
+  }
+
+  void ShowPage(const QUrl& Page) {
+    if (Page.isValid()) FBrowser->setSource(Page);
+    SyncContents();
+  }
+
+  void ShowContents() {
+    FTabs->setCurrentIndex(0);
+    if (FBrowser->source().isEmpty()) ShowPage(StartPage());
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* E) override {
+    if (E->key() == Qt::Key_Escape) {
+      close();
+      return;
+    }
+    QMainWindow::keyPressEvent(E);
+  }
+
+ private:
+  void Build() {
+    auto* bar = addToolBar(QStringLiteral("Navigation"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction* back = bar->addAction(QStringLiteral("Back"));
+    QAction* forward = bar->addAction(QStringLiteral("Forward"));
+    QAction* home = bar->addAction(QStringLiteral("Contents"));
+
+    auto* split = new QSplitter(this);
+    FTabs = new QTabWidget(split);
+    FTabs->addTab(FEngine->contentWidget(), QStringLiteral("Contents"));
+
+    auto* indexPage = new QWidget;
+    auto* indexLayout = new QVBoxLayout(indexPage);
+    indexLayout->setContentsMargins(4, 4, 4, 4);
+    indexLayout->addWidget(new QLabel(QStringLiteral("Type a word to look for:")));
+    FIndexFilter = new QLineEdit;
+    FIndexFilter->setObjectName(QStringLiteral("IndexFilter"));
+    indexLayout->addWidget(FIndexFilter);
+    indexLayout->addWidget(FEngine->indexWidget());
+    FTabs->addTab(indexPage, QStringLiteral("Index"));
+
+    auto* searchPage = new QWidget;
+    auto* searchLayout = new QVBoxLayout(searchPage);
+    searchLayout->setContentsMargins(4, 4, 4, 4);
+    QHelpSearchEngine* search = FEngine->searchEngine();
+    search->queryWidget()->setCompactMode(true);
+    searchLayout->addWidget(search->queryWidget());
+    searchLayout->addWidget(search->resultWidget(), 1);
+    FTabs->addTab(searchPage, QStringLiteral("Search"));
+
+    FBrowser = new HelpPageBrowser(FEngine, split);
+    FBrowser->setObjectName(QStringLiteral("HelpPage"));
+    // The browser reads no linked style sheet: the pages' one applies to every page.
+    FBrowser->document()->setDefaultStyleSheet(
+        QString::fromUtf8(FEngine->fileData(StartPage().resolved(QUrl(QStringLiteral("help.css"))))));
+    split->addWidget(FTabs);
+    split->addWidget(FBrowser);
+    split->setStretchFactor(1, 1);
+    split->setSizes({230, 530});
+    setCentralWidget(split);
+    resize(780, 560);
+
+    connect(back, &QAction::triggered, FBrowser, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, FBrowser, &QTextBrowser::forward);
+    connect(home, &QAction::triggered, this, [this] {
+      FTabs->setCurrentIndex(0);
+      ShowPage(StartPage());
+    });
+    connect(FBrowser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(FBrowser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(FBrowser, &QTextBrowser::sourceChanged, this, [this] { SyncContents(); });
+
+    QHelpContentWidget* contents = FEngine->contentWidget();
+    connect(contents, &QHelpContentWidget::linkActivated, this, [this](const QUrl& u) { FBrowser->setSource(u); });
+    connect(FEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] { SyncContents(); });
+
+    QHelpIndexWidget* index = FEngine->indexWidget();
+    connect(FIndexFilter, &QLineEdit::textChanged, index, [index](const QString& t) { index->filterIndices(t); });
+    connect(FIndexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
+    connect(index, &QHelpIndexWidget::documentActivated, this,
+            [this](const QHelpLink& link, const QString&) { FBrowser->setSource(link.url); });
+    // Entries of one page appear once per context id; all of them lead to the first page.
+    connect(index, &QHelpIndexWidget::documentsActivated, this, [this](const QList<QHelpLink>& links, const QString&) {
+      if (!links.isEmpty()) FBrowser->setSource(links.first().url);
+    });
+
+    connect(search->queryWidget(), &QHelpSearchQueryWidget::search, search,
+            [search] { search->search(search->queryWidget()->searchInput()); });
+    connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
+            [this](const QUrl& u) { FBrowser->setSource(u); });
+  }
+
+  // The contents tree marks the page shown (once the engine has built it).
+  void SyncContents() {
+    QHelpContentWidget* contents = FEngine->contentWidget();
+    QUrl page = FBrowser->source();
+    page.setFragment(QString());
+    const QModelIndex at = contents->indexOf(page);
+    if (at.isValid()) contents->setCurrentIndex(at);
+  }
+
+  QString FInstalled;
+  std::unique_ptr<QTemporaryDir> FCache;
+  QHelpEngine* FEngine = nullptr;
+  QTabWidget* FTabs = nullptr;
+  QLineEdit* FIndexFilter = nullptr;
+  QTextBrowser* FBrowser = nullptr;
+  QString FNamespace;
+};
+
+QPointer<HelpWindow> gHelpWindow;
+
+// A private folder in the user's cache for the engine's copy of the collection.
+std::unique_ptr<QTemporaryDir> HelpCacheFolder() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Veltrix");
+  if (!QDir().mkpath(base)) base = QDir::tempPath();
+  auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/help-XXXXXX"));
+  if (!dir->isValid()) return nullptr;
+  return dir;
+}
+
+// Opens the installed collection; null with the reason when it cannot be used.
+HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
+  const QFileInfo info(Installed);
+  if (Installed.isEmpty()) {
+    Reason = QStringLiteral("No help file is set.");
+    return nullptr;
+  }
+  if (!info.exists()) {
+    Reason = QStringLiteral("The file does not exist.");
+    return nullptr;
+  }
+  if (!info.isFile() || !info.isReadable()) {
+    Reason = QStringLiteral("The file cannot be read.");
+    return nullptr;
+  }
+  std::unique_ptr<QTemporaryDir> cache = HelpCacheFolder();
+  if (!cache) {
+    Reason = QStringLiteral("No folder for the help's search index can be made in the cache.");
+    return nullptr;
+  }
+  // The collection names its pages file relative to itself: both are copied side by side.
+  QStringList files{Installed};
+  {
+    QHelpEngineCore installed(Installed);
+    installed.setReadOnly(true);
+    if (!installed.setupData()) {
+      Reason = installed.error();
+      return nullptr;
+    }
+    for (const QString& space : installed.registeredDocumentations()) {
+      files << installed.documentationFileName(space);
+    }
+  }
+  for (const QString& file : files) {
+    const QString to = cache->filePath(QFileInfo(file).fileName());
+    if (!QFile::copy(file, to)) {
+      Reason = QStringLiteral("%1 cannot be read.").arg(file);
+      return nullptr;
+    }
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  const QString copy = cache->filePath(QFileInfo(Installed).fileName());
+  auto window = std::make_unique<HelpWindow>(Installed, copy, std::move(cache));
+  if (!window->Open(Reason)) return nullptr;
+  return window.release();
+}
+
+QWidget* TopModalWidget() {
+  TCustomForm* top = vclloop::TopModal();
+  return top ? vclq::WidgetOf(top) : nullptr;
+}
+
+}  // namespace
+
+namespace vclhelp {
+
+QString Show(const QString& CollectionFile, int Context) {
+  if (gHelpWindow && gHelpWindow->Installed() != CollectionFile) Quit();
+  if (!gHelpWindow) {
+    QString reason;
+    gHelpWindow = OpenCollection(CollectionFile, reason);
+    if (!gHelpWindow) return reason;
+  }
+  HelpWindow* w = gHelpWindow;
+  if (Context > 0) {
+    const QUrl topic = w->Topic(Context);
+    w->ShowPage(topic.isValid() ? topic : w->StartPage());
+  } else {
+    w->ShowContents();
+  }
+  if (w->isMinimized()) w->showNormal();
+  w->show();
+  FollowModal();
+  w->raise();
+  w->activateWindow();
+  return QString();
+}
+
+void Quit() { delete gHelpWindow.data(); }
+
+void FollowModal() {
+  if (!gHelpWindow || !gHelpWindow->isVisible()) return;
+  // A window that a modal form owns is not blocked by it: the help window follows the
+  // innermost modal form, and goes back to standing alone when the last one closes.
+  QWidget* top = TopModalWidget();
+  QWindow* owner = nullptr;
+  if (top) {
+    top->winId();
+    owner = top->windowHandle();
+  }
+  gHelpWindow->winId();
+  if (QWindow* own = gHelpWindow->windowHandle(); own && own->transientParent() != owner) {
+    own->setTransientParent(owner);
+  }
+}
+
+QWidget* Window() { return gHelpWindow.data(); }
+
+QUrl CurrentPage() { return gHelpWindow ? gHelpWindow->Browser()->source() : QUrl(); }
+
+QString CurrentTab() {
+  return gHelpWindow ? gHelpWindow->Tabs()->tabText(gHelpWindow->Tabs()->currentIndex()) : QString();
+}
+
+QUrl TopicOf(int Context) { return gHelpWindow ? gHelpWindow->Topic(Context) : QUrl(); }
+
+QHelpEngine* Engine() { return gHelpWindow ? gHelpWindow->Engine() : nullptr; }
+
+}  // namespace vclhelp

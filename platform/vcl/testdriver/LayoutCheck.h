@@ -1,0 +1,25 @@
+// Measures a shown form as a user sees it: every visible text against the room its control
+// gives it (the control's own font, less the control's frame, indicator and margins), and
+// every visible control against its siblings and its parent's client area.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+class TControl;
+class TCustomForm;
+
+// Two sibling controls the design puts one over the other (an indicator drawn inside a
+// frame, a caption over a picture).
+struct KvDesignedOverlap {
+  const TControl* A;
+  const TControl* B;
+};
+
+// One line per fault: the control's class, its text and bounds, and what is wrong. Empty when
+// every text fits and nothing overlaps except the designed overlaps.
+std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvDesignedOverlap>& Designed = {});
+
+// Fails the running test once for every fault KvLayoutFaults finds, naming the window.
+void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window,
+                        const std::vector<KvDesignedOverlap>& Designed = {});

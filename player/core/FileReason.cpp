@@ -1,0 +1,60 @@
+#include "FileReason.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "SysUtils.h"
+
+namespace {
+
+// Names are handed to the libraries with a one-byte length.
+constexpr std::size_t kMaxCodecName = 255;
+
+std::string FolderOf(const std::string& Path) {
+  const std::size_t slash = Path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : Path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string DecoderOpenReason(const std::string& Path) {
+  if (Path.empty()) return SysErrorMessage(ENOENT);
+  if (Path.size() > kMaxCodecName) return SysErrorMessage(ENAMETOOLONG);
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0) return SysErrorMessage(errno);
+  if (S_ISDIR(st.st_mode)) return SysErrorMessage(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SysErrorMessage(errno);
+  ::close(fd);
+  return "No MPEG audio stream the decoder can read";
+}
+
+std::string CreateReason(const std::string& Path) {
+  if (Path.empty()) return SysErrorMessage(ENOENT);
+  if (Path.size() > kMaxCodecName) return SysErrorMessage(ENAMETOOLONG);
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return SysErrorMessage(EISDIR);
+    if (::access(Path.c_str(), W_OK) != 0) return SysErrorMessage(errno);
+  }
+  const std::string folder = FolderOf(Path);
+  if (::stat(folder.c_str(), &st) != 0) return SysErrorMessage(errno);
+  if (!S_ISDIR(st.st_mode)) return SysErrorMessage(ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return SysErrorMessage(errno);
+  return "The file could not be created";
+}
+
+std::string WriteReason(const std::string& Path) {
+  if (::access(Path.c_str(), W_OK) != 0) return SysErrorMessage(errno);
+  // Writable only because this user may write anything: the mode still says read-only.
+  return SysErrorMessage(EACCES);
+}
+
+std::string WithFileAndReason(const std::string& Text, const std::string& Path, const std::string& Reason) {
+  return Text + "\n\r" + Path + ": " + Reason;
+}

@@ -1,0 +1,216 @@
+// The help window on the editor's main window: F1 on a focused control (of the main window,
+// and of dialogs with the id on the form, on the controls, or on the control's parent), the
+// Help menu's contents, F1 inside a running modal dialog, the message for a collection that
+// cannot be opened, and the window's end when the main window goes.
+#include <QDir>
+#include <QFile>
+#include <QHelpEngine>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include "HelpFixture.h"
+#include "MainFormFixture.h"
+#include "U_AboutBx.h"
+#include "U_AuxPath.h"
+#include "U_Echo_Real.h"
+#include "U_FrcSilen.h"
+#include "internal/HelpViewer.h"
+
+namespace {
+
+class HelpWindowTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    Collection = KvInstallHelp(InstallDir + "/Kelvara2");
+    Driver->letHelpShow();
+  }
+
+  // What the help window shows after a request for help context Id; false (with a skip
+  // note) when no page answers Id in this collection.
+  void ExpectShown(int Id, bool& Checked) {
+    Checked = false;
+    ASSERT_NE(vclhelp::Window(), nullptr);
+    EXPECT_TRUE(vclhelp::Window()->isVisible());
+    ASSERT_FALSE(Driver->HelpCalls.empty());
+    EXPECT_EQ(Driver->HelpCalls.back().Data, Id);
+    const QUrl topic = vclhelp::TopicOf(Id);
+    if (!topic.isValid()) return;
+    EXPECT_EQ(vclhelp::CurrentPage(), topic);
+    EXPECT_TRUE(KvDeclaredHelpIds(vclhelp::Engine()->fileData(topic)).count(Id)) << Id;
+    Checked = true;
+  }
+
+  static void SaveHelpShot(const std::string& Name) {
+    const char* bin = std::getenv("KV_BINARY_DIR");
+    const std::string dir = std::string(bin != nullptr ? bin : KvTestDir().c_str()) + "/shots";
+    ForceDirectories(dir);
+    KvPump();
+    EXPECT_TRUE(vclhelp::Window()->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG"));
+  }
+
+  std::string Collection;
+};
+
+TEST_F(HelpWindowTest, F1OnTheMainWindowOpensTheTopicOfTheFocusedControl) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  struct Case {
+    TWinControl* control;
+    int id;
+  };
+  int checked = 0;
+  for (const Case& c : {Case{Form->EditPanel1, 16}, Case{Form->ZoomEdit1, 19}}) {
+    c.control->SetFocus();
+    KvPump();
+    KvPressKey(Form, VK_F1);
+    bool ok = false;
+    ExpectShown(c.id, ok);
+    checked += ok ? 1 : 0;
+  }
+  QWidget* window = vclhelp::Window();
+  Form->PosEdit1->SetFocus();
+  KvPressKey(Form, VK_F1);
+  EXPECT_EQ(vclhelp::Window(), window);  // one window, reused
+  if (checked == 0) GTEST_SKIP() << "no page answers the main window's controls yet";
+}
+
+TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NE(vclhelp::Window(), nullptr);
+  EXPECT_TRUE(vclhelp::Window()->isVisible());
+  EXPECT_EQ(Driver->HelpCalls.back().Command, HELP_FINDER);
+  EXPECT_EQ(vclhelp::CurrentTab(), "Contents");
+  EXPECT_EQ(vclhelp::CurrentPage().fileName(), "index.html");
+  EXPECT_EQ(vclhelp::CurrentPage(), vclhelp::TopicOf(2));  // the menu item's own topic
+  EXPECT_NE(vclhelp::Window()->windowTitle().indexOf("Kelvara2 Help"), -1);
+  SaveHelpShot("help_contents");
+
+  // The index: a word typed into its box, Enter opens the page it names.
+  QWidget* help = vclhelp::Window();
+  help->findChild<QTabWidget*>()->setCurrentIndex(1);
+  auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
+  ASSERT_NE(filter, nullptr);
+  QTest::keyClicks(filter, QStringLiteral("home page"));
+  QTest::keyClick(filter, Qt::Key_Return);
+  KvPump();
+  EXPECT_EQ(vclhelp::CurrentPage().fileName(), "about.html");
+  EXPECT_EQ(vclhelp::CurrentTab(), "Index");
+  SaveHelpShot("help_index");
+}
+
+TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  bool checked = false;
+  QString typed;
+  Driver->expectModal<TAboutBox1>([&](ModalHandle& h) {
+    auto* d = h.form<TAboutBox1>();
+    d->Button1->SetFocus();  // no id of its own: the form's
+    h.pressKey(VK_F1);
+    ExpectShown(3, checked);
+    // The help window takes input while the dialog is modal.
+    QWidget* help = vclhelp::Window();
+    auto* tabs = help->findChild<QTabWidget*>();
+    auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
+    ASSERT_TRUE(tabs != nullptr && filter != nullptr);
+    tabs->setCurrentIndex(1);
+    filter->setFocus();
+    QTest::keyClick(help->windowHandle(), Qt::Key_A);
+    QTest::keyClick(help->windowHandle(), Qt::Key_B);
+    typed = filter->text();
+    h.click(d->Button1);
+  });
+  Form->About1Click(nullptr);
+  EXPECT_TRUE(checked) << "the about box's page";
+  EXPECT_EQ(typed, "ab");
+  EXPECT_TRUE(vclhelp::Window()->isVisible());  // the help stays when the dialog closes
+}
+
+TEST_F(HelpWindowTest, F1OnDialogControlsOpensTheirTopics) {
+  CreateForm();
+  OpenWav("two.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 4000));
+  int checked = 0;
+  auto f1 = [&](ModalHandle& h, TWinControl* Focus, int Id) {
+    Focus->SetFocus();
+    h.pressKey(VK_F1);
+    bool ok = false;
+    ExpectShown(Id, ok);
+    checked += ok ? 1 : 0;
+  };
+  // The ids on the controls.
+  Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+    f1(h, h.form<TAuxPrgmDlg1>()->CDExeEdit1, 8);
+    h.click(h.form<TAuxPrgmDlg1>()->Button2);
+  });
+  Form->AuxPrograms1Click(nullptr);
+  Driver->expectModal<TEcho_Real>([&](ModalHandle& h) {
+    f1(h, h.form<TEcho_Real>()->EchoDelayEdit1, 65);
+    SaveHelpShot("help_echo");
+    h.click(h.form<TEcho_Real>()->CancelBtn);
+  });
+  Form->Echo1Click(nullptr);
+  // The form has none: the channel group's, around the focused choice.
+  Form->SelectAll1Click(nullptr);
+  Driver->expectModal<TFrcSilDlg>([&](ModalHandle& h) {
+    f1(h, h.form<TFrcSilDlg>()->PCMChnGrpBx, 32);
+    h.click(h.form<TFrcSilDlg>()->CancelBtn);
+  });
+  Form->ForcToSilence1Click(nullptr);
+  if (checked == 0) GTEST_SKIP() << "no page answers these dialogs yet";
+}
+
+TEST_F(HelpWindowTest, AMissingOrUnreadableCollectionIsSaidAtEveryRequest) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  QFile::remove(QString::fromStdString(Collection));
+  Driver->expectMessage("Help is not available");
+  Driver->expectMessage("Help is not available");
+  KvClickMenu(Form->KelvaroHelp1);
+  KvPressKey(Form, VK_F1);
+  ASSERT_EQ(Driver->Messages.size(), 2u);
+  EXPECT_NE(Driver->Messages[0].Text.find(Collection), std::string::npos) << Driver->Messages[0].Text;
+  EXPECT_NE(Driver->Messages[0].Text.find("does not exist"), std::string::npos);
+  EXPECT_EQ(vclhelp::Window(), nullptr);
+
+  {
+    QFile junk(QString::fromStdString(Collection));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a help collection");
+  }
+  Driver->expectMessage("Help is not available");
+  KvClickMenu(Form->KelvaroHelp1);
+  EXPECT_EQ(vclhelp::Window(), nullptr);
+
+  // Installed in between: the next request opens it, and the editor goes on as before.
+  KvInstallHelp(InstallDir + "/Kelvara2");
+  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NE(vclhelp::Window(), nullptr);
+  EXPECT_TRUE(vclhelp::Window()->isVisible());
+  EXPECT_EQ(Driver->Messages.size(), 3u);
+}
+
+TEST_F(HelpWindowTest, TheHelpWindowClosesWithTheMainWindow) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NE(vclhelp::Window(), nullptr);
+  const QDir cache(QString::fromStdString(KvTestDir() + "/cache/Veltrix"));
+  EXPECT_EQ(cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).size(), 1);
+  DestroyForm();
+  EXPECT_EQ(vclhelp::Window(), nullptr);
+  EXPECT_EQ(Driver->HelpCalls.back().Command, HELP_QUIT);
+  EXPECT_TRUE(cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).isEmpty());  // its copy and index go too
+}
+
+}  // namespace

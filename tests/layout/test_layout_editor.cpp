@@ -1,0 +1,111 @@
+// Opens each dialog the way the user does, measures it while it is shown and saves its
+// picture to <build>/shots/layout-<name>.png for a look by eye.
+#include <functional>
+#include <string>
+
+#include "MainFormFixture.h"
+#include "Sliders.h"
+
+namespace {
+
+struct TLaunch {
+  const char* Name;
+  bool Multichannel;
+  void (*Launch)(TMainForm*);
+  bool Cursor = false;  // a cursor at frame 40 and no selection (else the whole file selected)
+};
+
+// A table row: the shot's name, the file it opens and the launcher it runs.
+#define KV_LAUNCH(Name, Multi, Launcher) \
+  { Name, Multi, [](TMainForm* F) { F->Launcher(nullptr); } }
+#define KV_LAUNCH_AT_CURSOR(Name, Multi, Launcher) \
+  { Name, Multi, [](TMainForm* F) { F->Launcher(nullptr); }, true }
+
+// Every slider and scroll bar of the window at one end of its range, so that the value texts
+// they drive show their longest forms.
+void MoveEverySlider(TWinControl* Parent, bool ToMax) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    TControl* c = Parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* t = dynamic_cast<TTrackBar*>(c)) t->SetPosition(ToMax ? t->Max() : t->Min());
+    if (auto* b = dynamic_cast<TScrollBar*>(c)) b->SetPosition(ToMax ? b->Max() : b->Min());
+    if (auto* w = dynamic_cast<TWinControl*>(c)) MoveEverySlider(w, ToMax);
+  }
+}
+
+const TLaunch kLaunches[] = {
+    KV_LAUNCH("chorus", false, Chorus1Click),
+    KV_LAUNCH("chorus-8ch", true, Chorus1Click),
+    KV_LAUNCH("echo", false, Echo1Click),
+    KV_LAUNCH("reverb", false, Reverb1Click),
+    KV_LAUNCH("setvol", false, SetVol1Click),
+    KV_LAUNCH("setvol-8ch", true, SetVol1Click),
+    KV_LAUNCH("stereolize", false, Stereolize1Click),
+    KV_LAUNCH("eq3", false, EQ3Click),
+    KV_LAUNCH("eq7", false, EQ7Click),
+    KV_LAUNCH("eq7-8ch", true, EQ7Click),
+    KV_LAUNCH("eq3-8ch", true, EQ3Click),
+    KV_LAUNCH("eq15", false, EQ15Click),
+    KV_LAUNCH("eq15-8ch", true, EQ15Click),
+    KV_LAUNCH("modify-sample", false, ModifySample1Click),
+    KV_LAUNCH_AT_CURSOR("modify-individual", false, ModifySample1Click),
+    KV_LAUNCH_AT_CURSOR("modify-individual-8ch", true, ModifySample1Click),
+    KV_LAUNCH("insert-samples", false, InsertSampleData1Click),
+    KV_LAUNCH("silence", false, ForcToSilence1Click),
+    KV_LAUNCH("silence-8ch", true, ForcToSilence1Click),
+    KV_LAUNCH("fade", false, FadeInOut1Click),
+    KV_LAUNCH("fade-8ch", true, FadeInOut1Click),
+    KV_LAUNCH("crossfade-8ch", true, CrossFade1Click),
+    KV_LAUNCH("swap-8ch", true, SwapChannels1Click),
+    KV_LAUNCH("split-file", false, SplitTheFile1Click),
+    KV_LAUNCH("autopop", false, AutoPopFilter1Click),
+    KV_LAUNCH("spectrum", false, ShowSpec1Click),
+    KV_LAUNCH("spectrum-8ch", true, ShowSpec1Click),
+    KV_LAUNCH("frequency", false, GetFreq1Click),
+    KV_LAUNCH("convert", false, Cnvrt1Click),
+    KV_LAUNCH("convert-8ch", true, Cnvrt1Click),
+    KV_LAUNCH("file-info", false, FileInfo1Click),
+    KV_LAUNCH("default-dirs", false, DfltDirsClick),
+    KV_LAUNCH("aux-programs", false, AuxPrograms1Click),
+    KV_LAUNCH("about", false, About1Click),
+};
+
+class LayoutTest : public MainFormTest, public ::testing::WithParamInterface<TLaunch> {};
+
+TEST_P(LayoutTest, TextsFitAndNothingOverlaps) {
+  const TLaunch& l = GetParam();
+  CreateForm();
+  Form->gfExtSndDev = 1;  // previews of a multichannel file play two chosen channels
+  OpenWav("f.wav", l.Multichannel ? WithRamp(kvtest::WavSpec::Extensible(8, 16), 20000)
+                                  : WithRamp(kvtest::WavSpec::Pcm(2, 16), 20000));
+  if (l.Cursor) {
+    Form->gfCursorPos = 40;
+    Form->gfFrom = Form->gfOrigHdr.HdrSize + 39 * Form->gfOrigHdr.BlockAlign;
+    Form->gfTo = Form->gfFrom;
+    Form->gfSelectedLength = 0;
+    Form->gfSmplSelected = false;
+  } else {
+    Form->SelectAll1Click(nullptr);
+  }
+  Driver->expectModal<TCustomForm>([&](ModalHandle& h) {
+    const std::string name = std::string("layout-") + l.Name;
+    KvSaveShot(h.form(), name);
+    MoveEverySlider(h.form(), true);
+    KvSaveShot(h.form(), name + "-ends");
+    MoveEverySlider(h.form(), false);
+    h.pump();
+    KvExpectLayoutFits(h.form(), name + "-starts");
+    h.close(mrCancel);
+  });
+  l.Launch(Form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LayoutTest, ::testing::ValuesIn(kLaunches),
+                         [](const ::testing::TestParamInfo<TLaunch>& i) {
+                           std::string n = i.param.Name;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+}  // namespace
