@@ -1,6 +1,7 @@
 // Running a peer program beside a benchmark: its input as a 16-bit PCM wave file (or a whole
 // file image) in a temporary folder of its own, the program started without a shell, and SoX
-// timed through an effect chain.
+// timed through an effect chain; a run that prints our jobs beside their peers' with the
+// ratio.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -110,4 +112,46 @@ inline void KvBenchSoxPeer(benchmark::State& State, const std::string& Wav,
       State.SkipWithError("sox is not installed or failed");
       break;
     }
+}
+
+// A job's benchmark and its peer's, printed side by side after the run.
+struct TKvBenchPair {
+  const char* Job;
+  const char* Ours;  // names as Google Benchmark prints them, without /real_time or /iterations:n
+  const char* Peer;
+};
+
+// Runs the selected benchmarks with the usual output, then prints each pair that ran with its
+// real times and their ratio (ours / peer: below 1 means faster).
+inline void KvRunWithPairs(const std::vector<TKvBenchPair>& Pairs) {
+  class TPairReporter : public benchmark::ConsoleReporter {
+   public:
+    std::vector<std::pair<std::string, double>> Seconds;
+    void ReportRuns(const std::vector<Run>& Runs) override {
+      for (const Run& r : Runs) {
+        if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+        std::string name = r.benchmark_name();
+        for (const char* cut : {"/real_time", "/iterations:"}) {
+          const std::size_t at = name.find(cut);
+          if (at != std::string::npos) name.erase(at, name.find('/', at + 1) - at);
+        }
+        Seconds.emplace_back(name, r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
+      }
+      ConsoleReporter::ReportRuns(Runs);
+    }
+    double Of(const char* Name) const {
+      for (const auto& [n, s] : Seconds)
+        if (n == Name) return s;
+      return -1;
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bool header = false;
+  for (const TKvBenchPair& p : Pairs) {
+    const double ours = reporter.Of(p.Ours), peer = reporter.Of(p.Peer);
+    if (ours < 0 || peer <= 0) continue;
+    if (!header) std::printf("\n%-40s %10s %10s %7s\n", "job (ours / peer)", "ours s", "peer s", "ratio");
+    header = true;
+    std::printf("%-40s %10.3f %10.3f %7.2f\n", p.Job, ours, peer, ours / peer);
+  }
 }

@@ -13,7 +13,9 @@
 
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
+#include "ChorusSteps.h"
 #include "DelayKernels.h"
+#include "EqParallel.h"
 #include "VolumeKernels.h"
 
 namespace {
@@ -79,24 +81,24 @@ void BM_EchoApply(benchmark::State& bs) {
   });
 }
 
-void ChorusApply(benchmark::State& bs, const TChorusParams& Pm) {
+// The whole run as the Apply worker makes it (the steps of 4,000 frames, one core, are the
+// frame-by-frame run); argument: the cores, 0 all of them.
+void ChorusApplyCores(benchmark::State& bs, const TChorusParams& Pm) {
   const TEffectLayout l = Stereo16();
+  const int threads = bs.range(0) == 0 ? EqDefaultThreads() : static_cast<int>(bs.range(0));
   BenchApply(bs, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
     TChorusState s;
     ChorusRestart(s, 44100);
     TEffectClips c{g_clips, g_red};
-    InSteps(l, in, out, frames,
-            [&](const std::uint8_t* i, std::uint8_t* o, Int64 n) { ChorusRun(s, Pm, 44100, l, i, o, n, c); });
+    ChorusRunSteps(s, Pm, 44100, l, in, out, frames, c, false, threads, [](Int64) { return true; });
   });
 }
 
 // The dialog's defaults; then a flanger: 1 ms base, 2 ms sweep at 0.5 Hz, sine, feedback.
-void BM_ChorusApply(benchmark::State& bs) {
-  ChorusApply(bs, ChorusParamsFrom(44100, 60, 10, 5, true, 65, 40, 0, false, false));
-}
-void BM_FlangerApply(benchmark::State& bs) {
-  ChorusApply(bs, ChorusParamsFrom(44100, 1, 2, 5, false, 70, 70, 50, false, false));
-}
+const TChorusParams kChorus = ChorusParamsFrom(44100, 60, 10, 5, true, 65, 40, 0, false, false);
+const TChorusParams kFlanger = ChorusParamsFrom(44100, 1, 2, 5, false, 70, 70, 50, false, false);
+void BM_ChorusApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, kChorus); }
+void BM_FlangerApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, kFlanger); }
 
 void BM_ReverbApply(benchmark::State& bs) {
   const TEffectLayout l = Stereo16();
@@ -140,8 +142,8 @@ void BM_PeakScan(benchmark::State& bs) {
 }
 
 BENCHMARK(BM_EchoApply)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChorusApply)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlangerApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChorusApplyCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlangerApplyCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReverbApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetVolApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeakScan)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -200,7 +202,7 @@ BENCHMARK(BM_Route4Quarter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 std::string g_wav;
 
 // Argument: 0 echo, 1 chorus, 2 flanger, 3 reverb, 4 vol, 5 stats.
-void BM_Sox(benchmark::State& bs) {
+void BM_SoxEffect(benchmark::State& bs) {
   static const std::vector<std::vector<std::string>> effects = {
       {"echo", "1", "0.72", "80", "0.45"},
       {"chorus", "0.65", "0.9", "60", "0.4", "0.5", "2", "-t"},
@@ -210,7 +212,7 @@ void BM_Sox(benchmark::State& bs) {
       {"stats"}};
   KvBenchSoxPeer(bs, g_wav, effects[static_cast<std::size_t>(bs.range(0))]);
 }
-BENCHMARK(BM_Sox)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxEffect)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -219,7 +221,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   g_wav = KvWritePeerWav("ten-minutes.wav", Input(), 2, 44100);
   if (g_wav.empty()) std::fprintf(stderr, "bench_effects: cannot write the peer's input file\n");
-  benchmark::RunSpecifiedBenchmarks();
+  KvRunWithPairs({{"chorus (defaults), all cores", "BM_ChorusApplyCores/0", "BM_SoxEffect/1"},
+                  {"chorus (defaults), one core", "BM_ChorusApplyCores/1", "BM_SoxEffect/1"},
+                  {"flanger (defaults), all cores", "BM_FlangerApplyCores/0", "BM_SoxEffect/2"},
+                  {"flanger (defaults), one core", "BM_FlangerApplyCores/1", "BM_SoxEffect/2"}});
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav);
   return 0;

@@ -67,6 +67,7 @@ void BM_FftForm(benchmark::State& bs) {
 // Arguments: form (0 A, 1 B forward, 2 C with both sets), N.
 BENCHMARK(BM_FftForm)->ArgsProduct({{0, 1, 2}, {32, 512, 2048, 4096}});
 
+// Argument: the cores, 0 all of them.
 void BM_AutoPopScan(benchmark::State& bs) {
   std::vector<std::uint8_t> data = Input();
   TPopFrames f;
@@ -77,14 +78,16 @@ void BM_AutoPopScan(benchmark::State& bs) {
   int pops = 0;
   for (auto _ : bs) {
     TPopScanner scan(TPopParams{}, f, true);
+    scan.Threads = static_cast<int>(bs.range(0));
     scan.OnPop = [&](std::uint32_t a, std::uint32_t b, int c) { pops += RepairPop(f, a, b, c); };
     scan.OnProgress = [](std::int32_t) { return false; };
     benchmark::DoNotOptimize(scan.Run());
   }
   bs.counters["pops"] = pops / static_cast<double>(bs.iterations());
 }
-BENCHMARK(BM_AutoPopScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AutoPopScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Argument: the cores, 0 all of them.
 void BM_HissApply2048(benchmark::State& bs) {
   const std::vector<std::uint8_t>& in = Input();
   std::vector<std::uint8_t> out(in.size());
@@ -95,10 +98,11 @@ void BM_HissApply2048(benchmark::State& bs) {
   a.LThrsh = thr.data();
   a.RThrsh = thr.data();
   a.OnProgress = [](std::int32_t) { return false; };
+  a.Threads = static_cast<int>(bs.range(0));
   const THissFrames f{in.data(), static_cast<std::int64_t>(in.size()), kHdr, 4, true};
   for (auto _ : bs) benchmark::DoNotOptimize(a.Run(f, out.data()));
 }
-BENCHMARK(BM_HissApply2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HissApply2048)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_VolStats(benchmark::State& bs) {
   const std::vector<std::uint8_t>& in = Input();
@@ -136,7 +140,7 @@ double ChildCpuSeconds() {
 }
 
 // Argument: 0 noisered (after its profile), 1 stats.
-void BM_Sox(benchmark::State& bs) {
+void BM_SoxRestore(benchmark::State& bs) {
   if (g_wav.empty()) {
     bs.SkipWithError("no peer input file");
     return;
@@ -157,7 +161,7 @@ void BM_Sox(benchmark::State& bs) {
     }
   bs.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
 }
-BENCHMARK(BM_Sox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SoxRestore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -167,7 +171,9 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t>& in = Input();
   g_wav = KvWritePeerWav("ten-minutes.wav", std::vector<std::uint8_t>(in.begin() + kHdr, in.end()), 2, 44100);
   g_prof = g_wav.empty() ? "" : g_wav.substr(0, g_wav.rfind('/')) + "/noise.prof";
-  benchmark::RunSpecifiedBenchmarks();
+  KvRunWithPairs({{"hiss filter N = 2,048, all cores", "BM_HissApply2048/0", "BM_SoxRestore/0"},
+                  {"hiss filter N = 2,048, one core", "BM_HissApply2048/1", "BM_SoxRestore/0"},
+                  {"auto pop scan, all cores / one core", "BM_AutoPopScan/0", "BM_AutoPopScan/1"}});
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav, {g_prof});
   return 0;

@@ -1,11 +1,9 @@
 #include "DelayKernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Ring positions advance together and wrap from Limit to 0.
-inline Cardinal NextPos(Cardinal P, Cardinal Limit) { return P + 1 >= Limit ? 0 : P + 1; }
 
 // The x87 sine: the chorus's sweep is the processor's FSIN of an extended argument.
 inline long double X87Sin(long double X) {
@@ -41,8 +39,8 @@ void EchoRun(TEchoState& S, const TEchoLevels& Lv, Cardinal SampleRate, const TE
       wr[c] = static_cast<std::int32_t>(x);
       r[c] = static_cast<std::int32_t>(x);
     }
-    S.WritePos = NextPos(S.WritePos, limit);
-    S.ReadPos = NextPos(S.ReadPos, limit);
+    S.WritePos = RingNext(S.WritePos, limit);
+    S.ReadPos = RingNext(S.ReadPos, limit);
   };
   EffectFrames(L, In, Out, Frames, op);
 }
@@ -71,10 +69,17 @@ void ReverbRun(TReverbState& S, const TReverbLevels& Lv, Cardinal SampleRate, co
       const std::int64_t y = Clips.Clip(TruncLevel(x + t[1] + t[2] + t[3] + t[4] + t[5], fnlVol), bytes, c);
       out[c] = static_cast<std::int32_t>(y);
     }
-    S.WritePos = NextPos(S.WritePos, limit);
-    S.ReadPos = NextPos(S.ReadPos, limit);
+    S.WritePos = RingNext(S.WritePos, limit);
+    S.ReadPos = RingNext(S.ReadPos, limit);
   };
   EffectFrames(L, In, Out, Frames, op);
+}
+
+Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit) {
+  if (Frames <= 0) return P;
+  if (Limit <= 1) return 0;
+  if (P >= Limit) return static_cast<Cardinal>((Frames - 1) % Limit);
+  return static_cast<Cardinal>((std::uint64_t{P} + static_cast<std::uint64_t>(Frames)) % Limit);
 }
 
 void ChorusRestart(TChorusState& S, Cardinal SampleRate) {
@@ -103,27 +108,22 @@ TChorusParams ChorusParamsFrom(Cardinal SampleRate, int BaseDlyMs, int SwpDlyMs,
   return p;
 }
 
-namespace {
-
-// The integer part of half a cycle, where the triangle turns.
-Cardinal TriangleTurn(const TChorusParams& Pm) {
+Cardinal ChorusTurn(const TChorusParams& Pm) {
   return static_cast<Cardinal>(static_cast<long double>(Pm.SmplPerCycle) / 2);
 }
 
-double ReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
+long double ChorusSweepTerm(const TChorusParams& Pm, Cardinal P, Cardinal Turn) {
   const long double s = Pm.SmplPerCycle;
+  if (!Pm.IsTriangle) return X87Sin(P / s * 6.28318530718L) * Pm.ModDepth;
+  if (P < Turn) return static_cast<long double>(Pm.ModDepth) * 2 * P / s;
+  return (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
+}
+
+double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
   const long double w = W;
-  long double pos;
-  if (Pm.IsTriangle) {
-    if (P < Turn)
-      pos = w - Pm.DlyOffs - static_cast<long double>(Pm.ModDepth) * 2 * P / s;
-    else
-      pos = w - Pm.DlyOffs - (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
-  } else {
-    pos = w - X87Sin(P / s * 6.28318530718L) * Pm.ModDepth - Pm.MdlOffs;
-  }
+  const long double pos = Pm.IsTriangle ? w - Pm.DlyOffs - Term : w - Term - Pm.MdlOffs;
   double d = static_cast<double>(pos);
-  const Cardinal ringLen = SampleRate > 1 ? SampleRate - 1 : 1;  // frames of the ring in use
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
   // The controls allow delays the ring cannot hold: the delay stops at R - 2 frames.
   const long double maxDelay = ringLen > 1 ? ringLen - 1 : 0;
   if (w - d > maxDelay) d = static_cast<double>(w - maxDelay);
@@ -134,29 +134,58 @@ double ReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardina
   return d;
 }
 
-}  // namespace
-
-double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P) {
-  return ReadPos(Pm, SampleRate, W, P, TriangleTurn(Pm));
+double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
+  return ChorusReadPosFrom(Pm, SampleRate, W, ChorusSweepTerm(Pm, P, Turn));
 }
 
-void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+TChorusSweep::TChorusSweep(const TChorusParams& Pm, Int64 Frames) {
+  const Cardinal cycle = ChorusCycle(Pm);
+  if (cycle < 2 || cycle > kMaxFrames || Frames < 2 * Int64{cycle}) return;
+  const Cardinal turn = ChorusTurn(Pm);
+  FTerm.resize(cycle);
+  for (Cardinal p = 0; p < cycle; ++p) FTerm[p] = ChorusSweepTerm(Pm, p, turn);
+}
+
+double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P) {
+  return ChorusReadPosAt(Pm, SampleRate, W, P, ChorusTurn(Pm));
+}
+
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
+                     Cardinal CyclePos, Int64 Frames, double* Pos) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const Cardinal cycle = ChorusCycle(Pm);
+  const Cardinal turn = ChorusTurn(Pm);
+  for (Int64 f = 0; f < Frames; ++f) {
+    Pos[f] = ChorusReadPosFrom(Pm, SampleRate, InpPntr, Sweep.Term(Pm, CyclePos, turn));
+    InpPntr = RingNext(InpPntr, ringLen);
+    CyclePos = RingNext(CyclePos, cycle);
+  }
+}
+
+namespace {
+
+// Runs the frames with the read position of each from PosOf(InpPntr, CyclePos, frame) and
+// the ring's frames from RingAt(ring frame, frame, InpPntr); a null Write leaves the ring
+// alone.
+template <class PosFn, class RingFn>
+void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* const Write,
+                      const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In,
+                      std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, PosFn&& PosOf, RingFn&& RingAt) {
   const float preMix = Pm.PreMixVol, dlyVol = Pm.DlyVol, fdBak = Pm.FdBakVol;
-  const Cardinal ringLen = SampleRate > 1 ? SampleRate - 1 : 1;
-  const Cardinal cycle = static_cast<Cardinal>(Pm.SmplPerCycle);
-  const Cardinal turn = TriangleTurn(Pm);
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const Cardinal cycle = ChorusCycle(Pm);
+  Int64 f = 0;
   auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
-    const double dOffs = ReadPos(Pm, SampleRate, S.InpPntr, S.CyclePos, turn);
+    const double dOffs = PosOf(InpPntr, CyclePos, f);
     // dOffs is never negative: its integer part is its truncation.
     const Cardinal i1 = static_cast<Cardinal>(dOffs);
     const Cardinal i2 = i1 + 1 >= ringLen ? 0 : i1 + 1;
     const long double whole = static_cast<long double>(i1);
     const long double w2 = dOffs - whole;  // the fractional part
     const long double w1 = whole + 1 - dOffs;
-    const std::int64_t* r1 = S.Ring.Frame(i1);
-    const std::int64_t* r2 = S.Ring.Frame(i2);
-    std::int64_t* wr = S.Ring.Frame(S.InpPntr);
+    const std::int64_t* r1 = RingAt(i1, f, InpPntr);
+    const std::int64_t* r2 = RingAt(i2, f, InpPntr);
+    std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
     for (int c = 0; c < n; ++c) {
       const std::int64_t o = v[c];
       std::int64_t x = TruncLevel(o, preMix);
@@ -164,13 +193,71 @@ void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, co
       d = TruncLevel(d, dlyVol);
       if (Pm.InvSweep) d = -d;
       x = Clips.Clip(x + d, bytes, c);
+      out[c] = static_cast<std::int32_t>(x);
+      if (!wr) continue;
       d = TruncLevel(d, fdBak);
       if (Pm.InvFdBak) d = -d;
       wr[c] = o + d;
-      out[c] = static_cast<std::int32_t>(x);
     }
-    S.InpPntr = S.InpPntr + 1 >= ringLen ? 0 : S.InpPntr + 1;
-    S.CyclePos = S.CyclePos + 1 >= cycle ? 0 : S.CyclePos + 1;
+    InpPntr = RingNext(InpPntr, ringLen);
+    CyclePos = RingNext(CyclePos, cycle);
+    ++f;
   };
   EffectFrames(L, In, Out, Frames, op);
+}
+
+}  // namespace
+
+void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const Cardinal turn = ChorusTurn(Pm);
+  ChorusFramesWith(
+      S.InpPntr, S.CyclePos, &S.Ring, Pm, SampleRate, L, In, Out, Frames, Clips,
+      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosAt(Pm, SampleRate, W, P, turn); },
+      [&](Cardinal i, Int64, Cardinal) -> const std::int64_t* { return S.Ring.Frame(i); });
+}
+
+void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos) {
+  ChorusFramesWith(
+      S.InpPntr, S.CyclePos, &S.Ring, Pm, SampleRate, L, In, Out, Frames, Clips,
+      [&](Cardinal, Cardinal, Int64 f) { return Pos[f]; },
+      [&](Cardinal i, Int64, Cardinal) -> const std::int64_t* { return S.Ring.Frame(i); });
+}
+
+void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
+                         const TChorusSweep& Sweep, Cardinal SampleRate, const TEffectLayout& L,
+                         const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const Cardinal turn = ChorusTurn(Pm);
+  const int n = L.Channels();
+  Cardinal w = ChorusAdvance(Src.RunInpPntr, Src.Frame, ringLen);
+  Cardinal p = ChorusAdvance(Src.RunCyclePos, Src.Frame, ChorusCycle(Pm));
+  ChorusFramesWith(
+      w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips,
+      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosFrom(Pm, SampleRate, W, Sweep.Term(Pm, P, turn)); },
+      [&](Cardinal i, Int64 f, Cardinal at) -> const std::int64_t* {
+        // The frame that last wrote ring frame i before this one.
+        if (i >= ringLen) return S0.Ring.Frame(i);
+        const Int64 from = Src.Frame + f - ChorusSourceLag(at, i, ringLen);
+        if (from < 0) return S0.Ring.Frame(i);
+        return Src.Decoded + (from - Src.DecodedFrom) * n;
+      });
+}
+
+Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const long double depth = Pm.ModDepth;
+  long double lo, hi;  // the shortest and longest delays in frames
+  if (Pm.IsTriangle) {
+    lo = Pm.DlyOffs + std::min(0.0L, 2 * depth);
+    hi = Pm.DlyOffs + std::max(0.0L, 2 * depth);
+  } else {
+    lo = Pm.MdlOffs - std::fabs(depth);
+    hi = Pm.MdlOffs + std::fabs(depth);
+  }
+  // Delays under two frames read the frame the ring overwrites next, and delays near the
+  // ring's end stop there or wrap: any frame of the ring may be read.
+  if (!(lo >= 2) || !(hi + 3 < static_cast<long double>(ringLen) - 1)) return ringLen;
+  return static_cast<Int64>(std::ceil(hi)) + 2;
 }

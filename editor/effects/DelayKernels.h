@@ -37,6 +37,9 @@ class TDelayBuf {
   std::vector<T> FData;
 };
 
+// Ring positions and cycle counters advance by one and wrap from Limit to 0.
+inline Cardinal RingNext(Cardinal P, Cardinal Limit) { return P + 1 >= Limit ? 0 : P + 1; }
+
 // ---- echo ---------------------------------------------------------------------------------
 
 struct TEchoState {
@@ -100,3 +103,60 @@ TChorusParams ChorusParamsFrom(Cardinal SampleRate, int BaseDlyMs, int SwpDlyMs,
 double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P);
 void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
+
+// The pieces of a chorus run spread over the cores. The read positions depend on the frame
+// counters alone, so they are computed ahead; without feedback the ring holds nothing but the
+// input, so a stretch of frames reads its delayed frames from the input itself.
+// The ring frames in use, the cycle's frames and where the triangle turns.
+inline Cardinal ChorusRingLen(Cardinal SampleRate) { return SampleRate > 1 ? SampleRate - 1 : 1; }
+inline Cardinal ChorusCycle(const TChorusParams& Pm) { return static_cast<Cardinal>(Pm.SmplPerCycle); }
+Cardinal ChorusTurn(const TChorusParams& Pm);
+double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn);
+// The read position's part that depends on the cycle position alone (in extended precision),
+// and the position from it.
+long double ChorusSweepTerm(const TChorusParams& Pm, Cardinal P, Cardinal Turn);
+double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term);
+// That part for every position of a cycle, computed once for a run over many cycles (the
+// same extended values, so the same positions); empty for a run shorter than two cycles or
+// a cycle of more than kMaxFrames.
+class TChorusSweep {
+ public:
+  static constexpr Cardinal kMaxFrames = Cardinal{1} << 20;
+  TChorusSweep(const TChorusParams& Pm, Int64 Frames);
+  long double Term(const TChorusParams& Pm, Cardinal P, Cardinal Turn) const {
+    return P < FTerm.size() ? FTerm[P] : ChorusSweepTerm(Pm, P, Turn);
+  }
+
+ private:
+  std::vector<long double> FTerm;
+};
+// A counter at P after Frames steps of RingNext.
+Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
+// The read positions of Frames frames from the counters InpPntr and CyclePos on.
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
+                     Cardinal CyclePos, Int64 Frames, double* Pos);
+// ChorusRun with the frames' read positions given.
+void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos);
+// How many frames back the frame that last wrote ring frame I is, seen from the frame that
+// writes ring frame At (1 to RingLen).
+inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
+  return At > I ? Int64{At} - I : Int64{At} + RingLen - I;
+}
+// Where a stretch of a run without feedback reads its delayed frames.
+struct TChorusSource {
+  Cardinal RunInpPntr = 0;  // the counters at the run's first frame (the ring frame below the
+  Cardinal RunCyclePos = 0;  // ring length)
+  Int64 Frame = 0;           // the run's frame number of the stretch's first frame
+  const std::int64_t* Decoded = nullptr;  // the input's widened frames, a value per channel,
+  Int64 DecodedFrom = 0;                  // from this frame of the run on
+};
+// A stretch of a run whose feedback level is zero: the output ChorusRun gives there, with
+// S0 the ring as the run found it (read where the run has written nothing yet) and the
+// ring left alone. Src.Decoded holds the frames from ChorusMaxLag frames before the stretch.
+void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const TChorusParams& Pm,
+                         const TChorusSweep& Sweep, Cardinal SampleRate, const TEffectLayout& L,
+                         const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
+// The most frames back from the frame being written that a read reaches (at most the ring's
+// length).
+Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate);

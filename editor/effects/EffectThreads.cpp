@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "EqParallel.h"
 #include "GraphCtrls.h"
 #include "StdCtrls.h"
 #include "WorkerStatusPanel.h"
@@ -86,22 +87,32 @@ void TEffectThread::Execute() {
   std::uint8_t* out = StreamAt(thOutStream, frames * l.OutBytesPerFrame());
   const TProgressSchedule schedule = TProgressSchedule::EffectFrames(thDoPrev);
   TEffectClips clips{thClipCount, RedArray};
-  Int64 done = 0;
-  while (done < frames) {
-    const Int64 next = EffectNextProgress(done, FFromZero);
-    const Int64 n = std::min(next, frames) - done;
-    RunFrames(in, out, n, clips);
-    in += n * l.BlockAlign;
-    out += n * l.OutBytesPerFrame();
-    done += n;
+  std::uint8_t* const outBase = static_cast<std::uint8_t*>(thOutStream->Memory());
+  const Int64 outPos = out - outBase;
+  Int64 at = 0;  // frames done at the last step
+  const bool whole = RunSteps(in, out, frames, clips, [&](Int64 done) {
+    const Int64 next = EffectNextProgress(at, FFromZero);
+    at = done;
     thInpStream->SetPosition(inPos + done * l.BlockAlign);
-    thOutStream->SetPosition(out - static_cast<std::uint8_t*>(thOutStream->Memory()));
-    if (done == next && ProgressPoint(schedule, static_cast<Integer>(EffectProgressSmp(done, FFromZero)))) {
-      thDone = false;
-      return;
-    }
+    thOutStream->SetPosition(outPos + done * l.OutBytesPerFrame());
+    return !(done == next && ProgressPoint(schedule, static_cast<Integer>(EffectProgressSmp(done, FFromZero))));
+  });
+  thDone = whole && frames == total;
+}
+
+bool TEffectThread::RunSteps(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                             const TEffectStep& Step) {
+  const TEffectLayout l = Layout();
+  Int64 done = 0;
+  while (done < Frames) {
+    const Int64 n = std::min(EffectNextProgress(done, FFromZero), Frames) - done;
+    RunFrames(In, Out, n, Clips);
+    In += n * l.BlockAlign;
+    Out += n * l.OutBytesPerFrame();
+    done += n;
+    if (!Step(done)) return false;
   }
-  thDone = done == total;
+  return true;
 }
 
 TEchoThread::TEchoThread(const TEffectStatusCtrls& Ctrls)
@@ -123,6 +134,12 @@ TChorusThread::TChorusThread(const TEffectStatusCtrls& Ctrls)
 TChorusThread::~TChorusThread() { WaitForRun(); }
 void TChorusThread::RunFrames(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
   ChorusRun(thState, thParams, thSampleRate, Layout(), In, Out, Frames, Clips);
+}
+bool TChorusThread::RunSteps(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                             const TEffectStep& Step) {
+  // A preview chunk is short: it stays on this thread.
+  const int threads = thDoPrev ? 1 : (thThreads > 0 ? thThreads : EqDefaultThreads());
+  return ChorusRunSteps(thState, thParams, thSampleRate, Layout(), In, Out, Frames, Clips, false, threads, Step);
 }
 
 TSetVolThread::TSetVolThread(const TEffectStatusCtrls& Ctrls)

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 
+#include "ChorusSteps.h"
 #include "Classes.h"
 #include "DelayKernels.h"
 #include "VolumeKernels.h"
@@ -47,6 +48,10 @@ class TEffectThread : public TWorkerThread {
   TEffectThread(const TEffectStatusCtrls& Ctrls, const char* Prefix, bool FromZero);
   // The effect's arithmetic over Frames frames.
   virtual void RunFrames(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) = 0;
+  // Every frame in the steps between progress points, Step after each; false when a step
+  // stopped the run. RunFrames over each step, one after the other.
+  virtual bool RunSteps(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                        const TEffectStep& Step);
   TEffectLayout Layout() const;
 
   void Execute() override;
@@ -88,9 +93,12 @@ class TChorusThread : public TEffectThread {
   TChorusParams thParams;  // thPreMixVol ... thDlyOffs
   TChorusState thState;    // thDlyBuff, thCyclePos, thInpPntr
   bool& thDoChorus = thDone;
+  int thThreads = 0;  // cores for a whole-file run; 0 all of them
 
  protected:
   void RunFrames(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) override;
+  bool RunSteps(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                const TEffectStep& Step) override;
 };
 
 class TSetVolThread : public TEffectThread {

@@ -1,6 +1,7 @@
 #include "EqParallel.h"
 
 #include <algorithm>
+#include <exception>
 
 TEqTaskPool::~TEqTaskPool() {
   {
@@ -57,4 +58,63 @@ void TEqTaskPool::RunOnEach(const std::function<void(int)>& fn) {
 int EqDefaultThreads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(std::min(n, 16u));
+}
+
+bool RunTasksInOrder(TEqTaskPool& Pool, int Count, int Window, int Lead, const std::function<void(int, int)>& Work,
+                     const std::function<bool(int)>& Commit) {
+  if (Count <= 0) return true;
+  Window = std::max(Window, Lead + 1);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> done(static_cast<size_t>(Count), 0);
+  int nextWork = 0, nextCommit = 0;
+  bool stop = false;
+  std::exception_ptr failure;
+  auto ready = [&](int task) {
+    for (int k = task; k <= std::min(task + Lead, Count - 1); ++k)
+      if (!done[static_cast<size_t>(k)]) return false;
+    return true;
+  };
+  // Runs Fn outside the lock; a throw stops the run and is passed on from the calling thread.
+  auto unlocked = [&](std::unique_lock<std::mutex>& lock, const auto& fn) {
+    lock.unlock();
+    try {
+      fn();
+    } catch (...) {
+      lock.lock();
+      if (!failure) failure = std::current_exception();
+      stop = true;
+      changed.notify_all();
+      return false;
+    }
+    lock.lock();
+    return true;
+  };
+  Pool.RunOnEach([&](int slot) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      if (stop || nextCommit == Count) return;
+      if (slot == 0 && ready(nextCommit)) {
+        const int task = nextCommit;
+        bool go = false;
+        if (!unlocked(lock, [&] { go = Commit(task); })) return;
+        if (go)
+          ++nextCommit;
+        else
+          stop = true;
+        changed.notify_all();
+        continue;
+      }
+      if (nextWork < Count && nextWork < nextCommit + Window) {
+        const int task = nextWork++;
+        if (!unlocked(lock, [&] { Work(task, task % Window); })) return;
+        done[static_cast<size_t>(task)] = 1;
+        changed.notify_all();
+        continue;
+      }
+      changed.wait(lock);
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+  return !stop;
 }

@@ -37,3 +37,13 @@ class TEqTaskPool {
 
 // The cores a run may use when its caller leaves the choice open.
 int EqDefaultThreads();
+
+// Count tasks over the team with their results taken in order. Work(task, buffer) runs on
+// any thread of the team, buffer = task % Window, never more than Window tasks past the
+// oldest one not yet committed, so Window buffers hold every task in flight. Commit(task)
+// runs on the calling thread in task order, once Work has finished for that task and for
+// the Lead tasks after it (those that read what the commit changes); Lead < Window. A false
+// Commit stops the run: no later task is committed, and work under way ends first. True
+// when every task was committed.
+bool RunTasksInOrder(TEqTaskPool& Pool, int Count, int Window, int Lead, const std::function<void(int, int)>& Work,
+                     const std::function<bool(int)>& Commit);

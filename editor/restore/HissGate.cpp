@@ -1,7 +1,10 @@
 #include "HissGate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "EqParallel.h"
 #include "RestoreFft.h"
 #include "SampleCodec.h"
 #include "WaveLE.h"
@@ -59,6 +62,11 @@ void GateFrame(TChanGate& G, int N, double AttnLvl, bool Last) {
   for (int i = 0; i < Half; ++i) Out[i] = Out[i] + G.Overlap[i];
   if (!Last)
     for (int i = Half; i < N; ++i) G.Overlap[i - Half] = Out[i];
+}
+
+// Reads the N frames of channel C from Offset into G.ReIn, zeros past Frames.
+void LoadHop(TChanGate& G, const THissFrames& In, std::int64_t Offset, int C, int N, std::int64_t Frames) {
+  for (int i = 0; i < N; ++i) G.ReIn[i] = i < Frames ? ChanSample(In, Offset + i * In.BlockAlign, C) : 0.0;
 }
 
 inline void StoreTruncated(std::uint8_t* p, double v) {
@@ -128,6 +136,8 @@ double HissAttnLvl(int TrackPos) {
 }
 
 bool THissApply::Run(const THissFrames& In, std::uint8_t* Out) {
+  const int threads = Threads > 0 ? Threads : EqDefaultThreads();
+  if (threads > 1) return RunOnCores(In, Out, threads);
   const std::int64_t B = In.BlockAlign;
   const int Chans = In.Stereo ? 2 : 1;
   const int Half = N / 2;
@@ -140,24 +150,91 @@ bool THissApply::Run(const THissFrames& In, std::uint8_t* Out) {
   std::int64_t Frames = 0;
   while (InPos < In.Size - N * B) {
     for (int c = 0; c < Chans; ++c) {
-      for (int i = 0; i < N; ++i) G[c].ReIn[i] = ChanSample(In, InPos + i * B, c);
+      LoadHop(G[c], In, InPos, c, N, N);
       GateFrame(G[c], N, AttnLvl, false);
     }
     for (int i = 0; i < Half; ++i)
       for (int c = 0; c < Chans; ++c) StoreTruncated(Out + OutPos + i * B + 2 * c, G[c].ReOut[i]);
     InPos += Half * B;
     OutPos += Half * B;
-    if (++Frames % 200 == 0 && OnProgress && OnProgress(static_cast<std::int32_t>((InPos - In.HdrSize) / B)))
+    if (++Frames % kHissProgressHops == 0 && OnProgress &&
+        OnProgress(static_cast<std::int32_t>((InPos - In.HdrSize) / B)))
       return false;
   }
   const std::int64_t n = (In.Size - InPos) / B;
   if (n > 0) {
     for (int c = 0; c < Chans; ++c) {
-      for (int i = 0; i < N; ++i) G[c].ReIn[i] = i < n ? ChanSample(In, InPos + i * B, c) : 0.0;
+      LoadHop(G[c], In, InPos, c, N, n);
       GateFrame(G[c], N, AttnLvl, true);
     }
     for (std::int64_t i = 0; i < n; ++i)
       for (int c = 0; c < Chans; ++c) StoreTruncated(Out + OutPos + i * B + 2 * c, G[c].ReOut[i]);
   }
   return true;
+}
+
+bool THissApply::RunOnCores(const THissFrames& In, std::uint8_t* Out, int ThreadCount) {
+  const std::int64_t B = In.BlockAlign;
+  const int Chans = In.Stereo ? 2 : 1;
+  const int Half = N / 2;
+  for (std::int64_t i = 0; i < In.HdrSize && i < In.Size; ++i) Out[i] = In.Data[i];
+  // The hops the serial loop runs, and the frames of the final one.
+  std::int64_t Hops = 0;
+  if (In.Size - N * B > In.HdrSize) Hops = (In.Size - N * B - In.HdrSize + Half * B - 1) / (Half * B);
+  const std::int64_t TailAt = In.HdrSize + Hops * Half * B;
+  const std::int64_t TailFrames = std::max<std::int64_t>((In.Size - TailAt) / B, 0);
+  // A task's hops divide the progress period, so every point falls at the end of a task; its
+  // first hop needs the falling half of the hop before, computed once more.
+  constexpr int kTaskHops = kHissProgressHops / 4;
+  const int Tasks = static_cast<int>(std::max<std::int64_t>((Hops + kTaskHops - 1) / kTaskHops, 1));
+  struct TSlot {
+    std::vector<TChanGate> G;
+    std::vector<std::uint8_t> Bytes;
+  };
+  TEqTaskPool Pool(ThreadCount);
+  const int Window = 4 * Pool.Threads();
+  std::vector<TSlot> Slots(static_cast<size_t>(Window));
+  auto First = [&](int t) { return static_cast<std::int64_t>(t) * kTaskHops; };
+  auto End = [&](int t) { return std::min(First(t) + kTaskHops, Hops); };
+  auto Work = [&](int t, int Buf) {
+    TSlot& Sl = Slots[static_cast<size_t>(Buf)];
+    if (Sl.G.empty())
+      for (int c = 0; c < Chans; ++c) {
+        Sl.G.emplace_back(N);
+        Sl.G.back().Thrsh = c == 0 ? LThrsh : RThrsh;
+      }
+    const bool WithTail = t == Tasks - 1 && TailFrames > 0;
+    Sl.Bytes.resize(static_cast<size_t>((End(t) - First(t)) * Half * B + (WithTail ? TailFrames * B : 0)));
+    for (int c = 0; c < Chans; ++c) {
+      TChanGate& G = Sl.G[static_cast<size_t>(c)];
+      std::fill(G.Overlap.begin(), G.Overlap.end(), 0.0);
+      if (First(t) > 0) {
+        LoadHop(G, In, In.HdrSize + (First(t) - 1) * Half * B, c, N, N);
+        GateFrame(G, N, AttnLvl, false);
+      }
+      std::uint8_t* To = Sl.Bytes.data() + 2 * c;
+      for (std::int64_t h = First(t); h < End(t); ++h) {
+        LoadHop(G, In, In.HdrSize + h * Half * B, c, N, N);
+        GateFrame(G, N, AttnLvl, false);
+        for (int i = 0; i < Half; ++i, To += B) StoreTruncated(To, G.ReOut[static_cast<size_t>(i)]);
+      }
+      if (WithTail) {
+        LoadHop(G, In, TailAt, c, N, TailFrames);
+        GateFrame(G, N, AttnLvl, true);
+        for (std::int64_t i = 0; i < TailFrames; ++i, To += B) StoreTruncated(To, G.ReOut[static_cast<size_t>(i)]);
+      }
+    }
+  };
+  auto Commit = [&](int t) {
+    const TSlot& Sl = Slots[static_cast<size_t>(t % Window)];
+    const std::int64_t HopBytes = (End(t) - First(t)) * Half * B;
+    std::memcpy(Out + In.HdrSize + First(t) * Half * B, Sl.Bytes.data(), static_cast<size_t>(HopBytes));
+    if (End(t) > First(t) && End(t) % kHissProgressHops == 0 && OnProgress &&
+        OnProgress(static_cast<std::int32_t>(End(t) * Half)))
+      return false;
+    if (Sl.Bytes.size() > static_cast<size_t>(HopBytes))
+      std::memcpy(Out + TailAt, Sl.Bytes.data() + HopBytes, Sl.Bytes.size() - static_cast<size_t>(HopBytes));
+    return true;
+  };
+  return RunTasksInOrder(Pool, Tasks, Window, 0, Work, Commit);
 }

@@ -47,16 +47,26 @@ void AccumulateSegmentPrint(const THissFrames& F, int Chan, std::int64_t Start, 
 float HissThreshLvl(int TrackPos);
 double HissAttnLvl(int TrackPos);
 
+// The apply pass's frames between progress points.
+constexpr int kHissProgressHops = 200;
+
 // The apply pass: gates the whole input into Out (the same size; the header copied), frame by
 // frame with a hop of N/2 frames. LThrsh and RThrsh have N/2 + 1 entries. OnProgress is called
 // every 200 frames with the frame number and stops the pass when it returns true (the output
 // is then incomplete). Filtered values beyond 16 bits saturate.
+// On more than one core the frames' transforms and gates run apart and the overlaps are added
+// in order, giving the same bytes; OnProgress is called on the calling thread, in order, and a
+// stop leaves Out as the frame-by-frame pass leaves it at that point.
 struct THissApply {
   int N = 2048;
   double AttnLvl = 1.0;
   const double* LThrsh = nullptr;
   const double* RThrsh = nullptr;
   std::function<bool(std::int32_t Smp)> OnProgress;
+  int Threads = 0;  // cores; 0 all of them
   // False when stopped.
   bool Run(const THissFrames& In, std::uint8_t* Out);
+
+ private:
+  bool RunOnCores(const THissFrames& In, std::uint8_t* Out, int ThreadCount);
 };

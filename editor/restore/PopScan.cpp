@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "EqParallel.h"
 #include "RestoreFft.h"
 #include "WaveLE.h"
 
@@ -47,17 +48,8 @@ void TPopScanner::MeanOfRows() {
   }
 }
 
-bool TPopScanner::Pass(int Chan) {
-  for (double& a : AvgMag) a = 0.0;
-  for (auto& Row : OutMag)
-    for (double& m : Row) m = 0.0;
-  FPos = F.HdrSize;
-  if (OnPass) OnPass(Chan);
-  const int B = F.BlockAlign;
-  const std::int64_t DataEnd = F.DataEnd();
-  // Priming takes 95 frames and the scan at least one more.
-  if ((DataEnd - F.HdrSize) / B < 96) return true;
-
+void TPopScanner::Prime(int Chan, std::int64_t Start) {
+  FPos = Start;
   for (int i = 0; i < 32; ++i) ReIn[i] = 0.0;
   for (int i = 0; i < 32; ++i) Slide(Chan);
   Magnitudes(OutMag[0]);
@@ -66,15 +58,20 @@ bool TPopScanner::Pass(int Chan) {
     Magnitudes(OutMag[i]);
   }
   MeanOfRows();
+}
 
+TPopScanner::TScanEnd TPopScanner::ScanUntil(int Chan, std::int64_t Until) {
+  const int B = F.BlockAlign;
+  const std::int64_t DataEnd = F.DataEnd();
   const std::int64_t FileEndPos = F.Size - 17 * static_cast<std::int64_t>(B);
   const int MinSpan = P.MinWidth + 32;
   while (FPos < FileEndPos) {
+    if (FPos >= Until) return TScanEnd::Reached;
     Slide(Chan);
     Magnitudes(TmpMag);
     if (BandsOver(TmpMag) > P.OverCntThr) {
       // The 63 windows after the trigger must lie inside the data.
-      if (FPos + 63 * static_cast<std::int64_t>(B) > DataEnd) return true;
+      if (FPos + 63 * static_cast<std::int64_t>(B) > DataEnd) return TScanEnd::PassEnd;
       const std::int64_t PopStart = FPos - 2 * B;
       for (int b = 0; b < 12; ++b) OutMag[0][b] = TmpMag[b];
       for (int i = 1; i < 64; ++i) {
@@ -93,14 +90,30 @@ bool TPopScanner::Pass(int Chan) {
       for (int b = 0; b < 12; ++b) AvgMag[b] = (AvgMag[b] + TmpMag[b]) / 2.0;
     }
     const std::int64_t Read = FPos - F.HdrSize;
-    if (Read % 4000 == 0 && OnProgress && OnProgress(static_cast<std::int32_t>(Read / B))) return false;
+    if (Read % 4000 == 0 && OnProgress && OnProgress(static_cast<std::int32_t>(Read / B))) return TScanEnd::Stopped;
   }
-  return true;
+  return TScanEnd::PassEnd;
+}
+
+bool TPopScanner::Pass(int Chan) {
+  for (double& a : AvgMag) a = 0.0;
+  for (auto& Row : OutMag)
+    for (double& m : Row) m = 0.0;
+  FPos = F.HdrSize;
+  if (OnPass) OnPass(Chan);
+  // Priming takes 95 frames and the scan at least one more.
+  if ((F.DataEnd() - F.HdrSize) / F.BlockAlign < 96) return true;
+  Prime(Chan, F.HdrSize);
+  return ScanUntil(Chan, F.Size) != TScanEnd::Stopped;
 }
 
 std::int64_t TPopScanner::Run() {
   FStopped = false;
-  if (!Pass(0) || (FStereo && !Pass(1))) FStopped = true;
+  const int Cores = Threads > 0 ? Threads : EqDefaultThreads();
+  if (Cores > 1 && (F.DataEnd() - F.HdrSize) / F.BlockAlign >= 96)
+    FStopped = !PassesOnCores(Cores);
+  else if (!Pass(0) || (FStereo && !Pass(1)))
+    FStopped = true;
   return FPos;
 }
 

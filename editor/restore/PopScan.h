@@ -45,19 +45,47 @@ class TPopScanner {
   // A progress point with the frame number; true stops the whole run.
   std::function<bool(std::int32_t Smp)> OnProgress;
 
+  // Cores for the run; 0 all of them. On more than one, stretches of each channel are
+  // scanned apart, each after priming over the frames before it, and taken in order; a
+  // stretch whose primed state differs from where the scan before it ended is scanned again
+  // from there. The callbacks come on the calling thread in the order of the pass on one
+  // core, with the same arguments, and a stop leaves the same data and position.
+  int Threads = 1;
+  // The frames scanned before a stretch to settle the running average; with fewer, more
+  // stretches are scanned again.
+  int PrimeFrames = 4096;
+
   // The left pass, then the right one for a stereo file unless stopped. Returns the read
   // position where the run ended (the stream's position afterwards).
   std::int64_t Run();
   bool Stopped() const { return FStopped; }
 
  private:
+  // What a scan carries from frame to frame: the read position, the window and the running
+  // average. The rest is rebuilt before it is read.
+  struct TState {
+    std::int64_t Pos = 0;
+    double ReIn[32] = {};
+    double AvgMag[12] = {};
+    bool operator==(const TState& O) const;
+  };
+  enum class TScanEnd { Reached, PassEnd, Stopped };
+  struct TStretch;
+
   // Slides the window by one frame read at FPos.
   void Slide(int Chan);
   void Magnitudes(double (&Out)[12]);
   int BandsOver(const double (&Mag)[12]) const;
   void MeanOfRows();
+  // Fills the window and the average from the 95 frames at Start; FPos ends after them.
+  void Prime(int Chan, std::int64_t Start);
+  // The scan from FPos while it is below Until.
+  TScanEnd ScanUntil(int Chan, std::int64_t Until);
   // One pass; false when the run must stop.
   bool Pass(int Chan);
+  bool PassesOnCores(int ThreadCount);
+  TState State() const;
+  void SetState(const TState& S);
 
   TPopParams P;
   TPopFrames F;

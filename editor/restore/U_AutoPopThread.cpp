@@ -34,6 +34,7 @@ void TAutoPopThread::Execute() {
   const TPopFrames f = PopFramesOf(thPopStream, thHdrSize, thBlockAlign);
   TPopScanner Scan(PopParamsOf(thPopThreshHold, thOverCntThr, thPopMaxWidth, thPopMinWidth, thBandFail), f,
                    thReadType == S16);
+  Scan.Threads = 0;  // all cores; the callbacks still come on this thread, in order
   Scan.OnPass = [this](int Chan) {
     Msg = Chan == 0 ? "Reading Left Channel.." : "Reading Right Channel..";
     Report(0);

@@ -253,3 +253,52 @@ TEST(RestoreHiss, MarkingModel) {
   EXPECT_EQ(HissFramesPerPixel(100, 500), 1);  // a file shorter than the box
   EXPECT_EQ(HissFramesPerPixel(441000, 1000), 441);
 }
+
+// The pass on several cores against the frame-by-frame one: mono and stereo, every size,
+// a file that ends on a progress point, one with a partial last frame, and Esc at the first,
+// a middle and the last point, which must leave the same output bytes and points.
+TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
+  struct TCase {
+    int N, Chans, Frames;
+  };
+  const TCase cases[] = {{512, 1, 256 * 200 * 2 + 512}, {512, 2, 256 * 200 * 2 + 300},
+                         {1024, 2, 512 * 231 + 77},     {2048, 1, 1024 * 201 + 1500},
+                         {4096, 2, 2048 * 60 + 9},      {512, 2, 400}};
+  for (const TCase& k : cases) {
+    THissStream s(k.Frames, k.Chans);
+    unsigned seed = 7;
+    for (int f = 0; f < k.Frames; ++f)
+      for (int c = 0; c < k.Chans; ++c)
+        s.Set(f, c, HissTestNoise(seed, 300) + static_cast<int>(20000 * std::sin(0.01 * f * (c + 1))));
+    std::vector<double> LThr(k.N / 2 + 1), RThr(k.N / 2 + 1);
+    for (int b = 0; b <= k.N / 2; ++b) {
+      LThr[b] = 3000.0 + 10.0 * b;
+      RThr[b] = 9000.0 - 5.0 * b;
+    }
+    const int points = (k.Frames - k.N) / (k.N / 2) / 200;
+    for (int stopAt : {-1, 0, points / 2, points - 1}) {
+      std::vector<std::uint8_t> Out[2];
+      std::vector<std::int32_t> Seen[2];
+      bool Whole[2];
+      for (int run = 0; run < 2; ++run) {
+        THissApply a;
+        a.N = k.N;
+        a.AttnLvl = HissAttnLvl(12);
+        a.LThrsh = LThr.data();
+        a.RThrsh = RThr.data();
+        a.Threads = run == 0 ? 1 : 3;
+        a.OnProgress = [&, run](std::int32_t Smp) {
+          Seen[run].push_back(Smp);
+          return static_cast<int>(Seen[run].size()) - 1 == stopAt;
+        };
+        Out[run].assign(s.Bytes.size(), 0x5A);
+        Whole[run] = a.Run(s.View(), Out[run].data());
+      }
+      SCOPED_TRACE(testing::Message() << "N " << k.N << ", " << k.Chans << " channels, " << k.Frames
+                                      << " frames, stop at point " << stopAt);
+      EXPECT_EQ(Whole[0], Whole[1]);
+      EXPECT_EQ(Seen[0], Seen[1]);
+      EXPECT_TRUE(Out[0] == Out[1]);
+    }
+  }
+}

@@ -216,3 +216,83 @@ TEST(RestorePop, ManualViewBoundsNearBothEnds) {
   EXPECT_EQ(ManPopY(0), 175);
   EXPECT_EQ(ManPopY(-32768), 350);  // the bottom
 }
+
+namespace {
+
+// Everything a run gives out, in order: passes, pops and progress points.
+struct TPopLog {
+  std::vector<std::int64_t> Calls;  // pass: -1 - chan; pop: start, end, chan; point: frame
+  std::vector<std::uint8_t> Bytes;
+  std::int64_t Pos = 0;
+  bool Stopped = false;
+};
+
+TPopLog LoggedRun(TPopStream s, int Threads, int StopAtPoint, int PrimeFrames = 4096) {
+  TPopLog log;
+  const TPopFrames f = s.Frames();
+  TPopScanner scan(TPopParams{}, f, s.Chans == 2);
+  scan.Threads = Threads;
+  scan.PrimeFrames = PrimeFrames;
+  int points = 0;
+  scan.OnPass = [&](int c) { log.Calls.push_back(-1 - c); };
+  scan.OnPop = [&](std::uint32_t a, std::uint32_t b, int c) {
+    log.Calls.insert(log.Calls.end(), {a, b, c});
+    RepairPop(f, a, b, c);
+  };
+  scan.OnProgress = [&](std::int32_t Smp) {
+    log.Calls.push_back(Smp);
+    return points++ == StopAtPoint;
+  };
+  log.Pos = scan.Run();
+  log.Stopped = scan.Stopped();
+  log.Bytes = s.Bytes;
+  return log;
+}
+
+}  // namespace
+
+// The scan on several cores against the one on one core: pops all along, across the cuts
+// between stretches and at the very end, stopped or not; and with no priming, where most
+// stretches start from a state the scan before them does not end in and are scanned again.
+TEST(RestorePop, CoresGiveTheRunOfOneCore) {
+  struct TCase {
+    int Chans, Frames;
+  };
+  const TCase cases[] = {{1, 270000}, {2, 140001}, {1, 5000}};
+  for (const TCase& k : cases) {
+    TPopStream s(k.Frames, k.Chans);
+    unsigned seed = 3;
+    for (int f = 0; f < k.Frames; ++f)
+      for (int c = 0; c < k.Chans; ++c) {
+        seed = seed * 1103515245u + 12345u;
+        s.Set(f, c, static_cast<int>((seed >> 16) % 401) - 200);
+      }
+    // Bursts of every width about the limits, densest around the cuts at 95 + j x 2^17.
+    int w = 3;
+    for (int at = 600; at + 40 < k.Frames; at += ((at - 95) % 131072 > 129000 || (at - 95) % 131072 < 2000 ? 97 : 3001), w = w % 24 + 1)
+      s.Burst(at, w, at % 2 == 0 ? 0 : k.Chans - 1, (at / 7) % 2 ? 15000 : -15000);
+    s.Burst(k.Frames - 30, 6, 0, 14000);
+    // Before each cut a loud stretch, then a quiet one, then a small burst just after the cut:
+    // the scan finds it because its running average has fallen, a scan primed on the loud
+    // frames alone would not.
+    for (int cut = 95 + 131072; cut + 100 < k.Frames; cut += 131072)
+      for (int c = 0; c < k.Chans; ++c) {
+        for (int f = cut - 300; f < cut - 60; ++f) s.Set(f, c, f % 2 ? 20000 : -20000);
+        for (int f = cut - 60; f < cut + 100; ++f) s.Set(f, c, 0);
+        s.Burst(cut + 5, 8, c, 3000);
+      }
+    const int points = k.Frames * 2 * k.Chans / 4000 * k.Chans;
+    for (int stopAt : {-1, 0, points * 2 / 3}) {
+      SCOPED_TRACE(testing::Message() << k.Chans << " channels, " << k.Frames << " frames, stop " << stopAt);
+      const TPopLog one = LoggedRun(s, 1, stopAt);
+      EXPECT_GT(one.Calls.size(), 3u);
+      for (int prime : {4096, 0}) {
+        const TPopLog cores = LoggedRun(s, 3, stopAt, prime);
+        EXPECT_EQ(one.Calls, cores.Calls) << "priming " << prime;
+        EXPECT_TRUE(one.Bytes == cores.Bytes) << "priming " << prime;
+        EXPECT_EQ(one.Pos, cores.Pos) << "priming " << prime;
+        EXPECT_EQ(one.Stopped, cores.Stopped) << "priming " << prime;
+      }
+    }
+  }
+}
