@@ -168,7 +168,8 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
         for (std::size_t s = 1; s < ns; ++s) {
           const TPiece& pc = pieces[b * ns + s];
           if (pc.P != nullptr)
-            MxrAddLaneSpan(pc.P, pc.N, ba, Fmt.RdType, nc, Lanes[s - 1].MixChans, sums.data() + std::size_t{pc.At} * nc);
+            MxrAddLaneSpan(pc.P, pc.N, ba, Fmt.RdType, nc, Lanes[s - 1].MixChans,
+                           sums.data() + std::size_t{pc.At} * nc);
         }
         peaks[b] = MxrStoreSums(sums.data(), std::size_t{o.N} * nc, dst + b * kRrSpan * isz);
       }
@@ -178,7 +179,8 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
       if (Progress) Progress(static_cast<std::int32_t>(Done));
       MaxVal = std::max(MaxVal, peaks[b]);
       const std::uint32_t k = pieces[b * ns].N;
-      if (placed == nullptr && !mxrio::Write(Inter, dst + b * kRrSpan * isz, static_cast<std::int64_t>(k * isz))) {
+      if (placed == nullptr &&
+          !mxrio::Write(Inter, dst + b * kRrSpan * isz, static_cast<std::int64_t>(k * isz))) {
         restore(b + 1);
         return TMxrRounds::WriteFailed;
       }
@@ -190,7 +192,8 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
 }
 
 TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat& Fmt, std::uint32_t Frames,
-                            double Factor, TStream& Target, const TMxrProgress& Progress, std::uint32_t& Done) {
+                            double Factor, TStream& Target, const TMxrProgress& Progress,
+                            std::uint32_t& Done) {
   const int nc = Fmt.NumChn;
   const int ba = Fmt.BlockAlign;
   const std::size_t isz = static_cast<std::size_t>(nc) * 4;
@@ -230,7 +233,8 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
     if (placed == nullptr && outScratch.size() < roundFrames * ba) outScratch.resize(roundFrames * ba);
     std::uint8_t* dst = placed != nullptr ? placed : outScratch.data();
     RrSplit(Pool, nb, 1, [&](std::size_t b0, std::size_t b1) {
-      for (std::size_t b = b0; b < b1; ++b) MxrNarrowSpan(ins[b], ks[b], nc, Factor, Fmt.RdType, ba, dst + b * spanB);
+      for (std::size_t b = b0; b < b1; ++b)
+        MxrNarrowSpan(ins[b], ks[b], nc, Factor, Fmt.RdType, ba, dst + b * spanB);
     });
     if (placed != nullptr) targetM->Seek(static_cast<std::int64_t>(roundFrames) * ba, soCurrent);
     for (std::size_t b = 0; b < nb; ++b) {
@@ -246,8 +250,8 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
   return TMxrRounds::Done;
 }
 
-TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, int Ba, const TMxrChange& Change,
-                            std::uint32_t& Done) {
+TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, int Ba,
+                            const TMxrChange& Change, std::uint32_t& Done) {
   const auto ba = static_cast<std::size_t>(Ba);
   if (auto* m = dynamic_cast<TMemoryStream*>(&S)) {
     // In memory the frames change where they lie, all at once.
@@ -286,7 +290,8 @@ TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, in
     // Block by block, as the serial run writes, so a failed write leaves the same bytes.
     for (std::uint32_t j = 0; j < k; j += kRrSpan) {
       const std::uint32_t n = std::min(kRrSpan, k - j);
-      if (!mxrio::Write(S, buf.data() + std::size_t{j} * ba, std::int64_t{n} * Ba)) return TMxrRounds::WriteFailed;
+      if (!mxrio::Write(S, buf.data() + std::size_t{j} * ba, std::int64_t{n} * Ba))
+        return TMxrRounds::WriteFailed;
     }
     Done += k;
   }

@@ -21,10 +21,11 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
                         std::int32_t& MaxVal, const TMxrProgress& Progress, std::uint32_t& Done);
 // Pass 2 from frame Done on, with the balance factor.
 TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat& Fmt, std::uint32_t Frames,
-                            double Factor, TStream& Target, const TMxrProgress& Progress, std::uint32_t& Done);
+                            double Factor, TStream& Target, const TMxrProgress& Progress,
+                            std::uint32_t& Done);
 
 // Rewrites Len frames in place from S's position (frame Done of them on): Change(frames,
 // count, index of the first) alters them.
 using TMxrChange = std::function<void(std::uint8_t*, std::uint32_t, std::uint32_t)>;
-TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, int Ba, const TMxrChange& Change,
-                            std::uint32_t& Done);
+TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, int Ba,
+                            const TMxrChange& Change, std::uint32_t& Done);

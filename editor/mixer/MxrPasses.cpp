@@ -45,18 +45,21 @@ TMxrPassResult MxrSumPass(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Fra
       if (from >= to) continue;
       const auto n = static_cast<std::uint32_t>(to - from);
       if (!mxrio::Read(*l.Stream, laneBuf.data(), std::int64_t{n} * ba)) return TMxrPassResult::ReadFailed;
-      MxrAddLaneSpan(laneBuf.data(), n, ba, Fmt.RdType, nc, l.MixChans, &sums[static_cast<std::size_t>(from - first) * nc]);
+      MxrAddLaneSpan(laneBuf.data(), n, ba, Fmt.RdType, nc, l.MixChans,
+                     &sums[static_cast<std::size_t>(from - first) * nc]);
     }
     const std::size_t ns = std::size_t{k} * nc;
     MaxVal = std::max(MaxVal, MxrStoreSums(sums.data(), ns, interBuf.data()));
-    if (!mxrio::Write(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4))) return TMxrPassResult::WriteFailed;
+    if (!mxrio::Write(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4)))
+      return TMxrPassResult::WriteFailed;
     done += k;
   }
   return mxrio::Flush(Inter) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
 }
 
 TMxrPassResult MxrBalancePass(TStream& Inter, const TMxrFormat& Fmt, std::uint32_t Frames,
-                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress, int Threads) {
+                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress,
+                              int Threads) {
   const int nc = Fmt.NumChn;
   const int ba = Fmt.BlockAlign;
   const double factor = MxrSmplFactor(MaxVal, Fmt.RdType);
@@ -72,7 +75,8 @@ TMxrPassResult MxrBalancePass(TStream& Inter, const TMxrFormat& Fmt, std::uint32
     if (Progress) Progress(static_cast<std::int32_t>(done));
     const std::uint32_t k = std::min(kMpSpan, Frames - done);
     const std::size_t ns = std::size_t{k} * nc;
-    if (!mxrio::Read(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4))) return TMxrPassResult::ReadFailed;
+    if (!mxrio::Read(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4)))
+      return TMxrPassResult::ReadFailed;
     MxrNarrowSpan(interBuf.data(), k, nc, factor, Fmt.RdType, ba, outBuf.data());
     if (!mxrio::Write(Target, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::WriteFailed;
     done += k;
@@ -85,8 +89,8 @@ namespace {
 // Reads Len frames from Pos, lets Change alter them (with the index of their first frame) and
 // writes them back over themselves: on all threads in rounds, then block by block for what
 // the rounds leave.
-TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, int Ba, const TMxrChange& Change,
-                               int Threads) {
+TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, int Ba,
+                               const TMxrChange& Change, int Threads) {
   try {
     S.SetPosition(Pos);
   } catch (...) {
@@ -119,10 +123,12 @@ TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, 
 
 TMxrPassResult MxrFadeInStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len, int Threads) {
   const int ba = Fmt.BlockAlign;
-  const TMxrPassResult r =
-      MpRewriteFrames(Lane, 0, Len, ba, [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
+  const TMxrPassResult r = MpRewriteFrames(
+      Lane, 0, Len, ba,
+      [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
         MxrFadeInSpan(p, k, first, Len, Fmt.RdType, Fmt.NumChn, ba);
-      }, Threads);
+      },
+      Threads);
   return r == TMxrPassResult::Ok && !mxrio::Flush(Lane) ? TMxrPassResult::WriteFailed : r;
 }
 
@@ -136,10 +142,12 @@ TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint3
   }
   const std::int64_t from = size - std::int64_t{Len} * ba;
   if (from < 0 || size < ba) return TMxrPassResult::ReadFailed;
-  TMxrPassResult r =
-      MpRewriteFrames(Lane, from, Len, ba, [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
+  TMxrPassResult r = MpRewriteFrames(
+      Lane, from, Len, ba,
+      [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
         MxrFadeOutSpan(p, k, first, Len, Fmt.RdType, Fmt.NumChn, ba);
-      }, Threads);
+      },
+      Threads);
   if (r != TMxrPassResult::Ok) return r;
   std::uint8_t silent[24];
   MxrSilentFrame(silent, Fmt.RdType, ba);

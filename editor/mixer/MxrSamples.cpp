@@ -51,8 +51,8 @@ void MxrWidenSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign,
     MxrWidenFrame(Frames + f * static_cast<std::size_t>(BlockAlign), RdType, NumChn, Sums + f * NumChn);
 }
 
-void MxrAddLaneSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType, int NumChn,
-                    const std::array<std::uint8_t, 8>& MixChans, std::int32_t* Sums) {
+void MxrAddLaneSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType,
+                    int NumChn, const std::array<std::uint8_t, 8>& MixChans, std::int32_t* Sums) {
   const int b = MxrSampleBytes(RdType);
   for (int i = 0; i < NumChn; ++i) {
     if (MixChans[static_cast<std::size_t>(i)] != kMxrMixChan) continue;
@@ -83,7 +83,8 @@ void MsNarrowSpan(const std::uint8_t* Stored, std::size_t Count, int NumChn, dou
     std::uint8_t* frame = Frames + f * static_cast<std::size_t>(BlockAlign);
     const std::uint8_t* s = Stored + f * static_cast<std::size_t>(NumChn) * 4;
     for (int i = 0; i < NumChn; ++i)
-      wave::StoreSample(frame + i * B, B, MxrBalance(static_cast<std::int32_t>(wave::LoadLE32(s + i * 4)), Factor));
+      wave::StoreSample(frame + i * B, B,
+                        MxrBalance(static_cast<std::int32_t>(wave::LoadLE32(s + i * 4)), Factor));
   }
 }
 

@@ -29,8 +29,8 @@ void MxrNarrowFrame(const std::int32_t* Sums, int NumChn, double Factor, TReadTy
 // (returns their largest magnitude) and narrowing stored sums into frames.
 void MxrWidenSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType, int NumChn,
                   std::int32_t* Sums);
-void MxrAddLaneSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType, int NumChn,
-                    const std::array<std::uint8_t, 8>& MixChans, std::int32_t* Sums);
+void MxrAddLaneSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType,
+                    int NumChn, const std::array<std::uint8_t, 8>& MixChans, std::int32_t* Sums);
 std::int32_t MxrStoreSums(const std::int32_t* Sums, std::size_t N, std::uint8_t* Dst);
 void MxrNarrowSpan(const std::uint8_t* Stored, std::size_t Count, int NumChn, double Factor, TReadType RdType,
                    int BlockAlign, std::uint8_t* Frames);

@@ -111,7 +111,8 @@ struct MqState {
 
 // Apply Mix of three lanes (one over the whole output, one with only its first channel mixed
 // from frame 1,234, one cut by the output's end) over Frames frames of noise.
-MqState MqApplyMix(const TMxrFormat& F, std::uint32_t Frames, MqKind Kind, const MqFault& Fault, int Threads) {
+MqState MqApplyMix(const TMxrFormat& F, std::uint32_t Frames, MqKind Kind, const MqFault& Fault,
+                   int Threads) {
   MqStreams st(Kind, Fault);
   const std::size_t ba = F.BlockAlign;
   auto outBytes = MqNoise(F.HdrSize + Frames * ba, 1);
@@ -217,7 +218,8 @@ TEST(MixerParallel, FadesOnAllCoresMatchOneCore) {
   }
   // A lane that cannot be read or written whole.
   const TMxrFormat f = MqFormat(MC24, 8);
-  for (const MqFault& fault : {MqFault{1, 50000 * 24 + 11, INT64_MAX}, MqFault{1, INT64_MAX, 61000 * 24 + 5}}) {
+  for (const MqFault& fault :
+       {MqFault{1, 50000 * 24 + 11, INT64_MAX}, MqFault{1, INT64_MAX, 61000 * 24 + 5}}) {
     const MqFade one = MqRunFade(f, 120000, MqKind::Limited, fault, 1);
     EXPECT_NE(one.In, TMxrPassResult::Ok);
     EXPECT_TRUE(one == MqRunFade(f, 120000, MqKind::Limited, fault, 4));
