@@ -14,9 +14,14 @@ constexpr std::size_t kRrRoundBytes = std::size_t{16} << 20;  // a round's bytes
 
 constexpr std::size_t kRrDirectBlocks = 1 << 15;  // a round's blocks when no bytes are copied
 
-// Blocks per round: through scratch, as many as kRrRoundBytes hold at BytesPerFrame.
-std::size_t RrBlocks(std::size_t BytesPerFrame) {
-  return std::clamp<std::size_t>(kRrRoundBytes / (BytesPerFrame * kRrSpan), 1, 4096);
+// Blocks per round: through scratch, as many as kRrRoundBytes hold at BytesPerFrame; never
+// more than the Frames left need.
+std::size_t RrBlocks(std::size_t BytesPerFrame, std::uint32_t Frames) {
+  const std::size_t need = (std::size_t{Frames} + kRrSpan - 1) / kRrSpan;
+  const std::size_t fit = BytesPerFrame == 0
+                              ? kRrDirectBlocks
+                              : std::clamp<std::size_t>(kRrRoundBytes / (BytesPerFrame * kRrSpan), 1, 4096);
+  return std::max<std::size_t>(1, std::min(need, fit));
 }
 
 // Calls Fn(first, end) for pieces of Count of at most Grain, every thread taking the next
@@ -99,7 +104,8 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
   // With every stream in memory and room for all sums, one round does it with no copies.
   const bool direct = std::find(mem.begin(), mem.end(), nullptr) == mem.end() &&
                       RrRoomFor(interM, std::uint64_t{Frames - Done} * isz);
-  const std::size_t R = direct ? kRrDirectBlocks : RrBlocks(static_cast<std::size_t>(ba) * ns + isz);
+  // (Bytes per frame 0: no scratch, so only the frames bound the round.)
+  const std::size_t R = RrBlocks(direct ? 0 : static_cast<std::size_t>(ba) * ns + isz, Frames - Done);
   const std::size_t spanB = std::size_t{kRrSpan} * static_cast<std::size_t>(ba);
   std::vector<std::vector<std::uint8_t>> scratch(ns);
   for (std::size_t s = 0; s < ns; ++s)
@@ -121,7 +127,7 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
 
   while (Done < Frames) {
     std::size_t nb = 0;
-    bool short_ = false;
+    bool cut = false;
     for (; nb < R && Done + nb * kRrSpan < Frames; ++nb) {
       const auto start = static_cast<std::uint32_t>(Done + nb * kRrSpan);
       const std::uint32_t k = std::min(kRrSpan, Frames - start);
@@ -145,12 +151,12 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
       }
       if (!ok) {
         restore(nb);
-        short_ = true;
+        cut = true;
         break;
       }
     }
     if (nb == 0) return TMxrRounds::Serial;
-    if (!short_) mark(nb);
+    if (!cut) mark(nb);
     const std::size_t roundFrames = (nb - 1) * kRrSpan + pieces[(nb - 1) * ns].N;
     std::uint8_t* placed = nullptr;
     try {
@@ -186,7 +192,7 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
       }
       Done += k;
     }
-    if (short_) return TMxrRounds::Serial;
+    if (cut) return TMxrRounds::Serial;
   }
   return TMxrRounds::Done;
 }
@@ -200,7 +206,7 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
   auto* interM = dynamic_cast<TMemoryStream*>(&Inter);
   auto* targetM = dynamic_cast<TMemoryStream*>(&Target);
   const bool direct = interM != nullptr && RrRoomFor(targetM, std::uint64_t{Frames - Done} * ba);
-  const std::size_t R = direct ? kRrDirectBlocks : RrBlocks(isz + static_cast<std::size_t>(ba));
+  const std::size_t R = RrBlocks(direct ? 0 : isz + static_cast<std::size_t>(ba), Frames - Done);
   std::vector<std::uint8_t> inScratch(interM != nullptr ? 0 : R * kRrSpan * isz);
   std::vector<std::uint8_t> outScratch;
   std::vector<const std::uint8_t*> ins(R);
@@ -208,7 +214,7 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
   std::vector<std::int64_t> pos(R + 1);
   while (Done < Frames) {
     std::size_t nb = 0;
-    bool short_ = false;
+    bool cut = false;
     for (; nb < R && Done + nb * kRrSpan < Frames; ++nb) {
       const auto start = static_cast<std::uint32_t>(Done + nb * kRrSpan);
       ks[nb] = std::min(kRrSpan, Frames - start);
@@ -216,12 +222,12 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
       std::uint8_t* into = inScratch.empty() ? nullptr : inScratch.data() + nb * kRrSpan * isz;
       ins[nb] = RrTake(Inter, interM, into, static_cast<std::int64_t>(ks[nb] * isz));
       if (ins[nb] == nullptr) {
-        short_ = true;
+        cut = true;
         break;
       }
     }
     if (nb == 0) return TMxrRounds::Serial;
-    if (!short_) RrPosition(Inter, pos[nb]);
+    if (!cut) RrPosition(Inter, pos[nb]);
     const std::size_t roundFrames = (nb - 1) * kRrSpan + ks[nb - 1];
     std::uint8_t* placed = nullptr;
     try {
@@ -245,7 +251,7 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
       }
       Done += ks[b];
     }
-    if (short_) return TMxrRounds::Serial;
+    if (cut) return TMxrRounds::Serial;
   }
   return TMxrRounds::Done;
 }
@@ -267,7 +273,7 @@ TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, in
     Done = Len;
     return TMxrRounds::Done;
   }
-  const std::uint32_t per = static_cast<std::uint32_t>(RrBlocks(ba)) * kRrSpan;
+  const std::uint32_t per = static_cast<std::uint32_t>(RrBlocks(ba, Len - Done)) * kRrSpan;
   std::vector<std::uint8_t> buf(std::size_t{per} * ba);
   while (Done < Len) {
     const std::uint32_t k = std::min(per, Len - Done);
