@@ -57,20 +57,41 @@ TChanMode ChooseChanMode(std::uint64_t Free, std::uint64_t Need, std::uint64_t F
 // or joined in one pass through the cache rather than one pass per channel.
 constexpr std::size_t kTileFrames = 2048;
 
+namespace {
+
+// Sample Chan of each of Frames frames (Channels x Bytes each) to Dst.
+void DeinterleaveOne(const std::uint8_t* Src, std::size_t Frames, int Channels, int Bytes, int Chan,
+                     std::uint8_t* Dst) {
+  const std::size_t ba = std::size_t(Channels) * Bytes;
+  const std::uint8_t* s = Src + std::size_t(Chan) * Bytes;
+  if (Bytes == 2) {
+    for (std::size_t f = 0; f < Frames; ++f, s += ba, Dst += 2) std::memcpy(Dst, s, 2);
+  } else {
+    for (std::size_t f = 0; f < Frames; ++f, s += ba, Dst += 3) std::memcpy(Dst, s, 3);
+  }
+}
+
+// Channel Chan of each of Frames frames of Dst from Src.
+void InterleaveOne(const std::uint8_t* Src, std::size_t Frames, int Channels, int Bytes, int Chan,
+                   std::uint8_t* Dst) {
+  const std::size_t ba = std::size_t(Channels) * Bytes;
+  std::uint8_t* d = Dst + std::size_t(Chan) * Bytes;
+  if (Bytes == 2) {
+    for (std::size_t f = 0; f < Frames; ++f, d += ba, Src += 2) std::memcpy(d, Src, 2);
+  } else {
+    for (std::size_t f = 0; f < Frames; ++f, d += ba, Src += 3) std::memcpy(d, Src, 3);
+  }
+}
+
+}  // namespace
+
 void Deinterleave(const std::uint8_t* Src, std::size_t Frames, int Channels, int Bytes,
                   std::uint8_t* const* Dst) {
   const std::size_t ba = std::size_t(Channels) * Bytes;
   for (std::size_t f0 = 0; f0 < Frames; f0 += kTileFrames) {
     const std::size_t n = std::min(kTileFrames, Frames - f0);
-    for (int c = 0; c < Channels; ++c) {
-      const std::uint8_t* s = Src + f0 * ba + std::size_t(c) * Bytes;
-      std::uint8_t* d = Dst[c] + f0 * Bytes;
-      if (Bytes == 2) {
-        for (std::size_t f = 0; f < n; ++f, s += ba, d += 2) std::memcpy(d, s, 2);
-      } else {
-        for (std::size_t f = 0; f < n; ++f, s += ba, d += 3) std::memcpy(d, s, 3);
-      }
-    }
+    for (int c = 0; c < Channels; ++c)
+      DeinterleaveOne(Src + f0 * ba, n, Channels, Bytes, c, Dst[c] + f0 * Bytes);
   }
 }
 
@@ -79,15 +100,8 @@ void Interleave(const std::uint8_t* const* Src, std::size_t Frames, int Channels
   const std::size_t ba = std::size_t(Channels) * Bytes;
   for (std::size_t f0 = 0; f0 < Frames; f0 += kTileFrames) {
     const std::size_t n = std::min(kTileFrames, Frames - f0);
-    for (int c = 0; c < Channels; ++c) {
-      const std::uint8_t* s = Src[c] + f0 * Bytes;
-      std::uint8_t* d = Dst + f0 * ba + std::size_t(c) * Bytes;
-      if (Bytes == 2) {
-        for (std::size_t f = 0; f < n; ++f, d += ba, s += 2) std::memcpy(d, s, 2);
-      } else {
-        for (std::size_t f = 0; f < n; ++f, d += ba, s += 3) std::memcpy(d, s, 3);
-      }
-    }
+    for (int c = 0; c < Channels; ++c)
+      InterleaveOne(Src[c] + f0 * Bytes, n, Channels, Bytes, c, Dst + f0 * ba);
   }
 }
 
@@ -115,30 +129,6 @@ std::vector<std::uint8_t> CombinedHeader(const std::uint8_t* Hdr, std::uint32_t 
 }
 
 namespace {
-
-// Sample Chan of each of Frames frames (Channels x Bytes each) to Dst.
-void DeinterleaveOne(const std::uint8_t* Src, std::size_t Frames, int Channels, int Bytes, int Chan,
-                     std::uint8_t* Dst) {
-  const std::size_t ba = std::size_t(Channels) * Bytes;
-  const std::uint8_t* s = Src + std::size_t(Chan) * Bytes;
-  if (Bytes == 2) {
-    for (std::size_t f = 0; f < Frames; ++f, s += ba, Dst += 2) std::memcpy(Dst, s, 2);
-  } else {
-    for (std::size_t f = 0; f < Frames; ++f, s += ba, Dst += 3) std::memcpy(Dst, s, 3);
-  }
-}
-
-// Channel Chan of each of Frames frames of Dst from Src.
-void InterleaveOne(const std::uint8_t* Src, std::size_t Frames, int Channels, int Bytes, int Chan,
-                   std::uint8_t* Dst) {
-  const std::size_t ba = std::size_t(Channels) * Bytes;
-  std::uint8_t* d = Dst + std::size_t(Chan) * Bytes;
-  if (Bytes == 2) {
-    for (std::size_t f = 0; f < Frames; ++f, d += ba, Src += 2) std::memcpy(d, Src, 2);
-  } else {
-    for (std::size_t f = 0; f < Frames; ++f, d += ba, Src += 3) std::memcpy(d, Src, 3);
-  }
-}
 
 // Starts the disk on every 8 MB written through a safe writer in short writes, as the writer
 // does for its long ones, so the final sync has little left. Only a hint: a failed write
