@@ -231,7 +231,12 @@ TCnvrtResult ConvertFrames(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSi
   const Cardinal srcRate = Spec.thgfOrigHdr_SampleRate, newRate = Spec.NewSampleRate;
   bool ok = true;
   const bool sameRate = newRate == srcRate || srcRate == 0 || newRate == 0;
-  if (const int t = Threads > 0 ? Threads : EqDefaultThreads(); sameRate && t > 1) {
+  // Threads 0: all cores for a run long enough to repay starting them.
+  constexpr Cardinal kParallelFrames = 1u << 18;
+  if (const int t = Threads > 0            ? Threads
+                    : F >= kParallelFrames ? EqDefaultThreads()
+                                           : 1;
+      sameRate && t > 1) {
     TEqTaskPool pool(t);
     ok = c.ConvertSameRate(F, pool, Progress);
   } else if (sameRate) {

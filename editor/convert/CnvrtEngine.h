@@ -87,8 +87,8 @@ enum class TCnvrtResult { Ok, ShortRead, CannotGrow, BadSpec };
 // Converts the source frames behind the header into Sink, after the HdrBytes already
 // written there; patches both sizes at the end. Progress(i) runs at every 10,000th frame.
 // BytesWritten gets the output's final length (header included). Without a rate change the
-// frames are converted on Threads cores (0: all of them), with the bytes, result and
-// progress calls of one core.
+// frames are converted on Threads cores (0: all of them for a long run, one for a short one),
+// with the bytes, result and progress calls of one core.
 TCnvrtResult ConvertRun(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSize, TCnvrtSink& Sink,
                         UInt64 HdrBytes, UInt64& BytesWritten,
                         const std::function<void(Cardinal)>& Progress = {}, int Threads = 0);

@@ -13,7 +13,12 @@ namespace {
 
 constexpr std::uint32_t kMpSpan = kMxrProgressFrames;  // frames per block: one progress point each
 
-int MpThreads(int Threads) { return Threads > 0 ? Threads : EqDefaultThreads(); }
+// Threads 0: all cores for a run long enough to repay starting them (a preview window of a
+// few seconds stays on one).
+constexpr std::uint32_t kMpParallelFrames = 1u << 18;
+int MpThreads(int Threads, std::uint32_t Frames) {
+  return Threads > 0 ? Threads : Frames >= kMpParallelFrames ? EqDefaultThreads() : 1;
+}
 
 }  // namespace
 
@@ -21,7 +26,7 @@ TMxrPassResult MxrSumPass(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Fra
                           const std::vector<TMxrPassLane>& Lanes, TStream& Inter, std::int32_t& MaxVal,
                           const TMxrProgress& Progress, int Threads) {
   std::uint32_t done = 0;
-  if (const int t = MpThreads(Threads); t > 1 && Frames > kMpSpan) {
+  if (const int t = MpThreads(Threads, Frames); t > 1 && Frames > kMpSpan) {
     TEqTaskPool pool(t);
     if (MxrSumRounds(pool, Out, Fmt, Frames, FirstInPos, Lanes, Inter, MaxVal, Progress, done) ==
         TMxrRounds::WriteFailed)
@@ -64,7 +69,7 @@ TMxrPassResult MxrBalancePass(TStream& Inter, const TMxrFormat& Fmt, std::uint32
   const int ba = Fmt.BlockAlign;
   const double factor = MxrSmplFactor(MaxVal, Fmt.RdType);
   std::uint32_t done = 0;
-  if (const int t = MpThreads(Threads); t > 1 && Frames > kMpSpan) {
+  if (const int t = MpThreads(Threads, Frames); t > 1 && Frames > kMpSpan) {
     TEqTaskPool pool(t);
     if (MxrBalanceRounds(pool, Inter, Fmt, Frames, factor, Target, Progress, done) == TMxrRounds::WriteFailed)
       return TMxrPassResult::WriteFailed;
@@ -97,7 +102,7 @@ TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, 
     return TMxrPassResult::ReadFailed;
   }
   std::uint32_t done = 0;
-  if (const int t = MpThreads(Threads); t > 1 && Len > kMpSpan) {
+  if (const int t = MpThreads(Threads, Len); t > 1 && Len > kMpSpan) {
     TEqTaskPool pool(t);
     if (MxrRewriteRounds(pool, S, Len, Ba, Change, done) == TMxrRounds::WriteFailed)
       return TMxrPassResult::WriteFailed;

@@ -5,7 +5,8 @@
 // Pass 1 adds the lanes into the output's own samples as 32-bit sums and finds the peak;
 // pass 2 balances the sums to the peak. Both report progress every kMxrProgressFrames frames
 // (frame indexes 0, 1000, ...) through Progress. The passes and the fades work on Threads
-// cores (0: all of them) with the same bytes, positions and progress calls as on one.
+// cores (0: all of them for a long run, one for a short one) with the same bytes, positions
+// and progress calls as on one.
 #pragma once
 #include <cstdint>
 #include <functional>
