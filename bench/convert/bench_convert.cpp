@@ -39,17 +39,7 @@ const std::vector<Byte>& Input() {
   return in;
 }
 
-class TVecSink : public TCnvrtSink {
- public:
-  std::vector<Byte> B;
-  Byte* Resize(UInt64 n) override {
-    B.resize(n);
-    return B.data();
-  }
-  UInt64 Size() const override { return B.size(); }
-};
-
-void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate) {
+void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate, int threads = 0) {
   const auto& in = Input();
   TCnvrtSpec s;
   s.NewFormatTag = tag;
@@ -75,24 +65,28 @@ void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate
   h.SampleRate = 44100;
   h.DataSize = kFrames * 4;
   for (auto _ : bs) {
-    TVecSink sink;
-    sink.Resize(CnvrtEstimate(h, rate, s.NewBlockAlign));
-    const std::size_t hs = WriteCnvrtHeader(s, sink.B.data());
+    // The output stream as the worker makes and fills it.
+    TMemoryStream out;
+    TCnvrtMemorySink sink(out);
+    const std::size_t hs = WriteCnvrtHeader(s, sink.Resize(CnvrtEstimate(h, rate, s.NewBlockAlign)));
     UInt64 w = 0;
-    if (ConvertRun(s, in.data(), in.size(), sink, hs, w) != TCnvrtResult::Ok)
+    if (ConvertRun(s, in.data(), in.size(), sink, hs, w, {}, threads) != TCnvrtResult::Ok)
       bs.SkipWithError("conversion failed");
-    benchmark::DoNotOptimize(sink.B.data());
+    benchmark::DoNotOptimize(out.Memory());
   }
 }
 void BM_ConvertTo48kExtensible(benchmark::State& bs) {
   BenchConvert(bs, kWaveFormatExtensible, 2, 16, 48000);
 }
-void BM_ConvertToMono(benchmark::State& bs) { BenchConvert(bs, kWaveFormatPcm, 1, 16, 44100); }
+// Argument: the cores (0: all of them, 1: the frame-by-frame loop).
+void BM_ConvertToMono(benchmark::State& bs) {
+  BenchConvert(bs, kWaveFormatPcm, 1, 16, 44100, static_cast<int>(bs.range(0)));
+}
 void BM_ConvertTo24BitExtensible(benchmark::State& bs) {
   BenchConvert(bs, kWaveFormatExtensible, 2, 24, 44100);
 }
 BENCHMARK(BM_ConvertTo48kExtensible)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConvertToMono)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertToMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertTo24BitExtensible)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One mono channel of the synthesis: the left samples of the input.

@@ -1,7 +1,8 @@
 // The file-level commands' hot paths on a 10-minute 44.1 kHz input (2 s in a smoke run):
 // split in two, abrupt merge, six-channel 24-bit separate and combine in both modes, each
-// beside `cp` of the input; the silence scan beside SoX `stats` on the same stereo file. All
-// measured in the same run.
+// beside `cp` of the input (separate and combine also beside `cp` and an fsync of the copy,
+// as durable as their outputs); the silence scan beside SoX `stats` on the same stereo file.
+// All measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,6 +69,20 @@ void BfPeerCp(benchmark::State& st, const std::string& Src) {
 
 void BM_PeerCpStereo(benchmark::State& st) { BfPeerCp(st, Input().stereo); }
 void BM_PeerCpSix(benchmark::State& st) { BfPeerCp(st, Input().six); }
+
+// cp of the six-channel file and an fsync of the copy: the same bytes made as durable as the
+// safe writer makes separate's and combine's outputs.
+void BM_PeerCpSyncSix(benchmark::State& st) {
+  const std::string dst = Input().dir + "/cpsync.wav";
+  for (auto _ : st) {
+    KvSpawnPeer({"cp", Input().six, dst});
+    const int fd = ::open(dst.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) st.SkipWithError("cp + fsync failed");
+    if (fd >= 0) ::close(fd);
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                       static_cast<std::int64_t>(Input().sixBytes.size()));
+}
 
 void BM_SplitInTwo(benchmark::State& st) {
   const auto& b = Input().stereoBytes;
@@ -192,6 +207,7 @@ BENCHMARK(BM_PeerCpStereo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitInTwo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeAbrupt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerCpSix)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerCpSyncSix)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Separate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Combine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SilenceScan)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,7 @@
 // The mixer's hot loops on a 10-minute 44.1 kHz stereo input (2 s in a smoke run):
-// Apply Mix of two lanes in both modes, a whole-lane fade, the image of a one-hour output in
-// file mode and one route-3 refill of an 8-channel 24-bit 96 kHz output. The peers run sox on
-// the same files.
+// Apply Mix of two lanes in both modes and a whole-lane fade, each on all cores and on one;
+// the image of a one-hour output in file mode and one route-3 refill of an 8-channel 24-bit
+// 96 kHz output. The peers run sox on the same files.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -97,37 +97,41 @@ std::unique_ptr<TStream> BmStream(bool file, const std::string& path,
   return s;
 }
 
-void BmApplyMix(benchmark::State& state, bool file) {
+void BmApplyMix(benchmark::State& state, bool file, int threads) {
   const BmFiles& in = BmInputs();
   const TMxrFormat fmt = MxrStereo16();
+  std::unique_ptr<TStream> out, a, b, inter;
   for (auto _ : state) {
     state.PauseTiming();
-    auto out = BmStream(file, in.dir + "/~0out.wav", in.outFile);
-    auto a = BmStream(file, in.dir + "/~1a.wav", in.laneA);
-    auto b = BmStream(file, in.dir + "/~2b.wav", in.laneB);
-    std::unique_ptr<TStream> inter;
+    // The last run's streams are freed and the new ones made outside the timed part; the
+    // memory intermediate is sized and touched once and then reused, as a work file is.
+    out = BmStream(file, in.dir + "/~0out.wav", in.outFile);
+    a = BmStream(file, in.dir + "/~1a.wav", in.laneA);
+    b = BmStream(file, in.dir + "/~2b.wav", in.laneB);
     if (file) {
       inter = std::make_unique<TFileStream>(in.dir + "/~tmpOutFile.wav", fmCreate);
-    } else {
+    } else if (!inter) {
       auto m = std::make_unique<TMemoryStream>();
-      m->SetCapacity(Int64{in.frames} * 8);
+      m->SetSize(Int64{in.frames} * 8);
       inter = std::move(m);
     }
+    inter->SetPosition(0);
     state.ResumeTiming();
     std::vector<TMxrPassLane> lanes{{a.get(), 1, in.frames + 1, {kMxrMixChan, kMxrMixChan}},
                                     {b.get(), 1, in.frames + 1, {kMxrMixChan, kMxrMixChan}}};
     std::int32_t peak = 0;
     out->SetPosition(44);
-    MxrSumPass(*out, fmt, in.frames, 1, lanes, *inter, peak, {});
+    MxrSumPass(*out, fmt, in.frames, 1, lanes, *inter, peak, {}, threads);
     out->SetPosition(44);
     inter->SetPosition(0);
-    MxrBalancePass(*inter, fmt, in.frames, peak, *out, {});
+    MxrBalancePass(*inter, fmt, in.frames, peak, *out, {}, threads);
     benchmark::DoNotOptimize(peak);
   }
 }
 
-void BM_ApplyMix_Memory(benchmark::State& s) { BmApplyMix(s, false); }
-void BM_ApplyMix_FileMode(benchmark::State& s) { BmApplyMix(s, true); }
+// Argument: the cores (0: all of them, 1: the block-by-block run).
+void BM_ApplyMix_Memory(benchmark::State& s) { BmApplyMix(s, false, static_cast<int>(s.range(0))); }
+void BM_ApplyMix_FileMode(benchmark::State& s) { BmApplyMix(s, true, static_cast<int>(s.range(0))); }
 
 void BM_Peer_SoxMix(benchmark::State& state) {
   const BmFiles& in = BmInputs();
@@ -141,11 +145,12 @@ void BM_FadeWholeLane(benchmark::State& state) {
     f.HdrSize = 0;
     return f;
   }();
+  std::unique_ptr<TStream> lane;
   for (auto _ : state) {
     state.PauseTiming();
-    auto lane = BmStream(false, "", in.laneA);
+    lane = BmStream(false, "", in.laneA);
     state.ResumeTiming();
-    MxrFadeInStream(*lane, fmt, in.frames);
+    MxrFadeInStream(*lane, fmt, in.frames, static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(lane->Position());
   }
 }
@@ -192,10 +197,10 @@ void BM_Route3Refill_8ch24bit96k(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ApplyMix_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ApplyMix_FileMode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyMix_Memory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyMix_FileMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Peer_SoxMix)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FadeWholeLane)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FadeWholeLane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Peer_SoxVol)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildImage_OneHour_FileMode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Route3Refill_8ch24bit96k)->Unit(benchmark::kMicrosecond);

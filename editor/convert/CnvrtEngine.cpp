@@ -1,8 +1,10 @@
 #include "CnvrtEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "EqParallel.h"
 #include "SampleCodec.h"
 
 std::size_t WriteCnvrtHeader(const TCnvrtSpec& Spec, Byte* Out) {
@@ -89,8 +91,13 @@ class TConverter {
   bool Read(Integer* d) {
     const UInt64 ba = S.thgfOrigHdr_BlockAlign;
     if (InPos + ba > SrcSize) return false;
-    const Byte* p = Src + InPos;
+    Decode(Src + InPos, d);
     InPos += ba;
+    return true;
+  }
+
+  // The frame at p as domain values.
+  void Decode(const Byte* p, Integer* d) const {
     const bool pcmSrc = S.thReadType <= S16;
     if (ExtOut || !pcmSrc) {
       for (int j = 0; j < Dn; ++j) {
@@ -105,7 +112,6 @@ class TConverter {
         d[j] = SrcB == 1 ? Cnv8To16(v) : v;
       }
     }
-    return true;
   }
 
   void Skip(UInt64 frames) { InPos += frames * S.thgfOrigHdr_BlockAlign; }
@@ -117,8 +123,12 @@ class TConverter {
       Out = Sink.Resize(want);
       OutCap = want;
     }
-    Byte* q = Out + OutPos;
+    Encode(d, Out + OutPos);
     OutPos += ba;
+  }
+
+  // Domain values as one output frame at q.
+  void Encode(const Integer* d, Byte* q) const {
     if (ExtOut) {
       for (int j = 0; j < Dn; ++j) Store(q + j * OutB, d[j]);
       return;
@@ -147,6 +157,46 @@ class TConverter {
     }
   }
 
+  // Without a rate change: the frames the source holds of F, on all threads in rounds, with
+  // the output grown and progress called (every 10,000th frame) as the frame-by-frame loop
+  // does. True when all F were there.
+  bool ConvertSameRate(Cardinal F, TEqTaskPool& Pool, const std::function<void(Cardinal)>& Progress) {
+    const UInt64 ba = S.thgfOrigHdr_BlockAlign, oba = S.NewBlockAlign;
+    const UInt64 there = InPos <= SrcSize ? (SrcSize - InPos) / ba : 0;
+    const auto n = static_cast<Cardinal>(std::min<UInt64>(F, there));
+    constexpr UInt64 kRound = 1u << 20;    // frames between the rounds' progress calls
+    constexpr std::size_t kGrain = 16384;  // frames a thread takes at a time
+    for (Cardinal done = 0; done < n;) {
+      const UInt64 room = OutCap > OutPos ? (OutCap - OutPos) / oba : 0;
+      if (room == 0) {
+        const UInt64 want = std::max<UInt64>(OutPos + oba, OutCap + OutCap / 2 + 65536);
+        Out = Sink.Resize(want);
+        OutCap = want;
+        continue;
+      }
+      const auto k = static_cast<Cardinal>(std::min<UInt64>({room, kRound, UInt64{n - done}}));
+      const Byte* src = Src + InPos;
+      Byte* dst = Out + OutPos;
+      std::atomic<std::size_t> next{0};
+      Pool.RunOnEach([&](int) {
+        Integer d[kMaxExtChannels];
+        for (std::size_t a; (a = next.fetch_add(kGrain, std::memory_order_relaxed)) < k;) {
+          const std::size_t b = std::min<std::size_t>(k, a + kGrain);
+          for (std::size_t i = a; i < b; ++i) {
+            Decode(src + i * ba, d);
+            Encode(d, dst + i * oba);
+          }
+        }
+      });
+      if (Progress)
+        for (Cardinal i = (done / 10000 + 1) * 10000; i <= done + k; i += 10000) Progress(i);
+      InPos += UInt64{k} * ba;
+      OutPos += UInt64{k} * oba;
+      done += k;
+    }
+    return n == F;
+  }
+
   const TCnvrtSpec& S;
   const Byte* Src;
   UInt64 SrcSize;
@@ -170,7 +220,7 @@ class TConverter {
 
 TCnvrtResult ConvertFrames(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSize, TCnvrtSink& Sink,
                            UInt64 HdrBytes, UInt64& BytesWritten,
-                           const std::function<void(Cardinal)>& Progress) {
+                           const std::function<void(Cardinal)>& Progress, int Threads) {
   TConverter c(Spec, Src, SrcSize, Sink, HdrBytes);
   if (!c.Valid()) return TCnvrtResult::BadSpec;
   const Cardinal F = Spec.thgfOrigHdr_DataSize / Spec.thgfOrigHdr_BlockAlign;
@@ -180,7 +230,16 @@ TCnvrtResult ConvertFrames(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSi
   Integer cur[kMaxExtChannels], nxt[kMaxExtChannels], step[kMaxExtChannels];
   const Cardinal srcRate = Spec.thgfOrigHdr_SampleRate, newRate = Spec.NewSampleRate;
   bool ok = true;
-  if (newRate == srcRate || srcRate == 0 || newRate == 0) {
+  const bool sameRate = newRate == srcRate || srcRate == 0 || newRate == 0;
+  // Threads 0: all cores for a run long enough to repay starting them.
+  constexpr Cardinal kParallelFrames = 1u << 18;
+  if (const int t = Threads > 0            ? Threads
+                    : F >= kParallelFrames ? EqDefaultThreads()
+                                           : 1;
+      sameRate && t > 1) {
+    TEqTaskPool pool(t);
+    ok = c.ConvertSameRate(F, pool, Progress);
+  } else if (sameRate) {
     for (Cardinal i = 1; i <= F && ok; ++i) {
       if (!(ok = c.Read(cur))) break;
       c.Write(cur);
@@ -239,11 +298,11 @@ TCnvrtResult ConvertFrames(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSi
 }  // namespace
 
 TCnvrtResult ConvertRun(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSize, TCnvrtSink& Sink,
-                        UInt64 HdrBytes, UInt64& BytesWritten,
-                        const std::function<void(Cardinal)>& Progress) {
+                        UInt64 HdrBytes, UInt64& BytesWritten, const std::function<void(Cardinal)>& Progress,
+                        int Threads) {
   BytesWritten = HdrBytes;
   try {
-    return ConvertFrames(Spec, Src, SrcSize, Sink, HdrBytes, BytesWritten, Progress);
+    return ConvertFrames(Spec, Src, SrcSize, Sink, HdrBytes, BytesWritten, Progress, Threads);
   } catch (const std::exception&) {
     return TCnvrtResult::CannotGrow;
   }

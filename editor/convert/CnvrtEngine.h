@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "Streams.h"
 #include "SysTypes.h"
 #include "WaveHeader.h"
 
@@ -66,11 +67,28 @@ class TCnvrtSink {
   virtual UInt64 Size() const = 0;  // the output's length now (a pre-sized estimate may be larger)
 };
 
+// The worker's sink: a memory stream whose growth leaves the new bytes as they are, since the
+// run writes every byte the final size keeps.
+class TCnvrtMemorySink : public TCnvrtSink {
+ public:
+  explicit TCnvrtMemorySink(TMemoryStream& S) : FS(S) {}
+  Byte* Resize(UInt64 NewSize) override {
+    FS.SetSizeUninitialized(static_cast<Int64>(NewSize));
+    return static_cast<Byte*>(FS.Memory());
+  }
+  UInt64 Size() const override { return static_cast<UInt64>(FS.Size()); }
+
+ private:
+  TMemoryStream& FS;
+};
+
 enum class TCnvrtResult { Ok, ShortRead, CannotGrow, BadSpec };
 
 // Converts the source frames behind the header into Sink, after the HdrBytes already
 // written there; patches both sizes at the end. Progress(i) runs at every 10,000th frame.
-// BytesWritten gets the output's final length (header included).
+// BytesWritten gets the output's final length (header included). Without a rate change the
+// frames are converted on Threads cores (0: all of them for a long run, one for a short one),
+// with the bytes, result and progress calls of one core.
 TCnvrtResult ConvertRun(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSize, TCnvrtSink& Sink,
                         UInt64 HdrBytes, UInt64& BytesWritten,
-                        const std::function<void(Cardinal)>& Progress = {});
+                        const std::function<void(Cardinal)>& Progress = {}, int Threads = 0);

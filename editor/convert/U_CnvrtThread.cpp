@@ -4,23 +4,6 @@
 
 #include "SmpTextStatus.h"
 
-namespace {
-
-class TStreamSink : public TCnvrtSink {
- public:
-  explicit TStreamSink(TMemoryStream& s) : S(s) {}
-  Byte* Resize(UInt64 n) override {
-    S.SetSizeUninitialized(static_cast<Int64>(n));
-    return static_cast<Byte*>(S.Memory());
-  }
-  UInt64 Size() const override { return static_cast<UInt64>(S.Size()); }
-
- private:
-  TMemoryStream& S;
-};
-
-}  // namespace
-
 TCnvrtThread::TCnvrtThread(UInt64 xEstStreamSize, Word xNewFormatTag, DWORD xNewSampleRate,
                            Word xNewBitsSample, Word xNewValidBitsPerSample, Word xNewNumChannels,
                            Word xNewBlockAlign, DWORD xNewAvgBytes, DWORD xNewChannelMask,
@@ -37,7 +20,9 @@ TCnvrtThread::TCnvrtThread(UInt64 xEstStreamSize, Word xNewFormatTag, DWORD xNew
   try {
     CnvrtStream = std::make_unique<TMemoryStream>();
     const UInt64 hdr = CnvrtHeaderSize(*this);
-    CnvrtStream->SetSize(static_cast<Int64>(std::max(xEstStreamSize, hdr)));
+    // Not zero-filled: the run writes every byte the final size keeps, and the pages are
+    // first touched by the threads that fill them.
+    CnvrtStream->SetSizeUninitialized(static_cast<Int64>(std::max(xEstStreamSize, hdr)));
     NewHdrSize = BytesWritten = WriteCnvrtHeader(*this, static_cast<Byte*>(CnvrtStream->Memory()));
   } catch (const std::exception&) {
     CnvrtStream.reset();
@@ -50,7 +35,7 @@ TCnvrtThread::~TCnvrtThread() { WaitForRun(); }
 void TCnvrtThread::Execute() {
   BeginRun();
   if (thCnvrtErr != 0 || !thInpStream) return;
-  TStreamSink sink(*CnvrtStream);
+  TCnvrtMemorySink sink(*CnvrtStream);
   const auto r = ConvertRun(*this, static_cast<const Byte*>(thInpStream->Memory()),
                             static_cast<UInt64>(thInpStream->Size()), sink, NewHdrSize, BytesWritten,
                             [this](Cardinal i) { ShowProgress(static_cast<Integer>(i)); });

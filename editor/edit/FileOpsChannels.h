@@ -1,7 +1,9 @@
 // Separating a multichannel file into one file per channel and combining mono files into one:
-// the mode rule, de- and interleaving, the copied headers and the two writers. Memory mode
-// builds each file whole and then saves it; file mode streams through buffered blocks. Both
-// write the same bytes, and every output goes through the safe writer.
+// the mode rule, de- and interleaving, the copied headers and the two writers. Both modes
+// write each output block by block as it is produced: file mode on one thread, memory mode
+// on all cores (separate: the files at once; combine: the blocks' reads and interleaving).
+// Both write the same bytes and report the same first failure, and every output goes
+// through the safe writer.
 #pragma once
 #include <cstddef>
 #include <cstdint>

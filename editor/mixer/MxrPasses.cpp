@@ -3,134 +3,122 @@
 #include <algorithm>
 #include <cstring>
 
+#include "EqParallel.h"
+#include "MxrPassRounds.h"
 #include "MxrSamples.h"
+#include "MxrStreamIo.h"
 #include "WaveLE.h"
 
 namespace {
 
 constexpr std::uint32_t kMpSpan = kMxrProgressFrames;  // frames per block: one progress point each
 
-bool MpRead(TStream& S, void* Dst, std::int64_t N) {
-  try {
-    return S.Read(Dst, N) == N;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool MpWrite(TStream& S, const void* Src, std::int64_t N) {
-  try {
-    return S.Write(Src, N) == N;
-  } catch (...) {
-    return false;
-  }
-}
-
-// Buffered file streams report a failed write when they flush.
-bool MpFlush(TStream& S) {
-  if (auto* f = dynamic_cast<TFileStream*>(&S)) {
-    try {
-      f->Flush();
-    } catch (...) {
-      return false;
-    }
-  }
-  return true;
+// Threads 0: all cores for a run long enough to repay starting them (a preview window of a
+// few seconds stays on one).
+constexpr std::uint32_t kMpParallelFrames = 1u << 18;
+int MpThreads(int Threads, std::uint32_t Frames) {
+  return Threads > 0 ? Threads : Frames >= kMpParallelFrames ? EqDefaultThreads() : 1;
 }
 
 }  // namespace
 
 TMxrPassResult MxrSumPass(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Frames, std::uint32_t FirstInPos,
                           const std::vector<TMxrPassLane>& Lanes, TStream& Inter, std::int32_t& MaxVal,
-                          const TMxrProgress& Progress) {
+                          const TMxrProgress& Progress, int Threads) {
+  std::uint32_t done = 0;
+  if (const int t = MpThreads(Threads, Frames); t > 1 && Frames > kMpSpan) {
+    TEqTaskPool pool(t);
+    if (MxrSumRounds(pool, Out, Fmt, Frames, FirstInPos, Lanes, Inter, MaxVal, Progress, done) ==
+        TMxrRounds::WriteFailed)
+      return TMxrPassResult::WriteFailed;
+  }
   const int nc = Fmt.NumChn;
   const int ba = Fmt.BlockAlign;
   std::vector<std::uint8_t> outBuf(static_cast<std::size_t>(kMpSpan) * ba);
   std::vector<std::uint8_t> laneBuf(outBuf.size());
   std::vector<std::int32_t> sums(static_cast<std::size_t>(kMpSpan) * nc);
   std::vector<std::uint8_t> interBuf(sums.size() * 4);
-  for (std::uint32_t done = 0; done < Frames;) {
+  while (done < Frames) {
     if (Progress) Progress(static_cast<std::int32_t>(done));
     const std::uint32_t k = std::min(kMpSpan, Frames - done);
-    if (!MpRead(Out, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::ReadFailed;
-    for (std::uint32_t f = 0; f < k; ++f)
-      MxrWidenFrame(&outBuf[std::size_t{f} * ba], Fmt.RdType, nc, &sums[std::size_t{f} * nc]);
+    if (!mxrio::Read(Out, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::ReadFailed;
+    MxrWidenSpan(outBuf.data(), k, ba, Fmt.RdType, nc, sums.data());
     const std::uint64_t first = std::uint64_t{FirstInPos} + done;  // frame number of this block's first frame
     for (const TMxrPassLane& l : Lanes) {
       const std::uint64_t from = std::max<std::uint64_t>(first, l.Start);
       const std::uint64_t to = std::min<std::uint64_t>(first + k, l.End);
       if (from >= to) continue;
       const auto n = static_cast<std::uint32_t>(to - from);
-      if (!MpRead(*l.Stream, laneBuf.data(), std::int64_t{n} * ba)) return TMxrPassResult::ReadFailed;
-      const auto at = static_cast<std::size_t>(from - first);
-      for (std::uint32_t f = 0; f < n; ++f) {
-        const std::uint8_t* lf = &laneBuf[std::size_t{f} * ba];
-        std::int32_t* s = &sums[(at + f) * nc];
-        for (int i = 0; i < nc; ++i)
-          if (l.MixChans[static_cast<std::size_t>(i)] == kMxrMixChan)
-            s[i] += MxrWidenSample(lf, Fmt.RdType, i);
-      }
+      if (!mxrio::Read(*l.Stream, laneBuf.data(), std::int64_t{n} * ba)) return TMxrPassResult::ReadFailed;
+      MxrAddLaneSpan(laneBuf.data(), n, ba, Fmt.RdType, nc, l.MixChans,
+                     &sums[static_cast<std::size_t>(from - first) * nc]);
     }
     const std::size_t ns = std::size_t{k} * nc;
-    for (std::size_t i = 0; i < ns; ++i) {
-      const std::int32_t v = sums[i];
-      const std::int32_t a = v < 0 ? -v : v;
-      if (a > MaxVal) MaxVal = a;
-      wave::StoreLE32(&interBuf[i * 4], static_cast<std::uint32_t>(v));
-    }
-    if (!MpWrite(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4)))
+    MaxVal = std::max(MaxVal, MxrStoreSums(sums.data(), ns, interBuf.data()));
+    if (!mxrio::Write(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4)))
       return TMxrPassResult::WriteFailed;
     done += k;
   }
-  return MpFlush(Inter) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+  return mxrio::Flush(Inter) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
 }
 
 TMxrPassResult MxrBalancePass(TStream& Inter, const TMxrFormat& Fmt, std::uint32_t Frames,
-                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress) {
+                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress,
+                              int Threads) {
   const int nc = Fmt.NumChn;
   const int ba = Fmt.BlockAlign;
   const double factor = MxrSmplFactor(MaxVal, Fmt.RdType);
+  std::uint32_t done = 0;
+  if (const int t = MpThreads(Threads, Frames); t > 1 && Frames > kMpSpan) {
+    TEqTaskPool pool(t);
+    if (MxrBalanceRounds(pool, Inter, Fmt, Frames, factor, Target, Progress, done) == TMxrRounds::WriteFailed)
+      return TMxrPassResult::WriteFailed;
+  }
   std::vector<std::uint8_t> interBuf(static_cast<std::size_t>(kMpSpan) * nc * 4);
-  std::vector<std::int32_t> sums(static_cast<std::size_t>(kMpSpan) * nc);
   std::vector<std::uint8_t> outBuf(static_cast<std::size_t>(kMpSpan) * ba);
-  for (std::uint32_t done = 0; done < Frames;) {
+  while (done < Frames) {
     if (Progress) Progress(static_cast<std::int32_t>(done));
     const std::uint32_t k = std::min(kMpSpan, Frames - done);
     const std::size_t ns = std::size_t{k} * nc;
-    if (!MpRead(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4))) return TMxrPassResult::ReadFailed;
-    for (std::size_t i = 0; i < ns; ++i)
-      sums[i] = static_cast<std::int32_t>(wave::LoadLE32(&interBuf[i * 4]));
-    for (std::uint32_t f = 0; f < k; ++f)
-      MxrNarrowFrame(&sums[std::size_t{f} * nc], nc, factor, Fmt.RdType, &outBuf[std::size_t{f} * ba]);
-    if (!MpWrite(Target, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::WriteFailed;
+    if (!mxrio::Read(Inter, interBuf.data(), static_cast<std::int64_t>(ns * 4)))
+      return TMxrPassResult::ReadFailed;
+    MxrNarrowSpan(interBuf.data(), k, nc, factor, Fmt.RdType, ba, outBuf.data());
+    if (!mxrio::Write(Target, outBuf.data(), std::int64_t{k} * ba)) return TMxrPassResult::WriteFailed;
     done += k;
   }
-  return MpFlush(Target) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+  return mxrio::Flush(Target) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
 }
 
 namespace {
 
-// Reads Len frames from Pos, lets Change alter them block by block (with the index of the
-// block's first frame), and writes each block back over itself.
-template <class F>
-TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, int Ba, F Change) {
-  std::vector<std::uint8_t> buf(static_cast<std::size_t>(kMpSpan) * Ba);
+// Reads Len frames from Pos, lets Change alter them (with the index of their first frame) and
+// writes them back over themselves: on all threads in rounds, then block by block for what
+// the rounds leave.
+TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, int Ba,
+                               const TMxrChange& Change, int Threads) {
   try {
     S.SetPosition(Pos);
   } catch (...) {
     return TMxrPassResult::ReadFailed;
   }
-  for (std::uint32_t done = 0; done < Len;) {
+  std::uint32_t done = 0;
+  if (const int t = MpThreads(Threads, Len); t > 1 && Len > kMpSpan) {
+    TEqTaskPool pool(t);
+    if (MxrRewriteRounds(pool, S, Len, Ba, Change, done) == TMxrRounds::WriteFailed)
+      return TMxrPassResult::WriteFailed;
+  }
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(kMpSpan) * Ba);
+  while (done < Len) {
     const std::uint32_t k = std::min(kMpSpan, Len - done);
     const std::int64_t bytes = std::int64_t{k} * Ba;
-    if (!MpRead(S, buf.data(), bytes)) return TMxrPassResult::ReadFailed;
+    if (!mxrio::Read(S, buf.data(), bytes)) return TMxrPassResult::ReadFailed;
     Change(buf.data(), k, done);
     try {
       S.Seek(-bytes, soCurrent);
     } catch (...) {
       return TMxrPassResult::WriteFailed;
     }
-    if (!MpWrite(S, buf.data(), bytes)) return TMxrPassResult::WriteFailed;
+    if (!mxrio::Write(S, buf.data(), bytes)) return TMxrPassResult::WriteFailed;
     done += k;
   }
   return TMxrPassResult::Ok;
@@ -138,16 +126,18 @@ TMxrPassResult MpRewriteFrames(TStream& S, std::int64_t Pos, std::uint32_t Len, 
 
 }  // namespace
 
-TMxrPassResult MxrFadeInStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len) {
+TMxrPassResult MxrFadeInStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len, int Threads) {
   const int ba = Fmt.BlockAlign;
-  const TMxrPassResult r =
-      MpRewriteFrames(Lane, 0, Len, ba, [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
+  const TMxrPassResult r = MpRewriteFrames(
+      Lane, 0, Len, ba,
+      [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
         MxrFadeInSpan(p, k, first, Len, Fmt.RdType, Fmt.NumChn, ba);
-      });
-  return r == TMxrPassResult::Ok && !MpFlush(Lane) ? TMxrPassResult::WriteFailed : r;
+      },
+      Threads);
+  return r == TMxrPassResult::Ok && !mxrio::Flush(Lane) ? TMxrPassResult::WriteFailed : r;
 }
 
-TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len) {
+TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len, int Threads) {
   const int ba = Fmt.BlockAlign;
   std::int64_t size = 0;
   try {
@@ -157,10 +147,12 @@ TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint3
   }
   const std::int64_t from = size - std::int64_t{Len} * ba;
   if (from < 0 || size < ba) return TMxrPassResult::ReadFailed;
-  TMxrPassResult r =
-      MpRewriteFrames(Lane, from, Len, ba, [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
+  TMxrPassResult r = MpRewriteFrames(
+      Lane, from, Len, ba,
+      [&](std::uint8_t* p, std::uint32_t k, std::uint32_t first) {
         MxrFadeOutSpan(p, k, first, Len, Fmt.RdType, Fmt.NumChn, ba);
-      });
+      },
+      Threads);
   if (r != TMxrPassResult::Ok) return r;
   std::uint8_t silent[24];
   MxrSilentFrame(silent, Fmt.RdType, ba);
@@ -169,7 +161,7 @@ TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint3
   } catch (...) {
     return TMxrPassResult::WriteFailed;
   }
-  if (!MpWrite(Lane, silent, ba) || !MpFlush(Lane)) return TMxrPassResult::WriteFailed;
+  if (!mxrio::Write(Lane, silent, ba) || !mxrio::Flush(Lane)) return TMxrPassResult::WriteFailed;
   return TMxrPassResult::Ok;
 }
 
@@ -178,11 +170,11 @@ TMxrPassResult MxrWriteSilence(TStream& Out, TReadType RdType, int BlockAlign, s
   const std::uint64_t per = kMpSpan * 64;
   for (std::uint64_t done = 0; done < Frames;) {
     const std::uint64_t k = std::min(per, Frames - done);
-    if (!MpWrite(Out, buf.data(), static_cast<std::int64_t>(k) * BlockAlign))
+    if (!mxrio::Write(Out, buf.data(), static_cast<std::int64_t>(k) * BlockAlign))
       return TMxrPassResult::WriteFailed;
     done += k;
   }
-  return MpFlush(Out) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+  return mxrio::Flush(Out) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
 }
 
 TMxrPassResult MxrExpandStream(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Count, bool Presize) {
@@ -204,14 +196,14 @@ TMxrPassResult MxrExpandStream(TStream& Out, const TMxrFormat& Fmt, std::uint32_
   try {
     wave::StoreLE32(field, static_cast<std::uint32_t>(total - 8));
     Out.SetPosition(4);
-    if (!MpWrite(Out, field, 4)) return TMxrPassResult::WriteFailed;
+    if (!mxrio::Write(Out, field, 4)) return TMxrPassResult::WriteFailed;
     wave::StoreLE32(field, static_cast<std::uint32_t>(total - Fmt.HdrSize));
     Out.SetPosition(Fmt.HdrSize - 4);
-    if (!MpWrite(Out, field, 4)) return TMxrPassResult::WriteFailed;
+    if (!mxrio::Write(Out, field, 4)) return TMxrPassResult::WriteFailed;
   } catch (...) {
     return TMxrPassResult::WriteFailed;
   }
-  return MpFlush(Out) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
+  return mxrio::Flush(Out) ? TMxrPassResult::Ok : TMxrPassResult::WriteFailed;
 }
 
 int MxrBuildImage(TStream& S, std::uint64_t DataStart, const TMxrFormat& Fmt, int Width, int Height,

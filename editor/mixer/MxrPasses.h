@@ -4,7 +4,9 @@
 //
 // Pass 1 adds the lanes into the output's own samples as 32-bit sums and finds the peak;
 // pass 2 balances the sums to the peak. Both report progress every kMxrProgressFrames frames
-// (frame indexes 0, 1000, ...) through Progress.
+// (frame indexes 0, 1000, ...) through Progress. The passes and the fades work on Threads
+// cores (0: all of them for a long run, one for a short one) with the same bytes, positions
+// and progress calls as on one.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -30,18 +32,19 @@ struct TMxrPassLane {
 // (little-endian 32-bit) and raises MaxVal to the largest magnitude.
 TMxrPassResult MxrSumPass(TStream& Out, const TMxrFormat& Fmt, std::uint32_t Frames, std::uint32_t FirstInPos,
                           const std::vector<TMxrPassLane>& Lanes, TStream& Inter, std::int32_t& MaxVal,
-                          const TMxrProgress& Progress);
+                          const TMxrProgress& Progress, int Threads = 0);
 
 // Reads Frames frames of sums from Inter's position and writes them, balanced to MaxVal, into
 // Target at its position (silence when MaxVal is 0).
 TMxrPassResult MxrBalancePass(TStream& Inter, const TMxrFormat& Fmt, std::uint32_t Frames,
-                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress);
+                              std::int32_t MaxVal, TStream& Target, const TMxrProgress& Progress,
+                              int Threads = 0);
 
 // The fades of a lane stream (frames only): a fade-in over its first Len frames (the stream
 // ends at Len frames), a fade-out over its last Len frames followed by silence in its last
 // frame (the stream ends at its end).
-TMxrPassResult MxrFadeInStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len);
-TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len);
+TMxrPassResult MxrFadeInStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len, int Threads = 0);
+TMxrPassResult MxrFadeOutStream(TStream& Lane, const TMxrFormat& Fmt, std::uint32_t Len, int Threads = 0);
 
 // Appends Count frames of silence at the end of Out and patches its RIFF and data sizes.
 // The caller has checked that the result stays below 4 GiB.

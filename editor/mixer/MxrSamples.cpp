@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "SampleCodec.h"
+#include "WaveLE.h"
 
 std::int32_t MxrWidenSample(const std::uint8_t* Frame, TReadType RdType, int Chan) {
   const int b = MxrSampleBytes(RdType);
@@ -44,6 +45,97 @@ void MxrNarrowFrame(const std::int32_t* Sums, int NumChn, double Factor, TReadTy
   for (int i = 0; i < NumChn; ++i) MxrStoreNarrow(Frame + i * b, RdType, MxrBalance(Sums[i], Factor));
 }
 
+void MxrWidenSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType, int NumChn,
+                  std::int32_t* Sums) {
+  for (std::size_t f = 0; f < Count; ++f)
+    MxrWidenFrame(Frames + f * static_cast<std::size_t>(BlockAlign), RdType, NumChn, Sums + f * NumChn);
+}
+
+void MxrAddLaneSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType,
+                    int NumChn, const std::array<std::uint8_t, 8>& MixChans, std::int32_t* Sums) {
+  const int b = MxrSampleBytes(RdType);
+  for (int i = 0; i < NumChn; ++i) {
+    if (MixChans[static_cast<std::size_t>(i)] != kMxrMixChan) continue;
+    const std::uint8_t* p = Frames + i * b;
+    std::int32_t* s = Sums + i;
+    for (std::size_t f = 0; f < Count; ++f, p += BlockAlign, s += NumChn) *s += wave::LoadSample(p, b);
+  }
+}
+
+std::int32_t MxrStoreSums(const std::int32_t* Sums, std::size_t N, std::uint8_t* Dst) {
+  std::int32_t peak = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::int32_t v = Sums[i];
+    const std::int32_t a = v < 0 ? -v : v;
+    if (a > peak) peak = a;
+    wave::StoreLE32(Dst + i * 4, static_cast<std::uint32_t>(v));
+  }
+  return peak;
+}
+
+namespace {
+
+// The span steps for one sample width, so the width's load and store are inline.
+template <int B>
+void MsNarrowSpan(const std::uint8_t* Stored, std::size_t Count, int NumChn, double Factor, int BlockAlign,
+                  std::uint8_t* Frames) {
+  for (std::size_t f = 0; f < Count; ++f) {
+    std::uint8_t* frame = Frames + f * static_cast<std::size_t>(BlockAlign);
+    const std::uint8_t* s = Stored + f * static_cast<std::size_t>(NumChn) * 4;
+    for (int i = 0; i < NumChn; ++i)
+      wave::StoreSample(frame + i * B, B,
+                        MxrBalance(static_cast<std::int32_t>(wave::LoadLE32(s + i * 4)), Factor));
+  }
+}
+
+// Frame k of the span gets k / (Len + 1), or 1 less that for a fade-out.
+template <int B>
+void MsFadeSpan(std::uint8_t* Frames, std::size_t Count, std::uint32_t FirstK, std::uint32_t Len, int Faded,
+                int BlockAlign, bool FadeOut) {
+  const double step = 1.0 / (static_cast<double>(Len) + 1.0);
+  for (std::size_t j = 0; j < Count; ++j) {
+    const double x = static_cast<double>(FirstK + j) * step;
+    const long double g = FadeOut ? 1.0 - x : x;
+    std::uint8_t* frame = Frames + j * static_cast<std::size_t>(BlockAlign);
+    for (int i = 0; i < Faded; ++i) {
+      std::uint8_t* p = frame + i * B;
+      const long double v = static_cast<long double>(wave::LoadSample(p, B)) * g;
+      wave::StoreSample(p, B, static_cast<std::int32_t>(std::llrintl(v)));
+    }
+  }
+}
+
+void MsFadeSpanOf(std::uint8_t* Frames, std::size_t Count, std::uint32_t FirstK, std::uint32_t Len,
+                  TReadType RdType, int NumChn, int BlockAlign, bool FadeOut) {
+  const int n = RdType >= MC16 ? NumChn : (NumChn > 1 ? 2 : 1);
+  switch (MxrSampleBytes(RdType)) {
+    case 1:
+      MsFadeSpan<1>(Frames, Count, FirstK, Len, n, BlockAlign, FadeOut);
+      break;
+    case 2:
+      MsFadeSpan<2>(Frames, Count, FirstK, Len, n, BlockAlign, FadeOut);
+      break;
+    default:
+      MsFadeSpan<3>(Frames, Count, FirstK, Len, n, BlockAlign, FadeOut);
+  }
+}
+
+}  // namespace
+
+void MxrNarrowSpan(const std::uint8_t* Stored, std::size_t Count, int NumChn, double Factor, TReadType RdType,
+                   int BlockAlign, std::uint8_t* Frames) {
+  switch (MxrSampleBytes(RdType)) {
+    case 1:
+      MsNarrowSpan<1>(Stored, Count, NumChn, Factor, BlockAlign, Frames);
+      break;
+    case 2:
+      MsNarrowSpan<2>(Stored, Count, NumChn, Factor, BlockAlign, Frames);
+      break;
+    default:
+      MsNarrowSpan<3>(Stored, Count, NumChn, Factor, BlockAlign, Frames);
+  }
+}
+
 void MxrFadeFrame(std::uint8_t* Frame, TReadType RdType, int NumChn, double Gain) {
   const int b = MxrSampleBytes(RdType);
   const int n = RdType >= MC16 ? NumChn : (NumChn > 1 ? 2 : 1);
@@ -57,20 +149,12 @@ void MxrFadeFrame(std::uint8_t* Frame, TReadType RdType, int NumChn, double Gain
 
 void MxrFadeInSpan(std::uint8_t* Frames, std::size_t Count, std::uint32_t FirstK, std::uint32_t Len,
                    TReadType RdType, int NumChn, int BlockAlign) {
-  const double step = 1.0 / (static_cast<double>(Len) + 1.0);
-  for (std::size_t j = 0; j < Count; ++j) {
-    const double gain = static_cast<double>(FirstK + j) * step;
-    MxrFadeFrame(Frames + j * static_cast<std::size_t>(BlockAlign), RdType, NumChn, gain);
-  }
+  MsFadeSpanOf(Frames, Count, FirstK, Len, RdType, NumChn, BlockAlign, false);
 }
 
 void MxrFadeOutSpan(std::uint8_t* Frames, std::size_t Count, std::uint32_t FirstK, std::uint32_t Len,
                     TReadType RdType, int NumChn, int BlockAlign) {
-  const double step = 1.0 / (static_cast<double>(Len) + 1.0);
-  for (std::size_t j = 0; j < Count; ++j) {
-    const double gain = 1.0 - static_cast<double>(FirstK + j) * step;
-    MxrFadeFrame(Frames + j * static_cast<std::size_t>(BlockAlign), RdType, NumChn, gain);
-  }
+  MsFadeSpanOf(Frames, Count, FirstK, Len, RdType, NumChn, BlockAlign, true);
 }
 
 void MxrSilentFrame(std::uint8_t* Frame, TReadType RdType, int BlockAlign) {

@@ -2,6 +2,7 @@
 // balance factor, the fades, the two-channel extraction of wave-output playback and the rows
 // of the lane images. The balancing and the fades round in extended precision, ties to even.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,17 @@ void MxrStoreNarrow(std::uint8_t* Dst, TReadType RdType, std::int32_t R);
 // Narrows NumChn sums into one frame of the output's layout.
 void MxrNarrowFrame(const std::int32_t* Sums, int NumChn, double Factor, TReadType RdType,
                     std::uint8_t* Frame);
+
+// The same steps over Count frames BlockAlign apart, for the passes' blocks: widening into
+// Count x NumChn sums, adding a lane's mixed channels to them, storing sums little-endian
+// (returns their largest magnitude) and narrowing stored sums into frames.
+void MxrWidenSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType, int NumChn,
+                  std::int32_t* Sums);
+void MxrAddLaneSpan(const std::uint8_t* Frames, std::size_t Count, int BlockAlign, TReadType RdType,
+                    int NumChn, const std::array<std::uint8_t, 8>& MixChans, std::int32_t* Sums);
+std::int32_t MxrStoreSums(const std::int32_t* Sums, std::size_t N, std::uint8_t* Dst);
+void MxrNarrowSpan(const std::uint8_t* Stored, std::size_t Count, int NumChn, double Factor, TReadType RdType,
+                   int BlockAlign, std::uint8_t* Frames);
 
 // Multiplies the faded channels of a frame by Gain, rounding ties to even: every channel of
 // an EXTENSIBLE layout, channels 0 and (with two) 1 of a PCM one.

@@ -1,9 +1,15 @@
 // The merge and combine header reads on files of other writers, the copied headers'
 // rewrite, the mode rule, and separating and combining in both modes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "FileOpsChannels.h"
 #include "FileOpsNames.h"
+#include "SysUtils.h"
 #include "TestEnv.h"
 #include "WavBuilder.h"
 
@@ -151,62 +157,128 @@ TEST(FileOpsChannels, HeaderRewriteFollowsTheFmtChunk) {
   EXPECT_EQ(p.chunks.front().id, "LIST");  // kept as it was
 }
 
+namespace {
+
+bool ChExists(const std::string& Path) { return ::access(Path.c_str(), F_OK) == 0; }
+
+// A 7-channel EXTENSIBLE file of noise in memory and the job that separates it into Dir.
+struct ChSplit {
+  WavSpec Spec = WavSpec::Pcm(1, 16);
+  std::vector<std::uint8_t> Orig;
+  TSeparateJob Job;
+};
+constexpr std::uint32_t kChMask = 0x13F;
+
+ChSplit ChMakeSplit(const std::string& Dir, int Bytes, std::uint64_t Frames, bool FileMode) {
+  ChSplit r;
+  r.Spec = WavSpec::Extensible(7, static_cast<std::uint16_t>(Bytes * 8), kChMask, 48000);
+  r.Spec.SetSamples(kvtest::MakeNoise(Frames, 7, Bytes * 8, 3));
+  kvtest::BuiltWavLayout lay;
+  r.Orig = kvtest::BuildWav(r.Spec, &lay);
+  TExtensChansArray used, ext;
+  BuildChanTable(kChMask, used);
+  PackChanTable(used, ext);
+  TSeparateJob& j = r.Job;
+  j.Header = r.Orig.data();
+  j.HdrSize = static_cast<std::uint32_t>(lay.firstSample);
+  j.FmtPos = lay.fmtOffset;
+  j.Data = r.Orig.data() + lay.firstSample;
+  j.Frames = Frames;
+  j.Channels = 7;
+  j.Bytes = Bytes;
+  j.SampleRate = 48000;
+  j.Names = SeparateOutputNames(Dir + "/take.wav", ext, 7);
+  for (const auto& n : j.Names) j.Masks.push_back(ChanFilePrefix(n));
+  j.FileMode = FileMode;
+  return r;
+}
+
+// The job that combines separated files back, in the order of the speaker bits.
+TCombineJob ChCombineJob(const TSeparateJob& J, const std::string& Out) {
+  TCombineJob cj;
+  for (const auto& n : J.Names) {
+    TCombineInput in{n, {}};
+    EXPECT_EQ(ReadCombineHeader(n, in.Hdr), TCombineHdr::Ok);
+    cj.Inputs.push_back(in);
+  }
+  const auto first = kvtest::ReadFile(J.Names[0]);
+  cj.Header = CombinedHeader(first.data(), cj.Inputs[0].Hdr.DataStart, cj.Inputs[0].Hdr.FmtPos,
+                             cj.Inputs[0].Hdr.FactPos, 7, J.Bytes, 48000, kChMask, J.Frames);
+  cj.Frames = J.Frames;
+  cj.Bytes = J.Bytes;
+  cj.OutPath = Out;
+  cj.FileMode = J.FileMode;
+  return cj;
+}
+
+}  // namespace
+
 TEST(FileOpsChannels, SeparateThenCombineRestoresDataAndFormatInBothModes) {
   KvSetUpTestEnvironment();
   for (int bytes : {2, 3}) {
     for (bool fileMode : {false, true}) {
       SCOPED_TRACE(std::to_string(bytes) + (fileMode ? " file" : " memory"));
       const std::string d = KvMakeTempSubdir("sep");
-      const std::uint32_t mask = 0x13F;
-      // More frames than one file-mode block, so blocks meet.
-      WavSpec s = WavSpec::Extensible(7, static_cast<std::uint16_t>(bytes * 8), mask, 48000);
-      s.SetSamples(kvtest::MakeNoise(40000, 7, bytes * 8, 3));
-      kvtest::BuiltWavLayout lay;
-      const auto orig = kvtest::BuildWav(s, &lay);
-      TExtensChansArray used, ext;
-      BuildChanTable(mask, used);
-      PackChanTable(used, ext);
-      TSeparateJob j;
-      j.Header = orig.data();
-      j.HdrSize = static_cast<std::uint32_t>(lay.firstSample);
-      j.FmtPos = lay.fmtOffset;
-      j.Data = orig.data() + lay.firstSample;
-      j.Frames = 40000;
-      j.Channels = 7;
-      j.Bytes = bytes;
-      j.SampleRate = 48000;
-      j.Names = SeparateOutputNames(d + "/take.wav", ext, 7);
-      for (const auto& n : j.Names) j.Masks.push_back(ChanFilePrefix(n));
-      j.FileMode = fileMode;
+      // More frames than a few blocks, so blocks and rounds meet.
+      const ChSplit sp = ChMakeSplit(d, bytes, 140000, fileMode);
+      const TSeparateJob& j = sp.Job;
       ASSERT_TRUE(WriteSeparated(j).Ok);
 
       // Each file is its column.
-      const auto all = s.data;
+      const auto& all = sp.Spec.data;
       for (int c = 0; c < 7; ++c) {
         const auto p = kvtest::ReadWavForTest(kvtest::ReadFile(j.Names[c]));
         ASSERT_TRUE(p.ok) << p.error;
         EXPECT_EQ(p.channels, 1);
         EXPECT_EQ(p.channelMask, j.Masks[c]);
-        EXPECT_EQ(p.data.size(), 40000u * bytes);
-        for (std::size_t f = 0; f < 40000; f += 9973)
+        EXPECT_EQ(p.data.size(), 140000u * bytes);
+        for (std::size_t f = 0; f < 140000; f += 9973)
           EXPECT_TRUE(kvtest::SameBytes(p.data, f * bytes, all, (f * 7 + c) * bytes, bytes));
       }
-      // And back, in the order of the speaker bits.
-      TCombineJob cj;
-      for (const auto& n : j.Names) {
-        TCombineInput in{n, {}};
-        ASSERT_EQ(ReadCombineHeader(n, in.Hdr), TCombineHdr::Ok);
-        cj.Inputs.push_back(in);
-      }
-      const auto first = kvtest::ReadFile(j.Names[0]);
-      cj.Header = CombinedHeader(first.data(), cj.Inputs[0].Hdr.DataStart, cj.Inputs[0].Hdr.FmtPos,
-                                 cj.Inputs[0].Hdr.FactPos, 7, bytes, 48000, mask, 40000);
-      cj.Frames = 40000;
-      cj.Bytes = bytes;
-      cj.OutPath = d + "/back.wav";
-      cj.FileMode = fileMode;
+      // And back.
+      const TCombineJob cj = ChCombineJob(j, d + "/back.wav");
       ASSERT_TRUE(WriteCombined(cj).Ok);
-      EXPECT_EQ(kvtest::DescribeByteDiff(kvtest::ReadFile(cj.OutPath), orig), "");
+      EXPECT_EQ(kvtest::DescribeByteDiff(kvtest::ReadFile(cj.OutPath), sp.Orig), "");
     }
+  }
+}
+
+// The first failure in block order is the one reported, whichever thread meets it first, and
+// nothing is left behind.
+TEST(FileOpsChannels, BothModesReportTheSameFirstFailure) {
+  KvSetUpTestEnvironment();
+  for (bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file" : "memory");
+    const std::string d = KvMakeTempSubdir("sepfail");
+    const ChSplit sp = ChMakeSplit(d, 3, 90000, fileMode);
+    ASSERT_TRUE(WriteSeparated(sp.Job).Ok);
+    // Inputs 5 and 2 end early, 5 in an earlier block than 2: 5 is named.
+    const TCombineJob cj = ChCombineJob(sp.Job, d + "/back.wav");
+    ASSERT_EQ(::truncate(sp.Job.Names[5].c_str(), static_cast<off_t>(cj.Inputs[5].Hdr.DataStart + 20000 * 3)),
+              0);
+    ASSERT_EQ(::truncate(sp.Job.Names[2].c_str(), static_cast<off_t>(cj.Inputs[2].Hdr.DataStart + 70000 * 3)),
+              0);
+    const TChanWriteResult r = WriteCombined(cj);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Path, sp.Job.Names[5]);
+    EXPECT_EQ(r.Error, "short read");
+    EXPECT_FALSE(ChExists(cj.OutPath));
+
+    // Every file meets the size limit in the same block: the first file is named.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 100000;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    const std::string d2 = KvMakeTempSubdir("sepbig");
+    const ChSplit big = ChMakeSplit(d2, 3, 40000, fileMode);
+    const TChanWriteResult w = WriteSeparated(big.Job);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(w.Ok);
+    EXPECT_EQ(w.Path, big.Job.Names[0]);
+    EXPECT_EQ(w.Error, SysErrorMessage(EFBIG));
+    for (const auto& n : big.Job.Names) EXPECT_FALSE(ChExists(n));
   }
 }
