@@ -1,7 +1,6 @@
 #include "CnvrtEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "EqParallel.h"
@@ -177,15 +176,11 @@ class TConverter {
       const auto k = static_cast<Cardinal>(std::min<UInt64>({room, kRound, UInt64{n - done}}));
       const Byte* src = Src + InPos;
       Byte* dst = Out + OutPos;
-      std::atomic<std::size_t> next{0};
-      Pool.RunOnEach([&](int) {
+      Pool.RunSplit(k, kGrain, [&](std::size_t a, std::size_t b) {
         Integer d[kMaxExtChannels];
-        for (std::size_t a; (a = next.fetch_add(kGrain, std::memory_order_relaxed)) < k;) {
-          const std::size_t b = std::min<std::size_t>(k, a + kGrain);
-          for (std::size_t i = a; i < b; ++i) {
-            Decode(src + i * ba, d);
-            Encode(d, dst + i * oba);
-          }
+        for (std::size_t i = a; i < b; ++i) {
+          Decode(src + i * ba, d);
+          Encode(d, dst + i * oba);
         }
       });
       if (Progress)

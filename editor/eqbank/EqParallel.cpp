@@ -1,6 +1,7 @@
 #include "EqParallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 TEqTaskPool::~TEqTaskPool() {
@@ -25,6 +26,18 @@ void TEqTaskPool::Helper(int slot) {
     lock.lock();
     if (--busy_ == 0) done_.notify_one();
   }
+}
+
+void TEqTaskPool::RunSplit(std::size_t count, std::size_t grain,
+                           const std::function<void(std::size_t, std::size_t)>& fn) {
+  std::atomic<std::size_t> next{0};
+  RunOnEach([&](int) {
+    for (;;) {
+      const std::size_t a = next.fetch_add(grain, std::memory_order_relaxed);
+      if (a >= count) return;
+      fn(a, std::min(count, a + grain));
+    }
+  });
 }
 
 void TEqTaskPool::RunOnEach(const std::function<void(int)>& fn) {

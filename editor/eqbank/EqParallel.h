@@ -20,6 +20,9 @@ class TEqTaskPool {
   // Calls fn(slot) once on every thread of the team, slot 0 on the calling thread and
   // 1 .. Threads() - 1 on the helpers, and returns when all calls have returned.
   void RunOnEach(const std::function<void(int)>& fn);
+  // Calls fn(first, end) for pieces of [0, count) of at most grain, every thread taking the
+  // next piece when done with one, so a thread the system holds back delays only its own.
+  void RunSplit(std::size_t count, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& fn);
 
  private:
   void Helper(int slot);

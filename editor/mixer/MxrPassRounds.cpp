@@ -1,7 +1,6 @@
 #include "MxrPassRounds.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "EqParallel.h"
 #include "MxrSamples.h"
@@ -22,20 +21,6 @@ std::size_t RrBlocks(std::size_t BytesPerFrame, std::uint32_t Frames) {
                               ? kRrDirectBlocks
                               : std::clamp<std::size_t>(kRrRoundBytes / (BytesPerFrame * kRrSpan), 1, 4096);
   return std::max<std::size_t>(1, std::min(need, fit));
-}
-
-// Calls Fn(first, end) for pieces of Count of at most Grain, every thread taking the next
-// piece when done with one, so a thread the system holds back delays only its own piece.
-template <class F>
-void RrSplit(TEqTaskPool& Pool, std::size_t Count, std::size_t Grain, const F& Fn) {
-  std::atomic<std::size_t> next{0};
-  Pool.RunOnEach([&](int) {
-    for (;;) {
-      const std::size_t a = next.fetch_add(Grain, std::memory_order_relaxed);
-      if (a >= Count) return;
-      Fn(a, std::min(Count, a + Grain));
-    }
-  });
 }
 
 bool RrPosition(TStream& S, std::int64_t& At) {
@@ -166,7 +151,7 @@ TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, 
     }
     if (placed == nullptr && interScratch.size() < roundFrames * isz) interScratch.resize(roundFrames * isz);
     std::uint8_t* dst = placed != nullptr ? placed : interScratch.data();
-    RrSplit(Pool, nb, 1, [&](std::size_t b0, std::size_t b1) {
+    Pool.RunSplit(nb, 1, [&](std::size_t b0, std::size_t b1) {
       std::vector<std::int32_t> sums(std::size_t{kRrSpan} * nc);
       for (std::size_t b = b0; b < b1; ++b) {
         const TPiece& o = pieces[b * ns];
@@ -238,7 +223,7 @@ TMxrRounds MxrBalanceRounds(TEqTaskPool& Pool, TStream& Inter, const TMxrFormat&
     const std::size_t spanB = std::size_t{kRrSpan} * static_cast<std::size_t>(ba);
     if (placed == nullptr && outScratch.size() < roundFrames * ba) outScratch.resize(roundFrames * ba);
     std::uint8_t* dst = placed != nullptr ? placed : outScratch.data();
-    RrSplit(Pool, nb, 1, [&](std::size_t b0, std::size_t b1) {
+    Pool.RunSplit(nb, 1, [&](std::size_t b0, std::size_t b1) {
       for (std::size_t b = b0; b < b1; ++b)
         MxrNarrowSpan(ins[b], ks[b], nc, Factor, Fmt.RdType, ba, dst + b * spanB);
     });
@@ -266,7 +251,7 @@ TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, in
     if (at < 0 || m->Size() - at < bytes) return TMxrRounds::Serial;
     std::uint8_t* p = static_cast<std::uint8_t*>(m->Memory()) + at;
     const std::uint32_t first = Done;
-    RrSplit(Pool, Len - first, 4 * kRrSpan, [&](std::size_t a, std::size_t b) {
+    Pool.RunSplit(Len - first, 4 * kRrSpan, [&](std::size_t a, std::size_t b) {
       Change(p + a * ba, static_cast<std::uint32_t>(b - a), static_cast<std::uint32_t>(first + a));
     });
     m->Seek(bytes, soCurrent);
@@ -285,7 +270,7 @@ TMxrRounds MxrRewriteRounds(TEqTaskPool& Pool, TStream& S, std::uint32_t Len, in
       return TMxrRounds::Serial;
     }
     const std::uint32_t first = Done;
-    RrSplit(Pool, k, 4 * kRrSpan, [&](std::size_t a, std::size_t b) {
+    Pool.RunSplit(k, 4 * kRrSpan, [&](std::size_t a, std::size_t b) {
       Change(buf.data() + a * ba, static_cast<std::uint32_t>(b - a), static_cast<std::uint32_t>(first + a));
     });
     try {
