@@ -56,11 +56,11 @@ TWorkerRun RunWorker(const TEffectLayout& L, const std::vector<std::uint8_t>& Fr
   }
   constexpr Int64 kHdr = 44;
   TMemoryStream in, out;
-  std::vector<std::uint8_t> file(kHdr, 0x52);
-  file.insert(file.end(), Frames.begin(), Frames.end());
-  in.WriteBuffer(file.data(), static_cast<Int64>(file.size()));
+  const std::vector<std::uint8_t> header(kHdr, 0x52);
+  in.WriteBuffer(header.data(), kHdr);
+  in.WriteBuffer(Frames.data(), static_cast<Int64>(Frames.size()));
   in.SetPosition(kHdr);
-  out.WriteBuffer(file.data(), kHdr);
+  out.WriteBuffer(header.data(), kHdr);
 
   auto t = std::make_unique<TChorusThread>(ctrls);
   t->thInpStream = &in;
