@@ -81,6 +81,27 @@ function(kv_check_widget_free)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_check_widget_free)
 
+# One GoogleTest precompiled header per kind of test main, shared by every test of that kind:
+# a header per test would cost a compile and about 100 MB of disk each, for nothing in a unity
+# build. The host is a test executable with no tests of its own, so it has the tests' flags
+# (GUI tests are position-independent code, the others position-independent executables;
+# every test is built with -pthread) and its header is valid for all of them.
+function(kv_test_pch_host test_main out)
+  set(host ${test_main}_pch)
+  if(NOT TARGET ${host})
+    set(src ${CMAKE_BINARY_DIR}/${host}.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// The host of the tests' shared precompiled header.\n")
+    endif()
+    add_executable(${host} ${src})
+    kv_warnings(${host})
+    target_link_libraries(${host} PRIVATE ${test_main} GTest::gtest GTest::gmock)
+    target_compile_options(${host} PRIVATE -pthread)
+    target_precompile_headers(${host} PRIVATE <gtest/gtest.h>)
+  endif()
+  set(${out} ${host} PARENT_SCOPE)
+endfunction()
+
 # kv_test(name SOURCES ... LIBS ... [GUI] [TSAN] [LABELS ...] [TIMEOUT s])
 # One executable per library, labelled with its name. GUI tests run offscreen; TSAN marks
 # the Qt-free thread tests, the only ones the ThreadSanitizer build defines.
@@ -103,7 +124,9 @@ function(kv_test name)
     set(test_main kv_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${test_main} GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${name} PRIVATE -pthread)
+  kv_test_pch_host(${test_main} pch_host)
+  target_precompile_headers(${name} REUSE_FROM ${pch_host})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
