@@ -100,6 +100,8 @@ String TEqPresetPanel::Key() const { return FKind.Key; }
 String TEqPresetPanel::DfltKey() const { return String(FKind.Key) + "\\" + kEqDfltPrstKey; }
 
 std::optional<std::vector<Byte>> TEqPresetPanel::ReadWidened(TRegistry& Reg, const String& Name) {
+  // A value of another type is no preset: it counts as absent, as any bad stored value does.
+  if (Reg.GetDataType(Name) != rdBinary) return std::nullopt;
   const Integer size = Reg.GetDataSize(Name);
   if (size < 0) return std::nullopt;
   std::vector<Byte> stored(static_cast<std::size_t>(size));
@@ -163,7 +165,7 @@ bool TEqPresetPanel::LoadAtCreate() {
         reg->GetValueNames(names);
         for (const String& n : names) {
           if (FSkip != nullptr && n == FSkip) continue;
-          ReadWidened(*reg, n);
+          if (!ReadWidened(*reg, n)) continue;
           PrstLstBx->Items()->Add(n);
         }
       }

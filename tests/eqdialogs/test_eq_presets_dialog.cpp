@@ -168,8 +168,18 @@ TEST_F(EqDialogsTest, PresetStoredEdgeCases) {
   StoreValue(kEq15Presets.Key, "old", shortRec);
   // A link byte of 16 loads linked; gain bytes 0 and 31 load as the slider's ends.
   StoreValue(kEq15Presets.Key, "lnk", Rec15({{0, 0}, {1, 31}, {23, 16}}));
+  // A value of another type is no preset: not listed, no registry error.
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(kEq15Presets.Key, false));
+    reg.WriteString("txt", "zz");
+    reg.WriteInteger("num", 7);
+  }
   WithEq15(Form, *Driver, [](TEQ15_Real* d, ModalHandle& h) {
     TEqPresetPanel& p = *d->Presets;
+    EXPECT_EQ(IndexOf(p.PrstLstBx, "txt"), -1);
+    EXPECT_EQ(IndexOf(p.PrstLstBx, "num"), -1);
     h.click(d->PrstBtn);
     p.PrstLstBx->SetItemIndex(IndexOf(p.PrstLstBx, "lnk"));
     h.click(p.SelBtn);
