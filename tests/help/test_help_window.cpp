@@ -29,19 +29,16 @@ class HelpWindowTest : public MainFormTest {
     Driver->letHelpShow();
   }
 
-  // What the help window shows after a request for help context Id; false (with a skip
-  // note) when no page answers Id in this collection.
-  void ExpectShown(int Id, bool& Checked) {
-    Checked = false;
+  // The help window shows the page that answers help context Id.
+  void ExpectShown(int Id) {
     ASSERT_NE(vclhelp::Window(), nullptr);
     EXPECT_TRUE(vclhelp::Window()->isVisible());
     ASSERT_FALSE(Driver->HelpCalls.empty());
     EXPECT_EQ(Driver->HelpCalls.back().Data, Id);
     const QUrl topic = vclhelp::TopicOf(Id);
-    if (!topic.isValid()) return;
+    ASSERT_TRUE(topic.isValid()) << "no page answers " << Id;
     EXPECT_EQ(vclhelp::CurrentPage(), topic);
     EXPECT_TRUE(KvDeclaredHelpIds(vclhelp::Engine()->fileData(topic)).count(Id)) << Id;
-    Checked = true;
   }
 
   static void SaveHelpShot(const std::string& Name) {
@@ -63,20 +60,16 @@ TEST_F(HelpWindowTest, F1OnTheMainWindowOpensTheTopicOfTheFocusedControl) {
     TWinControl* control;
     int id;
   };
-  int checked = 0;
   for (const Case& c : {Case{Form->EditPanel1, 16}, Case{Form->ZoomEdit1, 19}}) {
     c.control->SetFocus();
     KvPump();
     KvPressKey(Form, VK_F1);
-    bool ok = false;
-    ExpectShown(c.id, ok);
-    checked += ok ? 1 : 0;
+    ExpectShown(c.id);
   }
   QWidget* window = vclhelp::Window();
   Form->PosEdit1->SetFocus();
   KvPressKey(Form, VK_F1);
   EXPECT_EQ(vclhelp::Window(), window);  // one window, reused
-  if (checked == 0) GTEST_SKIP() << "no page answers the main window's controls yet";
 }
 
 TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
@@ -110,13 +103,12 @@ TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {
   CreateForm();
   Form->Show();
   KvPump();
-  bool checked = false;
   QString typed;
   Driver->expectModal<TAboutBox1>([&](ModalHandle& h) {
     auto* d = h.form<TAboutBox1>();
     d->Button1->SetFocus();  // no id of its own: the form's
     h.pressKey(VK_F1);
-    ExpectShown(3, checked);
+    ExpectShown(3);
     // The help window takes input while the dialog is modal.
     QWidget* help = vclhelp::Window();
     auto* tabs = help->findChild<QTabWidget*>();
@@ -130,7 +122,6 @@ TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {
     h.click(d->Button1);
   });
   Form->About1Click(nullptr);
-  EXPECT_TRUE(checked) << "the about box's page";
   EXPECT_EQ(typed, "ab");
   EXPECT_TRUE(vclhelp::Window()->isVisible());  // the help stays when the dialog closes
 }
@@ -138,13 +129,10 @@ TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {
 TEST_F(HelpWindowTest, F1OnDialogControlsOpensTheirTopics) {
   CreateForm();
   OpenWav("two.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 4000));
-  int checked = 0;
   auto f1 = [&](ModalHandle& h, TWinControl* Focus, int Id) {
     Focus->SetFocus();
     h.pressKey(VK_F1);
-    bool ok = false;
-    ExpectShown(Id, ok);
-    checked += ok ? 1 : 0;
+    ExpectShown(Id);
   };
   // The ids on the controls.
   Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
@@ -165,7 +153,6 @@ TEST_F(HelpWindowTest, F1OnDialogControlsOpensTheirTopics) {
     h.click(h.form<TFrcSilDlg>()->CancelBtn);
   });
   Form->ForcToSilence1Click(nullptr);
-  if (checked == 0) GTEST_SKIP() << "no page answers these dialogs yet";
 }
 
 TEST_F(HelpWindowTest, AMissingOrUnreadableCollectionIsSaidAtEveryRequest) {
