@@ -109,7 +109,18 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
     IsRewinding = false;
     PlayBitBtn1Click(nullptr);
   }
-  if (!PlayTheList || pDecGfp == nullptr || pDecGfp->Seeking != 0) return;
+  if (pDecGfp == nullptr || pDecGfp->Seeking != 0) return;
+  if (!PlayTheList) {
+    // An entry clicked while the list played has ended (or was stopped): the list's transport
+    // shows a stopped track, so "Play" starts it again.
+    if (PlyLstOn && IsOpen && !PlayActive() && !WasPlaying) {
+      PlyLstPlyBitBtn1->SetEnabled(true);
+      PlayListPlay1->SetEnabled(true);
+      PlyLstPseBitBtn1->SetEnabled(false);
+      PlayListPause1->SetEnabled(false);
+    }
+    return;
+  }
   CloseSpdBtn1Click(nullptr);
   const bool back = DoPrev;
   if (DoPrev) {

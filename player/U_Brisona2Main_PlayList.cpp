@@ -239,9 +239,11 @@ void TMainForm1::PlayLstOpenSpdBtn1Click(TObject*) {
     return restore();
   }
   const TM3uRead read = ReadM3u(bytes);
+  // A relative line names a file in the list's own folder; the entry keeps its full path.
+  const String listFolder = ExtractFilePath(ExpandFileName(name));
   bool answeredNo = false;
   for (const std::string& line : read.Lines) {
-    MP3PlayerFileName = line;
+    MP3PlayerFileName = line.front() == '/' ? line : ExpandFileName(listFolder + line);
     if (TestMP3Valid(true)) {
       PlayLstDat.emplace_back();
       MakeRecord(PlayLstDat.back());

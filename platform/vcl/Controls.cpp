@@ -16,6 +16,8 @@
 namespace {
 
 const char* const kControlProperty = "kvControl";
+// Set on the part of a control's widget that receives its mouse events (see SetMouseArea).
+const char* const kMouseAreaProperty = "kvMouseAreaOf";
 // Set on a widget whose mouse tracking the control turned on (see SetWidget).
 const char* const kTrackedProperty = "kvTracksMoves";
 
@@ -26,7 +28,9 @@ class ControlsWidgetFilter : public QObject {
     auto* w = qobject_cast<QWidget*>(obj);
     if (!w) return false;
     TControl* c = static_cast<TControl*>(w->property(kControlProperty).value<void*>());
-    if (!c || vclq::WidgetOf(c) != w) return false;
+    const bool area = c == nullptr;  // a part of the widget that takes its mouse (a view's viewport)
+    if (area) c = static_cast<TControl*>(w->property(kMouseAreaProperty).value<void*>());
+    if (!c || (!area && vclq::WidgetOf(c) != w)) return false;
     switch (ev->type()) {
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(ev);
@@ -73,6 +77,7 @@ class ControlsWidgetFilter : public QObject {
         return false;
       }
       case QEvent::Resize:
+        if (area) return false;
         if (auto* wc = dynamic_cast<TWinControl*>(c); wc && vclq::ClientOf(c) == w) vclq::Realign(wc);
         c->DoResize();
         return false;
@@ -135,6 +140,11 @@ void SetWidget(TControl* Control, QWidget* Widget, QWidget* Client) {
   Widget->setGeometry(impl->Bounds);
   Widget->setEnabled(Control->Enabled());
   vclqt::ApplyFont(Widget, *Control->Font());
+}
+
+void SetMouseArea(TControl* Control, QWidget* Area) {
+  Area->setProperty(kMouseAreaProperty, QVariant::fromValue(static_cast<void*>(Control)));
+  Area->installEventFilter(TheWidgetFilter());
 }
 
 QWidget* WidgetOf(const TControl* Control) { return Control ? Control->Impl()->Widget.data() : nullptr; }

@@ -260,6 +260,7 @@ void TListBox::ItemsCleared() {
 TListBox::TListBox(TComponent* AOwner) : TCustomListControl(AOwner) {
   auto* l = new QListWidget;
   vclq::SetWidget(this, l);
+  vclq::SetMouseArea(this, l->viewport());  // the lines take the clicks, not the frame
   SetTabStop(true);
   SetBounds(0, 0, 121, 97);
   // Only the user's selection changes arrive here (the setters block them): OnClick.

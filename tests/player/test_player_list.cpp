@@ -1,10 +1,15 @@
 // The playlist: .m3u files read and written, the sorted views, adding and removing, playing
 // through the list to its end, and an entry whose file has gone.
+#include <QApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <filesystem>
 #include <fstream>
 
 #include "PlayerFixture.h"
 #include "SysUtils.h"
 #include "WavBuilder.h"
+#include "internal/QtBridge.h"
 
 namespace {
 
@@ -47,6 +52,18 @@ class PlayerListTest : public PlayerTest {
     Driver->expectOpenDialog(Path);
     if (*Message != '\0') Driver->expectMessage(Message, mrOk);
     KvClick(Form->PlayLstOpenSpdBtn1);
+  }
+  // A press (Down) or release of the left button on line Line of the playlist box, sent to
+  // the list's viewport as the window system delivers it.
+  void MouseOnLine(int Line, bool Down) {
+    auto* l = qobject_cast<QListWidget*>(vclq::WidgetOf(Form->PlyLstItmLstBx1));
+    ASSERT_NE(l, nullptr);
+    QWidget* v = l->viewport();
+    const QPointF at = l->visualItemRect(l->item(Line)).center();
+    QMouseEvent e(Down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, v->mapToGlobal(at),
+                  Qt::LeftButton, Down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &e);
+    Settle();
   }
   std::vector<String> Lines() const {
     std::vector<String> out;
@@ -131,6 +148,24 @@ TEST_F(PlayerListTest, SavedInRecordOrderAsUtf8WithCrLf) {
   EXPECT_EQ(Form->SaveDlg1->DefaultExt(), "wav");
 }
 
+// A relative line names a file in the list's own folder, wherever the program runs from; the
+// entry keeps the file's full path, which a list saved with full paths holds.
+TEST_F(PlayerListTest, RelativeLinesNameFilesInTheListsFolder) {
+  ForceDirectories(Dir + "/lists/sub");
+  const std::string a = TaggedMp3("lists/a.mp3", "Aa", "X");
+  const std::string c = TaggedMp3("lists/sub/c.mp3", "Cc", "X");
+  OpenList(WriteList("lists/in.m3u", "a.mp3\r\nsub/../sub/c.mp3\r\n"));
+  ASSERT_EQ(Form->PlayLstDat.size(), 2u);
+  EXPECT_EQ(Form->PlayLstDat[0].Location, a);
+  EXPECT_EQ(Form->PlayLstDat[1].Location, c);
+  EXPECT_EQ(Lines(), (std::vector<String>{"AA", "CC"}));  // read from the files' own tags
+  const std::string out = Dir + "/out.m3u";
+  Driver->expectSaveDialog(out);
+  Driver->expectMessage("Include Full Path In Playlist?", mrYes);
+  KvClick(Form->PlyLstSaveSpdBtn1);
+  EXPECT_EQ(ReadText(out), a + "\r\n" + c + "\r\n");
+}
+
 TEST_F(PlayerListTest, AddDropsAFailingFileAndThoseAfterIt) {
   const std::string a = TaggedMp3("a.mp3", "One", "X");
   const std::string notMp3 = Dir + "/not.mp3";
@@ -168,6 +203,64 @@ TEST_F(PlayerListTest, PlaysThroughAndStopsOnTheFirstLine) {
   EXPECT_FALSE(Form->IsOpen);
   EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 0);
   EXPECT_TRUE(Form->PlyLstPlyBitBtn1->Enabled());
+}
+
+// A click on another line while the list plays: the press stops the list (an ordinary stop,
+// the list does not step), the release plays the clicked entry alone, and playback stops
+// after it. What the device plays is captured: the first track cut short, then the whole
+// clicked one, then nothing.
+TEST_F(PlayerListTest, AClickWhileTheListPlaysPlaysThatEntryAlone) {
+  const std::string a = TaggedMp3("a.mp3", "Aa", "X", 0.6);
+  const std::string b = TaggedMp3("b.mp3", "Bb", "X", 0.6);
+  const std::string c = TaggedMp3("c.mp3", "Cc", "X", 0.4);
+  const kvtest::ParsedWav wantA = kvtest::ReadWavForTest(kvtest::ReadFile(ReferenceWav(a)));
+  const kvtest::ParsedWav wantC = kvtest::ReadWavForTest(kvtest::ReadFile(ReferenceWav(c)));
+  ASSERT_TRUE(wantA.ok && wantC.ok);
+  OpenList(WriteList("three.m3u", a + "\r\n" + b + "\r\n" + c + "\r\n"));
+  Form->SetVisible(true);
+  Settle();
+  for (const int holdMs : {0, 300}) {
+    SCOPED_TRACE(holdMs == 0 ? "a quick click" : "a held press");
+    const std::string capture = Dir + "/held" + std::to_string(holdMs) + ".wav";
+    setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
+    Form->PlyLstItmLstBx1->SetItemIndex(0);
+    KvClick(Form->PlyLstPlyBitBtn1);
+    ASSERT_TRUE(Form->PlayTheList);
+    Advance(150);
+    MouseOnLine(2, true);
+    EXPECT_FALSE(Form->PlayActive());
+    EXPECT_FALSE(Form->PlayTheList);
+    EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 2);
+    Advance(holdMs);
+    EXPECT_FALSE(Form->PlayActive());  // nothing plays while the button is held
+    MouseOnLine(2, false);
+    EXPECT_TRUE(Form->PlayActive());
+    EXPECT_EQ(Form->MP3PlayerFileName, c);
+    EXPECT_FALSE(Form->PlyLstPlyBitBtn1->Enabled());
+    EXPECT_TRUE(Form->PlyLstPseBitBtn1->Enabled());
+    Advance(2000);
+    EXPECT_FALSE(Form->PlayActive());
+    EXPECT_FALSE(Form->PlayTheList);
+    EXPECT_EQ(Form->MP3PlayerFileName, c);
+    EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 2);
+    EXPECT_TRUE(Form->PlyLstPlyBitBtn1->Enabled());  // stopped: "Play" plays it again
+    EXPECT_FALSE(Form->PlyLstPseBitBtn1->Enabled());
+    unsetenv("WAVEAUDIO_CAPTURE");
+    const kvtest::ParsedWav first = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
+    const kvtest::ParsedWav second = kvtest::ReadWavForTest(kvtest::ReadFile(Dir + "/held" +
+                                                                             std::to_string(holdMs) + ".2.wav"));
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_TRUE(second.ok) << second.error;
+    ASSERT_LT(first.data.size(), wantA.data.size());
+    EXPECT_EQ(kvtest::DescribeByteDiff(first.data,
+                                       std::vector<std::uint8_t>(wantA.data.begin(),
+                                                                 wantA.data.begin() +
+                                                                     static_cast<std::ptrdiff_t>(first.data.size()))),
+              "");
+    EXPECT_EQ(kvtest::DescribeByteDiff(second.data, wantC.data), "");
+    EXPECT_FALSE(std::filesystem::exists(Dir + "/held" + std::to_string(holdMs) + ".3.wav"));
+    KvClick(Form->PlyLstStpBitBtn1);
+  }
 }
 
 // An entry whose file has gone is reported with its name and passed over; the list ends

@@ -40,6 +40,9 @@ TMenuItem* MenuItemOf(const QAction* Action);
 // Hands the widget (and the client area for children) to the control; installs the
 // filter that turns mouse, focus and resize events into the control's events.
 void SetWidget(TControl* Control, QWidget* Widget, QWidget* Client = nullptr);
+// The mouse presses, moves and releases that Area (a child of the control's widget that Qt
+// gives them to, such as a view's viewport) receives become the control's mouse events.
+void SetMouseArea(TControl* Control, QWidget* Area);
 QWidget* WidgetOf(const TControl* Control);
 QWidget* ClientOf(const TControl* Control);
 // The control whose widget is W or the nearest ancestor of W that belongs to a control.
