@@ -1,6 +1,6 @@
 // TTagInfoDlg1, "Tag Info...": the ID3v1 tag of the open file in a read view, and an edit view
-// whose "Save" closes the dialog with Yes once the year is one the tag can hold; the owner
-// writes the tag.
+// whose "Save" closes the dialog with Yes once the year and the track are ones the tag can
+// hold; the owner writes the tag.
 #pragma once
 #include "ComCtrls.h"
 #include "ExtCtrls.h"

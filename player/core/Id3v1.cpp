@@ -200,6 +200,16 @@ bool Id3v1YearValid(std::string_view Year) {
   return year >= 1900 && year <= 2100;
 }
 
+bool Id3v1TrackValid(std::string_view Track) {
+  if (Track.empty() || Track.size() > 3) return false;
+  int track = 0;
+  for (const char c : Track) {
+    if (c < '0' || c > '9') return false;
+    track = track * 10 + (c - '0');
+  }
+  return track <= 255;
+}
+
 TId3v1Fields UntaggedFields(std::string_view Path) {
   TId3v1Fields f;
   const std::size_t slash = Path.rfind('/');

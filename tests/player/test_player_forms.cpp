@@ -2,6 +2,12 @@
 // writer, About, the equalizer; screenshots of each.
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 
 #include "PlayerFixture.h"
@@ -171,36 +177,54 @@ TEST_F(PlayerFormsTest, TagSavedToAnUntaggedFileIsAppendedThenReplaced) {
   EXPECT_TRUE(Form->IsOpen);
 }
 
-// A year the reader would not take back is refused at "Save", which leaves the dialog open.
-TEST_F(PlayerFormsTest, YearThatIsNoNumberIsRefused) {
+// A year or a track the tag cannot hold is refused at "Save", which leaves the dialog open;
+// an empty year is written blank.
+TEST_F(PlayerFormsTest, YearOrTrackTheTagCannotHoldIsRefused) {
   CreateForm();
   const std::string mp3 = WithTag("y.mp3", "Title");
   const std::vector<std::uint8_t> before = kvtest::ReadFile(mp3);
   OpenThroughDialog(mp3);
-  const char* const refused[] = {"20ab", "19 9", "1899", "2101", "19", ""};
+  const String year = "Year must be a number from 1900 to 2100 !";
+  const String track = "Track must be a number from 0 to 255 !";
+  struct Refused {
+    const char *Year, *Track;
+    const String& Message;
+  };
+  const Refused refused[] = {{"20ab", "4", year}, {"19 9", "4", year}, {"1899", "4", year}, {"2101", "4", year},
+                             {"19", "4", year},   {"2000", "ab", track}, {"2000", "", track},
+                             {"2000", "-1", track}, {"2000", " 7", track}};
   Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TTagInfoDlg1>();
     h.click(d->EditBtn1);
-    for (const char* year : refused) {
-      d->YearEdit2->SetText(year);
+    for (const Refused& r : refused) {
+      d->YearEdit2->SetText(r.Year);
+      d->TrkEdit2->SetText(r.Track);
       h.click(d->SaveBtn1);
-      EXPECT_EQ(d->ModalResult(), mrNone) << year;
+      EXPECT_EQ(d->ModalResult(), mrNone) << r.Year << " " << r.Track;
     }
     h.click(d->CancelBtn1);
   });
-  for (std::size_t i = 0; i < std::size(refused); ++i)
-    Driver->expectMessage("Year must be a number from 1900 to 2100 !", mrOk);
+  for (const Refused& r : refused) Driver->expectMessage(r.Message, mrOk);
   KvClickMenu(Form->TagInfo1);
   EXPECT_EQ(kvtest::ReadFile(mp3), before);
-  Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
-    auto* d = h.form<TTagInfoDlg1>();
-    h.click(d->EditBtn1);
-    d->YearEdit2->SetText("2100");
-    h.click(d->SaveBtn1);
-  });
-  KvClickMenu(Form->TagInfo1);
-  const std::vector<std::uint8_t> after = kvtest::ReadFile(mp3);
-  EXPECT_EQ(std::string(after.end() - 35, after.end() - 31), "2100");
+  struct Saved {
+    const char *Year, *Track, *YearBytes;
+    std::uint8_t TrackByte;
+  };
+  for (const Saved& s : {Saved{"", "0", "    ", 0}, Saved{"2100", "99", "2100", 99}}) {
+    Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
+      auto* d = h.form<TTagInfoDlg1>();
+      h.click(d->EditBtn1);
+      d->YearEdit2->SetText(s.Year);
+      d->TrkEdit2->SetText(s.Track);
+      h.click(d->SaveBtn1);
+    });
+    KvClickMenu(Form->TagInfo1);
+    const std::vector<std::uint8_t> after = kvtest::ReadFile(mp3);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(std::string(after.end() - 35, after.end() - 31), s.YearBytes);
+    EXPECT_EQ(after[after.size() - 2], s.TrackByte);
+  }
 }
 
 // Read-only follows the mode's write bits, also for a user who may write anything.
@@ -314,6 +338,49 @@ TEST_F(PlayerFormsTest, EncodeThroughTheLibrarysDialog) {
   KvClick(Form->EncSpdBtn1);
   unsetenv("HORMAT2_TEST_ANSWERS");
   EXPECT_EQ(Form->WindowState(), wsNormal);
+}
+
+// The real open dialog of "Open Mp3 " shows every column of its file list whole (name, size,
+// type, date) when it opens; grabbed into the build's shots folder.
+TEST_F(PlayerFormsTest, OpenDialogShowsItsColumnsWhole) {
+  CreateForm();
+  const std::string folder = Dir + "/songs";
+  ForceDirectories(folder);
+  for (const char* name : {"First Song.mp3", "second.mp3"})
+    std::filesystem::rename(MakeMp3(name, 2, 44100, 44100 * 4), folder + "/" + name);
+  std::vector<std::string> cut;
+  int rows = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    // The folder is read on a thread of the dialog's own: wait for its two files.
+    QElapsedTimer t;
+    t.start();
+    while ((rows = view->model()->rowCount(view->rootIndex())) < 2 && t.elapsed() < 10000) KvPump();
+    KvPump();
+    QHeaderView* h = view->header();
+    const QAbstractItemView* asView = view;  // the width each column's texts need
+    for (int c = 0; c < h->count(); ++c) {
+      const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+      if (h->sectionSize(c) < asView->sizeHintForColumn(c) ||
+          h->sectionViewportPosition(c) + h->sectionSize(c) > view->viewport()->width())
+        cut.push_back(title.toStdString());
+    }
+    const char* bin = std::getenv("KV_BINARY_DIR");
+    const std::string shots = std::string(bin != nullptr ? bin : Dir.c_str()) + "/shots";
+    ForceDirectories(shots);
+    EXPECT_TRUE(dlg->grab().save(QString::fromStdString(shots + "/player_open_dialog.png"), "PNG"));
+    dlg->reject();
+  });
+  SetDialogService(nullptr);  // the dialog as the user sees it
+  Form->MP3PlayerFileName = folder + "/second.mp3";
+  KvClick(Form->OpenSpdBtn1);
+  SetDialogService(Driver.get());
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cut, std::vector<std::string>{});
+  EXPECT_FALSE(Form->IsOpen);
 }
 
 }  // namespace
