@@ -138,6 +138,17 @@ std::string TagText(const std::uint8_t* Block, std::size_t From, std::size_t Len
   return Latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(Block + From), n));
 }
 
+// The value of a text of decimal digits only, -1 for an empty one or any other character.
+int TagDigitsValue(std::string_view S) {
+  if (S.empty()) return -1;
+  int v = 0;
+  for (const char c : S) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
 }  // namespace
 
 bool NextUtf8(std::string_view Text, std::size_t& i, std::uint32_t& cp) {
@@ -191,23 +202,13 @@ TId3v1Fields ReadId3v1(const std::uint8_t* Block) {
 }
 
 bool Id3v1YearValid(std::string_view Year) {
-  if (Year.size() != 4) return false;
-  int year = 0;
-  for (const char c : Year) {
-    if (c < '0' || c > '9') return false;
-    year = year * 10 + (c - '0');
-  }
+  const int year = Year.size() == 4 ? TagDigitsValue(Year) : -1;
   return year >= 1900 && year <= 2100;
 }
 
 bool Id3v1TrackValid(std::string_view Track) {
-  if (Track.empty() || Track.size() > 3) return false;
-  int track = 0;
-  for (const char c : Track) {
-    if (c < '0' || c > '9') return false;
-    track = track * 10 + (c - '0');
-  }
-  return track <= 255;
+  const int track = Track.size() <= 3 ? TagDigitsValue(Track) : -1;
+  return track >= 0 && track <= 255;
 }
 
 TId3v1Fields UntaggedFields(std::string_view Path) {
