@@ -233,8 +233,9 @@ TEST_F(RegistryFile, EveryUnparsableFileIsKeptUnderANewName) {
   EXPECT_EQ(kept(".bad.2"), texts[2]);
 }
 
-// A file the system will not let us read is no corrupt file: it is reported and left as it
-// is, and nothing is written over it. A FIFO in its place is never waited on.
+// A file the system will not let us read is no corrupt file: the user is told which and why,
+// it is left as it is, and nothing is written over it for the rest of the session. A FIFO in
+// its place is never waited on.
 TEST_F(RegistryFile, AnUnreadableFileIsLeftAloneAndNotWrittenOver) {
   const std::string dir = std::filesystem::path(file_).parent_path().string();
   const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"mine\"\n\n";
