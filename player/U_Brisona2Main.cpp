@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
+#include <functional>
 
 #include "PlayerMath.h"
 #include "Registry.h"
@@ -18,6 +20,43 @@ TMainForm1* MainForm1 = nullptr;
 namespace {
 
 void MainError(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
+
+// A first run (the key holds nothing but the installer's "InstallDir") writes the six first-run
+// values. Otherwise each of them that is absent, or not stored as its kind (a line the recovery
+// of a damaged file dropped, an edit by hand), gets its first-run value written at once, the
+// others kept; their names are returned.
+std::vector<String> PlayerFillAbsent(TRegistry& Reg) {
+  std::vector<String> names;
+  Reg.GetValueNames(names);
+  const bool firstRun =
+      std::all_of(names.begin(), names.end(), [](const String& n) { return SameText(n, "InstallDir"); });
+  const Byte sixteen[9] = {16, 16, 16, 16, 16, 16, 16, 16, 16};
+  Integer flag = 0;
+  Byte eq[9];
+  const struct {
+    const char* Name;
+    std::function<bool()> Present;
+    std::function<void()> Write;
+  } values[] = {
+      {"PlayerSaveLast", [&] { return RegTryReadInteger(Reg, "PlayerSaveLast", flag); },
+       [&] { Reg.WriteBool("PlayerSaveLast", false); }},
+      {"PlayerSavedName", [&] { return Reg.GetDataType("PlayerSavedName") == rdString; },
+       [&] { Reg.WriteString("PlayerSavedName", ""); }},
+      {"PlayerSaveEq", [&] { return RegTryReadInteger(Reg, "PlayerSaveEq", flag); },
+       [&] { Reg.WriteBool("PlayerSaveEq", false); }},
+      {"SavedEqVals", [&] { return RegTryReadBinary(Reg, "SavedEqVals", eq, 9); },
+       [&] { Reg.WriteBinaryData("SavedEqVals", sixteen, 9); }},
+      {"UseXp", [&] { return RegTryReadInteger(Reg, "UseXp", flag); }, [&] { Reg.WriteBool("UseXp", true); }},
+      {"Lock", [&] { return RegTryReadInteger(Reg, "Lock", flag); }, [&] { Reg.WriteBool("Lock", false); }},
+  };
+  std::vector<String> reset;
+  for (const auto& v : values) {
+    if (!firstRun && v.Present()) continue;
+    v.Write();
+    if (!firstRun) reset.emplace_back(v.Name);
+  }
+  return reset;
+}
 
 }  // namespace
 
@@ -194,26 +233,19 @@ int TMainForm1::LoadSettings() {
   reg.SetRootKey(HKEY_CURRENT_USER);
   try {
     bool opened = reg.OpenKey(kPlayerKey, false);
-    const String notice = RegistryTakeNotice();
-    if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
-    // A fresh settings folder: the key is made here, as the install step would have made it.
+    // A fresh settings folder, or a file that cannot be read: the key is made here, as the
+    // install step would have made it (in memory only, for a file that cannot be read).
     const String installed = ProgramInstallDir();
-    if (!opened && !installed.empty() && RegistryFileReadable()) opened = reg.OpenKey(kPlayerKey, true);
+    if (!opened && !installed.empty()) opened = reg.OpenKey(kPlayerKey, true);
     if (!opened) {
+      const String notice = RegistryTakeNotice();
+      if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
       MainError("Registry Open Error!!!");
       resetAll();
       return -1;
     }
-    if (!reg.ValueExists("PlayerSaveLast")) {
-      const Byte sixteen[9] = {16, 16, 16, 16, 16, 16, 16, 16, 16};
-      reg.WriteBool("PlayerSaveLast", false);
-      reg.WriteString("PlayerSavedName", "");
-      reg.WriteBool("PlayerSaveEq", false);
-      reg.WriteBinaryData("SavedEqVals", sixteen, 9);
-      reg.WriteBool("UseXp", true);
-      reg.WriteBool("Lock", false);
-      resetAll();
-    }
+    const String notice = RegistryStartNotice(PlayerFillAbsent(reg));
+    if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
     // Without "InstallDir" the install folder is the one this program runs from, recorded.
     InstallDir = RegReadStringDef(reg, "InstallDir", "");
     if (InstallDir.empty() && !installed.empty()) {

@@ -201,7 +201,12 @@ Integer TCdDriveTable::LoadDriveTable() {
   U.CDPlayActive = false;
   TRegistry reg;
   reg.SetRootKey(HKEY_CURRENT_USER);
-  if (!reg.OpenKey(kCdRomDataKey, false)) {
+  std::vector<String> keys;
+  if (reg.OpenKey(kCdRomDataKey, false)) {
+    reg.GetKeyNames(keys);
+    if (keys.empty()) reg.CloseKey();  // a table without drives (only "ActCD", say) counts as none
+  }
+  if (keys.empty()) {
     if (!DetectDrives()) {
       D.Messages().Error(
           "No CDRom drives or none supporting CD-Digital Audio Extraction were found !!!\n\r\n\rRipping NOT "
@@ -210,8 +215,6 @@ Integer TCdDriveTable::LoadDriveTable() {
     }
   } else {
     D.Transport().SupportInfo();
-    std::vector<String> keys;
-    reg.GetKeyNames(keys);
     U.ActiveCD = RegReadIntTextDef(reg, "ActCD", 0);  // not a number: as when missing
     reg.CloseKey();
     U.CDRomTbl.assign(keys.size(), TCDRomParams{});
@@ -228,12 +231,6 @@ Integer TCdDriveTable::LoadDriveTable() {
   }
   // A stored or chosen index outside the table falls back to the first drive.
   if (U.ActiveCD < 0 || U.ActiveCD >= static_cast<Integer>(U.CDRomTbl.size())) U.ActiveCD = 0;
-  if (U.CDRomTbl.empty()) {  // a key left without drives: as when none was found
-    D.Messages().Error(
-        "No CDRom drives or none supporting CD-Digital Audio Extraction were found !!!\n\r\n\rRipping NOT "
-        "supported !!");
-    return 0;
-  }
   ReadCapabilitiesPage(U.ActiveCD, false);
   U.TrayOpen = false;
   return 3;

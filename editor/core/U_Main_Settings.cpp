@@ -42,34 +42,74 @@ String SettingsTmpDir() {
   return dir;
 }
 
-// First-run values of the settings key.
-void SettingsWriteFirstRun(TRegistry& Reg) {
-  Reg.WriteString("CD_Dir", "/usr/bin");
-  Reg.WriteString("CD_EXE", "vlc");
-  Reg.WriteBool("CD_Use", true);
-  Reg.WriteString("Mix_Dir", "/usr/bin");
-  Reg.WriteString("Mix_EXE", "pavucontrol");
-  Reg.WriteBool("Mix_Use", true);
-  Reg.WriteString("Left", "175");
-  Reg.WriteString("Top", "108");
-  Reg.WriteString("Height", "399");
-  Reg.WriteString("Width", "549");
-  Reg.WriteBool("OnTop", false);
-  Reg.WriteBool("SavLast", false);
-  Reg.WriteBool("AutoTrun", false);
-  Reg.WriteString("LastOpen", "*.wav");
-  Reg.WriteBool("Hints", true);
-  Reg.WriteString("MixRes", "0");
-  Reg.WriteBool("ShowTime", true);
-  Reg.WriteString("DfltTmpDir", SettingsTmpDir());
-  Reg.WriteString("DfltWrkDir", SettingsMusicDir());
-  Reg.WriteBool("OverUSEMem", false);
+// The values a first run writes, in the order it writes them. A Number is decimal text; a
+// text of nullptr is a folder found when it is needed.
+enum class TSettingKind { Text, Number, Flag };
+struct TFirstRunValue {
+  const char* Name;
+  TSettingKind Kind;
+  const char* Text;
+  bool Flag;
+};
+constexpr TFirstRunValue kFirstRunValues[] = {
+    {"CD_Dir", TSettingKind::Text, "/usr/bin", false},     {"CD_EXE", TSettingKind::Text, "vlc", false},
+    {"CD_Use", TSettingKind::Flag, nullptr, true},         {"Mix_Dir", TSettingKind::Text, "/usr/bin", false},
+    {"Mix_EXE", TSettingKind::Text, "pavucontrol", false}, {"Mix_Use", TSettingKind::Flag, nullptr, true},
+    {"Left", TSettingKind::Number, "175", false},          {"Top", TSettingKind::Number, "108", false},
+    {"Height", TSettingKind::Number, "399", false},        {"Width", TSettingKind::Number, "549", false},
+    {"OnTop", TSettingKind::Flag, nullptr, false},         {"SavLast", TSettingKind::Flag, nullptr, false},
+    {"AutoTrun", TSettingKind::Flag, nullptr, false},      {"LastOpen", TSettingKind::Text, "*.wav", false},
+    {"Hints", TSettingKind::Flag, nullptr, true},          {"MixRes", TSettingKind::Number, "0", false},
+    {"ShowTime", TSettingKind::Flag, nullptr, true},       {"DfltTmpDir", TSettingKind::Text, nullptr, false},
+    {"DfltWrkDir", TSettingKind::Text, nullptr, false},    {"OverUSEMem", TSettingKind::Flag, nullptr, false},
+};
+
+void SettingsWriteFirstRun(TRegistry& Reg, const TFirstRunValue& V) {
+  if (V.Kind == TSettingKind::Flag) {
+    Reg.WriteBool(V.Name, V.Flag);
+  } else if (V.Text != nullptr) {
+    Reg.WriteString(V.Name, V.Text);
+  } else {
+    Reg.WriteString(V.Name, String(V.Name) == "DfltTmpDir" ? SettingsTmpDir() : SettingsMusicDir());
+  }
+}
+
+// Whether the value is stored as its kind: missing, of another kind, or a number that is
+// none all count as absent.
+bool SettingsPresent(TRegistry& Reg, const TFirstRunValue& V) {
+  Integer n = 0;
+  switch (V.Kind) {
+    case TSettingKind::Flag:
+      return RegTryReadInteger(Reg, V.Name, n);
+    case TSettingKind::Number:
+      return RegTryReadIntText(Reg, V.Name, n);
+    case TSettingKind::Text:
+      break;
+  }
+  const TRegDataType t = Reg.GetDataType(V.Name);
+  return t == rdString || t == rdExpandString;
+}
+
+// A first run (the key holds no values yet) writes every first-run value. Otherwise each value
+// that is absent (a line the recovery of a damaged file dropped, an edit by hand) gets its
+// first-run value written at once, so the file is whole again; their names are returned.
+std::vector<String> SettingsFillAbsent(TRegistry& Reg) {
+  std::vector<String> names;
+  Reg.GetValueNames(names);
+  const bool firstRun = names.empty();
+  std::vector<String> reset;
+  for (const TFirstRunValue& v : kFirstRunValues) {
+    if (!firstRun && SettingsPresent(Reg, v)) continue;
+    SettingsWriteFirstRun(Reg, v);
+    if (!firstRun) reset.emplace_back(v.Name);
+  }
+  return reset;
 }
 
 // Opens the key that holds "InstallDir"; when the key or the value is missing (a fresh
-// settings folder, or one whose lines were lost), the install folder is the one the running
-// program was installed in: it is written, and the settings key starts as on a first run.
-// False when that folder is unknown too, or the settings file exists but cannot be read.
+// settings folder, one whose lines were lost, or a file that cannot be read), the install
+// folder is the one the running program was installed in: it is written, and the settings key
+// starts as on a first run. False when that folder is unknown too.
 bool SettingsReadInstallDir(TRegistry& Reg, String& InstallDir) {
   if (Reg.OpenKey(kPrgmDataKey, false)) {
     InstallDir = RegReadStringDef(Reg, "InstallDir", "");
@@ -77,7 +117,7 @@ bool SettingsReadInstallDir(TRegistry& Reg, String& InstallDir) {
     if (!InstallDir.empty()) return true;
   }
   InstallDir = ProgramInstallDir();
-  if (InstallDir.empty() || !RegistryFileReadable() || !Reg.OpenKey(kPrgmDataKey, true)) return false;
+  if (InstallDir.empty() || !Reg.OpenKey(kPrgmDataKey, true)) return false;
   Reg.WriteString("InstallDir", InstallDir);
   Reg.CloseKey();
   const bool made = Reg.OpenKey(kSettingsKey, true);
@@ -94,62 +134,55 @@ bool TMainForm::LoadSettings() {
   try {
     reg->SetRootKey(HKEY_CURRENT_USER);
     const bool installed = SettingsReadInstallDir(*reg, gfInstallDir);
-    const String notice = RegistryTakeNotice();
-    if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
     if (!installed || !reg->OpenKey(kSettingsKey, false)) {
+      const String notice = RegistryTakeNotice();
+      if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
       MessageDlg(kE20, mtError, {mbOK}, 0);
       delete reg;
       FSettingsHalted = true;
       Halt(1);
       return false;
     }
-    // A first run is one whose settings key holds no values yet.
-    std::vector<String> names;
-    reg->GetValueNames(names);
-    if (names.empty()) SettingsWriteFirstRun(*reg);
+    const String notice = RegistryStartNotice(SettingsFillAbsent(*reg));
+    if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
 
-    // A value of another kind, or a number that is not one, counts as absent: the first-run
-    // value (or the default) is used and the next close writes a good one. A Boolean or
-    // "MixRes" that is missing altogether is still a registry error.
-    const auto readBool = [reg](const char* Name, bool FirstRun) {
-      return reg->ValueExists(Name) ? RegReadBoolDef(*reg, Name, FirstRun) : reg->ReadBool(Name);
-    };
+    // Every value of the first run's table is stored as its kind by now.
+    const auto readBool = [reg](const char* Name) { return reg->ReadBool(Name); };
     const auto readText = [reg](const char* Name) { return RegReadStringDef(*reg, Name, ""); };
     gfCD_Dir = readText("CD_Dir");
     gfCD_EXE = readText("CD_EXE");
-    gfCD_Use = readBool("CD_Use", true);
+    gfCD_Use = readBool("CD_Use");
     CDButton1->SetEnabled(gfCD_Use);
     gfMix_Dir = readText("Mix_Dir");
     gfMix_EXE = readText("Mix_EXE");
-    gfMix_Use = readBool("Mix_Use", true);
+    gfMix_Use = readBool("Mix_Use");
     MixButton1->SetEnabled(gfMix_Use);
     gfLeft = readText("Left");
     gfTop = readText("Top");
     gfHeight = readText("Height");
     gfWidth = readText("Width");
-    gfOnTop = readBool("OnTop", false);
-    gfSavLast = readBool("SavLast", false);
-    gfAutoTrunc = readBool("AutoTrun", false);
+    gfOnTop = readBool("OnTop");
+    gfSavLast = readBool("SavLast");
+    gfAutoTrunc = readBool("AutoTrun");
     UseXP->SetChecked(RegReadBoolDef(*reg, "UseXP", UseXP->Checked()));
     gfLastOpen = readText("LastOpen");
-    gfShowHint = readBool("Hints", true);
-    if (!reg->ValueExists("MixRes")) throw ERegistryException("Failed to get data for 'MixRes'");
-    switch (RegReadIntTextDef(*reg, "MixRes", -1)) {
+    gfShowHint = readBool("Hints");
+    switch (RegReadIntTextDef(*reg, "MixRes", 0)) {
       case 0: N640x4801->SetChecked(true); break;
       case 1: N800x6001->SetChecked(true); break;
       case 2: N1024x7681->SetChecked(true); break;
       case 3: NDesktop->SetChecked(true); break;
       default: break;
     }
-    gfShowTime = readBool("ShowTime", true);
+    gfShowTime = readBool("ShowTime");
     gfUseRecLevel = RegReadBoolDef(*reg, "UseRecLvl", true);
     gfPCMSndDev = RegReadIntTextDef(*reg, "PCMSndDev", 0);
     gfExtSndDev = RegReadIntTextDef(*reg, "ExtSndDev", 1);
     gfPCMDSDevice = RegReadIntTextDef(*reg, "PCMDSDev", 0);
     gfEXTDSDevice = RegReadIntTextDef(*reg, "EXTDSDev", 0);
-    gfDfltTmpDir = RegReadStringDef(*reg, "DfltTmpDir", gfInstallDir);
-    gfDfltWrkDir = RegReadStringDef(*reg, "DfltWrkDir", gfInstallDir);
-    gfOverUSEMem = RegReadBoolDef(*reg, "OverUSEMem", false);
+    gfDfltTmpDir = readText("DfltTmpDir");
+    gfDfltWrkDir = readText("DfltWrkDir");
+    gfOverUSEMem = readBool("OverUSEMem");
     reg->CloseKey();
 
     // Window layout from the desktop's metrics (twips) and the screen resolution.

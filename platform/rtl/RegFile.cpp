@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace kvreg {
 
@@ -403,9 +404,23 @@ bool ValidKeyName(std::string_view name) {
 
 namespace {
 
+// A text that starts with a UTF-16 byte-order mark (the encoding exports use on their home
+// system), either byte order, as UTF-8 without the mark.
+bool DecodeUtf16(std::string_view text, std::string& out) {
+  const bool le = text.substr(0, 2) == "\xFF\xFE";
+  if (!le && text.substr(0, 2) != "\xFE\xFF") return false;
+  std::string units(text.substr(2));
+  if (!le)
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+  out = Utf16leToUtf8(units);
+  return true;
+}
+
 // Strict: the first line not in the format ends the read. Keeping: that line is skipped (the
 // values after a skipped key line with it, having no key to go to) and the read goes on.
 bool ParseLines(std::string_view text, RegKey& root, bool keeping, RegParseProblem& first) {
+  std::string decoded;
+  if (DecodeUtf16(text, decoded)) text = decoded;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool headerSeen = false;
   bool clean = true;

@@ -1,5 +1,6 @@
 // The registry's in-memory tree and its text form: the registry-export format
-// ("REGEDIT4" header, [key] lines, "name"="text", dword:, hex:, hex(N):), in UTF-8.
+// ("REGEDIT4" header, [key] lines, "name"="text", dword:, hex:, hex(N):), written in UTF-8;
+// read in UTF-8, or in UTF-16 of either byte order when the text starts with its mark.
 // Names compare case-insensitively (ASCII) and keep the case they were first written in.
 #pragma once
 #include <cstdint>

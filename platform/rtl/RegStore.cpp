@@ -56,8 +56,10 @@ struct Store {
   std::unique_ptr<RegKey> tree = std::make_unique<RegKey>();
   std::vector<Change> pending;
   std::vector<ProviderEntry> providers;
-  bool readable = true;  // false: the file is there but the system refused its reading
-  std::string notice;   // a file set aside, until the program has told the user
+  // The file was there but the system refused its reading: it is not written for the rest of
+  // the session, whatever becomes of it meanwhile.
+  bool refused = false;
+  std::string notice;  // a file set aside or refused, until the program has told the user
 };
 
 Store& TheStore() {
@@ -115,7 +117,9 @@ ReadResult ReadFile(const std::string& path, std::string& text, std::string& why
     why = std::strerror(errno);
     result = ReadResult::Unreadable;
   } else if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
+    why = S_ISDIR(st.st_mode)    ? "a folder, not a regular file"
+          : S_ISFIFO(st.st_mode) ? "a FIFO, not a regular file"
+                                 : "not a regular file";
     result = ReadResult::Unreadable;
   } else if (st.st_size > kMaxFileSize) {
     result = ReadResult::Unparsable;
@@ -250,16 +254,17 @@ bool ParseKeeping(ReadResult r, const std::string& text, RegKey& tree, std::stri
 
 // Reads the file into a fresh tree. A file with lines not in the format keeps the lines that
 // are, and is set aside (under the file lock, after reading it once more). An unreadable file
-// gives an empty tree and `readable` false.
-std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock, bool& readable, std::string& notice) {
+// gives an empty tree and the reason in `refusedWhy` ("" when the file could be read).
+std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock, std::string& refusedWhy,
+                                 std::string& notice) {
   std::string text, why, reason;
   auto tree = std::make_unique<RegKey>();
-  readable = true;
+  refusedWhy.clear();
   ReadResult r = ReadFile(path, text, why);
   if (r == ReadResult::Missing) return tree;
   if (r == ReadResult::Unreadable) {
     ReportUnreadable(path, why);
-    readable = false;
+    refusedWhy = why;
     return tree;
   }
   if (ParseKeeping(r, text, *tree, reason)) return tree;
@@ -271,7 +276,7 @@ std::unique_ptr<RegKey> LoadTree(const std::string& path, bool haveLock, bool& r
     if (r == ReadResult::Missing) return tree;
     if (r == ReadResult::Unreadable) {
       ReportUnreadable(path, why);
-      readable = false;
+      refusedWhy = why;
       return tree;
     }
     if (ParseKeeping(r, text, *tree, reason)) return tree;
@@ -300,9 +305,17 @@ void Apply(RegKey& tree, const Change& c) {
 }
 
 void Load(Store& s) {
+  if (s.path != CurrentPath(s)) s.refused = false;  // another file: its own verdict
   s.path = CurrentPath(s);
   s.sig = StatSig(s.path);  // taken first: a change made during the read shows next time
-  s.tree = LoadTree(s.path, false, s.readable, s.notice);
+  std::string refusedWhy;
+  s.tree = LoadTree(s.path, false, refusedWhy, s.notice);
+  if (!refusedWhy.empty() && !s.refused) {
+    s.refused = true;
+    s.notice = "The settings file\n" + s.path + "\ncannot be read (" + refusedWhy +
+               ").\n\nThe program starts with its first-run settings and writes nothing to that file "
+               "while it runs.";
+  }
   for (const auto& c : s.pending) Apply(*s.tree, c);
   s.loaded = true;
 }
@@ -490,12 +503,16 @@ bool Flush() {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   if (s.pending.empty()) return true;
+  if (s.refused) return false;  // never written over: the file may hold what the user needs
   const std::string path = CurrentPath(s);
   FileLock fileLock(path);
   if (!fileLock.ok()) return false;
-  bool readable = true;
-  std::unique_ptr<RegKey> tree = LoadTree(path, true, readable, s.notice);
-  if (!readable) return false;  // never written over: the file may hold what the user needs
+  std::string refusedWhy;
+  std::unique_ptr<RegKey> tree = LoadTree(path, true, refusedWhy, s.notice);
+  if (!refusedWhy.empty()) {
+    s.refused = true;
+    return false;
+  }
   for (const auto& c : s.pending) Apply(*tree, c);
   const std::string text = FormatRegFile(*tree);
   // Never a file the reader would refuse: it would be kept aside at the next start.
@@ -512,7 +529,6 @@ bool Flush() {
   s.path = path;
   s.sig = StatSig(path);
   s.loaded = true;
-  s.readable = true;
   s.pending.clear();
   return true;
 }
@@ -521,13 +537,6 @@ std::string TakeNotice() {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   return std::exchange(s.notice, std::string());
-}
-
-bool FileReadable() {
-  Store& s = TheStore();
-  std::lock_guard lock(s.mu);
-  EnsureLoaded(s);
-  return s.readable;
 }
 
 std::string FilePath() {
@@ -543,6 +552,7 @@ void SetFilePath(const std::string& path) {
   s.loaded = false;
   s.pending.clear();
   s.notice.clear();
+  s.refused = false;
   s.tree = std::make_unique<RegKey>();
 }
 
@@ -552,6 +562,7 @@ void Reset() {
   s.loaded = false;
   s.pending.clear();
   s.notice.clear();
+  s.refused = false;
   s.tree = std::make_unique<RegKey>();
 }
 

@@ -9,7 +9,8 @@
 // changes and a crash leaves the old or the new file, never half. The file is re-read when it changed on disk
 // (checked when a key is opened). A file with lines not in the format keeps every line that is: the original
 // is set aside as HKCU.reg.bad (.bad.1, ... never over an earlier one) and the lines read are written in its
-// place.
+// place. A file the system refuses to read (a folder or a FIFO in its place, no permission) is
+// left as it is and not written for the rest of the session; the changes then live in memory.
 //
 // Keys the system provides (HKEY_LOCAL_MACHINE, the window metrics) come from providers
 // registered at start-up: read-only, asked for their values each time their key is opened.
@@ -53,11 +54,11 @@ bool DeleteValue(const Path& key, const std::string& name);
 bool Flush();  // false when the file could not be written (changes stay pending)
 
 // What the user should be told about the file, once: a file with lines not in the format was
-// set aside (its name and the first such line) and the lines that could be read were kept.
-// "" when there is nothing to tell; taking it clears it.
+// set aside (its name and the first such line) and the lines that could be read were kept; or
+// the system refused to read it (its name and why), so the program starts from first-run
+// settings and nothing is written to it while the program runs. "" when there is nothing to
+// tell; taking it clears it.
 std::string TakeNotice();
-// False while the file exists but the system refuses its reading (it is then never written).
-bool FileReadable();
 
 std::string FilePath();
 void SetFilePath(const std::string& path);  // "" = the default; drops the in-memory state

@@ -323,7 +323,21 @@ bool RegTryReadBinary(TRegistry& Reg, const String& Name, void* Buffer, Integer 
 
 String RegistryTakeNotice() { return kvreg::TakeNotice(); }
 
-bool RegistryFileReadable() { return kvreg::FileReadable(); }
+String RegistryStartNotice(const std::vector<String>& ResetNames) {
+  String text = kvreg::TakeNotice();
+  if (ResetNames.empty()) return text;
+  String names;
+  for (const String& n : ResetNames) names += (names.empty() ? "" : ", ") + n;
+  if (text.empty()) {
+    text = "The settings file\n" + kvreg::FilePath() +
+           "\nlacked these settings or held them in a form that could not be read; they went back to their "
+           "first-run values:\n" +
+           names;
+  } else {
+    text += "\n\nThese settings went back to their first-run values:\n" + names;
+  }
+  return text;
+}
 
 void RegistrySetFileForTests(const String& Path) { kvreg::SetFilePath(Path); }
 

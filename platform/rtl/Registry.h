@@ -112,8 +112,10 @@ String RegistryFilePath();
 // as what, and the first line that could not be read); "" when there is none. The program
 // shows it on screen.
 String RegistryTakeNotice();
-// False while the settings file exists and the system refuses its reading.
-bool RegistryFileReadable();
+// What a program tells the user about its settings file at start, in one text: the store's
+// notice (RegistryTakeNotice, taken here) and, when settings went back to their first-run
+// values (missing from the file, or not stored as their kind), which. "" when there is nothing.
+String RegistryStartNotice(const std::vector<String>& ResetNames);
 
 // Reads of stored settings that take a value of another kind, or a text that is no number,
 // as absent: never throwing, they give the default (or false) instead.

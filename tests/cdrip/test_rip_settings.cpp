@@ -119,4 +119,20 @@ TEST_F(RipTest, SecondDriveAndStoredActiveDrive) {
   Form->Rip1Click(nullptr);
 }
 
+// A drive table holding no drive (a "CDRomData" key with "ActCD" alone) counts as none: the
+// drives are detected again, stored, and the dialog opens on them.
+TEST_F(RipTest, AnEmptyDriveTableIsDetectedAgain) {
+  UseDisc({100});
+  SetRegString(kCdRomDataKey, "ActCD", "0");
+  ExpectDialog([](ModalHandle&, TRipperDlg* d) {
+    EXPECT_EQ(d->CDLstBx1->Count(), 1);
+    EXPECT_EQ(d->TrkLstBx1->Count(), 1);
+  });
+  Form->Rip1Click(nullptr);
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(CdRomSubKey(0), false));
+  EXPECT_EQ(reg.ReadString("IDStr"), "VIRTUAL");
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // Start-up state, the first run's settings and their round trip through the registry.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
+#include "RegFile.h"
 #include "Registry.h"
 #include "SysUtils.h"
 
@@ -21,10 +24,34 @@ String RegRead(const String& Name) {
 }
 
 std::string FileText(const std::string& Path) {
-  std::ifstream in(Path);
+  std::ifstream in(Path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The text of the last box shown, "" when none was.
+String LastMessage(const TestDriver& Driver) {
+  return Driver.Messages.empty() ? String() : Driver.Messages.back().Text;
+}
+
+void PutText(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
+}
+
+// The settings folder where the user has it, $XDG_CONFIG_HOME/Veltrix, fresh for one scope.
+struct UserSettingsFolder {
+  UserSettingsFolder() { RegistrySetFileForTests(""); }
+  std::string Folder() const { return Config + "/Veltrix"; }
+  std::string File() const { return Folder() + "/HKCU.reg"; }
+  const std::string Config = KvMakeTempSubdir("user-config");
+  const KvScopedEnv Env{"XDG_CONFIG_HOME", Config};
+};
+
+void CloseWritingSettings(TMainForm* Form) {
+  bool canClose = false;
+  Form->FormCloseQuery(nullptr, canClose);
+  ASSERT_TRUE(canClose);
 }
 
 }  // namespace
@@ -229,10 +256,12 @@ TEST_F(MainFormTest, ABadLineIsToldOnceAndEveryOtherSettingIsKept) {
   EXPECT_FALSE(FileExists(file + ".bad.1"));
 }
 
-// A stored value of another kind, or a number that is none, counts as absent: the default is
-// used and closing writes a good value.
+// A stored value of another kind, or a number that is none, counts as absent: a value of the
+// first run's table goes back to its first-run value, written at once, and the user is told
+// which; the others take their default. Closing writes good values.
 TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
   CreateForm();
+  const String firstRunWrkDir = Form->gfDfltWrkDir;
   DestroyForm();
   SetRegString(kSettingsKey, "MixRes", "zz");
   SetRegString(kSettingsKey, "PCMSndDev", "zz");
@@ -247,7 +276,10 @@ TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
     reg.WriteInteger("DfltWrkDir", 7);
     reg.WriteString("UseRecLvl", "0");
   }
+  Driver->expectMessage("The settings file\n" + Dir + "/HKCU.reg\n");
   CreateForm();
+  EXPECT_TRUE(LastMessage(*Driver).ends_with("values:\nCD_Dir, CD_Use, OnTop, MixRes, DfltWrkDir"))
+      << LastMessage(*Driver);
   EXPECT_TRUE(Driver->Halts.empty());
   EXPECT_FALSE(Application->Terminated());
   EXPECT_TRUE(Form->N640x4801->Checked());
@@ -256,52 +288,171 @@ TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
   EXPECT_EQ(Form->gfPCMDSDevice, 0);
   EXPECT_TRUE(Form->gfCD_Use);
   EXPECT_FALSE(Form->gfOnTop);
-  EXPECT_EQ(Form->gfCD_Dir, "");
-  EXPECT_EQ(Form->gfDfltWrkDir, InstallDir);
+  EXPECT_EQ(Form->gfCD_Dir, "/usr/bin");
+  EXPECT_EQ(Form->gfDfltWrkDir, firstRunWrkDir);
   EXPECT_TRUE(Form->gfUseRecLevel);
-  bool canClose = false;
-  Form->FormCloseQuery(nullptr, canClose);
+  CloseWritingSettings(Form);
   const struct {
     const char* Name;
     const char* Stored;
   } rows[] = {{"MixRes", "0"}, {"PCMSndDev", "0"}, {"ExtSndDev", "1"}, {"PCMDSDev", "0"},
-              {"CD_Use", "1"}, {"OnTop", "0"},     {"UseRecLvl", "1"}};
+              {"CD_Use", "1"}, {"OnTop", "0"},     {"UseRecLvl", "1"}, {"CD_Dir", "/usr/bin"}};
   for (const auto& r : rows) EXPECT_EQ(RegRead(r.Name), r.Stored) << r.Name;
-  EXPECT_EQ(RegRead("DfltWrkDir"), InstallDir);
+  EXPECT_EQ(RegRead("DfltWrkDir"), firstRunWrkDir);
 }
 
-// A Boolean the table gives no default for, missing altogether, is still a broken store.
-TEST_F(MainFormTest, AMissingBooleanIsStillARegistryError) {
+// A value line the reader cannot take (cut mid-way, a malformed number, the file ending inside
+// it): the file is set aside, and the values lost with the line go back to their first-run
+// values, written at once; the user is told which file and which settings, every other setting
+// is kept, and every later start, from the file the store wrote, is a quiet one.
+TEST_F(MainFormTest, ADamagedValueLineStartsTheEditorAndEveryLaterStartToo) {
+  const struct {
+    const char* Name;
+    const char* Damaged;
+    bool FileEndsThere;
+    const char* Reset;
+  } cases[] = {
+      {"malformed number", "\"Hints\"=dword:0000000z", false, "values:\nHints"},
+      {"line cut mid-way", "\"Hints\"=dwo", false, "values:\nHints"},
+      {"file cut mid-line", "\"Hints\"=dwo", true,
+       "values:\nHints, MixRes, ShowTime, DfltTmpDir, DfltWrkDir, OverUSEMem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UserSettingsFolder user;
+    CreateForm();  // the first run
+    Form->AutoTruncClick(nullptr);
+    Form->ShowHintMnuClick(nullptr);  // hints off
+    CloseWritingSettings(Form);
+    DestroyForm();
+    std::string text = FileText(user.File());
+    const std::string line = "\"Hints\"=dword:00000000";
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string rest = c.FileEndsThere ? "" : text.substr(at + line.size());
+    PutText(user.File(), text.substr(0, at) + c.Damaged + rest);
+    RegistryResetForTests();
+
+    Driver->expectMessage(user.File() + ".bad\n");
+    CreateForm();
+    const String notice = LastMessage(*Driver);
+    EXPECT_TRUE(notice.ends_with(c.Reset)) << notice;
+    EXPECT_TRUE(Driver->Halts.empty());
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_TRUE(Form->ShowHintMnu->Checked());  // the first-run value
+    EXPECT_TRUE(Form->AutoTrunc->Checked());    // kept
+    DestroyForm();                              // no close: the file is what the start left
+
+    RegistryResetForTests();
+    CreateForm();  // quiet: any box would fail the test
+    EXPECT_TRUE(Form->ShowHintMnu->Checked());
+    EXPECT_TRUE(Form->AutoTrunc->Checked());
+    DestroyForm();
+    EXPECT_FALSE(FileExists(user.File() + ".bad.1"));
+  }
+}
+
+// A settings file saved in UTF-16 with a byte-order mark, as registry exports are on their home
+// system, of either byte order: read whole; the next write is UTF-8.
+TEST_F(MainFormTest, AUtf16SettingsFileIsReadAndWrittenBackAsUtf8) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    const UserSettingsFolder user;
+    CreateForm();
+    Form->N1024x7681Click(nullptr);
+    Form->SavLast1Click(nullptr);
+    Form->gfLastOpen = "/music/Gr\xC3\xBC\xC3\x9F" "e.wav";
+    CloseWritingSettings(Form);
+    DestroyForm();
+    std::string crlf;
+    for (char ch : FileText(user.File())) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    std::string units = kvreg::Utf8ToUtf16le("\xEF\xBB\xBF" + crlf);  // the mark, then the text
+    if (bigEndian)
+      for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+    PutText(user.File(), units);
+    RegistryResetForTests();
+
+    CreateForm();  // quiet: nothing set aside, nothing reset
+    EXPECT_TRUE(Form->N1024x7681->Checked());
+    EXPECT_EQ(Form->gfLastOpen, "/music/Gr\xC3\xBC\xC3\x9F" "e.wav");
+    CloseWritingSettings(Form);
+    DestroyForm();
+    EXPECT_EQ(FileText(user.File()).rfind("REGEDIT4\n", 0), 0u);
+    EXPECT_FALSE(FileExists(user.File() + ".bad"));
+  }
+}
+
+// A value missing from the file (edited by hand): its first-run value, written at once, and
+// the user told which file and which settings.
+TEST_F(MainFormTest, AMissingValueTakesItsFirstRunValue) {
   CreateForm();
+  Form->ShowHintMnuClick(nullptr);
+  CloseWritingSettings(Form);
   DestroyForm();
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
     reg.DeleteValue("Hints");
   }
-  Driver->expectMessage("EXX - Registry Exception !!!");
+  Driver->expectMessage("The settings file\n" + Dir + "/HKCU.reg\n");
   CreateForm();
-  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(LastMessage(*Driver).ends_with("values:\nHints")) << LastMessage(*Driver);
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_TRUE(Form->ShowHintMnu->Checked());
+  EXPECT_EQ(RegRead("Hints"), "1");
 }
 
-// A settings file the system will not let us read is no corrupt file: start-up reports that
-// the settings cannot be read, and the file is neither set aside nor written over.
-TEST_F(MainFormTest, AnUnreadableSettingsFileEndsTheStartAndStaysAsItIs) {
-  const std::string file = Dir + "/HKCU.reg";
-  RegistryFlush();
-  const std::vector<std::uint8_t> before = kvtest::ReadFile(file);
-  ASSERT_FALSE(before.empty());
-  ASSERT_EQ(chmod(file.c_str(), 0), 0);
-  OpenFolderToOthers(KvTestDir(), Dir);
-  RegistryResetForTests();
-  Driver->expectMessage("E20 - Can Not Read Registry !!!");
-  {
-    AsOrdinaryUser user;  // as root, so that the permission binds
-    CreateForm();
-    DestroyForm();
+// A folder or a FIFO where the settings file should be, or a file the system will not let us
+// read: the user is told which file and why, the editor starts from first-run values, and
+// nothing is written there while it runs (nor set aside, nor locked beside it).
+TEST_F(MainFormTest, ASettingsFileThatCannotBeReadStartsFromFirstRunValuesAndIsLeftAlone) {
+  enum class Kind { Folder, Fifo, NoPermission };
+  const std::string kept =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Veltrix\\Kelvaro2\\1.0.7]\n\"MixRes\"=\"2\"\n\n";
+  for (const auto& [kind, why] : {std::pair{Kind::Folder, "a folder, not a regular file"},
+                                  std::pair{Kind::Fifo, "a FIFO, not a regular file"},
+                                  std::pair{Kind::NoPermission, "Permission denied"}}) {
+    SCOPED_TRACE(why);
+    const UserSettingsFolder user;
+    ASSERT_TRUE(ForceDirectories(user.Folder()));
+    if (kind == Kind::Folder) {
+      ASSERT_TRUE(ForceDirectories(user.File()));
+    }
+    if (kind == Kind::Fifo) {
+      ASSERT_EQ(mkfifo(user.File().c_str(), 0600), 0);
+    }
+    if (kind == Kind::NoPermission) {
+      PutText(user.File(), kept);
+      ASSERT_EQ(chmod(user.File().c_str(), 0), 0);
+      OpenFolderToOthers(KvTestDir(), user.Folder());
+    }
+    Driver->expectMessage(user.File() + "\ncannot be read (" + why + ")");
+    {
+      std::optional<AsOrdinaryUser> ordinary;
+      if (kind == Kind::NoPermission) ordinary.emplace();  // as root, so that the permission binds
+      CreateForm();
+      EXPECT_TRUE(Driver->Halts.empty());
+      EXPECT_FALSE(Application->Terminated());
+      EXPECT_EQ(Form->gfInstallDir, ProgramInstallDir());
+      EXPECT_EQ(Form->gfCD_EXE, "vlc");
+      EXPECT_TRUE(Form->N640x4801->Checked());
+      Form->AutoTruncClick(nullptr);
+      CloseWritingSettings(Form);
+      DestroyForm();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(user.Folder()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"HKCU.reg"});
+    if (kind == Kind::Folder) {
+      EXPECT_TRUE(std::filesystem::is_empty(user.File()));
+    }
+    if (kind == Kind::Fifo) {
+      EXPECT_TRUE(std::filesystem::is_fifo(user.File()));
+    }
+    if (kind == Kind::NoPermission) {
+      ASSERT_EQ(chmod(user.File().c_str(), 0600), 0);
+      EXPECT_EQ(FileText(user.File()), kept);
+    }
   }
-  EXPECT_EQ(Driver->Halts.size(), 1u);
-  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-  EXPECT_EQ(kvtest::ReadFile(file), before);
-  EXPECT_FALSE(FileExists(file + ".bad"));
 }

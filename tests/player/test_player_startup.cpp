@@ -13,6 +13,11 @@
 
 namespace {
 
+// The text of the last box shown, "" when none was.
+String LastMessage(const TestDriver& Driver) {
+  return Driver.Messages.empty() ? String() : Driver.Messages.back().Text;
+}
+
 struct StartRow {
   const char* Name;
   const char* Decoder;  // "real", a stand-in's name, or "" for none
@@ -240,7 +245,8 @@ TEST_F(PlayerTest, AFreshSettingsFolderStartsAsAFirstRun) {
 }
 
 // Saved equalizer values of another kind, size or range count as absent: those sliders go to
-// 0, and the close writes good values.
+// 0, a value not stored as its kind goes back to its first-run value at once (the user told
+// which), and the close writes good values.
 TEST_F(PlayerTest, BadSavedEqualizerValuesCountAsAbsent) {
   CreateForm();
   KvClickMenu(Form->SaveEqSettings1);
@@ -256,7 +262,9 @@ TEST_F(PlayerTest, BadSavedEqualizerValuesCountAsAbsent) {
     r.WriteString("Lock", "zz");
     r.WriteString("UseXp", "zz");
   });
+  Driver->expectMessage("The settings file\n" + Dir + "/HKCU.reg\n");
   CreateForm();
+  EXPECT_TRUE(LastMessage(*Driver).ends_with("values:\nUseXp, Lock")) << LastMessage(*Driver);
   EXPECT_TRUE(Form->SavEq);
   EXPECT_FALSE(Form->LockSlider);
   EXPECT_TRUE(Form->UseXPStyle1->Checked());
@@ -267,6 +275,7 @@ TEST_F(PlayerTest, BadSavedEqualizerValuesCountAsAbsent) {
   EXPECT_EQ(Form->TrkBrRG->Position(), -15);
   DestroyForm();
   store([](TRegistry& r) { r.WriteString("SavedEqVals", "zz"); });
+  Driver->expectMessage("values:\nSavedEqVals");
   CreateForm();
   EXPECT_EQ(Form->TrkBr375->Position(), 0);
   EXPECT_EQ(Form->TrkBrRG->Position(), 0);
@@ -277,4 +286,55 @@ TEST_F(PlayerTest, BadSavedEqualizerValuesCountAsAbsent) {
   ASSERT_EQ(reg.ReadBinaryData("SavedEqVals", v, 9), 9);
   for (Byte b : v) EXPECT_EQ(b, 16);
   EXPECT_EQ(reg.GetDataType("Lock"), rdInteger);
+}
+
+// A line the reader cannot take, here the one whose absence marks a first run: that value goes
+// back to its first-run value and the user is told; the other settings are kept, not reset as on
+// a first run, and the next start is a quiet one.
+TEST_F(PlayerTest, ADroppedLineTakesItsFirstRunValueAndTheOthersAreKept) {
+  CreateForm();
+  KvClickMenu(Form->SaveEqSettings1);
+  Form->TrkBr140->SetPosition(5);
+  DestroyForm();
+  const std::string file = Dir + "/HKCU.reg";
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string line = "\"PlayerSaveLast\"=dword:00000000";
+  const std::size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, line.size(), "\"PlayerSaveLast\"=dwo");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  RegistryResetForTests();
+  Driver->expectMessage(file + ".bad\n");
+  CreateForm();
+  EXPECT_TRUE(LastMessage(*Driver).ends_with("values:\nPlayerSaveLast")) << LastMessage(*Driver);
+  EXPECT_FALSE(Form->PlayerSavLast);
+  EXPECT_TRUE(Form->SavEq);
+  EXPECT_EQ(Form->TrkBr140->Position(), 5);
+  DestroyForm();
+  RegistryResetForTests();
+  CreateForm();  // quiet: any box would fail the test
+  EXPECT_EQ(Form->TrkBr140->Position(), 5);
+}
+
+// A folder where the settings file should be: the user is told which file and why, the player
+// starts from first-run values with no registry error, and the folder is left as it is.
+TEST_F(PlayerTest, ASettingsFileThatIsAFolderStartsFromFirstRunValues) {
+  const std::string file = Dir + "/HKCU.reg";
+  std::filesystem::remove(file);
+  ASSERT_TRUE(ForceDirectories(file));
+  RegistryResetForTests();
+  Driver->expectMessage(file + "\ncannot be read (a folder, not a regular file)");
+  // The install folder is then the one the test program runs from, where no codec library lies.
+  Driver->expectMessage("Error loading Decoder Dll - exiting!!");
+  CreateForm();
+  EXPECT_EQ(Form->InstallDir, ProgramInstallDir());
+  EXPECT_TRUE(Form->UseXPStyle1->Checked());
+  EXPECT_FALSE(Form->SaveEqSettings1->Checked());
+  DestroyForm();  // the close writes the settings, to memory only
+  EXPECT_TRUE(std::filesystem::is_empty(file));
+  EXPECT_FALSE(FileExists(file + ".bad"));
 }

@@ -112,8 +112,11 @@ TEST_F(RegistryFile, StringsSurviveEscapesControlCharactersAndNonAscii) {
   KV_FALSE_WARNINGS_END
 }
 
+// An export in UTF-8, or in UTF-16 of either byte order (the encoding exports use on their home
+// system), each with its byte-order mark.
 TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
-  Put("\xEF\xBB\xBFREGEDIT4\r\n\r\n; a comment\r\n"
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n; a comment\r\n"
       "[HKEY_CURRENT_USER\\Software\\Veltrix\\Kelvaro2\\1.0.7\\Eq7]\r\n"
       "\"Rock____\"=hex:0f,0f,0f,\\\r\n  0f,0f,0f,\\\r\n  0F,0F\r\n"
       "\"Count\"=dword:0000000A\r\n"
@@ -122,21 +125,33 @@ TEST_F(RegistryFile, ReadsWhatAnExportHolds) {
       "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
       "@=\"dflt\"\r\n"
       "[HKEY_CURRENT_USER\\software\\VELTRIX]\r\n"
-      "\"Shared\"=\"yes\"\r\n");
-  TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey("\\Software\\Veltrix\\Kelvaro2\\1.0.7\\Eq7", false));
-  unsigned char rec[16];
-  EXPECT_EQ(reg.ReadBinaryData("Rock____", rec, sizeof rec), 8);
-  EXPECT_EQ(rec[7], 0x0F);
-  EXPECT_EQ(reg.ReadInteger("Count"), 10);
-  EXPECT_EQ(reg.ReadString("Win"), "Hi");  // ends at its zero
-  EXPECT_EQ(reg.ReadString("Exp"), "%T");
-  EXPECT_EQ(reg.GetDataType("Exp"), rdExpandString);
-  EXPECT_EQ(reg.GetDataType("Multi"), rdUnknown);
-  EXPECT_EQ(reg.ReadBinaryData("Multi", rec, sizeof rec), 6);  // other types read as bytes
-  EXPECT_EQ(reg.ReadString(""), "dflt");
-  EXPECT_TRUE(reg.OpenKey("\\Software\\Veltrix", false));
-  EXPECT_EQ(reg.ReadString("Shared"), "yes");
+      "\"Shared\"=\"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5\"\r\n";
+  const std::string utf16le = kvreg::Utf8ToUtf16le("\xEF\xBB\xBF" + text);
+  std::string utf16be = utf16le;
+  for (std::size_t i = 0; i + 1 < utf16be.size(); i += 2) std::swap(utf16be[i], utf16be[i + 1]);
+  for (const std::string& file : {"\xEF\xBB\xBF" + text, utf16le, utf16be}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(file[0])));
+    RegistryResetForTests();
+    Put(file);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Veltrix\\Kelvaro2\\1.0.7\\Eq7", false));
+    EXPECT_EQ(RegistryTakeNotice(), "");
+    unsigned char rec[16];
+    EXPECT_EQ(reg.ReadBinaryData("Rock____", rec, sizeof rec), 8);
+    EXPECT_EQ(rec[7], 0x0F);
+    EXPECT_EQ(reg.ReadInteger("Count"), 10);
+    EXPECT_EQ(reg.ReadString("Win"), "Hi");  // ends at its zero
+    EXPECT_EQ(reg.ReadString("Exp"), "%T");
+    EXPECT_EQ(reg.GetDataType("Exp"), rdExpandString);
+    EXPECT_EQ(reg.GetDataType("Multi"), rdUnknown);
+    EXPECT_EQ(reg.ReadBinaryData("Multi", rec, sizeof rec), 6);  // other types read as bytes
+    EXPECT_EQ(reg.ReadString(""), "dflt");
+    EXPECT_TRUE(reg.OpenKey("\\Software\\Veltrix", false));
+    EXPECT_EQ(reg.ReadString("Shared"), "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5");
+    reg.WriteString("New", "x");
+    reg.CloseKey();
+    EXPECT_EQ(Text().rfind("REGEDIT4\n", 0), 0u) << "written back in UTF-8";
+  }
 }
 
 // As an import does: every line in the format is kept, the others skipped; the original is
@@ -218,8 +233,9 @@ TEST_F(RegistryFile, EveryUnparsableFileIsKeptUnderANewName) {
   EXPECT_EQ(kept(".bad.2"), texts[2]);
 }
 
-// A file the system will not let us read is no corrupt file: it is reported and left as it
-// is, and nothing is written over it. A FIFO in its place is never waited on.
+// A file the system will not let us read is no corrupt file: the user is told which and why,
+// it is left as it is, and nothing is written over it for the rest of the session. A FIFO in
+// its place is never waited on.
 TEST_F(RegistryFile, AnUnreadableFileIsLeftAloneAndNotWrittenOver) {
   const std::string dir = std::filesystem::path(file_).parent_path().string();
   const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"mine\"\n\n";
@@ -257,8 +273,19 @@ TEST_F(RegistryFile, AnUnreadableFileIsLeftAloneAndNotWrittenOver) {
     }
     for (const auto& e : std::filesystem::directory_iterator(dir))
       EXPECT_EQ(e.path().filename().string().rfind(".kv2save-", 0), std::string::npos) << e.path();
+    const String notice = RegistryTakeNotice();
+    EXPECT_NE(notice.find(file_ + "\ncannot be read ("), std::string::npos) << notice;
+    EXPECT_EQ(RegistryTakeNotice(), "") << "told once";
+    // Nothing is written for the rest of the session, even once the file could be read.
+    std::filesystem::remove(file_);
+    {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey("\\B", true));
+      reg.WriteString("w", "later");
+    }
+    EXPECT_FALSE(RegistryFlush());
+    EXPECT_FALSE(std::filesystem::exists(file_));
   }
-  std::filesystem::remove(file_);
   RegistryResetForTests();
 }
 
