@@ -1,10 +1,15 @@
 // Esc at the end of an equalizer preview: a tap at the moment the last chunk runs is seen by
 // the key watcher at once, while its key event reaches the dialog only after the preview has
-// ended. That event stops nothing more and never cancels; a later press cancels.
+// ended. That event stops nothing more and never cancels; a later press cancels. On an X
+// display with the key watcher running the taps are real key presses of the X server.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "EffectLaunch.h"
 #include "EffectsFixture.h"
@@ -14,6 +19,25 @@
 #include "internal/QtBridge.h"
 
 namespace {
+
+bool RealKeys() { return QGuiApplication::platformName() == "xcb" && KvKeyWatcherRunning(); }
+
+// A press and release of Esc from the X server; returns once the key watcher has seen it.
+void PressRealEscape() {
+  const unsigned long before = KvLastEscapePressTime();
+  ASSERT_EQ(std::system("xdotool key Escape"), 0);
+  for (int i = 0; i < 200 && KvLastEscapePressTime() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(KvLastEscapePressTime(), before);
+}
+
+// Serves the window system until the dialog has a modal result or half a second has passed.
+void PumpKeys(TCustomForm* D) {
+  for (int i = 0; i < 50 && D->ModalResult() == mrNone; ++i) {
+    KvPump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 // The 3-band dialog whose last preview chunk comes with a tap of Esc: before its worker runs
 // (the worker stops on it) or just after (the chunk is whole, the preview ends with the data).
@@ -46,13 +70,18 @@ class TTappedEq3 : public TEQ3_Real {
   }
   void PreviewEnded() override {
     TEQ3_Real::PreviewEnded();
-    if (Tapped) PostEscape(TapTime);
+    if (Tapped && !RealKeys()) PostEscape(TapTime);
   }
 
  private:
-  // What the key watcher reports of the press, on its own thread, before the toolkit's event.
+  // What the key watcher reports of the press, on its own thread, before the toolkit's event
+  // (which the X server sends by itself, or the end of the preview posts).
   void Tap() {
     Tapped = true;
+    if (RealKeys()) {
+      PressRealEscape();
+      return;
+    }
     KvInjectKey(VK_ESCAPE, true, TapTime);
     KvInjectKey(VK_ESCAPE, false);
   }
@@ -78,14 +107,18 @@ TEST_F(EffectsTest, EscTappedAsAPreviewEndsNeverClosesTheDialog) {
       Driver->expectModal<TTappedEq3>([&](ModalHandle& h) {
         auto* dlg = h.form<TTappedEq3>();
         PreviewToEnd(h, dlg);
-        KvPump();  // the tap's key event, handled after the end
+        PumpKeys(dlg);  // the tap's key event, handled after the end
         ASSERT_TRUE(dlg->Tapped);
         EXPECT_TRUE(dlg->RTPrvBtn->Visible());
         EXPECT_TRUE(dlg->CancelBtn->Visible());
         EXPECT_EQ(dlg->ModalResult(), mrNone) << "the tap closed the dialog";
         // A press after the end, nothing playing: Cancel.
-        dlg->PostEscape(dlg->TapTime + 400);
-        KvPump();
+        if (RealKeys()) {
+          PressRealEscape();
+        } else {
+          dlg->PostEscape(dlg->TapTime + 400);
+        }
+        PumpKeys(dlg);
         EXPECT_EQ(dlg->ModalResult(), mrCancel);
       });
       EffectRunModal(*Form, std::move(d));
