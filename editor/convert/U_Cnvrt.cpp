@@ -125,12 +125,13 @@ TCnvrtDlg::TCnvrtDlg(TComponent* Owner, const TWavFileHdr* xInpHdrPtr, const TUs
   for (int s = 0; s < kMaxExtChannels; ++s) {
     const String n = kSlotNames[s];
     OutLbl[static_cast<std::size_t>(s)] =
-        CnvMakeLabel(this, DstPnl, n + "_OutLbl", kCnvrtSlotCaption[s], 4, 6 + s * 25, 130);
+        CnvMakeLabel(this, DstPnl, n + "_OutLbl", kCnvrtSlotCaption[s], 4, 6 + s * 25, 124);
     auto* c = new TComboBox(this);
     c->SetName(s == 12 ? String("TFL_CmbBX") : n + "_CmbBx");
     c->SetParent(DstPnl);
     c->SetStyle(csDropDownList);
-    c->SetBounds(136, 3 + s * 25, 120, 21);
+    // Wide enough for the longest speaker name beside the arrow ("Front Right of Center").
+    c->SetBounds(130, 3 + s * 25, 128, 21);
     c->OnChange = [this, s](TObject*) { CmbBxChange(s); };
     CmbBx[static_cast<std::size_t>(s)] = c;
   }

@@ -2,6 +2,7 @@
 #include "EffectDialog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -122,6 +123,7 @@ TEffectDialog::TEffectDialog(TComponent* Owner) : TForm(Owner) {
     fWAPlaying = false;
     PrgSTxt->SetCaption("Awaiting Command");
     if (gUseSndDev == 3) PlayChSelPnl->SetEnabled(true);
+    NotePreviewEnd();
     PreviewEnded();
   };
   TDSStreamRing& r = FParts->Ring;
@@ -574,7 +576,21 @@ void TEffectDialog::StpBtnClick(TObject*) {
   DSStop(0);
   fDSPlaying = false;
   ShowPreviewButtons(true);
+  NotePreviewEnd();
   PreviewEnded();
+}
+
+void TEffectDialog::NotePreviewEnd() { FEscTimeAtEnd = KvLastEscapePressTime(); }
+
+bool TEffectDialog::DialogKey(Word Key, TShiftState Shift) {
+  if (Key == VK_ESCAPE) {
+    if (fWAPlaying || fDSPlaying) return true;
+    // Times are the window system's milliseconds, which wrap: compared by their difference.
+    const unsigned long t = KeyEventTime();
+    if (t != 0 && FEscTimeAtEnd != 0 && static_cast<std::int32_t>(static_cast<std::uint32_t>(t - FEscTimeAtEnd)) <= 0)
+      return true;
+  }
+  return TForm::DialogKey(Key, Shift);
 }
 
 void TEffectDialog::CloseAudioOut() {

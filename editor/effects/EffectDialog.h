@@ -95,6 +95,9 @@ class TEffectDialog : public TWaveOutFields, public TDSStreamFields, public TFor
   int ChunksRun() const { return FChunksRun; }
   // Places the four buttons at Top (the launchers move them for route 3).
   void PlaceButtons(int Top);
+  // Esc belongs to the preview while one plays, and so does a press made before it ended
+  // whose key event comes only after: neither cancels the dialog.
+  bool DialogKey(Word Key, TShiftState Shift) override;
 
  protected:
   // Builds the frame's controls; the derived constructor places them and adds its own.
@@ -146,6 +149,8 @@ class TEffectDialog : public TWaveOutFields, public TDSStreamFields, public TFor
   std::deque<Integer> FHeldNotifies;
   int FChunksRun = 0;
   bool FPreviewChunkRan = false;  // a chunk of the current preview has run
+  unsigned long FEscTimeAtEnd = 0;  // the latest press of Esc known when a preview ended
+  void NotePreviewEnd();
   bool IsWaveRoute() const { return gUseSndDev == 0 || gUseSndDev == 3; }
   bool IsDSRoute() const { return gUseSndDev == 1 || gUseSndDev == 4; }
   void RouteSetUp();

@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr int kPlayStatTop = 344;  // the status panel's top below the play channels
+
 void ShowCtl(TControl* C, bool On) {
   C->SetVisible(On);
   C->SetEnabled(On);
@@ -28,9 +30,11 @@ TSetVol_Real::TSetVol_Real(TComponent* Owner) : TEffectDialog(Owner) {
   GetMaxBtn->OnClick = [this](TObject* s) { GetMaxBtnClick(s); };
   PrgSTxt->SetCaption("Processing Effect...");
   StatPnl->SetBounds(8, 280, 585, 121);
-  PlayChSelPnl->SetBounds(8, 280, 585, 35);
-  PlaySelSTxt->SetBounds(8, 9, 90, 17);
-  for (int c = 0; c < kEffectChannels; ++c) PlayChChkBx[c]->SetBounds(100 + c * 60, 8, 56, 20);
+  // On route 3 the play channels stand where the status panel was, filling the room down to
+  // the status panel's new place (kPlayStatTop): title above, boxes below.
+  PlayChSelPnl->SetBounds(8, 280, 585, kPlayStatTop - 6 - 280);
+  PlaySelSTxt->SetBounds(8, 8, 120, 17);
+  for (int c = 0; c < kEffectChannels; ++c) PlayChChkBx[c]->SetBounds(8 + c * 72, 30, 66, 20);
   PlaceButtons(410);
   SetFrameHelp(40);
   for (TSVChan& c : gSVDoChan) c = TSVChan{};
@@ -40,7 +44,7 @@ TSetVol_Real::TSetVol_Real(TComponent* Owner) : TEffectDialog(Owner) {
 void TSetVol_Real::ShowPlayChannels() {
   // The play channels take the status panel's place; the status panel moves below them and
   // the buttons below it.
-  StatPnl->SetTop(344);
+  StatPnl->SetTop(kPlayStatTop);
   const int buttons = StatPnl->Top() + StatPnl->Height() + 9;
   PlaceButtons(buttons);
   SetClientHeight(buttons + 25 + 8);

@@ -172,6 +172,12 @@ void TApplication::SetHint(const String& Value) {
   if (OnHint) OnHint(this);
 }
 
+void TApplication::SetHelpFile(const String& Value) {
+  FHelpFile = Value;
+  // A program that sets its help at start-up clears what killed runs of it left in the cache.
+  if (!Value.empty()) vclhelp::RemoveStaleCaches();
+}
+
 bool TApplication::HelpContext(int Context) { return HelpCommand(HELP_CONTEXT, Context); }
 
 bool TApplication::HelpCommand(int Command, long Data) {
@@ -190,7 +196,7 @@ bool TApplication::HelpCommand(int Command, long Data) {
   String text = "Help is not available: the help file cannot be opened.";
   if (!FHelpFile.empty()) text += "\n\r" + FHelpFile;
   text += "\n\r" + vclq::FromQ(reason);
-  MessageBox(text, FTitle, MB_OK | MB_ICONINFORMATION);
+  MessageBox(text, FTitle, MB_OK | MB_ICONWARNING);
   return false;
 }
 

@@ -185,6 +185,7 @@ void TCustomForm::SetVisible(bool Value) {
     } else {
       w->setVisible(true);
     }
+    SyncWmFunctions();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
     w->activateWindow();
     Activated();
@@ -232,9 +233,18 @@ void TCustomForm::ApplyWindowFlags() {
     // event loop runs again: never, while a worker started right after runs.
     w->overrideWindowFlags(f);
     w->windowHandle()->setFlags(f);
+    SyncWmFunctions();
     return;
   }
   w->setWindowFlags(f);
+}
+
+void TCustomForm::SyncWmFunctions() {
+  QWidget* w = vclq::WidgetOf(this);
+  if (w == nullptr || !w->isVisible()) return;
+  const Qt::WindowFlags f = w->windowFlags();
+  vclq::SetWmFunctions(w, {(f & Qt::WindowCloseButtonHint) != 0, (f & Qt::WindowMinimizeButtonHint) != 0,
+                           (f & Qt::WindowMaximizeButtonHint) != 0, FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin});
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {

@@ -95,7 +95,8 @@ class TCustomForm : public TWinControl {
   void SetFocusedControl(TWinControl* Control);
   void ControlDestroyed(TControl* Control);
   bool IsShortCut(Word Key, TShiftState Shift);
-  bool DialogKey(Word Key, TShiftState Shift);
+  // Tab, Esc and Enter as a dialog has them; a form may take Esc or Enter over first.
+  virtual bool DialogKey(Word Key, TShiftState Shift);
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
   void Activated();
@@ -106,6 +107,8 @@ class TCustomForm : public TWinControl {
  private:
   void PlaceOnShow();
   void ApplyWindowFlags();
+  // The title bar's functions as the window manager reads them (X only).
+  void SyncWmFunctions();
   TMainMenu* FMenu = nullptr;
   TWinControl* FActiveControl = nullptr;
   TFormBorderStyle FBorderStyle = bsSizeable;
@@ -132,6 +135,9 @@ class TForm : public TCustomForm {
 };
 
 TCustomForm* GetParentForm(TControl* Control);
+// The window system's time (in its milliseconds) of the key event being handled now; 0
+// outside key handling or when the event carries none.
+unsigned long KeyEventTime();
 
 // WinHelp commands
 constexpr int HELP_CONTEXT = 0x0001;
@@ -168,7 +174,7 @@ class TApplication : public TComponent {
   const String& Title() const { return FTitle; }
   void SetTitle(const String& Value);
   const String& HelpFile() const { return FHelpFile; }
-  void SetHelpFile(const String& Value) { FHelpFile = Value; }
+  void SetHelpFile(const String& Value);
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
   int HintPause() const { return FHintPause; }

@@ -3,8 +3,11 @@
 //
 // The engine works on a private copy of the installed collection and its pages file in the
 // user's cache: the search index is written beside the collection it belongs to, and the
-// install folder is never written to.
+// install folder is never written to. Each running editor holds a lock on a file in its
+// folder, so a later start can tell the folders a killed editor left behind and remove them.
 #include <QAction>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +30,14 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "Forms.h"
 #include "WinApi.h"
@@ -39,6 +48,71 @@
 namespace {
 
 const char* const kHelpIdPrefix = "kelvara2.";
+
+// What is said of a file the engine cannot read as a collection (random bytes, a cut-off
+// copy, an empty file), with the engine's own words when it has any.
+QString NotACollection(const QString& EngineError) {
+  QString text = QStringLiteral("The file is damaged or is not a help collection.");
+  if (!EngineError.isEmpty()) text += QLatin1Char(' ') + EngineError;
+  return text;
+}
+
+// The help's folders in the user's cache: $XDG_CACHE_HOME/Veltrix/help-*.
+QString HelpCacheBase() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Veltrix");
+}
+
+const char* const kCacheLock = "lock";
+
+// A folder the engine's copy and index go in, locked by this process for as long as it lives.
+class HelpCache {
+ public:
+  explicit HelpCache(const QString& Base) : FDir(Base + QStringLiteral("/help-XXXXXX")) {
+    if (!FDir.isValid()) return;
+    // Locked before it takes its name, so that a "lock" file that others see is always held
+    // while its editor runs.
+    const QByteArray fresh = QFile::encodeName(FDir.filePath(QStringLiteral("lock.new")));
+    FLock = ::open(fresh.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FLock < 0) return;
+    if (::flock(FLock, LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(fresh.constData(), QFile::encodeName(FDir.filePath(kCacheLock)).constData()) != 0) {
+      ::close(FLock);
+      FLock = -1;
+    }
+  }
+  ~HelpCache() {
+    FDir.remove();
+    if (FLock >= 0) ::close(FLock);
+  }
+  HelpCache(const HelpCache&) = delete;
+  HelpCache& operator=(const HelpCache&) = delete;
+
+  bool IsValid() const { return FDir.isValid() && FLock >= 0; }
+  QString FilePath(const QString& Name) const { return FDir.filePath(Name); }
+
+ private:
+  QTemporaryDir FDir;
+  int FLock = -1;
+};
+
+// A private folder in the user's cache for the engine's copy of the collection.
+std::unique_ptr<HelpCache> HelpCacheFolder() {
+  QString base = HelpCacheBase();
+  if (!QDir().mkpath(base)) base = QDir::tempPath();
+  vclhelp::RemoveStaleCaches(base);
+  auto dir = std::make_unique<HelpCache>(base);
+  if (!dir->IsValid()) return nullptr;
+  return dir;
+}
+
+// The collection is a database file of the toolkit's help engine; anything else is said so
+// before the engine tries it.
+bool LooksLikeCollection(const QString& File) {
+  QFile f(File);
+  if (!f.open(QIODevice::ReadOnly)) return true;  // the engine says why
+  static const QByteArray magic("SQLite format 3", 16);
+  return f.read(magic.size()) == magic;
+}
 
 // Pages come from the engine; links that leave the collection go to the user's browser.
 class HelpPageBrowser : public QTextBrowser {
@@ -83,7 +157,7 @@ class HelpPageBrowser : public QTextBrowser {
 
 class HelpWindow : public QMainWindow {
  public:
-  HelpWindow(const QString& Installed, const QString& Collection, std::unique_ptr<QTemporaryDir> Cache)
+  HelpWindow(const QString& Installed, const QString& Collection, std::unique_ptr<HelpCache> Cache)
       : FInstalled(Installed), FCache(std::move(Cache)) {
     setWindowTitle(QStringLiteral("Kelvara2 Help"));
     FEngine = new QHelpEngine(Collection, this);
@@ -99,12 +173,12 @@ class HelpWindow : public QMainWindow {
   // False with the engine's reason when the collection or its documentation cannot be read.
   bool Open(QString& Reason) {
     if (!FEngine->setupData()) {
-      Reason = FEngine->error();
+      Reason = NotACollection(FEngine->error());
       return false;
     }
     const QStringList spaces = FEngine->registeredDocumentations();
     if (spaces.isEmpty()) {
-      Reason = QStringLiteral("It holds no help pages.");
+      Reason = NotACollection(FEngine->error());
       return false;
     }
     FNamespace = spaces.first();
@@ -134,9 +208,10 @@ class HelpWindow : public QMainWindow {
     SyncContents();
   }
 
+  // As help menus do: the contents on their start page, whatever was read last.
   void ShowContents() {
     FTabs->setCurrentIndex(0);
-    if (FBrowser->source().isEmpty()) ShowPage(StartPage());
+    ShowPage(StartPage());
   }
 
  protected:
@@ -190,7 +265,6 @@ class HelpWindow : public QMainWindow {
     split->setStretchFactor(1, 1);
     split->setSizes({230, 530});
     setCentralWidget(split);
-    resize(780, 560);
 
     connect(back, &QAction::triggered, FBrowser, &QTextBrowser::backward);
     connect(forward, &QAction::triggered, FBrowser, &QTextBrowser::forward);
@@ -234,7 +308,7 @@ class HelpWindow : public QMainWindow {
   }
 
   QString FInstalled;
-  std::unique_ptr<QTemporaryDir> FCache;
+  std::unique_ptr<HelpCache> FCache;
   QHelpEngine* FEngine = nullptr;
   QTabWidget* FTabs = nullptr;
   QLineEdit* FIndexFilter = nullptr;
@@ -243,15 +317,6 @@ class HelpWindow : public QMainWindow {
 };
 
 QPointer<HelpWindow> gHelpWindow;
-
-// A private folder in the user's cache for the engine's copy of the collection.
-std::unique_ptr<QTemporaryDir> HelpCacheFolder() {
-  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Veltrix");
-  if (!QDir().mkpath(base)) base = QDir::tempPath();
-  auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/help-XXXXXX"));
-  if (!dir->isValid()) return nullptr;
-  return dir;
-}
 
 // Opens the installed collection; null with the reason when it cannot be used.
 HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
@@ -268,7 +333,11 @@ HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
     Reason = QStringLiteral("The file cannot be read.");
     return nullptr;
   }
-  std::unique_ptr<QTemporaryDir> cache = HelpCacheFolder();
+  if (!LooksLikeCollection(Installed)) {
+    Reason = NotACollection(QString());
+    return nullptr;
+  }
+  std::unique_ptr<HelpCache> cache = HelpCacheFolder();
   if (!cache) {
     Reason = QStringLiteral("No folder for the help's search index can be made in the cache.");
     return nullptr;
@@ -278,8 +347,8 @@ HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
   {
     QHelpEngineCore installed(Installed);
     installed.setReadOnly(true);
-    if (!installed.setupData()) {
-      Reason = installed.error();
+    if (!installed.setupData() || installed.registeredDocumentations().isEmpty()) {
+      Reason = NotACollection(installed.error());
       return nullptr;
     }
     for (const QString& space : installed.registeredDocumentations()) {
@@ -287,17 +356,23 @@ HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
     }
   }
   for (const QString& file : files) {
-    const QString to = cache->filePath(QFileInfo(file).fileName());
+    const QString to = cache->FilePath(QFileInfo(file).fileName());
     if (!QFile::copy(file, to)) {
       Reason = QStringLiteral("%1 cannot be read.").arg(file);
       return nullptr;
     }
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  const QString copy = cache->filePath(QFileInfo(Installed).fileName());
+  const QString copy = cache->FilePath(QFileInfo(Installed).fileName());
   auto window = std::make_unique<HelpWindow>(Installed, copy, std::move(cache));
   if (!window->Open(Reason)) return nullptr;
   return window.release();
+}
+
+// The window manager's frame around the window (none before it is framed).
+QMargins FrameOf(const QWidget* W) {
+  const QRect in = W->geometry(), out = W->frameGeometry();
+  return QMargins(in.left() - out.left(), in.top() - out.top(), out.right() - in.right(), out.bottom() - in.bottom());
 }
 
 QWidget* TopModalWidget() {
@@ -311,12 +386,19 @@ namespace vclhelp {
 
 QString Show(const QString& CollectionFile, int Context) {
   if (gHelpWindow && gHelpWindow->Installed() != CollectionFile) Quit();
+  bool opened = false;
   if (!gHelpWindow) {
     QString reason;
     gHelpWindow = OpenCollection(CollectionFile, reason);
     if (!gHelpWindow) return reason;
+    opened = true;
   }
   HelpWindow* w = gHelpWindow;
+  if (opened) {
+    QWidget* near = TopModalWidget() ? TopModalWidget() : QApplication::activeWindow();
+    QScreen* screen = near != nullptr ? near->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) w->setGeometry(DefaultPlace(screen->availableGeometry(), FrameOf(w)));
+  }
   if (Context > 0) {
     const QUrl topic = w->Topic(Context);
     w->ShowPage(topic.isValid() ? topic : w->StartPage());
@@ -325,6 +407,7 @@ QString Show(const QString& CollectionFile, int Context) {
   }
   if (w->isMinimized()) w->showNormal();
   w->show();
+  if (opened) KeepInside(w);
   FollowModal();
   w->raise();
   w->activateWindow();
@@ -332,6 +415,44 @@ QString Show(const QString& CollectionFile, int Context) {
 }
 
 void Quit() { delete gHelpWindow.data(); }
+
+QRect DefaultPlace(const QRect& Available, const QMargins& Frame) {
+  // Before the window manager has framed the window its frame is not known: room is kept for
+  // a usual title bar and border.
+  const QMargins f = Frame.isNull() ? QMargins(6, 32, 6, 6) : Frame;
+  const QRect room = Available.marginsRemoved(f);
+  const QSize size(std::min(780, room.width()), std::min(560, room.height()));
+  return QRect(room.x() + (room.width() - size.width()) / 2, room.y() + (room.height() - size.height()) / 2,
+               size.width(), size.height());
+}
+
+void KeepInside(QWidget* Window) {
+  QScreen* screen = Window->screen();
+  if (screen == nullptr) return;
+  const QRect avail = screen->availableGeometry();
+  if (avail.contains(Window->frameGeometry())) return;
+  Window->setGeometry(DefaultPlace(avail, FrameOf(Window)));
+}
+
+void RemoveStaleCaches(const QString& Base) {
+  const QDir base(Base);
+  for (const QFileInfo& dir : base.entryInfoList({QStringLiteral("help-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QByteArray lock = QFile::encodeName(dir.filePath() + QLatin1Char('/') + QLatin1String(kCacheLock));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+    bool stale;
+    if (fd < 0) {
+      // No lock yet: a folder being made this moment, or one whose editor died before it
+      // locked it; only an old one is left over.
+      stale = dir.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
+    } else {
+      stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    if (stale) QDir(dir.filePath()).removeRecursively();
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void RemoveStaleCaches() { RemoveStaleCaches(HelpCacheBase()); }
 
 void FollowModal() {
   if (!gHelpWindow || !gHelpWindow->isVisible()) return;

@@ -15,6 +15,7 @@
 namespace {
 
 bool gKeysInjecting = false;
+unsigned long gKeysTime = 0;  // the window system's time of the key being routed
 // The event being routed and its first receiver: Qt re-sends an ignored key to the parents,
 // which must not route it again.
 const QEvent* gKeysLastEvent = nullptr;
@@ -78,12 +79,20 @@ class KeysFilter : public QObject {
 
 }  // namespace
 
+unsigned long KeyEventTime() { return gKeysTime; }
+
 namespace vclkeys {
 
 bool Route(QWidget* Target, QKeyEvent* Event) {
   const int qtKey = Event->key();
   Word key = static_cast<Word>(vclq::VirtualKeyFromQt(qtKey));
-  if (key == VK_ESCAPE && !Event->isAutoRepeat()) KvInjectKey(VK_ESCAPE, Event->type() == QEvent::KeyPress);
+  const unsigned long time = static_cast<unsigned long>(Event->timestamp());
+  if (key == VK_ESCAPE && !Event->isAutoRepeat()) KvInjectKey(VK_ESCAPE, Event->type() == QEvent::KeyPress, time);
+  struct KeepTime {
+    unsigned long was = gKeysTime;
+    ~KeepTime() { gKeysTime = was; }
+  } keepTime;
+  gKeysTime = time;
   TWinControl* ctl = KeysWinControlOf(Target);
   if (!ctl) return false;
   TCustomForm* form = ctl->GetParentForm();

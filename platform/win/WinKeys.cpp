@@ -24,6 +24,7 @@ namespace {
 struct WkeyLatch {
   std::atomic<bool> down{false};
   std::atomic<bool> pressed{false};
+  std::atomic<unsigned long> pressTime{0};
 };
 
 WkeyLatch& WkeyEsc() {
@@ -51,7 +52,7 @@ void WkeyHandleXEvent(Display* dpy, int xiOpcode, KeyCode esc) {
   if (!XGetEventData(dpy, cookie)) return;
   const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
   if (raw->detail == esc) {
-    if (cookie->evtype == XI_RawKeyPress) KvInjectKey(VK_ESCAPE, true);
+    if (cookie->evtype == XI_RawKeyPress) KvInjectKey(VK_ESCAPE, true, raw->time);
     if (cookie->evtype == XI_RawKeyRelease) KvInjectKey(VK_ESCAPE, false);
   }
   XFreeEventData(dpy, cookie);
@@ -131,12 +132,15 @@ void KvStopKeyWatcher() {
 
 bool KvKeyWatcherRunning() { return WkeyWatcherOf().running.load(); }
 
-void KvInjectKey(int VKey, bool Down) {
+void KvInjectKey(int VKey, bool Down, unsigned long Time) {
   if (VKey != VK_ESCAPE) return;
   WkeyLatch& k = WkeyEsc();
+  if (Down && Time != 0) k.pressTime.store(Time);
   if (Down) k.pressed.store(true);
   k.down.store(Down);
 }
+
+unsigned long KvLastEscapePressTime() { return WkeyEsc().pressTime.load(); }
 
 void KvTestPressEscape() {
   KvInjectKey(VK_ESCAPE, true);

@@ -40,8 +40,11 @@ bool PostedPending();
 // VK_ESCAPE: 0x8000 when the key is down now, | 1 when it was pressed since the last call
 // (which clears that). Other keys: 0.
 SHORT GetAsyncKeyState(int VKey);
-// The toolkit's key filter (and the X watcher) report key transitions here.
-void KvInjectKey(int VKey, bool Down);
+// The toolkit's key filter (and the X watcher) report key transitions here, a press with the
+// window system's time of the event when it is known (0 when not).
+void KvInjectKey(int VKey, bool Down, unsigned long Time = 0);
+// The window system's time of the latest press of Esc reported with one (0 before any).
+unsigned long KvLastEscapePressTime();
 // Test hook: a press and release of Esc.
 void KvTestPressEscape();
 // Clears the "pressed since" latch (the thread-start hook calls it).

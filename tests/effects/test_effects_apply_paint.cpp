@@ -54,6 +54,9 @@ struct TApplyLook {
   QSize Shown;
   int TextColours[2] = {};
   KvXLook Screen[2];  // on an X display: the window and the two texts as the screen shows them
+  // On an X display: the title bar's functions in the window's hints before Apply and during
+  // the run, and what a running window manager then allows.
+  int FunctionsBefore = -2, Functions = -2, Allowed = -2;
 };
 
 int ApColours(const QImage& Img, const QRect& R) {
@@ -75,11 +78,21 @@ TEST_F(EffectsTest, LongApplyPaintsItsStatusWhileTheWorkerRuns) {
   EffectFillInputs(*Form, *d);
   const bool xcb = QGuiApplication::platformName() == "xcb";
   TApplyLook look;
+  std::atomic<unsigned long> xid{0};
+  const int noButtons = 0;
   d->Watch = [&](const std::atomic<bool>& Ended) {
     void* dpy = xcb ? KvXOpen() : nullptr;
-    while (!Ended && !look.Seen) {
+    // The hints change on the mapped window while the worker runs; a manager answers them
+    // when it has read them.
+    auto hintsSeen = [&] {
+      if (!dpy) return true;
+      look.Functions = KvXWmFunctions(dpy, xid);
+      look.Allowed = KvXAllowedActions(dpy, xid);
+      return look.Functions == noButtons && (KvXWindowManager(dpy).empty() || look.Allowed == noButtons);
+    };
+    while (!Ended && !(look.Seen && hintsSeen())) {
       SynchronizeCall([&] {
-        if (Ended) return;
+        if (Ended || look.Seen) return;
         look.Caption = d->PrgSTxt->Caption();
         if (look.Caption.rfind("Processing Sample: ", 0) != 0 || look.Caption == "Processing Sample: 0") return;
         look.Seen = true;
@@ -106,7 +119,7 @@ TEST_F(EffectsTest, LongApplyPaintsItsStatusWhileTheWorkerRuns) {
     }
     KvXClose(dpy);
   };
-  Driver->expectModal<TWatchedEcho>([](ModalHandle& h) {
+  Driver->expectModal<TWatchedEcho>([&](ModalHandle& h) {
     // As the user sees it: shown and painted before Apply is clicked.
     QWindow* win = vclq::WidgetOf(h.form<TWatchedEcho>())->windowHandle();
     for (int i = 0; i < 500 && !(win && win->isExposed()); ++i) {
@@ -115,6 +128,12 @@ TEST_F(EffectsTest, LongApplyPaintsItsStatusWhileTheWorkerRuns) {
     }
     ASSERT_TRUE(win && win->isExposed());
     h.pump();
+    if (xcb) {
+      xid = vclq::WidgetOf(h.form<TWatchedEcho>())->winId();
+      void* dpy = KvXOpen();
+      look.FunctionsBefore = KvXWmFunctions(dpy, xid);
+      KvXClose(dpy);
+    }
     h.click(h.form<TWatchedEcho>()->ApplyBtn);
   });
   EXPECT_EQ(d->ShowModal(), mrOk);
@@ -125,6 +144,14 @@ TEST_F(EffectsTest, LongApplyPaintsItsStatusWhileTheWorkerRuns) {
   EXPECT_EQ(look.LabelText, look.Caption);
   EXPECT_EQ(look.ClientHeight, 172 - 29);
   EXPECT_TRUE(look.Exposed);
+  if (xcb) {
+    // Close only before (a dialog's frame); nothing during the run, for a manager too.
+    EXPECT_EQ(look.FunctionsBefore, kXFuncClose);
+    EXPECT_EQ(look.Functions, noButtons);
+    if (look.Allowed != -1) {
+      EXPECT_EQ(look.Allowed, noButtons);
+    }
+  }
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k == 0 ? "progress text" : "clip count");
     if (!xcb) {

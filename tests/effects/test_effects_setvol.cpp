@@ -153,3 +153,37 @@ TEST_F(EffectsTest, Screenshots) {
   Driver->expectModal<TSetVol_Real>([&](ModalHandle& h) { idle(h.form<TSetVol_Real>(), "setvol", h); });
   Form->SetVol1Click(nullptr);
 }
+
+// An 8-channel file: with "What You See" playback the play channels stand where the status
+// area was and the status area right below them, no gap between; with DirectSound the status
+// area keeps its place and no play channels show.
+TEST_F(EffectsTest, SetVolumePlayChannelsStandRightAboveTheStatusArea) {
+  for (const Integer extKind : {1, 2}) {
+    SCOPED_TRACE(extKind == 1 ? "route 3" : "route 4");
+    CreateForm(0, extKind);
+    kvtest::WavSpec ext = kvtest::WavSpec::Extensible(8, 16, 0x63F);
+    ext.SetSamples(BusyInput(3000, 8, 16, 3));
+    Open("eight.wav", ext);
+    Driver->expectModal<TSetVol_Real>([&](ModalHandle& h) {
+      auto* d = h.form<TSetVol_Real>();
+      KvPump();
+      if (extKind == 1) {
+        ASSERT_TRUE(d->PlayChSelPnl->Visible());
+        EXPECT_EQ(d->PlayChSelPnl->Top(), 280);
+        EXPECT_EQ(d->StatPnl->Top(), 344);
+        const int gap = d->StatPnl->Top() - (d->PlayChSelPnl->Top() + d->PlayChSelPnl->Height());
+        EXPECT_GE(gap, 0);
+        EXPECT_LE(gap, 8) << "a gap between the play channels and the status area";
+        KvSaveShot(d, "setvol_8ch_route3");
+      } else {
+        EXPECT_FALSE(d->PlayChSelPnl->Visible());
+        EXPECT_EQ(d->StatPnl->Top(), 280);
+        KvSaveShot(d, "setvol_8ch_route4");
+      }
+      EXPECT_GT(d->CancelBtn->Top(), d->StatPnl->Top() + d->StatPnl->Height());
+      h.close(mrCancel);
+    });
+    Form->SetVol1Click(nullptr);
+    DestroyForm();
+  }
+}

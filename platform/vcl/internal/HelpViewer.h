@@ -1,6 +1,8 @@
 // The help window behind the application's help calls: one window, reused, on a help
 // collection read with the toolkit's help engine. Only platform/vcl and tests include this.
 #pragma once
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +20,14 @@ QString Show(const QString& CollectionFile, int Context);
 void Quit();
 // Keeps the window usable while a modal form runs (called whenever one opens or closes).
 void FollowModal();
+// Removes the help folders in the user's cache (help-* under Base, or under the cache's
+// Veltrix folder) that no running editor holds: those of an editor that was killed.
+void RemoveStaleCaches(const QString& Base);
+void RemoveStaleCaches();
+// Where the window opens: centred in Available with its frame inside it, at most 780 x 560.
+QRect DefaultPlace(const QRect& Available, const QMargins& Frame);
+// Moves the window back inside its screen's available area when its frame runs past it.
+void KeepInside(QWidget* Window);
 
 // What the window shows, for tests: null and empty when it is not open.
 QWidget* Window();

@@ -63,5 +63,10 @@ TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 Qt::CursorShape CursorShape(TCursor c);
 // Windows virtual key for a Qt key, 0 when none.
 int VirtualKeyFromQt(int qtKey);
+// The functions a window's title bar offers, told to the X window manager (nothing elsewhere).
+struct TWmFunctions {
+  bool Close, Minimize, Maximize, Resize;
+};
+void SetWmFunctions(QWidget* Window, const TWmFunctions& F);
 
 }  // namespace vclq

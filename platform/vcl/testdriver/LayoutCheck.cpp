@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,14 @@ void CheckWidgetText(const QWidget* W, std::vector<std::string>& Out) {
     const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
     CheckText(W, e->displayText(), e->width() - 2 * frame - 4, e->height(), Out);
   } else if (const auto* c = qobject_cast<const QComboBox*>(W)) {
-    CheckText(W, c->currentText(), c->width() - 24, c->height(), Out);
+    // Any item may come to stand in the field: each must fit the room the style leaves
+    // beside the arrow.
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    for (int i = 0; i < c->count(); ++i) CheckText(W, c->itemText(i), field.width() - 2, c->height(), Out);
   } else if (const auto* lw = qobject_cast<const QListWidget*>(W)) {
     const int cell = lw->gridSize().isValid() ? lw->gridSize().width() : lw->viewport()->width();
     for (int i = 0; i < lw->count(); ++i) {
