@@ -19,10 +19,11 @@
 #include "U_Main.h"
 #include "WavBuilder.h"
 
-// Writes a 44.1 kHz stereo 16-bit file of Seconds seconds of patterned frames to Path.
-inline void KvWriteBenchWav(const std::string& Path, unsigned Seconds) {
-  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(2, 16, 44100);
-  spec.data.resize(44100u * 4u * Seconds);
+// Writes a 44.1 kHz 16-bit file of Seconds seconds of patterned frames (stereo unless
+// Channels says otherwise) to Path.
+inline void KvWriteBenchWav(const std::string& Path, unsigned Seconds, std::uint16_t Channels = 2) {
+  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(Channels, 16, 44100);
+  spec.data.resize(44100u * 2u * Channels * Seconds);
   for (std::size_t i = 0; i < spec.data.size(); ++i)
     spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
   kvtest::WriteFile(Path, kvtest::BuildWav(spec));
@@ -38,10 +39,12 @@ inline std::int64_t KvBenchFileBytes(const std::string& Path) {
 
 // The benchmarks' main: boxes answered by Dialogs (and modal forms by ModalHook, when given),
 // the window's registry and sound module as the program's main sets them, Prepare run before
-// the window exists.
+// the window exists. Run runs the benchmarks and gives the exit status (by default every
+// selected benchmark, status 0).
 inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
                                 std::function<void(TCustomForm*)> ModalHook,
-                                const std::function<void()>& Prepare) {
+                                const std::function<void()>& Prepare,
+                                const std::function<int()>& Run = nullptr) {
   KvSetUpTestEnvironment();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
@@ -58,10 +61,14 @@ inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
     Prepare();
     Application->CreateForm(MainForm);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    int status = 0;
+    if (Run)
+      status = Run();
+    else
+      benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (ModalHook) SetModalHook(nullptr);
     SetDialogService(nullptr);
-    return 0;
+    return status;
   });
 }
