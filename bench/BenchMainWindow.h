@@ -20,9 +20,12 @@
 #include "WavBuilder.h"
 
 // Writes a 44.1 kHz 16-bit file of Seconds seconds of patterned frames (stereo unless
-// Channels says otherwise) to Path.
-inline void KvWriteBenchWav(const std::string& Path, unsigned Seconds, std::uint16_t Channels = 2) {
-  kvtest::WavSpec spec = kvtest::WavSpec::Pcm(Channels, 16, 44100);
+// Channels says otherwise; in the extensible format with this speaker mask unless it is 0) to
+// Path.
+inline void KvWriteBenchWav(const std::string& Path, unsigned Seconds, std::uint16_t Channels = 2,
+                            std::uint32_t Mask = 0) {
+  kvtest::WavSpec spec = Mask == 0 ? kvtest::WavSpec::Pcm(Channels, 16, 44100)
+                                   : kvtest::WavSpec::Extensible(Channels, 16, Mask, 44100);
   spec.data.resize(44100u * 2u * Channels * Seconds);
   for (std::size_t i = 0; i < spec.data.size(); ++i)
     spec.data[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);

@@ -70,6 +70,12 @@ void E2eStartClock() {
   gState->ResumeTiming();
 }
 
+void E2eStopClock() {
+  if (!gClock || gState == nullptr) return;
+  gClock = false;
+  gState->PauseTiming();
+}
+
 void E2ePress(TControl* Button) {
   E2eStartClock();
   KvClick(Button);

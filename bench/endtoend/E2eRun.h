@@ -62,6 +62,8 @@ extern TE2eDialogs gE2eDialogs;
 void E2eAnswerModal(TCustomForm* Form);
 // Starts the clock of the running iteration (once): a command's button was pressed.
 void E2eStartClock();
+// Stops it again: what follows is the user's next step, not the command.
+void E2eStopClock();
 // Presses Button as the user does, the clock started just before.
 void E2ePress(TControl* Button);
 

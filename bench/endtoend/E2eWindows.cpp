@@ -7,14 +7,17 @@
 #include "StdCtrls.h"
 #include "TestDriver.h"
 #include "U_AutoPop.h"
+#include "U_ChanOrderDlg.h"
 #include "U_Chorus_Real.h"
 #include "U_Cnvrt.h"
 #include "U_Fade.h"
 #include "U_HissFltr.h"
 #include "U_InsSmpl.h"
 #include "U_Main.h"
+#include "U_Mixer.h"
 #include "U_Paste.h"
 #include "U_SetVol_Real.h"
+#include "U_SpecDlg.h"
 #include "U_SynthEXTDlg.h"
 
 namespace {
@@ -131,4 +134,36 @@ bool E2ePasteInsert(TCustomForm* Form) {
     return true;
   }
   return false;
+}
+
+bool E2eMixer(TCustomForm* Form, const std::string& Lane) {
+  if (auto* chooser = dynamic_cast<TSpecDlg1*>(Form)) {  // the channels Add to Output takes
+    KvClick(chooser->OKBtn);
+    return true;
+  }
+  auto* m = dynamic_cast<TMxrDlg*>(Form);
+  if (m == nullptr) return false;
+  gE2eDialogs.OpenFiles = {Lane};
+  m->InpPntBxContextPopup(1);
+  KvClickMenu(m->Open1);
+  gE2eDialogs.OpenFiles.clear();
+  m->InpPntBxContextPopup(1);
+  KvClickMenu(m->SelectAll1);
+  m->InpPntBxContextPopup(1);
+  KvClickMenu(m->AddtoOutput1);
+  m->OutPntBx1ContextPopup(nullptr);
+  E2eStartClock();
+  KvClickMenu(m->OutApply1);
+  KvPump();
+  E2eStopClock();
+  if (!m->fMixApplied) gE2eDialogs.Unexpected.push_back("Apply Mix did not mix");
+  KvClick(m->OKBtn);
+  return true;
+}
+
+bool E2eCombineOrder(TCustomForm* Form) {
+  auto* d = dynamic_cast<TChanOrderDlg*>(Form);
+  if (d == nullptr) return false;
+  E2ePress(d->OKBtn);
+  return true;
 }

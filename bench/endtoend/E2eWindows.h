@@ -2,6 +2,7 @@
 // chosen, then the command's button pressed with the clock started (E2ePress). Each returns
 // false for a window it does not answer.
 #pragma once
+#include <string>
 
 class TCustomForm;
 
@@ -26,3 +27,8 @@ bool E2eConvertTo48k(TCustomForm* Form);
 bool E2eSurround51(TCustomForm* Form);
 // The paste dialog (insert) and the insert dialog (a third of the file's frames).
 bool E2ePasteInsert(TCustomForm* Form);
+// The mixer: Lane opened into lane 1, all of it added to the output, Apply Mix timed (the
+// clock stops when the mixer is ready again), then OK saves the mix.
+bool E2eMixer(TCustomForm* Form, const std::string& Lane);
+// The channel order of Combine as it is offered: OK.
+bool E2eCombineOrder(TCustomForm* Form);

@@ -21,6 +21,7 @@
 namespace {
 
 std::string gDir, gStereo, gMono, gWork, gOut;
+std::string gExt, gLeft, gRight;  // stereo in the extensible format, and its channels as files
 unsigned gSeconds = 0;
 
 void E2ePrepare() {
@@ -32,6 +33,15 @@ void E2ePrepare() {
   gOut = gDir + "/out.wav";
   KvWriteBenchWav(gStereo, gSeconds);
   KvWriteBenchWav(gMono, gSeconds, 1);
+  // Separate writes its files beside its input: a folder of their own.
+  const std::string sep = gDir + "/separate";
+  std::filesystem::create_directory(sep);
+  gExt = sep + "/ext.wav";
+  gLeft = gDir + "/left.wav";
+  gRight = gDir + "/right.wav";
+  KvWriteBenchWav(gExt, gSeconds, 2, 0x3);
+  KvWriteBenchWav(gLeft, gSeconds, 1, 0x1);
+  KvWriteBenchWav(gRight, gSeconds, 1, 0x2);
   KvBenchFileBytes(gStereo);
 }
 
@@ -150,6 +160,44 @@ std::vector<TE2eCommand> E2eCommands() {
     c.Expect = TE2eExpect::Input;
     v.push_back(c);
   }
+  {
+    TE2eCommand c = WritesFile(Apply("mix", true, &TMainForm::MixFiles1Click,
+                                     [](TCustomForm* f) { return E2eMixer(f, gStereo); }, gWork));
+    const auto writes = c.Before;
+    c.Before = [writes] {
+      writes();
+      E2eFreshWork();
+    };
+    c.Messages = {{"Open the Mixed File ?", mrNo}};
+    c.Expect = TE2eExpect::Any;  // the lane mixed with the same frames: checked by its peers' runs
+    v.push_back(c);
+  }
+  {
+    TE2eCommand c;
+    c.Name = "separate";
+    c.Input = gExt;
+    c.Cores = true;
+    c.Run = [] { MainForm->SepEXTChns1Click(nullptr); };
+    c.Result = [] {
+      const std::string dir = gExt.substr(0, gExt.rfind('/') + 1);
+      return E2eFileSum(dir + "FL_ext.wav") * 31 + E2eFileSum(dir + "FR_ext.wav");
+    };
+    c.Expect = TE2eExpect::Any;
+    v.push_back(c);
+    c = WritesFile(c);
+    c.Name = "combine";
+    c.Input.clear();
+    const auto writes = c.Before;
+    c.Before = [writes] {
+      writes();
+      gE2eDialogs.OpenFiles = {gLeft, gRight};
+    };
+    c.Run = [] { MainForm->CmbEXTChns1Click(nullptr); };
+    c.ClockAtButton = true;
+    c.Answer = E2eCombineOrder;
+    c.Messages = {{"Combine Adittional Files ?", mrNo}};
+    v.push_back(c);
+  }
   v.push_back(OpenApplySave("open_echo_save", &TMainForm::Echo1Click, "echo"));
   v.push_back(OpenApplySave("open_chorus_save", &TMainForm::Chorus1Click, "chorus"));
   return v;
@@ -204,6 +252,11 @@ void E2ePeers() {
   soxFile("remix6", gStereo, {"remix", "1", "2", "1v0.5,2v0.5", "1v0.5,2v0.5", "1", "2"});
   soxFile("echo", gStereo, echo);
   soxFile("chorus", gStereo, chorus);
+  benchmark::RegisterBenchmark("E2E_peer_sox_mix", [](benchmark::State& s) {
+    for (auto _ : s)
+      if (KvSpawnPeer({"sox", "-V1", "-D", "-m", gStereo, gStereo, "-n"}, false) != 0)
+        s.SkipWithError("sox is not installed or failed");
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("E2E_peer_malloc_read", [](benchmark::State& s) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(gStereo));
     for (auto _ : s)
