@@ -1,13 +1,9 @@
 #include "E2eRun.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
+#include "BenchCheck.h"
 #include "TestDriver.h"
 #include "U_Main.h"
 
@@ -17,30 +13,8 @@ namespace {
 
 benchmark::State* gState = nullptr;
 bool gClock = false;
-bool gFailed = false;
 const TCustomForm* gAnswered = nullptr;  // the form the command last answered
 std::map<std::string, std::uint64_t> gResults;  // each command's result, from its first run
-
-// A checksum of a byte sequence fed in pieces whose sizes are multiples of 8 (but the last).
-class TE2eSum {
- public:
-  void Add(const std::uint8_t* P, std::size_t N) {
-    std::size_t i = 0;
-    for (; i + 8 <= N; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, P + i, 8);
-      h_ = (h_ ^ w) * 0x100000001B3ull;
-      h_ ^= h_ >> 29;
-    }
-    for (; i < N; ++i) h_ = (h_ ^ P[i]) * 0x100000001B3ull;
-    n_ += N;
-  }
-  std::uint64_t Value() const { return h_ ^ n_; }
-
- private:
-  std::uint64_t h_ = 0xCBF29CE484222325ull;
-  std::uint64_t n_ = 0;
-};
 
 }  // namespace
 
@@ -121,32 +95,10 @@ std::uint32_t E2eFrames() {
 
 std::uint64_t E2eStreamSum() {
   if (!MainForm->gfWrkStreamOpen || MainForm->gWrkStream == nullptr) return 0;
-  TE2eSum s;
-  s.Add(static_cast<const std::uint8_t*>(MainForm->gWrkStream->Memory()),
-        static_cast<std::size_t>(MainForm->gWrkStream->Size()));
-  return s.Value();
+  return KvBenchSumOf(MainForm->gWrkStream->Memory(), static_cast<std::size_t>(MainForm->gWrkStream->Size()));
 }
 
-std::uint64_t E2eFileSum(const std::string& Path) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  TE2eSum s;
-  std::vector<std::uint8_t> buf(1 << 20);
-  for (;;) {
-    std::size_t got = 0;
-    while (got < buf.size()) {
-      const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    s.Add(buf.data(), got);
-    if (got < buf.size()) break;
-  }
-  ::close(fd);
-  return s.Value();
-}
-
-bool E2eFailed() { return gFailed; }
+std::uint64_t E2eFileSum(const std::string& Path) { return KvBenchFileSum(Path); }
 
 namespace {
 
@@ -193,8 +145,7 @@ void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threa
     if (Command.Before) Command.Before();
     if (!Command.Input.empty() && !E2eOpen(Command.Input)) {
       E2eStartClock();
-      State.SkipWithError(("cannot open " + Command.Input).c_str());
-      gFailed = true;
+      KvBenchFail(State, Command.Name, "cannot open " + Command.Input);
       break;
     }
     if (Command.Setup) Command.Setup();
@@ -208,9 +159,7 @@ void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threa
     const std::string fault = E2eCheck(Command, Command.Result ? Command.Result() : E2eStreamSum());
     State.ResumeTiming();
     if (!fault.empty()) {
-      std::fprintf(stderr, "%s: %s\n", Command.Name.c_str(), fault.c_str());
-      State.SkipWithError(fault.c_str());
-      gFailed = true;
+      KvBenchFail(State, Command.Name, fault);
       break;
     }
   }

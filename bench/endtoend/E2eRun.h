@@ -79,8 +79,6 @@ std::uint32_t E2eFrames();
 std::uint64_t E2eStreamSum();
 std::uint64_t E2eFileSum(const std::string& Path);
 
-// Runs Command once an iteration, on one core when Threads is 1; marks the run failed on any
-// fault (see E2eFailed).
+// Runs Command once an iteration, on one core when Threads is 1; a fault fails the benchmark
+// and the program (bench/BenchCheck.h).
 void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threads);
-// True when a command failed its check in this process.
-bool E2eFailed();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchMainWindow.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
@@ -110,7 +111,6 @@ std::vector<TE2eCommand> E2eCommands() {
   v.push_back(Apply("stereolize", true, &TMainForm::Stereolize1Click, effect, gMono));
   v.push_back(Apply("hiss_filter", true, &TMainForm::HissFltr1Click, E2eApplyHiss, gStereo));
   v.push_back(Apply("auto_pop_filter", true, &TMainForm::AutoPopFilter1Click, E2eApplyAutoPop, gStereo));
-  v.back().Expect = TE2eExpect::Any;  // patterned frames need not hold a pop
   v.push_back(Apply("fade_in", false, &TMainForm::FadeInOut1Click, E2eApplyFadeIn, gStereo));
   v.back().Setup = [] { MainForm->SelectAll1Click(nullptr); };
   v.push_back(WritesFile(Apply("convert_mono", true, &TMainForm::Cnvrt1Click, E2eConvertToMono, gStereo)));
@@ -168,7 +168,7 @@ std::vector<TE2eCommand> E2eCommands() {
       writes();
       E2eFreshWork();
     };
-    c.Messages = {{"Open the Mixed File ?", mrNo}};
+    c.Messages = {{"Open the Mixed File ?", mrNo}, {"You have chosen to open a large WAV file in Mixer", mrNo}};
     c.Expect = TE2eExpect::Any;  // the lane mixed with the same frames: checked by its peers' runs
     v.push_back(c);
   }
@@ -282,7 +282,7 @@ int E2eRunAll() {
   }
   E2ePeers();
   benchmark::RunSpecifiedBenchmarks();
-  return E2eFailed() ? 1 : 0;
+  return KvBenchExitStatus();
 }
 
 }  // namespace

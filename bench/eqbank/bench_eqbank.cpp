@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "EqRun.h"
@@ -68,6 +69,7 @@ void BenchBank(benchmark::State& bs, Run run, int bands) {
     benchmark::DoNotOptimize(run(g, io, hooks, *st));
     benchmark::ClobberMemory();
   }
+  KvBenchCheckSum(bs, std::to_string(bands) + "-band bank", KvBenchSumOf(out.data(), out.size()));
   bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * static_cast<int64_t>(in.size()));
   // The CPU time of all threads, per run.
   bs.counters["cpu_s"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
@@ -114,6 +116,7 @@ void BM_EQ15PreviewChunk8ch24bit96k(benchmark::State& bs) {
     benchmark::DoNotOptimize(EQ15Run(g, io, hooks, *st));
     benchmark::ClobberMemory();
   }
+  KvBenchCheckSum(bs, "15-band preview chunk", KvBenchSumOf(out.data(), out.size()));
 }
 BENCHMARK(BM_EQ15PreviewChunk8ch24bit96k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,5 +144,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav);
-  return 0;
+  return KvBenchExitStatus();
 }
