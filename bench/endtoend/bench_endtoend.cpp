@@ -169,7 +169,9 @@ std::vector<TE2eCommand> E2eCommands() {
       E2eFreshWork();
     };
     c.Messages = {{"Open the Mixed File ?", mrNo}, {"You have chosen to open a large WAV file in Mixer", mrNo}};
-    c.Expect = TE2eExpect::Any;  // the lane mixed with the same frames: checked by its peers' runs
+    // Its own frames mixed in may give the output back: E2eMixer checks that the mix was
+    // applied, and the result must match the one-core run's.
+    c.Expect = TE2eExpect::Any;
     v.push_back(c);
   }
   {
