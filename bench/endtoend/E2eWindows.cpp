@@ -29,118 +29,106 @@ void E2eSlide(TTrackBar* T, int Num, int Den) {
   T->SetPosition(p);
 }
 
+// Answers Form when it is a T: Answer sets it up and presses its button.
+template <class T, class Fn>
+bool E2eAs(TCustomForm* Form, Fn&& Answer) {
+  auto* d = dynamic_cast<T*>(Form);
+  if (d != nullptr) Answer(*d);
+  return d != nullptr;
+}
+
 }  // namespace
 
 bool E2eApplyEffect(TCustomForm* Form) {
-  auto* d = dynamic_cast<TEffectDialog*>(Form);
-  if (d == nullptr) return false;
-  E2ePress(d->ApplyBtn);
-  return true;
+  return E2eAs<TEffectDialog>(Form, [](TEffectDialog& d) { E2ePress(d.ApplyBtn); });
 }
 
 bool E2eApplyFlanger(TCustomForm* Form) {
-  auto* d = dynamic_cast<TChorus_Real*>(Form);
-  if (d == nullptr) return false;
-  d->BaseDlyTrkBr1->SetPosition(1);
-  d->SwpDlyTrkBr1->SetPosition(2);
-  d->SwpRateTrkBr1->SetPosition(5);
-  d->SwpTypRadGrp1->SetItemIndex(1);
-  d->PreMixVolTrkBr1->SetPosition(70);
-  d->SwpVolTrkBr1->SetPosition(70);
-  d->FdBkVolTrkBr1->SetPosition(50);
-  E2ePress(d->ApplyBtn);
-  return true;
+  return E2eAs<TChorus_Real>(Form, [](TChorus_Real& d) {
+    d.BaseDlyTrkBr1->SetPosition(1);
+    d.SwpDlyTrkBr1->SetPosition(2);
+    d.SwpRateTrkBr1->SetPosition(5);
+    d.SwpTypRadGrp1->SetItemIndex(1);
+    d.PreMixVolTrkBr1->SetPosition(70);
+    d.SwpVolTrkBr1->SetPosition(70);
+    d.FdBkVolTrkBr1->SetPosition(50);
+    E2ePress(d.ApplyBtn);
+  });
 }
 
 bool E2eApplySetVol(TCustomForm* Form) {
-  auto* d = dynamic_cast<TSetVol_Real*>(Form);
-  if (d == nullptr) return false;
-  E2eSlide(d->Gains->GChTkBr[0], 1, 3);
-  E2ePress(d->ApplyBtn);
-  return true;
+  return E2eAs<TSetVol_Real>(Form, [](TSetVol_Real& d) {
+    E2eSlide(d.Gains->GChTkBr[0], 1, 3);
+    E2ePress(d.ApplyBtn);
+  });
 }
 
 bool E2eApplyEq(TCustomForm* Form) {
-  auto* d = dynamic_cast<TEqBandDialog*>(Form);
-  if (d == nullptr) return false;
-  for (std::size_t k = 0; k < d->BandTkBr.size(); ++k) E2eSlide(d->BandTkBr[k], 1 + static_cast<int>(k % 5), 7);
-  E2ePress(d->ApplyBtn);
-  return true;
+  return E2eAs<TEqBandDialog>(Form, [](TEqBandDialog& d) {
+    for (std::size_t k = 0; k < d.BandTkBr.size(); ++k) E2eSlide(d.BandTkBr[k], 1 + static_cast<int>(k % 5), 7);
+    E2ePress(d.ApplyBtn);
+  });
 }
 
 bool E2eApplyHiss(TCustomForm* Form) {
-  auto* d = dynamic_cast<THissFlter*>(Form);
-  if (d == nullptr) return false;
-  KvPump();
-  // The first tenth of the file as the hiss reference (both channels: the lock is on).
-  const int end = 40;
-  d->PaintBoxMouseDown(0, mbLeft, {}, 0, 10);
-  d->PaintBoxMouseMove(0, {}, end / 2, 10);
-  d->PaintBoxMouseUp(0, mbLeft, {}, end, 10);
-  KvClick(d->OKBtn);
-  E2ePress(d->AppBtn1);
-  return true;
+  return E2eAs<THissFlter>(Form, [](THissFlter& d) {
+    KvPump();
+    // The first 40 pixels of the file as the hiss reference (both channels: the lock is on).
+    d.PaintBoxMouseDown(0, mbLeft, {}, 0, 10);
+    d.PaintBoxMouseMove(0, {}, 20, 10);
+    d.PaintBoxMouseUp(0, mbLeft, {}, 40, 10);
+    KvClick(d.OKBtn);
+    E2ePress(d.AppBtn1);
+  });
 }
 
 bool E2eApplyAutoPop(TCustomForm* Form) {
-  auto* d = dynamic_cast<TAutoPopDlg*>(Form);
-  if (d == nullptr) return false;
-  E2ePress(d->OKBtn);
-  return true;
+  return E2eAs<TAutoPopDlg>(Form, [](TAutoPopDlg& d) { E2ePress(d.OKBtn); });
 }
 
 bool E2eApplyFadeIn(TCustomForm* Form) {
-  auto* d = dynamic_cast<TFade1*>(Form);
-  if (d == nullptr) return false;
-  d->ModeRGrp->SetItemIndex(1);
-  E2ePress(d->OkBtn);
-  return true;
+  return E2eAs<TFade1>(Form, [](TFade1& d) {
+    d.ModeRGrp->SetItemIndex(1);
+    E2ePress(d.OkBtn);
+  });
 }
 
 bool E2eConvertToMono(TCustomForm* Form) {
-  auto* d = dynamic_cast<TCnvrtDlg*>(Form);
-  if (d == nullptr) return false;
-  d->ChanRGrp->SetItemIndex(0);
-  E2ePress(d->OKBtn);
-  return true;
+  return E2eAs<TCnvrtDlg>(Form, [](TCnvrtDlg& d) {
+    d.ChanRGrp->SetItemIndex(0);
+    E2ePress(d.OKBtn);
+  });
 }
 
 bool E2eConvertTo48k(TCustomForm* Form) {
-  auto* d = dynamic_cast<TCnvrtDlg*>(Form);
-  if (d == nullptr) return false;
-  d->SRRGrp->SetItemIndex(8);
-  E2ePress(d->OKBtn);
-  return true;
+  return E2eAs<TCnvrtDlg>(Form, [](TCnvrtDlg& d) {
+    d.SRRGrp->SetItemIndex(8);
+    E2ePress(d.OKBtn);
+  });
 }
 
 bool E2eSurround51(TCustomForm* Form) {
-  auto* d = dynamic_cast<TSynthEXTDlg*>(Form);
-  if (d == nullptr) return false;
-  KvClick(d->RmSzOkBtn);
-  d->ChRGrp->SetItemIndex(2);
-  E2ePress(d->OKBtn);
-  return true;
+  return E2eAs<TSynthEXTDlg>(Form, [](TSynthEXTDlg& d) {
+    KvClick(d.RmSzOkBtn);
+    d.ChRGrp->SetItemIndex(2);
+    E2ePress(d.OKBtn);
+  });
 }
 
 bool E2ePasteInsert(TCustomForm* Form) {
-  if (auto* p = dynamic_cast<TPasteDlg1*>(Form)) {
-    p->InsOvrRadGrp1->SetItemIndex(1);
-    E2ePress(p->OKBtn);
-    return true;
-  }
-  if (auto* i = dynamic_cast<TInsDlg1*>(Form)) {
-    i->LenEdit->SetText(IntToStr(E2eFrames() / 3));
-    E2ePress(i->Button1);
-    return true;
-  }
-  return false;
+  return E2eAs<TPasteDlg1>(Form, [](TPasteDlg1& d) {
+           d.InsOvrRadGrp1->SetItemIndex(1);
+           E2ePress(d.OKBtn);
+         }) ||
+         E2eAs<TInsDlg1>(Form, [](TInsDlg1& d) {
+           d.LenEdit->SetText(IntToStr(E2eFrames() / 3));
+           E2ePress(d.Button1);
+         });
 }
 
 bool E2eMixer(TCustomForm* Form, const std::string& Lane) {
-  if (auto* chooser = dynamic_cast<TSpecDlg1*>(Form)) {  // the channels Add to Output takes
-    KvClick(chooser->OKBtn);
-    return true;
-  }
+  // The channels Add to Output takes, as offered.
+  if (E2eAs<TSpecDlg1>(Form, [](TSpecDlg1& d) { KvClick(d.OKBtn); })) return true;
   auto* m = dynamic_cast<TMxrDlg*>(Form);
   if (m == nullptr) return false;
   gE2eDialogs.OpenFiles = {Lane};
@@ -162,8 +150,5 @@ bool E2eMixer(TCustomForm* Form, const std::string& Lane) {
 }
 
 bool E2eCombineOrder(TCustomForm* Form) {
-  auto* d = dynamic_cast<TChanOrderDlg*>(Form);
-  if (d == nullptr) return false;
-  E2ePress(d->OKBtn);
-  return true;
+  return E2eAs<TChanOrderDlg>(Form, [](TChanOrderDlg& d) { E2ePress(d.OKBtn); });
 }
