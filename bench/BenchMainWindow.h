@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "BenchCheck.h"
 #include "DSound.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -54,7 +55,7 @@ inline std::int64_t KvBenchFileBytes(const std::string& Path) {
 // The benchmarks' main: boxes answered by Dialogs (and modal forms by ModalHook, when given),
 // the window's registry and sound module as the program's main sets them, Prepare run before
 // the window exists. Run runs the benchmarks and gives the exit status (by default every
-// selected benchmark, status 0).
+// selected benchmark, status 1 when one failed its output check).
 inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
                                 std::function<void(TCustomForm*)> ModalHook,
                                 const std::function<void()>& Prepare,
@@ -76,10 +77,12 @@ inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
     Application->CreateForm(MainForm);
     benchmark::Initialize(&argc, argv);
     int status = 0;
-    if (Run)
+    if (Run) {
       status = Run();
-    else
+    } else {
       benchmark::RunSpecifiedBenchmarks();
+      status = KvBenchExitStatus();
+    }
     benchmark::Shutdown();
     if (ModalHook) SetModalHook(nullptr);
     SetDialogService(nullptr);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "AnswerAllDialogs.h"
+#include "BenchCheck.h"
 #include "BenchMainWindow.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
@@ -58,6 +59,7 @@ std::int64_t BenchResidentBytes() {
 
 void BM_OpenWaveFile(benchmark::State& state) {
   std::int64_t worstPeak = 0;
+  const std::uint64_t fileSum = KvBenchFileSum(gBenchFile);
   for (auto _ : state) {
     state.PauseTiming();
     const std::int64_t before = BenchResidentBytes();
@@ -67,8 +69,15 @@ void BM_OpenWaveFile(benchmark::State& state) {
     if (MainForm->OpenWrkStream(gBenchFile) != 0) state.SkipWithError("open failed");
     state.PauseTiming();
     worstPeak = std::max(worstPeak, BenchPeakBytes() - before - gBenchBytes);
+    const bool same = MainForm->gfWrkStreamOpen &&
+                      KvBenchSumOf(MainForm->gWrkStream->Memory(),
+                                   static_cast<std::size_t>(MainForm->gWrkStream->Size())) == fileSum;
     MainForm->CloseWrkStream();
     state.ResumeTiming();
+    if (!same) {
+      KvBenchFail(state, "open", "the stream differs from the file");
+      break;
+    }
   }
   state.counters["peak_over_file_MB"] = static_cast<double>(worstPeak) / 1e6;
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
@@ -97,7 +106,7 @@ void BM_SaveWaveFile(benchmark::State& state) {
   }
   MainForm->CloseWrkStream();
   // A whole file of header and data only is saved byte for byte.
-  if (!KvSameFileBytes(saved, gBenchFile)) state.SkipWithError("the saved file differs from the opened one");
+  if (!KvSameFileBytes(saved, gBenchFile)) KvBenchFail(state, "save", "the saved file differs from the opened one");
   DeleteFile(saved);
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }
