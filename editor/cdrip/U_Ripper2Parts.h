@@ -22,6 +22,7 @@ inline TButton* Button(TForm* F, TWinControl* P, const char* Name, const char* C
   auto* b = Place(new TButton(F), Name, P, L, T, W, 25);
   b->SetCaption(Caption);
   if (Hint) b->SetHint(Hint);
+  b->SetHelpContext(52);  // F1 on any control of the dialog opens the ripping topic
   return b;
 }
 
@@ -69,6 +70,7 @@ inline TRadioGroup* Group(TForm* F, TWinControl* P, const char* Name, const char
   auto* g = Place(new TRadioGroup(F), Name, P, L, T, W, H);
   g->SetCaption(Caption);
   for (const char* s : Items) g->Items()->Add(s);
+  g->SetHelpContext(52);
   return g;
 }
 

@@ -58,6 +58,7 @@ TCnvrtDlg::TCnvrtDlg(TComponent* Owner, const TWavFileHdr* xInpHdrPtr, const TUs
   FShowing = true;
   SetName("CnvrtDlg");
   SetCaption("File Format Conversion...");
+  SetHelpContext(5);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
 

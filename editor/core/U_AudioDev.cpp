@@ -56,6 +56,7 @@ TAudioDevDlg::TAudioDevDlg(TComponent* Owner, const TStrings* xDevList, Integer 
     : TForm(Owner) {
   SetName("AudioDevDlg");
   SetCaption("Audio Playback Device Dialog...");
+  SetHelpContext(80);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(480);

@@ -117,6 +117,7 @@ TNewFleDlg1::TNewFleDlg1(TComponent* Owner) : TForm(Owner) {
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
   Button2->SetBounds(244, 358, 75, 25);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->SetHelpContext(10);
 
   ExtChkBx->OnClick = [this](TObject* Sender) { ExtChkBxClick(Sender); };
   LimitChkBox->OnClick = [this](TObject* Sender) { LimitChkBoxClick(Sender); };

@@ -12,6 +12,7 @@ TInsDlg1::TInsDlg1(TComponent* Owner) : TForm(Owner) {
   ValEdit = Edit(this, ValPnl, "ValEdit", "0", 8, 200, 8, 100, "Enter New Sample Value ");
   ValEdit->SetHelpContext(32);
   ValTrkBr = TrackBar(this, ValPnl, "ValTrkBr", 8, 40, 408, -8388608, 8388607, 1000);
+  ValTrkBr->SetHelpContext(33);
   MnSTxt = StaticText(this, ValPnl, "MnSTxt", "Min", 12, 74);
   ZSTxt = StaticText(this, ValPnl, "ZSTxt", "0", 206, 74);
   MxSTxt = StaticText(this, ValPnl, "MxSTxt", "Max", 388, 74);

@@ -18,6 +18,7 @@ C_* MfPlace(C_* C, TWinControl* Parent, const char* Name, int L, int T, int W, i
 
 TMergeFileDlg::TMergeFileDlg(TComponent* Owner) : TForm(Owner) {
   editdlg::Dialog(this, "MergeFileDlg", "Merge Files...", 500, 262);
+  SetHelpContext(63);
   MergeFlePnl1 = editdlg::Panel(this, this, "MergeFlePnl1", 8, 8, 484, 64);
   MergeFlePnl1->SetHint("File to be combined with currently open file");
   MergeFleLbl1 =

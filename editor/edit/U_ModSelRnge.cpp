@@ -30,6 +30,7 @@ TModSelRngeDlg::TModSelRngeDlg(TComponent* Owner, TInpChansArrPtr xInpChansArrPt
   ShowEnable(MultiChanPnl, false);
   OKBtn = Button(this, this, "OKBtn", "OK", 122, 204, mrOk, "Apply the Changes");
   CancelBtn = Button(this, this, "CancelBtn", "Cancel", 222, 204, mrCancel, "Cancel the Operation");
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->SetHelpContext(32);
 
   ValTrkBr->OnChange = [this](TObject* s) { ValTrkBrChange(s); };
   FollowEditWithBar(ModRngEdit, ValTrkBr);

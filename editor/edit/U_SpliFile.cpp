@@ -6,6 +6,7 @@
 
 TSplitFileDlg1::TSplitFileDlg1(TComponent* Owner) : TForm(Owner) {
   editdlg::Dialog(this, "SplitFileDlg1", "Split the file options: ", 470, 250);
+  SetHelpContext(62);
   SplitTypeRadioGrp1 = editdlg::RadioGroup(
       this, this, "SplitTypeRadioGrp1", " Choose Where To Split Original File: ", 8, 8, 454, 66,
       "Choose where to split the current file: (PCM, 44.1 khz,16Bit, Stereo ONLY)");

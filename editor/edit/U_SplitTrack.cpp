@@ -7,6 +7,7 @@
 
 TSplitTrakDlg::TSplitTrakDlg(TComponent* Owner) : TForm(Owner) {
   editdlg::Dialog(this, "SplitTrakDlg", "Split Track Options...", 400, 300);
+  SetHelpContext(74);
   SilTimePnl = editdlg::Panel(this, this, "SilTimePnl", 8, 8, 384, 76);
   SilTimeRGrp = editdlg::RadioGroup(this, SilTimePnl, "SilTimeRGrp", " Time Format: ", 8, 6, 200, 44,
                                     "Time or samples needed to be considered silence");
@@ -32,6 +33,7 @@ TSplitTrakDlg::TSplitTrakDlg(TComponent* Owner) : TForm(Owner) {
   SilThValLbl = editdlg::Label(this, SilThValPnl, "SilThValLbl", "Select Silence Threshold:", 8, 8);
   SilThValEdit =
       editdlg::Edit(this, SilThValPnl, "SilThValEdit", "200", 6, 170, 4, 90, "Enter Threshold Value ");
+  SilThValEdit->SetHelpContext(32);
   SilThValTrkBr = editdlg::TrackBar(this, SilThValPnl, "SilThValTrkBr", 8, 36, 368, 0, 32767, 1000);
   ZSTxt = editdlg::StaticText(this, SilThValPnl, "ZSTxt", "0", 14, 72);
   MnSTxt = editdlg::StaticText(this, SilThValPnl, "MnSTxt", "Min", 40, 72);

@@ -154,6 +154,8 @@ TEqBandDialog::TEqBandDialog(TComponent* Owner, const TEqDialogStyle& Style)
   ApplyBtn->SetBounds(bx, 420, 75, 25);
   CancelBtn->SetBounds(bx, 460, 75, 25);
   SetFrameHelp(43);
+  for (TControl* c : {static_cast<TControl*>(CntrlPnl), static_cast<TControl*>(RstBtn)})
+    c->SetHelpContext(43);
 
   // The link stays off and unguarded until the default preset has set the sliders.
   Gains->fGainLocked = false;

@@ -11,7 +11,6 @@ TExpDlg::TExpDlg(TComponent* Owner) : TForm(Owner) {
   SetPosition(poScreenCenter);
   SetClientWidth(260);
   SetClientHeight(150);
-  SetHelpContext(70);
 
   ExpSTxt1 = new TStaticText(this);
   ExpSTxt1->SetName("ExpSTxt1");

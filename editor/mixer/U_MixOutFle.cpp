@@ -68,6 +68,7 @@ TMixOutDlg::TMixOutDlg(TComponent* Owner) : TForm(Owner) {
                      8, 6, 130, 90);
   EXTBitsGrp =
       MoGroup(this, EXTPnl, "EXTBitsGrp", " Bits per Sample: ", {"16 bits ", "24 bits"}, 1, 8, 104, 130, 70);
+  for (TRadioGroup* g : {PCMSRGrp, PCMBitsGrp, PCMChnGrp, EXTSRGrp, EXTBitsGrp}) g->SetHelpContext(10);
   EXTChnSTxt = new TStaticText(this);
   EXTChnSTxt->SetName("EXTChnSTxt");
   EXTChnSTxt->SetParent(EXTPnl);

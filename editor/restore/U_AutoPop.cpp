@@ -52,6 +52,7 @@ void TAutoPopDlg::BuildForm() {
   CancelBtn = Make<TButton>(this, this, "CancelBtn", "Cancel", 220, 382, 75, 25);
   CancelBtn->SetCancel(true);
   CancelBtn->SetModalResult(mrCancel);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->SetHelpContext(54);
 
   APAmpTrkBr1->OnChange = [this](TObject* s) { APAmpTrkBr1Change(s); };
   APMinTrkBr1->OnChange = [this](TObject* s) { APMinTrkBr1Change(s); };

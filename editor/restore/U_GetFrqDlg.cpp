@@ -11,6 +11,7 @@ using restore_ui::Make;
 void TGetFreqDlg1::BuildForm() {
   SetName("GetFreqDlg1");
   SetCaption("Get Frequency Parms...");
+  SetHelpContext(67);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(353);
@@ -31,6 +32,7 @@ void TGetFreqDlg1::BuildForm() {
   DualChPnl = Make<TPanel>(this, this, "DualChPnl", 8, 180, 337, 65);
   ChnGrpBx = Make<TRadioGroup>(this, DualChPnl, "ChnGrpBx", "Choose Channel:", 8, 8, 321, 49);
   ChnGrpBx->SetColumns(3);
+  ChnGrpBx->SetHelpContext(32);
   ChnGrpBx->Items()->Add("Left");
   ChnGrpBx->Items()->Add("Right");
   ChnGrpBx->Items()->Add("Both");
@@ -100,6 +102,7 @@ void TGetFreqDlg1::FFTSzRadGrp1Click(TObject*) {
 TShowFreqDlg::TShowFreqDlg(TComponent* Owner) : TForm(Owner) {
   SetName("ShowFreqDlg");
   SetCaption("Show Freq Magnitude...");
+  SetHelpContext(67);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(305);

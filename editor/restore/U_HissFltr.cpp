@@ -26,6 +26,7 @@ void HissShow(std::initializer_list<TControl*> Cs, bool On) {
 void THissFlter::BuildForm() {
   SetName("HissFlter");
   SetCaption("Spectral Hiss Filter");
+  SetHelpContext(71);
   SetBorderStyle(bsDialog);
   SetPosition(poDesigned);
   LHissPnl1 = Make<TPanel>(this, this, "LHissPnl1", 4, 20, 100, 100);

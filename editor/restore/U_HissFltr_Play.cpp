@@ -6,6 +6,17 @@
 #include "SysUtils.h"
 #include "U_HissFltr.h"
 
+namespace {
+
+// Two of the shared queue's failures, in this window's own words.
+String HissPlayText(const String& Text) {
+  if (Text == "Could not lock header memory") return "Could not lock header memory for playing";
+  if (Text == "Wav Out Write Error") return "Audio write error";
+  return Text;
+}
+
+}  // namespace
+
 bool THissFlter::OpenSegmentOutput() {
   TWaveOutQueue& q = *FQueue;
   gfWavBuffSize = InpHdr.AvgBytes < 44101 ? 8192 : 16384;
@@ -17,7 +28,7 @@ bool THissFlter::OpenSegmentOutput() {
   };
   q.OnRanDry = [this] { PlayingEnded(); };
   q.OnWriteFailed = [this] { FQueue->CloseAudioOut(); };
-  q.OnError = [](const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); };
+  q.OnError = [](const String& Text) { MessageDlg(HissPlayText(Text), mtError, {mbOK}, 0); };
   WAVEFORMATEX Fmt{};
   Fmt.wFormatTag = WAVE_FORMAT_PCM;
   Fmt.nChannels = static_cast<WORD>(InpHdr.NumChannels);

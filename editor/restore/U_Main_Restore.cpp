@@ -71,6 +71,7 @@ bool AskPopParams(TMainForm* Owner, bool Manual, TPopChoice& Out) {
   if (Manual) {
     Dlg->SetHint("Manual Pop Filter");
     Dlg->SetHelpContext(55);
+    for (int i = 0; i < Dlg->ControlCount(); ++i) Dlg->Controls(i)->SetHelpContext(55);
     Dlg->SetCaption("Manual Pop Filtering...");
     Dlg->NoteLbl1->SetVisible(false);
     Dlg->OKBtn->SetTop(356);

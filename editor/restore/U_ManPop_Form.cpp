@@ -107,6 +107,7 @@ void TManPopDlg::BuildForm() {
                       static_cast<TControl*>(FixChoicePnl), static_cast<TControl*>(ManFixPnl),
                       static_cast<TControl*>(FrcValPnl)})
     restore_ui::Off(c);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->SetHelpContext(42);
 
   OnActivate = [this](TObject* s) { FormActivate(s); };
   ManEditBtn->OnClick = [this](TObject* s) { ManEditBtnClick(s); };

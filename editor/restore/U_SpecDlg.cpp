@@ -36,6 +36,7 @@ void TSpecDlg1::BuildForm() {
   ChnGrpBx = Make<TRadioGroup>(this, DualChPnl, "ChnGrpBx", "Choose Channel:", 8, 8, 321, 49);
   ChnGrpBx->SetHint("Choose a Channel");
   ChnGrpBx->SetColumns(3);
+  ChnGrpBx->SetHelpContext(32);
   ChnGrpBx->Items()->Add("Left");
   ChnGrpBx->Items()->Add("Right");
   ChnGrpBx->Items()->Add("Both");

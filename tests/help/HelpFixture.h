@@ -1,19 +1,14 @@
 // The help of the build under test: its collection installed into a program folder as the
-// install step lays it out, the help context ids the editor's windows carry, and what a page
-// declares about itself.
+// install step lays it out, and what a page declares about itself.
 #pragma once
 #include <QByteArray>
 #include <QString>
 #include <set>
 #include <string>
-#include <vector>
 
 // Copies the build's Kelvara2.qhc and Kelvara2.qch into ProgramDir (created when missing);
 // returns the collection's path.
 std::string KvInstallHelp(const std::string& ProgramDir);
-
-// Every help context id of the main window, its menu items and the dialogs.
-const std::vector<int>& KvAllHelpIds();
 
 // The ids a page answers (its kv-help-ids meta).
 std::set<int> KvDeclaredHelpIds(const QByteArray& Page);

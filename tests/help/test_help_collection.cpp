@@ -1,6 +1,6 @@
-// The built help collection: a topic with text behind every help context id, every page in
-// the contents, every link leading to a page, full-text search; and the page checker that
-// stops the build on a broken page.
+// The built help collection: every page in the contents, every link leading to a page,
+// full-text search; and the page checker that stops the build on a broken page. (That every
+// window's help context id opens a page with text: test_help_f1_windows.cpp.)
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -45,22 +45,6 @@ void CollectContents(QHelpContentModel* Model, const QModelIndex& Parent, QSet<Q
     if (QHelpContentItem* item = Model->contentItemAt(at)) Out.insert(item->url().adjusted(QUrl::RemoveFragment));
     CollectContents(Model, at, Out);
   }
-}
-
-TEST_F(HelpCollection, EveryContextIdHasATopicWithText) {
-  QStringList missing;
-  for (int id : KvAllHelpIds()) {
-    const QUrl topic = vclhelp::TopicOf(id);
-    if (!topic.isValid()) {
-      missing << QString::number(id);
-      continue;
-    }
-    const QByteArray page = Engine->fileData(topic);
-    EXPECT_TRUE(KvDeclaredHelpIds(page).count(id)) << id << " leads to " << topic.toString().toStdString();
-    // More than a title: what the window does, its controls, its messages.
-    EXPECT_GE(KvVisibleText(page).size(), 200) << topic.toString().toStdString();
-  }
-  EXPECT_TRUE(missing.isEmpty()) << "no topic for help context ids " << missing.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(HelpCollection, EveryPageIsInTheContentsAndEveryLinkLeadsToAPage) {

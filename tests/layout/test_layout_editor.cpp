@@ -3,23 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "MainFormFixture.h"
+#include "EditorLaunch.h"
 #include "Sliders.h"
 
 namespace {
-
-struct TLaunch {
-  const char* Name;
-  bool Multichannel;
-  void (*Launch)(TMainForm*);
-  bool Cursor = false;  // a cursor at frame 40 and no selection (else the whole file selected)
-};
-
-// A table row: the shot's name, the file it opens and the launcher it runs.
-#define KV_LAUNCH(Name, Multi, Launcher) \
-  { Name, Multi, [](TMainForm* F) { F->Launcher(nullptr); } }
-#define KV_LAUNCH_AT_CURSOR(Name, Multi, Launcher) \
-  { Name, Multi, [](TMainForm* F) { F->Launcher(nullptr); }, true }
 
 // Every slider and scroll bar of the window at one end of its range, so that the value texts
 // they drive show their longest forms.
@@ -70,23 +57,11 @@ const TLaunch kLaunches[] = {
     KV_LAUNCH("about", false, About1Click),
 };
 
-class LayoutTest : public MainFormTest, public ::testing::WithParamInterface<TLaunch> {};
+class LayoutTest : public EditorLaunchTest, public ::testing::WithParamInterface<TLaunch> {};
 
 TEST_P(LayoutTest, TextsFitAndNothingOverlaps) {
   const TLaunch& l = GetParam();
-  CreateForm();
-  Form->gfExtSndDev = 1;  // previews of a multichannel file play two chosen channels
-  OpenWav("f.wav", l.Multichannel ? WithRamp(kvtest::WavSpec::Extensible(8, 16), 20000)
-                                  : WithRamp(kvtest::WavSpec::Pcm(2, 16), 20000));
-  if (l.Cursor) {
-    Form->gfCursorPos = 40;
-    Form->gfFrom = Form->gfOrigHdr.HdrSize + 39 * Form->gfOrigHdr.BlockAlign;
-    Form->gfTo = Form->gfFrom;
-    Form->gfSelectedLength = 0;
-    Form->gfSmplSelected = false;
-  } else {
-    Form->SelectAll1Click(nullptr);
-  }
+  PrepareLaunch(l);
   Driver->expectModal<TCustomForm>([&](ModalHandle& h) {
     const std::string name = std::string("layout-") + l.Name;
     KvSaveShot(h.form(), name);
@@ -102,10 +77,7 @@ TEST_P(LayoutTest, TextsFitAndNothingOverlaps) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, LayoutTest, ::testing::ValuesIn(kLaunches),
                          [](const ::testing::TestParamInfo<TLaunch>& i) {
-                           std::string n = i.param.Name;
-                           for (char& c : n)
-                             if (c == '-') c = '_';
-                           return n;
+                           return KvLaunchTestName(i.param);
                          });
 
 }  // namespace

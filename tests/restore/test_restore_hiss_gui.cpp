@@ -1,6 +1,7 @@
 // The hiss filter through the main window: marking with the mouse (lock, Shift, Ctrl), the
 // print stage, applying, Cancel in either stage, segment playback captured by the null
-// device, and a failed rebuild at another FFT size.
+// device and its write failure in the window's own words, and a failed rebuild at another FFT
+// size.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -220,4 +221,30 @@ TEST_F(HissGuiTest, EscDuringApplyLeavesTheFile) {
   Form->HissFltr1Click(nullptr);
   EXPECT_FALSE(Form->gfModified);
   EXPECT_EQ(0, std::memcmp(Before.data(), Form->gWrkStream->Memory(), Before.size()));
+}
+
+TEST_F(HissGuiTest, ASegmentWhoseDeviceGoesAwaySaysAudioWriteError) {
+  CreateForm();
+  OpenWav("p.wav", Hissy(44100));
+  Driver->expectModal<THissFlter>([&](ModalHandle& h) {
+    auto* d = h.form<THissFlter>();
+    h.pump();
+    Mark(d, 0, 0, 1, d->LHissPntBx1->Width() - 2);  // longer than the four buffers
+    bool Handled = false;
+    d->LHissPntBx1ContextPopup(d->LHissPntBx1, TPoint{5, 5}, Handled);
+    d->PlaySeg1->Click();
+    ASSERT_TRUE(d->Playing);
+    // The device goes away under the playing segment: its buffers come back and cannot be
+    // written to it again.
+    const auto Dev = static_cast<HWAVEOUT>(d->ghWavDevHndl);
+    waveOutReset(Dev);
+    EXPECT_EQ(waveOutClose(Dev), MMSYSERR_NOERROR);
+    h.driver().expectMessage("Audio write error");
+    h.pump();
+    EXPECT_FALSE(d->gfWavOutDeviceOpen);
+    h.click(d->CancelBtn);
+  });
+  Form->HissFltr1Click(nullptr);
+  ASSERT_EQ(Driver->Messages.size(), 1u);
+  EXPECT_EQ(Driver->Messages[0].Text, "Audio write error");
 }
