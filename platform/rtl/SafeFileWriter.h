@@ -74,4 +74,5 @@ class SafeFileWriter {
   bool FHadTarget = false;
   unsigned FUid = 0, FGid = 0;
   bool FSizeMismatch = false;
+  bool FDirect = true;  // the file system takes direct writes (until one is refused)
 };
