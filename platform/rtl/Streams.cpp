@@ -75,9 +75,9 @@ class TStBlockStore {
   ~TStBlockStore() {
     for (const TBlock& b : FKept) ::munmap(b.Base, b.Length);
   }
-  // A block of at least Length bytes (a kept one when one fits without wasting half of it),
-  // nullptr when the system has none. Got is the block's real length.
-  Byte* Take(std::size_t Length, std::size_t& Got) {
+  // A block of at least Length bytes (a kept one when one fits without wasting half of it,
+  // else a new one when Fresh), nullptr when there is none. Got is the block's real length.
+  Byte* Take(std::size_t Length, std::size_t& Got, bool Fresh = true) {
     {
       std::lock_guard<std::mutex> lock(FLock);
       auto best = FKept.end();
@@ -92,6 +92,7 @@ class TStBlockStore {
         return base;
       }
     }
+    if (!Fresh) return nullptr;
     void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
@@ -211,7 +212,12 @@ void TMemoryStream::SetCapacity(Int64 NewCapacity) {
     }
     Byte* p = nullptr;
     std::size_t got = length;
-    if (FMapLen != 0) {
+    if (FMapLen != 0 && length > FMapLen && (p = StBlocks().Take(length, got, false)) != nullptr) {
+      // A kept block's pages are there already; the new ones of a longer mapping are not.
+      if (keep != 0) std::memcpy(p, FMemory, keep);
+      StBlocks().Give(FMemory, FMapLen);
+    } else if (FMapLen != 0) {
+      got = length;
       void* q = ::mremap(FMemory, FMapLen, length, MREMAP_MAYMOVE);
       if (q == MAP_FAILED) throw EOutOfMemory("Out of memory");
       p = static_cast<Byte*>(q);
