@@ -4,13 +4,17 @@
 // ratio.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,9 +102,10 @@ inline int KvSpawnPeer(std::vector<std::string> Argv, bool Quiet = true) {
 }
 
 // Times SoX reading Wav (no dither, no output file) through the effect chain Effect, once an
-// iteration; skipped when there is no input, or SoX is missing or fails (its messages shown).
+// iteration; skipped when there is no input, or SoX is missing or fails (its messages shown
+// unless Quiet: an effect that prints its figures).
 inline void KvBenchSoxPeer(benchmark::State& State, const std::string& Wav,
-                           const std::vector<std::string>& Effect) {
+                           const std::vector<std::string>& Effect, bool Quiet = false) {
   if (Wav.empty()) {
     State.SkipWithError("no peer input file");
     return;
@@ -108,10 +113,87 @@ inline void KvBenchSoxPeer(benchmark::State& State, const std::string& Wav,
   std::vector<std::string> args = {"sox", "-V1", "-D", Wav, "-n"};
   args.insert(args.end(), Effect.begin(), Effect.end());
   for (auto _ : State)
-    if (KvSpawnPeer(args, false) != 0) {
+    if (KvSpawnPeer(args, Quiet) != 0) {
       State.SkipWithError("sox is not installed or failed");
       break;
     }
+}
+
+// Syncs the file system that holds Path (as `sync -f` does); false on failure.
+inline bool KvSyncFileSystemOf(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The system's own copy of From to To, then the copy's file system synced.
+inline bool KvPeerCpSync(const std::string& From, const std::string& To) {
+  return KvSpawnPeer({"cp", From, To}, false) == 0 && KvSyncFileSystemOf(To);
+}
+
+// SoX from In to the file Out through the effect chain Effect (no dither), then Out's file
+// system synced: a whole command that writes its result, as the peer of one.
+inline bool KvPeerSoxToFileSync(const std::string& In, const std::string& Out,
+                                const std::vector<std::string>& Effect) {
+  std::vector<std::string> args = {"sox", "-V1", "-D", In, Out};
+  args.insert(args.end(), Effect.begin(), Effect.end());
+  return KvSpawnPeer(args, false) == 0 && KvSyncFileSystemOf(Out);
+}
+
+// malloc + read of the whole file Path of Bytes bytes, the memory freed again: what opening
+// the file cannot beat. False on a short read.
+inline bool KvPeerMallocRead(const std::string& Path, std::int64_t Bytes) {
+  void* p = std::malloc(static_cast<std::size_t>(Bytes));
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::int64_t done = 0;
+  while (p != nullptr && fd >= 0 && done < Bytes) {
+    const ssize_t n = ::read(fd, static_cast<char*>(p) + done, static_cast<std::size_t>(Bytes - done));
+    if (n <= 0) break;
+    done += n;
+  }
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(p);
+  std::free(p);
+  return done == Bytes;
+}
+
+// True when the files A and B hold the same bytes.
+inline bool KvSameFileBytes(const std::string& A, const std::string& B) {
+  std::ifstream a(A, std::ios::binary), b(B, std::ios::binary);
+  if (!a || !b) return false;
+  std::vector<char> x(1 << 20), y(1 << 20);
+  while (a && b) {
+    a.read(x.data(), static_cast<std::streamsize>(x.size()));
+    b.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (a.gcount() != b.gcount() || std::memcmp(x.data(), y.data(), static_cast<std::size_t>(a.gcount())) != 0)
+      return false;
+  }
+  return !a && !b;
+}
+
+// SoX's chain like an equalizer bank of Bands bands (15, 7, or 5 for the 3-band dialog): one
+// peaking `equalizer` per band at the band's geometric centre, as wide in octaves as the band,
+// a gain in dB like the bank's band gains.
+inline std::vector<std::string> KvSoxEqualizers(int Bands) {
+  static const std::vector<double> e15 = {20,   45,   73,   120,  190,  303,  488,   800,
+                                          1250, 1900, 2900, 4350, 6500, 9900, 15000, 21000};
+  static const std::vector<double> e7 = {20, 95, 257, 687, 1650, 3800, 8650, 21000};
+  static const std::vector<double> e5 = {20, 160, 625, 2500, 8000, 21000};
+  const std::vector<double>& e = Bands == 15 ? e15 : Bands == 7 ? e7 : e5;
+  std::vector<std::string> a;
+  char buf[64];
+  for (int k = 0; k < Bands; ++k) {
+    a.push_back("equalizer");
+    std::snprintf(buf, sizeof buf, "%.1f", std::sqrt(e[k] * e[k + 1]));
+    a.push_back(buf);
+    std::snprintf(buf, sizeof buf, "%.3fo", std::log2(e[k + 1] / e[k]));
+    a.push_back(buf);
+    std::snprintf(buf, sizeof buf, "%.2f", 20 * std::log10(0.5 + 0.05 * k));
+    a.push_back(buf);
+  }
+  return a;
 }
 
 // A job's benchmark and its peer's, printed side by side after the run.

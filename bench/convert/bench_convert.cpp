@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "CnvrtEngine.h"
@@ -64,6 +65,7 @@ void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate
   h.BlockAlign = 4;
   h.SampleRate = 44100;
   h.DataSize = kFrames * 4;
+  std::uint64_t sum = 0;
   for (auto _ : bs) {
     // The output stream as the worker makes and fills it.
     TMemoryStream out;
@@ -73,7 +75,13 @@ void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate
     if (ConvertRun(s, in.data(), in.size(), sink, hs, w, {}, threads) != TCnvrtResult::Ok)
       bs.SkipWithError("conversion failed");
     benchmark::DoNotOptimize(out.Memory());
+    bs.PauseTiming();
+    sum = KvBenchSumOf(out.Memory(), static_cast<std::size_t>(out.Size()));
+    bs.ResumeTiming();
   }
+  KvBenchCheckSum(bs, "convert to " + std::to_string(ch) + " channels, " + std::to_string(bits) + " bits, " +
+                          std::to_string(rate) + " Hz, format " + std::to_string(tag),
+                  sum);
 }
 void BM_ConvertTo48kExtensible(benchmark::State& bs) {
   BenchConvert(bs, kWaveFormatExtensible, 2, 16, 48000);
@@ -216,5 +224,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav);
-  return 0;
+  return KvBenchExitStatus();
 }

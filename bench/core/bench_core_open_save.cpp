@@ -8,18 +8,15 @@
 // Copies go to a folder of the test environment (TMPDIR); open's peak memory above the
 // file's size is reported as the counter peak_over_file_MB.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "AnswerAllDialogs.h"
+#include "BenchCheck.h"
 #include "BenchMainWindow.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
@@ -60,31 +57,9 @@ std::int64_t BenchResidentBytes() {
   return 0;
 }
 
-// The system's own copy, then the copy's file system synced (as `sync -f` does).
-bool BenchCpSync(const std::string& From, const std::string& To) {
-  if (KvSpawnPeer({"cp", From, To}, false) != 0) return false;
-  const int fd = ::open(To.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::syncfs(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool BenchSameBytes(const std::string& A, const std::string& B) {
-  std::ifstream a(A, std::ios::binary), b(B, std::ios::binary);
-  std::vector<char> x(1 << 20), y(1 << 20);
-  while (a && b) {
-    a.read(x.data(), static_cast<std::streamsize>(x.size()));
-    b.read(y.data(), static_cast<std::streamsize>(y.size()));
-    if (a.gcount() != b.gcount() ||
-        std::memcmp(x.data(), y.data(), static_cast<std::size_t>(a.gcount())) != 0)
-      return false;
-  }
-  return !a && !b;
-}
-
 void BM_OpenWaveFile(benchmark::State& state) {
   std::int64_t worstPeak = 0;
+  const std::uint64_t fileSum = KvBenchFileSum(gBenchFile);
   for (auto _ : state) {
     state.PauseTiming();
     const std::int64_t before = BenchResidentBytes();
@@ -94,8 +69,15 @@ void BM_OpenWaveFile(benchmark::State& state) {
     if (MainForm->OpenWrkStream(gBenchFile) != 0) state.SkipWithError("open failed");
     state.PauseTiming();
     worstPeak = std::max(worstPeak, BenchPeakBytes() - before - gBenchBytes);
+    const bool same = MainForm->gfWrkStreamOpen &&
+                      KvBenchSumOf(MainForm->gWrkStream->Memory(),
+                                   static_cast<std::size_t>(MainForm->gWrkStream->Size())) == fileSum;
     MainForm->CloseWrkStream();
     state.ResumeTiming();
+    if (!same) {
+      KvBenchFail(state, "open", "the stream differs from the file");
+      break;
+    }
   }
   state.counters["peak_over_file_MB"] = static_cast<double>(worstPeak) / 1e6;
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
@@ -103,23 +85,8 @@ void BM_OpenWaveFile(benchmark::State& state) {
 BENCHMARK(BM_OpenWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeerMallocRead(benchmark::State& state) {
-  for (auto _ : state) {
-    void* p = std::malloc(static_cast<std::size_t>(gBenchBytes));
-    const int fd = ::open(gBenchFile.c_str(), O_RDONLY | O_CLOEXEC);
-    std::int64_t done = 0;
-    while (fd >= 0 && done < gBenchBytes) {
-      const ssize_t n =
-          ::read(fd, static_cast<char*>(p) + done, static_cast<std::size_t>(gBenchBytes - done));
-      if (n <= 0) break;
-      done += n;
-    }
-    if (fd >= 0) ::close(fd);
-    if (done != gBenchBytes) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(p);
-    state.PauseTiming();
-    std::free(p);
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    if (!KvPeerMallocRead(gBenchFile, gBenchBytes)) state.SkipWithError("read failed");
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }
 BENCHMARK(BM_PeerMallocRead)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -139,7 +106,7 @@ void BM_SaveWaveFile(benchmark::State& state) {
   }
   MainForm->CloseWrkStream();
   // A whole file of header and data only is saved byte for byte.
-  if (!BenchSameBytes(saved, gBenchFile)) std::printf("note: the saved file differs from the opened one\n");
+  if (!KvSameFileBytes(saved, gBenchFile)) KvBenchFail(state, "save", "the saved file differs from the opened one");
   DeleteFile(saved);
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }
@@ -148,7 +115,7 @@ BENCHMARK(BM_SaveWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PeerCpSync(benchmark::State& state) {
   const std::string copy = gBenchDir + "/copied.wav";
   for (auto _ : state)
-    if (!BenchCpSync(gBenchFile, copy)) state.SkipWithError("cp failed");
+    if (!KvPeerCpSync(gBenchFile, copy)) state.SkipWithError("cp failed");
   DeleteFile(copy);
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AnswerAllDialogs.h"
+#include "BenchCheck.h"
 #include "BenchMainWindow.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
@@ -55,6 +56,17 @@ void EdSelect(std::uint32_t First, std::uint32_t Count) {
 
 std::uint32_t EdFrames() { return MainForm->gfOrigHdr.DataSize / MainForm->gfOrigHdr.BlockAlign; }
 
+// The edited stream must differ from the file and match the same command's first run.
+void EdCheck(benchmark::State& state, const char* Job) {
+  static const std::uint64_t file = KvBenchFileSum(gEdFile);
+  const std::uint64_t sum =
+      KvBenchSumOf(MainForm->gWrkStream->Memory(), static_cast<std::size_t>(MainForm->gWrkStream->Size()));
+  if (sum == file)
+    KvBenchFail(state, Job, "the stream equals the file");
+  else
+    KvBenchCheckSum(state, Job, sum);
+}
+
 // Cut a third of the file from its middle.
 void BM_Cut(benchmark::State& state) {
   for (auto _ : state) {
@@ -64,6 +76,7 @@ void BM_Cut(benchmark::State& state) {
     state.ResumeTiming();
     if (!MainForm->EditWaveData(1)) state.SkipWithError("cut failed");
   }
+  EdCheck(state, "cut");
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
 BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -76,6 +89,7 @@ void BM_Delete(benchmark::State& state) {
     state.ResumeTiming();
     if (!MainForm->EditWaveData(4)) state.SkipWithError("delete failed");
   }
+  EdCheck(state, "delete");
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
 BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -94,6 +108,7 @@ void EdPaste(benchmark::State& state, int Method) {
     state.ResumeTiming();
     if (!MainForm->EditWaveData(3)) state.SkipWithError("paste failed");
   }
+  EdCheck(state, Method == 1 ? "paste, insert" : "paste, overwrite");
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
 void BM_PasteBlock(benchmark::State& state) { EdPaste(state, 1); }
@@ -110,6 +125,7 @@ void BM_InsertLong(benchmark::State& state) {
     state.ResumeTiming();
     MainForm->InsertSampleData1Click(nullptr);
   }
+  EdCheck(state, "insert");
   state.SetBytesProcessed(state.iterations() * gEdBytes * 2);
 }
 BENCHMARK(BM_InsertLong)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "FileOpsChannels.h"
@@ -150,7 +151,11 @@ fileops::TSeparateJob SixJob(bool FileMode) {
 
 void BM_Separate(benchmark::State& st) {
   const fileops::TSeparateJob j = SixJob(st.range(0) != 0);
-  for (auto _ : st) fileops::WriteSeparated(j);
+  bool ok = true;
+  for (auto _ : st) ok = fileops::WriteSeparated(j).Ok && ok;
+  std::uint64_t sum = ok ? 0 : 1;
+  for (const std::string& n : j.Names) sum = sum * 31 + KvBenchFileSum(n);
+  KvBenchCheckSum(st, "separate", sum);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
                        static_cast<std::int64_t>(Input().sixBytes.size()));
 }
@@ -172,7 +177,9 @@ void BM_Combine(benchmark::State& st) {
       fileops::CombinedHeader(first.data(), h.DataStart, h.FmtPos, h.FactPos, 6, 3, 44100, 0x3F, j.Frames);
   j.OutPath = Input().dir + "/combined.wav";
   j.FileMode = st.range(0) != 0;
-  for (auto _ : st) fileops::WriteCombined(j);
+  bool ok = true;
+  for (auto _ : st) ok = fileops::WriteCombined(j).Ok && ok;
+  KvBenchCheckSum(st, "combine", ok ? KvBenchFileSum(j.OutPath) : 0);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
                        static_cast<std::int64_t>(Input().sixBytes.size()));
 }
@@ -212,4 +219,4 @@ BENCHMARK(BM_Separate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_Combine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SilenceScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerSoxStats)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN();

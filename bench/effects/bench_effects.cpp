@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "ChorusSteps.h"
@@ -56,13 +57,15 @@ void InSteps(const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out, 
 }
 
 template <class Fn>
-void BenchApply(benchmark::State& bs, const TEffectLayout& L, const std::vector<std::uint8_t>& In, Fn&& F) {
+void BenchApply(benchmark::State& bs, const std::string& Job, const TEffectLayout& L,
+                const std::vector<std::uint8_t>& In, Fn&& F) {
   std::vector<std::uint8_t> out(In.size());
   const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
   for (auto _ : bs) {
     F(In.data(), out.data(), frames);
     benchmark::DoNotOptimize(out.data());
   }
+  KvBenchCheckSum(bs, Job, KvBenchSumOf(out.data(), out.size()));
   bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * static_cast<int64_t>(In.size()));
 }
 
@@ -71,7 +74,7 @@ bool g_red[kEffectChannels];
 
 void BM_EchoApply(benchmark::State& bs) {
   const TEffectLayout l = Stereo16();
-  BenchApply(bs, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
+  BenchApply(bs, "echo", l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
     TEchoState s;
     EchoRestart(s, 44100, 80);
     TEffectClips c{g_clips, g_red};
@@ -83,10 +86,10 @@ void BM_EchoApply(benchmark::State& bs) {
 
 // The whole run as the Apply worker makes it (the steps of 4,000 frames, one core, are the
 // frame-by-frame run); argument: the cores, 0 all of them.
-void ChorusApplyCores(benchmark::State& bs, const TChorusParams& Pm) {
+void ChorusApplyCores(benchmark::State& bs, const std::string& Job, const TChorusParams& Pm) {
   const TEffectLayout l = Stereo16();
   const int threads = bs.range(0) == 0 ? EqDefaultThreads() : static_cast<int>(bs.range(0));
-  BenchApply(bs, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
+  BenchApply(bs, Job, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
     TChorusState s;
     ChorusRestart(s, 44100);
     TEffectClips c{g_clips, g_red};
@@ -97,8 +100,8 @@ void ChorusApplyCores(benchmark::State& bs, const TChorusParams& Pm) {
 // The dialog's defaults; then a flanger: 1 ms base, 2 ms sweep at 0.5 Hz, sine, feedback.
 const TChorusParams kChorus = ChorusParamsFrom(44100, 60, 10, 5, true, 65, 40, 0, false, false);
 const TChorusParams kFlanger = ChorusParamsFrom(44100, 1, 2, 5, false, 70, 70, 50, false, false);
-void BM_ChorusApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, kChorus); }
-void BM_FlangerApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, kFlanger); }
+void BM_ChorusApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, "chorus", kChorus); }
+void BM_FlangerApplyCores(benchmark::State& bs) { ChorusApplyCores(bs, "flanger", kFlanger); }
 
 void BM_ReverbApply(benchmark::State& bs) {
   const TEffectLayout l = Stereo16();
@@ -110,7 +113,7 @@ void BM_ReverbApply(benchmark::State& bs) {
     lv.CombVol[k] = EffectLevel(v[k]);
   }
   lv.PreVol = lv.FnlVol = EffectLevel(70);
-  BenchApply(bs, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
+  BenchApply(bs, "reverb", l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
     TReverbState s;
     ReverbRestart(s, 44100, d[0]);
     TEffectClips c{g_clips, g_red};
@@ -122,7 +125,7 @@ void BM_ReverbApply(benchmark::State& bs) {
 void BM_SetVolApply(benchmark::State& bs) {
   const TEffectLayout l = Stereo16();
   const Integer g[kEffectChannels] = {150, 150};
-  BenchApply(bs, l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
+  BenchApply(bs, "set volume", l, Input(), [&](const std::uint8_t* in, std::uint8_t* out, Int64 frames) {
     TEffectClips c{g_clips, g_red};
     InSteps(l, in, out, frames,
             [&](const std::uint8_t* i, std::uint8_t* o, Int64 n) { SetVolRun(g, l, i, o, n, c); });
@@ -227,5 +230,5 @@ int main(int argc, char** argv) {
                   {"flanger (defaults), one core", "BM_FlangerApplyCores/1", "BM_SoxEffect/2"}});
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav);
-  return 0;
+  return KvBenchExitStatus();
 }

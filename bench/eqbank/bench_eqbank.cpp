@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "EqRun.h"
@@ -68,6 +69,7 @@ void BenchBank(benchmark::State& bs, Run run, int bands) {
     benchmark::DoNotOptimize(run(g, io, hooks, *st));
     benchmark::ClobberMemory();
   }
+  KvBenchCheckSum(bs, std::to_string(bands) + "-band bank", KvBenchSumOf(out.data(), out.size()));
   bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * static_cast<int64_t>(in.size()));
   // The CPU time of all threads, per run.
   bs.counters["cpu_s"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
@@ -114,6 +116,7 @@ void BM_EQ15PreviewChunk8ch24bit96k(benchmark::State& bs) {
     benchmark::DoNotOptimize(EQ15Run(g, io, hooks, *st));
     benchmark::ClobberMemory();
   }
+  KvBenchCheckSum(bs, "15-band preview chunk", KvBenchSumOf(out.data(), out.size()));
 }
 BENCHMARK(BM_EQ15PreviewChunk8ch24bit96k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -125,31 +128,9 @@ BENCHMARK(BM_EQ3Apply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 // The peer's input: the same frames behind a 44-byte header, in a folder of its own.
 std::string g_wav;
 
-// One peaking `equalizer` per band of the bank: at the band's geometric centre, as wide
-// in octaves as the band, a gain in dB like the bank's band gains.
-std::vector<std::string> SoxEqualizers(int bands) {
-  static const std::vector<double> e15 = {20,   45,   73,   120,  190,  303,  488,   800,
-                                          1250, 1900, 2900, 4350, 6500, 9900, 15000, 21000};
-  static const std::vector<double> e7 = {20, 95, 257, 687, 1650, 3800, 8650, 21000};
-  static const std::vector<double> e5 = {20, 160, 625, 2500, 8000, 21000};
-  const std::vector<double>& e = bands == 15 ? e15 : bands == 7 ? e7 : e5;
-  std::vector<std::string> a;
-  char buf[64];
-  for (int k = 0; k < bands; ++k) {
-    a.push_back("equalizer");
-    std::snprintf(buf, sizeof buf, "%.1f", std::sqrt(e[k] * e[k + 1]));
-    a.push_back(buf);
-    std::snprintf(buf, sizeof buf, "%.3fo", std::log2(e[k + 1] / e[k]));
-    a.push_back(buf);
-    std::snprintf(buf, sizeof buf, "%.2f", 20 * std::log10(0.5 + 0.05 * k));
-    a.push_back(buf);
-  }
-  return a;
-}
-
 // Argument: bands.
 void BM_SoxEqualizer(benchmark::State& bs) {
-  KvBenchSoxPeer(bs, g_wav, SoxEqualizers(static_cast<int>(bs.range(0))));
+  KvBenchSoxPeer(bs, g_wav, KvSoxEqualizers(static_cast<int>(bs.range(0))));
 }
 BENCHMARK(BM_SoxEqualizer)->Arg(15)->Arg(7)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -163,5 +144,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav);
-  return 0;
+  return KvBenchExitStatus();
 }

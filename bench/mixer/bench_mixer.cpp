@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchSmoke.h"
 #include "MxrHeader.h"
 #include "MxrPasses.h"
@@ -97,6 +99,20 @@ std::unique_ptr<TStream> BmStream(bool file, const std::string& path,
   return s;
 }
 
+// The checksum of a stream's bytes, read from its start.
+std::uint64_t BmSum(TStream& s) {
+  TKvBenchSum sum;
+  std::vector<std::uint8_t> buf(1 << 20);
+  s.SetPosition(0);
+  for (Int64 left = s.Size(); left > 0;) {
+    const Int64 k = std::min<Int64>(left, static_cast<Int64>(buf.size()));
+    s.ReadBuffer(buf.data(), k);
+    sum.Add(buf.data(), static_cast<std::size_t>(k));
+    left -= k;
+  }
+  return sum.Value();
+}
+
 void BmApplyMix(benchmark::State& state, bool file, int threads) {
   const BmFiles& in = BmInputs();
   const TMxrFormat fmt = MxrStereo16();
@@ -127,6 +143,7 @@ void BmApplyMix(benchmark::State& state, bool file, int threads) {
     MxrBalancePass(*inter, fmt, in.frames, peak, *out, {}, threads);
     benchmark::DoNotOptimize(peak);
   }
+  KvBenchCheckSum(state, file ? "Apply Mix, file mode" : "Apply Mix, memory mode", BmSum(*out));
 }
 
 // Argument: the cores (0: all of them, 1: the block-by-block run).
@@ -153,6 +170,7 @@ void BM_FadeWholeLane(benchmark::State& state) {
     MxrFadeInStream(*lane, fmt, in.frames, static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(lane->Position());
   }
+  KvBenchCheckSum(state, "whole-lane fade", BmSum(*lane));
 }
 
 void BM_Peer_SoxVol(benchmark::State& state) {
@@ -204,4 +222,4 @@ BENCHMARK(BM_FadeWholeLane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_Peer_SoxVol)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildImage_OneHour_FileMode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Route3Refill_8ch24bit96k)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN();

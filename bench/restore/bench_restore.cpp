@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "HissGate.h"
@@ -83,6 +84,7 @@ void BM_AutoPopScan(benchmark::State& bs) {
     scan.OnProgress = [](std::int32_t) { return false; };
     benchmark::DoNotOptimize(scan.Run());
   }
+  KvBenchCheckSum(bs, "pop scan", KvBenchSumOf(data.data(), data.size()) ^ static_cast<std::uint64_t>(pops));
   bs.counters["pops"] = pops / static_cast<double>(bs.iterations());
 }
 BENCHMARK(BM_AutoPopScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -101,6 +103,7 @@ void BM_HissApply2048(benchmark::State& bs) {
   a.Threads = static_cast<int>(bs.range(0));
   const THissFrames f{in.data(), static_cast<std::int64_t>(in.size()), kHdr, 4, true};
   for (auto _ : bs) benchmark::DoNotOptimize(a.Run(f, out.data()));
+  KvBenchCheckSum(bs, "hiss filter", KvBenchSumOf(out.data(), out.size()));
 }
 BENCHMARK(BM_HissApply2048)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -176,5 +179,5 @@ int main(int argc, char** argv) {
                   {"auto pop scan, all cores / one core", "BM_AutoPopScan/0", "BM_AutoPopScan/1"}});
   benchmark::Shutdown();
   KvRemovePeerFiles(g_wav, {g_prof});
-  return 0;
+  return KvBenchExitStatus();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchSmoke.h"
 #include "StereoBank.h"
 #include "StereoExpand.h"
@@ -43,6 +44,7 @@ void BM_Stereolize(benchmark::State& state) {
                     out.data(), static_cast<Int64>(out.size()), 0};
     benchmark::DoNotOptimize(StereolizeRun(f, io, hooks, st));
   }
+  KvBenchCheckSum(state, "stereolize", KvBenchSumOf(out.data(), out.size()));
   state.SetItemsProcessed(state.iterations() * kStFrames);
 }
 BENCHMARK(BM_Stereolize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -71,4 +73,4 @@ BENCHMARK(BM_ExpansionApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 
 TEqTaskPool::~TEqTaskPool() {
@@ -69,6 +70,8 @@ void TEqTaskPool::RunOnEach(const std::function<void(int)>& fn) {
 }
 
 int EqDefaultThreads() {
+  // Benchmarks time a command on one core beside all of them through this variable.
+  if (const char* v = std::getenv("KV_BENCH_THREADS"); v != nullptr && std::atoi(v) > 0) return std::atoi(v);
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(std::min(n, 16u));
 }

@@ -22,10 +22,9 @@ kv_build_and_install() {
   fi
 
   if [ ! -f "$build/build.ninja" ] || [ ! -f "$configured_stamp" ] ||
-     [ "${BASH_SOURCE[0]}" -nt "$configured_stamp" ]; then
-    # -O2: GCC 12 raises false warnings at -O3 in the inlined string helpers.
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON -DBUILD_TESTING=OFF \
+     [ "${BASH_SOURCE[0]}" -nt "$configured_stamp" ] || [ "$root/scripts/lib/release-flags.sh" -nt "$configured_stamp" ]; then
+    . "$root/scripts/lib/release-flags.sh"
+    cmake -S "$root" -B "$build" -G Ninja "${KV_RELEASE_CMAKE_FLAGS[@]}" -DBUILD_TESTING=OFF \
       -DKV_BENCH=OFF >/dev/null
     touch "$configured_stamp"
   fi
