@@ -1,5 +1,7 @@
 #include "EditCommand.h"
 
+#include <cstring>
+
 #include "SysUtils.h"
 
 bool EditIsPlaying(TMainForm& F) {
@@ -69,12 +71,33 @@ std::unique_ptr<TMemoryStream> EditNewStream(std::uint64_t Size) {
 }
 
 void EditReplaceWorkStream(TMainForm& F, std::unique_ptr<TMemoryStream> Built) {
-  const auto m = static_cast<std::uint64_t>(Built->Size());
-  ApplySizePatch(static_cast<Byte*>(Built->Memory()), static_cast<std::size_t>(m), m, F.gfOrigHdr.HdrSize);
   delete F.gWrkStream;
   F.gWrkStream = Built.release();
+  EditWorkStreamChanged(F);
+}
+
+void EditWorkStreamChanged(TMainForm& F) {
+  const auto m = static_cast<std::uint64_t>(F.gWrkStream->Size());
+  ApplySizePatch(static_cast<Byte*>(F.gWrkStream->Memory()), static_cast<std::size_t>(m), m,
+                 F.gfOrigHdr.HdrSize);
   F.gWrkStream->SetPosition(0);
   EditMarkModified(F);
+}
+
+void EditShiftWorkStream(TMainForm& F, std::uint64_t At, std::int64_t Shift) {
+  TMemoryStream& s = *F.gWrkStream;
+  const auto n = static_cast<std::uint64_t>(s.Size());
+  if (Shift == 0) return;
+  if (Shift > 0) {
+    s.SetSizeUninitialized(static_cast<Int64>(n + static_cast<std::uint64_t>(Shift)));
+    Byte* mem = static_cast<Byte*>(s.Memory());
+    std::memmove(mem + At + static_cast<std::uint64_t>(Shift), mem + At, n - At);
+    return;
+  }
+  const auto cut = static_cast<std::uint64_t>(-Shift);
+  Byte* mem = static_cast<Byte*>(s.Memory());
+  std::memmove(mem + At - cut, mem + At, n - At);
+  s.SetSize(static_cast<Int64>(n - cut));
 }
 
 void EditRepaint(TMainForm& F) {

@@ -48,6 +48,14 @@ std::unique_ptr<TMemoryStream> EditNewStream(std::uint64_t Size);
 // Patches the sizes of the built file and makes it the working stream (a swap, not a copy);
 // marks the file modified.
 void EditReplaceWorkStream(TMainForm& F, std::unique_ptr<TMemoryStream> Built);
+// The working stream changed in place: sizes patched, position 0, the file marked modified.
+void EditWorkStreamChanged(TMainForm& F);
+// Moves the working stream's bytes from At on by Shift bytes (negative: towards the start,
+// the bytes before At + Shift dropped) and resizes it, so that commands that add or remove a
+// stretch change the file where it is instead of building a second one. Growing, the stretch
+// [At, At + Shift) is left to the caller; nothing changes when memory runs out
+// (EOutOfMemory).
+void EditShiftWorkStream(TMainForm& F, std::uint64_t At, std::int64_t Shift);
 // Paste of the internal clipboard at From (the cut/copy/paste/delete engine's third command).
 bool EditPasteClipBoard(TMainForm& F, std::uint64_t From);
 

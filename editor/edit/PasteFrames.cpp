@@ -142,25 +142,36 @@ std::uint64_t PasteWrittenBytes(const TPasteJob& Job, std::uint64_t N, std::uint
   return head + pasted + (readPos < N ? N - readPos : 0);
 }
 
+namespace {
+// The pasted frames at Out; W the file frames they replace (read by Overwrite only). Returns
+// the bytes written.
+std::uint64_t WritePasted(const TPasteJob& Job, const std::uint8_t* W, const std::uint8_t* Clip, std::uint64_t C,
+                          std::uint8_t* Out) {
+  if (PasteIsBlockCopy(Job.Case, Job.Insert)) {
+    std::memcpy(Out, Clip, C);
+    return C;
+  }
+  const std::uint64_t frames = PasteFramesOf(Job, C);
+  for (std::uint64_t f = 0; f < frames; ++f)
+    BuildPasteFrame(Job.Case, Job.Insert, Job.L, Job.S, Job.O, Clip + f * Job.L.ClipAlign,
+                    Job.Insert ? nullptr : W + f * Job.L.FileAlign, Out + f * Job.L.FileAlign);
+  return frames * Job.L.FileAlign;
+}
+}  // namespace
+
 void BuildPastedFile(const TPasteJob& Job, const std::uint8_t* Work, std::uint64_t N, std::uint64_t From,
                      const std::uint8_t* Clip, std::uint64_t C, std::uint8_t* Out) {
   const std::uint64_t head = From < N ? From : N;
   std::memcpy(Out, Work, head);
-  std::uint64_t out = head, in = head;
-  if (PasteIsBlockCopy(Job.Case, Job.Insert)) {
-    std::memcpy(Out + out, Clip, C);
-    out += C;
-    if (!Job.Insert) in += C;
-  } else {
-    const std::uint64_t frames = PasteFramesOf(Job, C);
-    for (std::uint64_t f = 0; f < frames; ++f) {
-      const std::uint8_t* w = Job.Insert ? nullptr : Work + in;
-      BuildPasteFrame(Job.Case, Job.Insert, Job.L, Job.S, Job.O, Clip + f * Job.L.ClipAlign, w, Out + out);
-      out += Job.L.FileAlign;
-      if (!Job.Insert) in += Job.L.FileAlign;
-    }
-  }
-  if (in < N) std::memcpy(Out + out, Work + in, N - in);
+  const std::uint64_t pasted = WritePasted(Job, Work + head, Clip, C, Out + head);
+  const std::uint64_t in = head + (Job.Insert ? 0 : pasted);
+  if (in < N) std::memcpy(Out + head + pasted, Work + in, N - in);
+}
+
+bool PasteInPlace(const TPasteJob& Job) { return Job.Insert || PasteIsBlockCopy(Job.Case, false); }
+
+void PasteFramesInPlace(const TPasteJob& Job, std::uint8_t* At, const std::uint8_t* Clip, std::uint64_t C) {
+  WritePasted(Job, At, Clip, C, At);
 }
 
 }  // namespace edit

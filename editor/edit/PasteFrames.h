@@ -48,4 +48,11 @@ bool PasteOverwritePastEnd(const TPasteJob& Job, std::uint64_t N, std::uint64_t 
 void BuildPastedFile(const TPasteJob& Job, const std::uint8_t* Work, std::uint64_t N, std::uint64_t From,
                      const std::uint8_t* Clip, std::uint64_t C, std::uint8_t* Out);
 
+// Whether the file takes the pasted frames where it is: an Insert (the room made first), or an
+// Overwrite of one block. An Overwrite frame by frame reads the frames it replaces and is
+// built into a new file.
+bool PasteInPlace(const TPasteJob& Job);
+// The pasted frames written at At, in a file that PasteInPlace takes (an Insert's room made).
+void PasteFramesInPlace(const TPasteJob& Job, std::uint8_t* At, const std::uint8_t* Clip, std::uint64_t C);
+
 }  // namespace edit

@@ -60,18 +60,14 @@ bool EdCut(TMainForm& F, std::uint64_t From) {
   TEditAudioPause pause(F);
   // A selection reaching past the stream copies only what is there, and the checks refuse.
   const std::uint64_t head = std::min(From, n), take = std::min(s, n - head);
-  auto built = EditNewStream(n > s ? n - s : 0);
   EdNewClipBoard(F, s);
-  const Byte* work = EdMem(F.gWrkStream);
-  std::uint64_t written = 0, clipped = 0;
+  std::uint64_t clipped = 0;
   {
     TEditWait wait(F, "Processing Cut Operation...", "Cutting Bytes.....");
-    written = EdPut(*built, work, head);
-    clipped = EdPut(*F.gClipBoardStream, work + head, take);
+    clipped = EdPut(*F.gClipBoardStream, EdMem(F.gWrkStream) + head, take);
     EdClipBoardFilled(F);
-    if (n > head + take) written += EdPut(*built, work + head + take, n - head - take);
   }
-  if (s > n || written != n - s) {
+  if (take != s) {
     EdEmptyClipBoard(F);
     MessageDlg("Invalid Cut Operation #1", mtError, {mbOK}, 0);
     return false;
@@ -82,7 +78,8 @@ bool EdCut(TMainForm& F, std::uint64_t From) {
     MessageDlg("Invalid ClipBoard Copy Operation #1", mtError, {mbOK}, 0);
     return false;
   }
-  EditReplaceWorkStream(F, std::move(built));
+  EditShiftWorkStream(F, head + s, -static_cast<std::int64_t>(s));
+  EditWorkStreamChanged(F);
   return true;
 }
 
@@ -111,19 +108,16 @@ bool EdDelete(TMainForm& F, std::uint64_t From) {
   const std::uint64_t left = n > d ? n - d : 0;
   if (!F.MemoryRuleAllows(left, "Not Enough Memory for Delete Operation!\n\rAborting...")) return false;
   TEditAudioPause pause(F);
-  auto built = EditNewStream(left);
-  std::uint64_t written = 0;
+  const bool whole = d <= n && From <= n - d;
   {
     TEditWait wait(F, "Processing Delete Operation...", "Deleting Bytes.....");
-    const Byte* work = EdMem(F.gWrkStream);
-    written = EdPut(*built, work, From < n ? From : n);
-    if (n > From + d) written += EdPut(*built, work + From + d, n - From - d);
+    if (whole) EditShiftWorkStream(F, From + d, -static_cast<std::int64_t>(d));
   }
-  if (d > n || written != n - d) {
+  if (!whole) {
     MessageDlg("Invalid Delete Operation #4", mtError, {mbOK}, 0);
     return false;
   }
-  EditReplaceWorkStream(F, std::move(built));
+  EditWorkStreamChanged(F);
   return true;
 }
 

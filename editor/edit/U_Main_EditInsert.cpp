@@ -74,31 +74,17 @@ void TMainForm::InsertSampleData1Click(TObject*) {
   }
   if (!MemoryRuleAllows(m, "Not Enough Memory for Insert Operation!\n\rAborting...")) return;
   TEditAudioPause pause(*this);
-  std::unique_ptr<TMemoryStream> built;
-  std::uint64_t written = 0;
   {
     TEditWait wait(*this, "Processing Insert Operation...", "Inserting Bytes.....");
     Screen->SetCursor(crHourGlass);
-    built = EditNewStream(m);
-    const Byte* work = static_cast<const Byte*>(gWrkStream->Memory());
-    Byte* out = static_cast<Byte*>(built->Memory());
     const std::uint64_t head = gfFrom < n ? gfFrom : n;
-    std::memcpy(out, work, head);
+    EditShiftWorkStream(*this, head, static_cast<std::int64_t>(m - n));
     std::array<Byte, 3 * kMaxExtChannels> frame{};
     edit::BuildValueFrame(gfOrigHdr.ReadType, gfOrigHdr.NumChannels, value, frame.data());
-    edit::RepeatFrame(frame.data(), ba, frames, out + head);
-    written = head + frames * ba;
-    if (n > head) {
-      std::memcpy(out + written, work + head, n - head);
-      written += n - head;
-    }
+    edit::RepeatFrame(frame.data(), ba, frames, static_cast<Byte*>(gWrkStream->Memory()) + head);
     Screen->SetCursor(crDefault);
   }
-  if (written != m) {
-    MessageDlg("Insert Operation Failure.. Aborting", mtError, {mbOK}, 0);
-    return;
-  }
-  EditReplaceWorkStream(*this, std::move(built));
+  EditWorkStreamChanged(*this);
 }
 
 void TMainForm::TrunCDRSect1Click(TObject*) {

@@ -171,11 +171,21 @@ bool EditPasteClipBoard(TMainForm& F, std::uint64_t From) {
     return false;
   }
   TEditAudioPause pause(F);
+  const auto* clipMem = static_cast<const Byte*>(F.gClipBoardStream->Memory());
+  if (edit::PasteInPlace(job)) {
+    {
+      TEditWait wait(F, "Processing Paste Operation...", "Pasting Bytes.....");
+      const std::uint64_t head = From < n ? From : n;
+      EditShiftWorkStream(F, head, static_cast<std::int64_t>(newSize - n));
+      edit::PasteFramesInPlace(job, static_cast<Byte*>(F.gWrkStream->Memory()) + head, clipMem, clip);
+    }
+    EditWorkStreamChanged(F);
+    return true;
+  }
   auto built = EditNewStream(newSize);
   {
     TEditWait wait(F, "Processing Paste Operation...", "Pasting Bytes.....");
-    edit::BuildPastedFile(job, static_cast<const Byte*>(F.gWrkStream->Memory()), n, From,
-                          static_cast<const Byte*>(F.gClipBoardStream->Memory()), clip,
+    edit::BuildPastedFile(job, static_cast<const Byte*>(F.gWrkStream->Memory()), n, From, clipMem, clip,
                           static_cast<Byte*>(built->Memory()));
   }
   EditReplaceWorkStream(F, std::move(built));

@@ -7,7 +7,12 @@
 // The status display is the dialog's: a TWorkerStatusView that the worker owns but whose
 // controls stay the dialog's. Only UpdateStatus touches it, on the user-interface thread,
 // while the run waits in Synchronize; the run writes what it shows only between such calls.
+//
+// A run reaches many thousands of progress points, more than a screen can show: the status
+// goes to the screen at the run's start, then at most once per display interval, and once
+// more at the run's end when a later point was not shown, so the last values always show.
 #pragma once
+#include <chrono>
 #include <memory>
 
 #include "Thread.h"
@@ -23,6 +28,10 @@ class TWorkerStatusView {
 // Esc is down now or was pressed since the last test (the asynchronous key state); the
 // latch is cleared when a worker starts.
 bool WorkerEscPressed();
+
+// Tests that follow every progress point's status (and press Esc in one) show all of them;
+// false restores the display interval.
+void SetWorkerShowsEveryPointForTests(bool Every);
 
 class TWorkerThread : public TThread {
  public:
@@ -51,8 +60,14 @@ class TWorkerThread : public TThread {
   // Execute reads the derived object's fields: a derived destructor calls this first, so a
   // worker freed while it runs is waited for before its fields go.
   void WaitForRun();
+  // The status of a point that was not shown yet, after Execute.
+  void DoTerminate() override;
 
  private:
   void UpdateStatus();
   std::unique_ptr<TWorkerStatusView> FView;
+  // Run thread only.
+  std::chrono::steady_clock::time_point FLastShown;
+  bool FShownInRun = false;
+  bool FUnshown = false;
 };

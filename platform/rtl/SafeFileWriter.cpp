@@ -21,6 +21,11 @@ constexpr int kMaxLinkHops = 40;
 // Bytes handed to the kernel per call; after each, writeback of that stretch is started so
 // the disk works while the next stretch is copied, and the final fsync has little left.
 constexpr std::size_t kWriteStretch = std::size_t{8} << 20;
+// Large page-aligned pieces go to the disk straight from the caller's memory: buffered, each
+// page is first copied into a fresh page of the cache, which costs more than the disk's time.
+constexpr std::size_t kDirectAlign = 4096;
+constexpr std::size_t kDirectMin = std::size_t{8} << 20;
+constexpr std::size_t kDirectStretch = std::size_t{32} << 20;
 // A temporary of a process that is gone is removed only once it has not changed for this
 // long: a folder shared over the network may hold one that a process on another machine
 // (whose pid means nothing here) is still writing.
@@ -103,6 +108,29 @@ bool WriteFully(int Fd, const char* P, std::size_t N, off_t At, int& Err) {
   return true;
 }
 
+// Writes whole pages of P at At with O_DIRECT; the bytes written so (fewer than N when the
+// file system refuses direct writes or a write ends off a page: the caller writes the rest
+// buffered). Err is set by a failure that a buffered write would meet too.
+std::size_t WriteDirect(int Fd, const char* P, std::size_t N, off_t At, int& Err) {
+  const int flags = ::fcntl(Fd, F_GETFL);
+  if (flags < 0 || ::fcntl(Fd, F_SETFL, flags | O_DIRECT) != 0) return 0;
+  std::size_t done = 0;
+  while (done < N) {
+    const std::size_t n = N - done < kDirectStretch ? N - done : kDirectStretch;
+    const ssize_t w = ::pwrite(Fd, P + done, n, At + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EINVAL) break;
+    if (w <= 0) {
+      Err = w < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+    if (static_cast<std::size_t>(w) % kDirectAlign != 0) break;
+  }
+  ::fcntl(Fd, F_SETFL, flags);  // later writes (and users of Fd()) are buffered again
+  return done;
+}
+
 }  // namespace
 
 void SafeFileWriter::SetSizeProbeForTests(std::function<std::uint64_t(std::uint64_t)> Probe) {
@@ -141,6 +169,7 @@ bool SafeFileWriter::Begin(const std::string& Path, unsigned NewFileMode) {
   Abandon();
   FError.clear();
   FSizeMismatch = false;
+  FDirect = true;
   FEnd = FPos = 0;
   if (Path.empty()) return Fail(ENOENT);
   int err = 0;
@@ -175,6 +204,17 @@ bool SafeFileWriter::Begin(const std::string& Path, unsigned NewFileMode) {
 bool SafeFileWriter::Write(const void* Data, std::size_t Size) {
   if (FFd < 0) return false;
   const char* p = static_cast<const char*>(Data);
+  if (FDirect && Size >= kDirectMin && reinterpret_cast<std::uintptr_t>(p) % kDirectAlign == 0 &&
+      FPos % kDirectAlign == 0) {
+    const std::size_t whole = Size - Size % kDirectAlign;
+    int err = 0;
+    const std::size_t done = WriteDirect(FFd, p, whole, static_cast<off_t>(FPos), err);
+    if (err != 0) return Fail(err);
+    if (done < whole) FDirect = false;  // refused: buffered from here on
+    FPos += done;
+    p += done;
+    Size -= done;
+  }
   while (Size > 0) {
     const std::size_t n = Size < kWriteStretch ? Size : kWriteStretch;
     int err = 0;

@@ -14,6 +14,8 @@
 // - Refused before anything is written: a target that is not a regular file, one this user
 //   may not write (a read-only file, another user's file), a folder this user may not write.
 // - A failure anywhere, or destruction without Commit, removes the temporary.
+// - A large page-aligned piece (a whole stream's memory) is written with O_DIRECT, straight
+//   from memory to the disk; a file system that refuses gets it buffered.
 // - Temporaries are named ".kv2save-<pid>-XXXXXX". One left by a killed process is removed
 //   by the next Begin in that folder (see RemoveStaleTemporaries).
 #pragma once
@@ -74,4 +76,5 @@ class SafeFileWriter {
   bool FHadTarget = false;
   unsigned FUid = 0, FGid = 0;
   bool FSizeMismatch = false;
+  bool FDirect = true;  // the file system takes direct writes (until one is refused)
 };

@@ -1,6 +1,7 @@
 #include "Streams.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -10,7 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "SysUtils.h"
 
@@ -28,6 +33,107 @@ Int64 StCommitLimit() {
     return (static_cast<Int64>(si.totalram) + static_cast<Int64>(si.totalswap)) * unit;
   }();
   return limit;
+}
+
+// The blocks of whole-file streams. A block of fresh pages costs a fault per page on first
+// touch (on a virtual machine each can cost far more than the copy it precedes), so large
+// blocks are mappings of their own: huge pages where the system gives them, first touched on
+// all cores, and kept when freed for the next large stream, whose pages are then already there.
+constexpr std::size_t kLargeBlock = std::size_t{16} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kKeptBlocks = 4;
+
+std::size_t StMapLength(Int64 Capacity) {
+  return (static_cast<std::size_t>(Capacity) + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Writes a zero into every page of the fresh pages [Begin, End), the stretches spread over
+// the cores.
+void StTouchPages(Byte* Begin, Byte* End) {
+  const auto bytes = static_cast<std::size_t>(End - Begin);
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t teams = std::min<std::size_t>({cores, 16, bytes / kLargeBlock + 1});
+  const std::size_t stretch = ((bytes + teams - 1) / teams + kPage - 1) & ~(kPage - 1);
+  auto touch = [](Byte* From, Byte* To) {
+    for (volatile Byte* p = From; p < To; p += kPage) *p = 0;
+  };
+  std::vector<std::thread> team;
+  std::size_t at = stretch;  // the first stretch is this thread's
+  try {
+    for (; at < bytes; at += stretch) team.emplace_back(touch, Begin + at, Begin + std::min(bytes, at + stretch));
+  } catch (const std::system_error&) {
+    // fewer helpers: this thread touches what none took
+  }
+  touch(Begin, Begin + std::min(bytes, stretch));
+  if (at < bytes) touch(Begin + at, End);
+  for (std::thread& t : team) t.join();
+}
+
+class TStBlockStore {
+ public:
+  ~TStBlockStore() {
+    for (const TBlock& b : FKept) ::munmap(b.Base, b.Length);
+  }
+  // A block of at least Length bytes (a kept one when one fits without wasting half of it,
+  // else a new one when Fresh), nullptr when there is none. Got is the block's real length.
+  Byte* Take(std::size_t Length, std::size_t& Got, bool Fresh = true) {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      auto best = FKept.end();
+      for (auto it = FKept.begin(); it != FKept.end(); ++it)
+        if (it->Length >= Length && it->Length / 2 <= Length && (best == FKept.end() || it->Length < best->Length))
+          best = it;
+      if (best != FKept.end()) {
+        Byte* base = best->Base;
+        Got = best->Length;
+        FKeptBytes -= Got;
+        FKept.erase(best);
+        return base;
+      }
+    }
+    if (!Fresh) return nullptr;
+    void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
+    Got = Length;
+    StTouchPages(static_cast<Byte*>(p), static_cast<Byte*>(p) + Length);
+    return static_cast<Byte*>(p);
+  }
+  // Keeps a freed block for the next large stream; the oldest go back to the system past
+  // the limit.
+  void Give(Byte* Base, std::size_t Length) {
+    std::vector<TBlock> drop;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FKept.push_back({Base, Length});
+      FKeptBytes += Length;
+      while (!FKept.empty() && (FKeptBytes > Limit() || FKept.size() > kKeptBlocks)) {
+        drop.push_back(FKept.front());
+        FKeptBytes -= FKept.front().Length;
+        FKept.erase(FKept.begin());
+      }
+    }
+    for (const TBlock& b : drop) ::munmap(b.Base, b.Length);
+  }
+
+ private:
+  struct TBlock {
+    Byte* Base;
+    std::size_t Length;
+  };
+  // An eighth of the memory, at most 2 GiB: what a freed file's stream may keep held.
+  static std::size_t Limit() {
+    return static_cast<std::size_t>(std::min<Int64>(StCommitLimit() / 8, Int64{2} << 30));
+  }
+  std::mutex FLock;
+  std::vector<TBlock> FKept;
+  std::size_t FKeptBytes = 0;
+};
+
+TStBlockStore& StBlocks() {
+  static TStBlockStore store;
+  return store;
 }
 }  // namespace
 
@@ -77,18 +183,65 @@ Int64 TStream::CopyFrom(TStream* Source, Int64 Count) {
 
 // ---- TMemoryStream ----
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+TMemoryStream::~TMemoryStream() { ReleaseBlock(); }
+
+void TMemoryStream::ReleaseBlock() {
+  if (FMapLen != 0)
+    StBlocks().Give(FMemory, FMapLen);
+  else
+    std::free(FMemory);
+  FMemory = nullptr;
+  FMapLen = 0;
+}
 
 void TMemoryStream::SetCapacity(Int64 NewCapacity) {
   if (NewCapacity < FSize) NewCapacity = FSize;
   if (NewCapacity == FCapacity) return;
   if (NewCapacity == 0) {
-    std::free(FMemory);
-    FMemory = nullptr;
+    ReleaseBlock();
     FCapacity = 0;
     return;
   }
   if (NewCapacity > StCommitLimit()) throw EOutOfMemory("Out of memory");
+  const auto keep = static_cast<std::size_t>(FSize);
+  if (static_cast<std::size_t>(NewCapacity) >= kLargeBlock) {
+    const std::size_t length = StMapLength(NewCapacity);
+    if (FMapLen != 0 && length <= FMapLen && length > FMapLen / 2) {
+      FCapacity = NewCapacity;  // the block has room, and not twice too much
+      return;
+    }
+    Byte* p = nullptr;
+    std::size_t got = length;
+    if (FMapLen != 0 && length > FMapLen && (p = StBlocks().Take(length, got, false)) != nullptr) {
+      // A kept block's pages are there already; the new ones of a longer mapping are not.
+      if (keep != 0) std::memcpy(p, FMemory, keep);
+      StBlocks().Give(FMemory, FMapLen);
+    } else if (FMapLen != 0) {
+      got = length;
+      void* q = ::mremap(FMemory, FMapLen, length, MREMAP_MAYMOVE);
+      if (q == MAP_FAILED) throw EOutOfMemory("Out of memory");
+      p = static_cast<Byte*>(q);
+      if (length > FMapLen) StTouchPages(p + FMapLen, p + length);
+    } else {
+      p = StBlocks().Take(length, got);
+      if (p == nullptr) throw EOutOfMemory("Out of memory");
+      if (keep != 0) std::memcpy(p, FMemory, keep);
+      std::free(FMemory);
+    }
+    FMemory = p;
+    FMapLen = got;
+    FCapacity = NewCapacity;
+    return;
+  }
+  if (FMapLen != 0) {
+    void* p = std::malloc(static_cast<std::size_t>(NewCapacity));
+    if (!p) throw EOutOfMemory("Out of memory");
+    if (keep != 0) std::memcpy(p, FMemory, keep);
+    ReleaseBlock();
+    FMemory = static_cast<Byte*>(p);
+    FCapacity = NewCapacity;
+    return;
+  }
   void* p = std::realloc(FMemory, static_cast<std::size_t>(NewCapacity));
   if (!p) throw EOutOfMemory("Out of memory");
   FMemory = static_cast<Byte*>(p);
@@ -179,8 +332,7 @@ void TMemoryStream::SetSizeUninitialized(Int64 NewSize) {
 }
 
 void TMemoryStream::Clear() {
-  std::free(FMemory);
-  FMemory = nullptr;
+  ReleaseBlock();
   FSize = FPosition = FCapacity = 0;
 }
 
@@ -214,6 +366,7 @@ void TMemoryStream::Swap(TMemoryStream& Other) noexcept {
   std::swap(FSize, Other.FSize);
   std::swap(FPosition, Other.FPosition);
   std::swap(FCapacity, Other.FCapacity);
+  std::swap(FMapLen, Other.FMapLen);
 }
 
 // ---- TFileStream ----

@@ -1,6 +1,8 @@
 // The class library's streams: an abstract TStream, a growable memory stream and a
 // buffered file stream, with 64-bit sizes and positions throughout.
 #pragma once
+#include <cstddef>
+
 #include "SysTypes.h"
 
 enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -80,11 +82,13 @@ class TMemoryStream : public TStream {
 
  private:
   void Reserve(Int64 Needed);  // geometric growth; EOutOfMemory on failure
+  void ReleaseBlock();         // FMemory freed or kept for the next large stream
 
   Byte* FMemory = nullptr;
   Int64 FSize = 0;
   Int64 FPosition = 0;
   Int64 FCapacity = 0;
+  std::size_t FMapLen = 0;  // a large stream's block (its own mapping): its length; else 0
 };
 
 class TFileStream : public TStream {

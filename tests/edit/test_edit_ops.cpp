@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "EditSamples.h"
@@ -140,6 +141,14 @@ TEST(EditPaste, CasesByMethodSourceAndOutput) {
     // What follows: the file's frames from the cursor (Insert) or after the overwritten one.
     std::vector<std::int32_t> rest(file.begin() + (r.Insert ? 0 : fc), file.end());
     EXPECT_EQ(Dec(out.data() + 4 + fa, out.size() - 4 - fa, r.File), rest);
+    // Where the file takes the paste in place, the same bytes.
+    if (PasteInPlace(job)) {
+      std::vector<std::uint8_t> in = work;
+      in.resize(want);
+      std::memmove(in.data() + 4 + (want - n), in.data() + 4, n - 4);
+      PasteFramesInPlace(job, in.data() + 4, cb.data(), cb.size());
+      EXPECT_EQ(in, out);
+    }
   }
   EXPECT_EQ(PasteInsertBytes(12, 8, 2, 3), -1);  // case 12 has no Insert
   EXPECT_EQ(PasteCaseOf(M16, MC24), 0);

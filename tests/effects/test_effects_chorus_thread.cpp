@@ -74,8 +74,10 @@ TWorkerRun RunWorker(const TEffectLayout& L, const std::vector<std::uint8_t>& Fr
   t->thParams = Pm;
   ChorusRestart(t->thState, Rate);
   t->thThreads = Threads;
+  SetWorkerShowsEveryPointForTests(true);  // the calls compared, and Esc pressed in one
   t->Resume();
   t->WaitFor();
+  SetWorkerShowsEveryPointForTests(false);
 
   TWorkerRun r;
   const auto* p = static_cast<const std::uint8_t*>(static_cast<const TMemoryStream&>(out).Memory());

@@ -69,8 +69,12 @@ class TStatusBoard {
       ChCI[c]->Brush()->SetColor(kIdleColour);
     }
     recording = true;
+    SetWorkerShowsEveryPointForTests(true);
   }
-  ~TStatusBoard() { recording = false; }
+  ~TStatusBoard() {
+    recording = false;
+    SetWorkerShowsEveryPointForTests(false);
+  }
   TStatusBoard(const TStatusBoard&) = delete;
   TStatusBoard& operator=(const TStatusBoard&) = delete;
 

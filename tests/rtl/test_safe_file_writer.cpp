@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "FsUserForTests.h"
@@ -154,6 +156,41 @@ TEST_F(SafeWriter, TargetsThatMayNotBeWrittenAreRefusedBeforeAnyWrite) {
   SafeFileWriter w;
   EXPECT_FALSE(w.Begin(ro));
   EXPECT_EQ(w.Error(), "Permission denied");
+}
+
+// A whole stream's memory (page-aligned, megabytes long) takes the direct path: the bytes,
+// a piece after it at an odd offset, a header patched inside it, and a limit met half-way.
+TEST_F(SafeWriter, LargeAlignedPiecesKeepEveryByte) {
+  const std::size_t big = (std::size_t{9} << 20) + 123;
+  std::unique_ptr<char, decltype(&std::free)> mem(static_cast<char*>(std::aligned_alloc(4096, big + 4096 - 123)),
+                                                  &std::free);
+  ASSERT_NE(mem, nullptr);
+  std::string expected(big, '\0');
+  for (std::size_t i = 0; i < big; ++i) expected[i] = mem.get()[i] = static_cast<char>(i * 131 + (i >> 12));
+  const std::string p = Dir + "/big.wav";
+  SafeFileWriter w;
+  ASSERT_TRUE(w.Begin(p));
+  ASSERT_TRUE(w.Write(mem.get(), big));
+  ASSERT_TRUE(w.Write("tail", 4));
+  ASSERT_TRUE(w.WriteAt("RIFF", 4, 0));
+  ASSERT_TRUE(w.Commit(big + 4)) << w.Error();
+  expected.replace(0, 4, "RIFF");
+  EXPECT_TRUE(ReadAll(p) == expected + "tail");
+
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  SafeFileWriter cut;
+  ASSERT_TRUE(cut.Begin(p));
+  EXPECT_FALSE(cut.Write(mem.get(), big));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(cut.Error(), "File too large");
+  EXPECT_TRUE(ReadAll(p) == expected + "tail");
+  EXPECT_TRUE(Temporaries(Dir).empty());
 }
 
 TEST_F(SafeWriter, EveryFailureRemovesTheTemporaryAndKeepsTheTarget) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -201,6 +202,40 @@ TEST(MemoryStream, AppendsFromItsOwnMemory) {
   m.WriteBuffer(m.Memory(), 5000);
   ASSERT_EQ(m.Size(), 10000);
   EXPECT_EQ(std::memcmp(static_cast<Byte*>(m.Memory()) + 5000, data.data(), 5000), 0);
+}
+
+// Whole-file streams live in blocks of their own that a freed stream leaves to the next: the
+// bytes survive growth from a small block, further growth and a cut back to a small one, and
+// a block left by another stream never shows its old bytes where zeros are due.
+TEST(MemoryStream, LargeStreamsKeepTheirBytesAndReuseFreedBlocksClean) {
+  constexpr Int64 kLarge = Int64{40} << 20;
+  const auto data = StreamPattern(1 << 20);
+  {
+    TMemoryStream first;
+    first.WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+    first.SetSize(kLarge);
+    std::memset(static_cast<Byte*>(first.Memory()) + data.size(), 0xEE, kLarge - data.size());
+    first.SetSizeUninitialized(3 * kLarge);
+    EXPECT_EQ(std::memcmp(first.Memory(), data.data(), data.size()), 0);
+    EXPECT_EQ(static_cast<const Byte*>(first.Memory())[kLarge - 1], 0xEE);
+    first.SetSize(1000);
+    EXPECT_EQ(std::memcmp(first.Memory(), data.data(), 1000), 0);
+    first.SetSizeUninitialized(kLarge);
+    std::memset(first.Memory(), 0xEE, kLarge);
+  }  // its block is kept for the next large stream
+  TMemoryStream grown, written;
+  grown.SetSize(kLarge);
+  const auto* g = static_cast<const Byte*>(grown.Memory());
+  EXPECT_TRUE(std::all_of(g, g + kLarge, [](Byte b) { return b == 0; }));
+  written.SetPosition(kLarge - 1);
+  const Byte one = 1;
+  written.WriteBuffer(&one, 1);
+  const auto* w = static_cast<const Byte*>(written.Memory());
+  EXPECT_TRUE(std::all_of(w, w + kLarge - 1, [](Byte b) { return b == 0; }));
+  TMemoryStream swapped;
+  swapped.Swap(grown);
+  EXPECT_EQ(swapped.Memory(), g);
+  EXPECT_EQ(grown.Memory(), nullptr);
 }
 
 TEST(MemoryStream, HugeSizeThrowsOutOfMemory) {

@@ -36,8 +36,8 @@ class TRecordingView : public TWorkerStatusView {
   std::function<void()> FOnCall;
 };
 
-// A worker of the usual shape: frames counted from 1, a clip on channel 1 at frame 3, a
-// progress point every Interval frames.
+// A worker of the usual shape: frames counted from 1, a clip on channel 1 at frame thClipAt, a
+// progress point every 4,000 frames.
 class TCountingWorker : public TWorkerThread {
  public:
   TCountingWorker(std::unique_ptr<TWorkerStatusView> View, Integer Frames, bool Preview)
@@ -50,6 +50,7 @@ class TCountingWorker : public TWorkerThread {
   Cardinal thClipCount[kWorkerChannels] = {};
   bool thDone = false;
   Integer thLastFrame = 0;
+  Integer thClipAt = 3;
   std::atomic<bool>* Gate = nullptr;  // the run waits here before its first frame
 
  protected:
@@ -68,7 +69,7 @@ class TCountingWorker : public TWorkerThread {
     TClipTally tally = Tally(thClipCount);
     for (Integer f = 1; f <= thFrames; ++f) {
       thLastFrame = f;
-      if (f == 3) tally.Clip(0);
+      if (f == thClipAt) tally.Clip(0);
       if (schedule.IsPoint(f) && ProgressPoint(schedule, f)) return;
     }
     thDone = true;
@@ -81,7 +82,9 @@ class WorkerThreadTest : public ::testing::Test {
   void SetUp() override {
     KvInjectKey(VK_ESCAPE, false);
     GetAsyncKeyState(VK_ESCAPE);
+    SetWorkerShowsEveryPointForTests(true);
   }
+  void TearDown() override { SetWorkerShowsEveryPointForTests(false); }
   std::vector<TShown> Log;
 };
 
@@ -101,6 +104,24 @@ TEST_F(WorkerThreadTest, StatusRunsOnTheUserInterfaceThreadAtStartAndEveryPoint)
   EXPECT_TRUE(Log[2].red0);
   for (const TShown& s : Log) EXPECT_TRUE(s.onMainThread);
   EXPECT_TRUE(w.thDone);
+}
+
+// At the screen's pace: the start shows, most of the points in between do not, and the end
+// shows the last point's count and the clips counted up to it.
+TEST_F(WorkerThreadTest, AFastRunShowsItsStartAndItsLastValues) {
+  SetWorkerShowsEveryPointForTests(false);
+  constexpr Integer kFrames = 4000 * 500;
+  TCountingWorker w(std::make_unique<TRecordingView>(Log), kFrames, false);
+  w.thClipAt = kFrames;  // after every point but the last
+  w.Resume();
+  w.WaitFor();
+  ASSERT_GE(Log.size(), 2u);
+  EXPECT_LT(Log.size(), 501u);
+  EXPECT_EQ(Log.front().progress, "Processing Sample: 0");
+  EXPECT_EQ(Log.back().progress, "Processing Sample: " + std::to_string(kFrames));
+  EXPECT_EQ(Log.back().count0, 1u);
+  EXPECT_TRUE(Log.back().red0);
+  for (const TShown& s : Log) EXPECT_TRUE(s.onMainThread);
 }
 
 TEST_F(WorkerThreadTest, EscStopsAnApplyAtTheNextPointButNotAPreview) {
