@@ -87,6 +87,9 @@ TWavHdrResult TWavHdrWalker::PcmBranch() {
   TWavFileHdr& h = W.Hdr;
   W.Branch = TWavHdrBranch::Pcm;
   ReadCommonFmt(h);
+  // These two are malformed rather than merely unsupported: they get a reason of their own.
+  if (h.NumChannels == 0) return TWavHdrResult::ZeroChannels;
+  if (h.BlockAlign == 0) return TWavHdrResult::BadBlockAlign;
   if (!ReadTypeFor(kWaveFormatPcm, h.NumChannels, h.BitsSample, h.ReadType)) return TWavHdrResult::PcmLayout;
   if (h.BlockAlign != h.NumChannels * h.BitsSample / 8) return TWavHdrResult::PcmLayout;
   W.ExtHdr = TWavHdrExt{};

@@ -26,13 +26,13 @@ enum class TWavHdrResult : int {
   FmtTooLong,              // "fmt " body larger than its 50-byte buffer
   FmtTooShort,             // "fmt " body without the fields its format needs
   UnknownFormatTag,        // neither PCM (1) nor EXTENSIBLE (0xFFFE)
-  PcmLayout,               // PCM other than 8/16 bits, 1/2 channels, or a wrong block align
+  PcmLayout,               // PCM other than 8/16 bits, 1/2 channels, or a wrong (non-zero) block align
   ExtBits,                 // EXTENSIBLE with neither bits nor valid bits 16 or 24
   ExtContainer,            // EXTENSIBLE container other than 16 or 24 bits (e.g. 24 valid in 32)
   ExtValidAboveContainer,  // valid bits wider than the container
   ZeroChannels,
   TooManyChannels,  // more than 18
-  BadBlockAlign,    // EXTENSIBLE block align zero or not bits / 8 x channels
+  BadBlockAlign,    // block align zero, or (EXTENSIBLE) not bits / 8 x channels
   ZeroSampleRate,
   FactTooLong,    // "fact" body larger than its 50-byte buffer
   NoDataChunk,    // no "data" chunk after "fmt " (and "fact")

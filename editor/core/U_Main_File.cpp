@@ -268,11 +268,10 @@ void TMainForm::Open1Click(TObject*) {
     }
     // A file the system will not let us read, or no regular file (a FIFO, a device, a
     // folder), says why instead of ending silently below or waiting for a writer.
-    try {
-      TFileStream probe(gfWavFileName, fmOpenRead);
-    } catch (const EFOpenError& e) {
+    const String refusal = FileOpenRefusal(gfWavFileName);
+    if (!refusal.empty()) {
       MessageBeep(0);
-      MessageDlg(e.Message(), mtError, {mbOK}, 0);
+      MessageDlg(refusal, mtError, {mbOK}, 0);
       return;
     }
     gfLastOpen = gfWavFileName;
@@ -348,6 +347,23 @@ String FileIdentity(const String& Name) {
          IntToStr(static_cast<Int64>(st.st_ctim.tv_nsec));
 }
 
+// The free space of the folder Name goes to, in 64 bits, against Need bytes; a shortage shows
+// SpaceText with the folder and both figures. A folder that does not exist has no space to ask
+// about: FailText says so, with the file.
+bool FileHasSpace(const String& Name, Int64 Need, const char* SpaceText, const char* FailText) {
+  const Int64 free = DiskFreeOf(Name);
+  const String folder = ExtractFileDir(Name);
+  if (free >= Need || (free < 0 && DirectoryExists(folder))) return true;
+  MessageBeep(0);
+  if (free < 0)
+    MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK}, 0);
+  else
+    MessageDlg(String(SpaceText) + "\n\r" + folder + "\n\r" + IntToStr(Need) + " bytes needed, " +
+                   IntToStr(free) + " bytes free",
+               mtError, {mbOK}, 0);
+  return false;
+}
+
 }  // namespace
 
 void TMainForm::Save1Click(TObject*) {
@@ -373,13 +389,8 @@ bool TMainForm::SaveAsChecked() {
   if (!SaveDialog1->Execute()) return false;
   const String name = SaveDialog1->FileName();
   FileAutoTruncate(*this);
-  // The free space of the folder the file goes to, in 64 bits.
-  const Int64 free = DiskFreeOf(name);
-  if (free < 0 || free < gWrkStream->Size()) {
-    MessageBeep(0);
-    MessageDlg("Insufficient Disk Space for New File!!", mtError, {mbOK}, 0);
+  if (!FileHasSpace(name, gWrkStream->Size(), "Insufficient Disk Space for New File!!", "File Save Error!!"))
     return false;
-  }
   if (!WriteStreamSafely(name, "Saving File As....")) return false;
   gfModified = false;
   Undo1->SetEnabled(false);
@@ -400,12 +411,7 @@ void TMainForm::SavSelASClick(TObject*) {
   }
   if (!SaveDialog1->Execute()) return;
   const String name = SaveDialog1->FileName();
-  const Int64 free = DiskFreeOf(name);
-  if (free < 0 || free < gWrkStream->Size()) {
-    MessageBeep(0);
-    MessageDlg("Insufficient Disk Space for Files!!", mtError, {mbOK}, 0);
-    return;
-  }
+  if (!FileHasSpace(name, gWrkStream->Size(), "Insufficient Disk Space for Files!!", "File Copy Error!!")) return;
   const Cardinal hs = gfOrigHdr.HdrSize;
   const Int64 streamSize = gWrkStream->Size();
   const Byte* mem = static_cast<const Byte*>(gWrkStream->Memory());

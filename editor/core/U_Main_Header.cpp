@@ -31,9 +31,12 @@ void TMainForm::ApplyWalkToStatus(const TWavHdrWalk& Walk, bool FromFile) {
 
 namespace {
 
-// Shows the walk's refusal; the silent refusals stay silent.
-Integer HeaderFinishRefusal(const TWavHdrWalk& Walk) {
-  if (!WavHdrSilent(Walk.Result)) MessageDlg(WavHdrMessage(Walk.Result), mtError, {mbOK}, 0);
+// Shows the walk's refusal, with the file and what it held when it came from one; the silent
+// refusals stay silent.
+Integer HeaderFinishRefusal(const TWavHdrWalk& Walk, const String& FleName = String()) {
+  if (!WavHdrSilent(Walk.Result))
+    MessageDlg(FleName.empty() ? String(WavHdrMessage(Walk.Result)) : WavHdrFileMessage(Walk, FleName),
+               mtError, {mbOK}, 0);
   return -1;
 }
 
@@ -42,7 +45,7 @@ Integer HeaderFinishRefusal(const TWavHdrWalk& Walk) {
 Integer TMainForm::GetFleHdrInfo(const String& FleName) {
   const TWavHdrWalk walk = WalkWavHeaderFile(FleName);
   ApplyWalkToStatus(walk, true);
-  if (!walk.Accepted()) return HeaderFinishRefusal(walk);
+  if (!walk.Accepted()) return HeaderFinishRefusal(walk, FleName);
   // The model changes only for an accepted header, so a refusal keeps the last file's layout.
   gfOrigHdr = walk.Hdr;
   gfOrigExtHdr = walk.ExtHdr;

@@ -12,6 +12,7 @@
 
 #include "CodecContract.h"
 #include "Mp3FileCheck.h"
+#include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_Main.h"
@@ -191,10 +192,17 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
     if (initDecoder2(&inName, &outName) != 0) {
       Mp3Error("Can NOT Set Up Decoder !");
     } else {
-      if (temporary) wav = Mp3NewTempFile(Mp3TempFolder(gfDfltTmpDir), "mp3");
-      SetCodecName(wavName, wav);
+      const String folder = temporary ? Mp3TempFolder(gfDfltTmpDir) : String();
+      if (temporary) wav = Mp3NewTempFile(folder, "mp3");
+      const int tempErr = errno;
+      const bool carried = SetCodecName(wavName, wav);
       if (wav.empty() || initOutFile2(&wavName) <= 0) {
-        Mp3Error("FATAL Decoder Startup Error #300");
+        // The library says only that it failed: the file and the reason are asked again here.
+        const String why = wav.empty() ? SysErrorMessage(tempErr)
+                           : !carried  ? SysErrorMessage(ENAMETOOLONG)
+                                       : String(SafeFileWriter::RefusalFor(wav));
+        Mp3Error("FATAL Decoder Startup Error #300\n\r" + (wav.empty() ? folder : wav) +
+                 (why.empty() ? String() : "\n\r" + why));
       } else if (decoder(0) != kDecodeOk) {
         // Only a whole stream is a result: a partial file is never opened.
         Mp3Error("MP3 Decoding Failed !\n\rAborting....");

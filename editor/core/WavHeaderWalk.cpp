@@ -8,48 +8,125 @@ const TWavHdrHints kExtHdrHints = {"Extensible file - Right Click to Change Chan
                                    "Top Trace Sample Value\n\rClick to Change Channels",
                                    "Bottom Trace Sample Value\n\rClick to Change Channels"};
 
-const char* WavHdrMessage(TWavHdrResult Result) {
+namespace {
+
+// A refusal's text in two parts: the reader's own text, and the reason that follows it ("" when
+// the text says it all). Both "" for Accepted and the silent refusals.
+struct TWavHdrText {
+  const char* Text;
+  const char* Reason;
+};
+
+TWavHdrText WavHdrTextOf(TWavHdrResult Result) {
+  static const char* const kInvalid = "Invalid File Format !";
   static const char* const kBits =
       "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!";
   switch (Result) {
     case TWavHdrResult::Accepted:
     case TWavHdrResult::OpenFailed:
     case TWavHdrResult::PcmLayout:
-      return "";
+      return {"", ""};
     case TWavHdrResult::NotRiff:
-      return "Invalid File Format !";
+      return {kInvalid, ""};
     case TWavHdrResult::Truncated:
-      return "Invalid File Format !\n\rThe file ends inside its header.";
+      return {kInvalid, "The file ends inside its header."};
     case TWavHdrResult::NoFmtChunk:
-      return "Invalid File Format !\n\rNo \"fmt \" chunk found.";
+      return {kInvalid, "No \"fmt \" chunk found."};
     case TWavHdrResult::ChunkPastEnd:
-      return "Invalid File Format !\n\rA chunk runs past the end of the file.";
+      return {kInvalid, "A chunk runs past the end of the file."};
     case TWavHdrResult::FmtTooLong:
-      return "Invalid File Format !\n\rThe \"fmt \" chunk is too long.";
+      return {kInvalid, "The \"fmt \" chunk is too long."};
     case TWavHdrResult::FmtTooShort:
-      return "Invalid File Format !\n\rThe \"fmt \" chunk is too short.";
+      return {kInvalid, "The \"fmt \" chunk is too short."};
     case TWavHdrResult::UnknownFormatTag:
-      return "Kelvara2 only supports PCM or Extensible wave formats!";
+      return {"Kelvara2 only supports PCM or Extensible wave formats!", ""};
     case TWavHdrResult::ExtBits:
     case TWavHdrResult::ExtContainer:
     case TWavHdrResult::ExtValidAboveContainer:
-      return kBits;
+      return {kBits, ""};
     case TWavHdrResult::ZeroChannels:
-      return "Invalid File Format !\n\rThe header names no channels.";
+      return {kInvalid, "The header names no channels."};
     case TWavHdrResult::TooManyChannels:
-      return "Kelvara2 only supports Extensible files of up to 18 channels!";
+      return {"Kelvara2 only supports Extensible files of up to 18 channels!", ""};
     case TWavHdrResult::BadBlockAlign:
-      return "Invalid File Format !\n\rThe block align does not match the channels and bits.";
+      return {kInvalid, "The block align does not match the channels and bits."};
     case TWavHdrResult::ZeroSampleRate:
-      return "Invalid File Format !\n\rThe sample rate is 0.";
+      return {kInvalid, "The sample rate is 0."};
     case TWavHdrResult::FactTooLong:
-      return "Invalid File Format !\n\rThe \"fact\" chunk is too long.";
+      return {kInvalid, "The \"fact\" chunk is too long."};
     case TWavHdrResult::NoDataChunk:
-      return "Invalid File Format !\n\rNo \"data\" chunk found.";
+      return {kInvalid, "No \"data\" chunk found."};
     case TWavHdrResult::HeaderTooLarge:
-      return "Invalid File Format !\n\rThe header is too large for a wave file.";
+      return {kInvalid, "The header is too large for a wave file."};
   }
-  return "";
+  return {"", ""};
+}
+
+constexpr int kWavHdrResults = static_cast<int>(TWavHdrResult::HeaderTooLarge) + 1;
+
+// The first bytes as found: hex, then the printable ones (others as '.').
+std::string WavHdrFoundBytes(const std::string& Bytes) {
+  if (Bytes.empty()) return "The file is empty, where a wave file starts with \"RIFF\".";
+  std::string hex, text;
+  for (const char c : Bytes) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%s%02X", hex.empty() ? "" : " ",
+                  static_cast<unsigned>(static_cast<unsigned char>(c)));
+    hex += b;
+    text += c >= 0x20 && c < 0x7F ? c : '.';
+  }
+  return "The file starts with " + hex + " (\"" + text + "\"), where a wave file starts with \"RIFF\".";
+}
+
+}  // namespace
+
+const char* WavHdrMessage(TWavHdrResult Result) {
+  static const auto kComposed = [] {
+    std::array<std::string, kWavHdrResults> a;
+    for (int i = 0; i < kWavHdrResults; ++i) {
+      const TWavHdrText t = WavHdrTextOf(static_cast<TWavHdrResult>(i));
+      a[static_cast<std::size_t>(i)] =
+          *t.Reason == '\0' ? std::string(t.Text) : std::string(t.Text) + "\n\r" + t.Reason;
+    }
+    return a;
+  }();
+  const int i = static_cast<int>(Result);
+  return i >= 0 && i < kWavHdrResults ? kComposed[static_cast<std::size_t>(i)].c_str() : "";
+}
+
+const char* WavHdrHeadline(TWavHdrResult Result) { return WavHdrTextOf(Result).Text; }
+
+String WavHdrFound(const TWavHdrWalk& Walk) {
+  const TWavFileHdr& h = Walk.Hdr;
+  const auto n = [](unsigned v) { return std::to_string(v); };
+  switch (Walk.Result) {
+    case TWavHdrResult::NotRiff:
+      return WavHdrFoundBytes(Walk.AudioFileType);
+    case TWavHdrResult::Truncated:
+      return std::string(WavHdrTextOf(Walk.Result).Reason) + " It holds " + std::to_string(Walk.StreamSize) +
+             " bytes.";
+    case TWavHdrResult::UnknownFormatTag:
+      return "The header gives format tag " + n(h.FormatTag) + ".";
+    case TWavHdrResult::ExtBits:
+    case TWavHdrResult::ExtContainer:
+    case TWavHdrResult::ExtValidAboveContainer:
+      return "The header gives " + n(h.BitsSample) + " bits per sample, " + n(Walk.ExtHdr.ValidBitsSample) +
+             " of them valid.";
+    case TWavHdrResult::TooManyChannels:
+      return "The header names " + n(h.NumChannels) + " channels.";
+    case TWavHdrResult::BadBlockAlign:
+      return std::string(WavHdrTextOf(Walk.Result).Reason) + " The header gives " + n(h.BlockAlign) +
+             " for " + n(h.NumChannels) + " channels of " + n(h.BitsSample) + " bits.";
+    default:
+      return WavHdrTextOf(Walk.Result).Reason;
+  }
+}
+
+String WavHdrFileMessage(const TWavHdrWalk& Walk, const String& FileName) {
+  const char* text = WavHdrHeadline(Walk.Result);
+  if (*text == '\0') return String();
+  const String found = WavHdrFound(Walk);
+  return String(text) + "\n\r" + FileName + (found.empty() ? String() : "\n\r" + found);
 }
 
 String FormatDurationPanel(const TDuration& D) {

@@ -11,6 +11,13 @@
 // The text to show in an error box (OK button); "" for Accepted and the silent refusals.
 const char* WavHdrMessage(TWavHdrResult Result);
 inline bool WavHdrSilent(TWavHdrResult Result) { return *WavHdrMessage(Result) == '\0'; }
+// The reader's own text alone (the first part of WavHdrMessage), and what the header held that
+// made the walk refuse it, with its figures ("" when the text says it all).
+const char* WavHdrHeadline(TWavHdrResult Result);
+String WavHdrFound(const TWavHdrWalk& Walk);
+// A refused file's message: the reader's text, then the file and what was found, each on a line
+// of its own; "" for Accepted and the silent refusals.
+String WavHdrFileMessage(const TWavHdrWalk& Walk, const String& FileName);
 
 // Hints the reader gives the edit view and the two value labels, by branch.
 struct TWavHdrHints {

@@ -34,9 +34,10 @@ bool ChanFileMode(fileops::TChanMode Mode) {
   return true;
 }
 
-void ChanWriteFailed(const fileops::TChanWriteResult& R) {
+// Which command failed, then the file and the system's reason.
+void ChanWriteFailed(const char* Command, const fileops::TChanWriteResult& R) {
   MessageBeep(0);
-  MessageDlg(R.Path + "\n\r" + R.Error, mtError, {mbOK}, 0);
+  MessageDlg(String(Command) + " failed !\n\r" + R.Path + "\n\r" + R.Error, mtError, {mbOK}, 0);
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ void TMainForm::SepEXTChns1Click(TObject*) {
   prog.Stage("Separating Channels....", "Writing Streams.....Please Wait...");
   const fileops::TChanWriteResult r = fileops::WriteSeparated(job);
   gWrkStream->SetPosition(savedPos);
-  if (!r.Ok) ChanWriteFailed(r);
+  if (!r.Ok) ChanWriteFailed("Separate EXT File Channels", r);
 }
 
 namespace {
@@ -245,5 +246,5 @@ void TMainForm::CmbEXTChns1Click(TObject*) {
   job.FileMode = fileMode;
   prog.Stage("Combining Channels....", "Combining Streams.....Please Wait...");
   const fileops::TChanWriteResult r = fileops::WriteCombined(job);
-  if (!r.Ok) ChanWriteFailed(r);
+  if (!r.Ok) ChanWriteFailed("Combine Channels to Multi-Channel EXT File", r);
 }

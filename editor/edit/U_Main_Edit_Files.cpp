@@ -1,6 +1,8 @@
 // The launchers of the file-level editing commands on the main window: split in two and
 // merge here; the track split in U_Main_Edit_Tracks.cpp, the channel commands in
 // U_Main_Edit_Chans.cpp.
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -140,7 +142,11 @@ bool MergeDialogAccepts(TMainForm& F, TMergeFileDlg& D, fileops::TFileOpsHdr& Hd
   };
   const String name = D.MergeFleNmeEdit1->Text();
   if (name.empty()) return refuse("Must Chose a File to Merge !");
-  if (!FileExists(name)) return refuse("File Does Not Exist !");
+  if (!FileExists(name)) {
+    // Something under that name that is no regular file (a folder, a FIFO) says what it is.
+    const String why = FileOpenRefusal(name);
+    return refuse(::access(name.c_str(), F_OK) == 0 && !why.empty() ? why : String("File Does Not Exist !"));
+  }
   const fileops::TMergeHdr r = fileops::ReadMergeHeader(name, Hdr);
   if (r != fileops::TMergeHdr::Ok) return refuse(fileops::MergeHdrMessage(r));
   const TWavFileHdr& o = F.gfOrigHdr;

@@ -1,6 +1,7 @@
 #include "MxrHeader.h"
 
 #include <cstring>
+#include <string>
 
 #include "WavHeaderWalk.h"
 #include "WaveChunkWalk.h"
@@ -11,18 +12,20 @@ const char* const kMhEightChans = "Only 8 Channels max are currently supported b
 const char* const kMhInvalid = "Invalid File Format !";
 
 // What a refused walk shows: the mixer's own texts where it has them, the editor's texts for
-// the malformed headers the mixer never described, silence for layouts it does not take.
+// the malformed headers the mixer never described and for a file that is no wave file at all,
+// silence for layouts it does not take.
 const char* MhRefusalText(const TWavHdrWalk& W) {
   switch (W.Result) {
     case TWavHdrResult::TooManyChannels:
       return kMhEightChans;
+    case TWavHdrResult::NotRiff:
     case TWavHdrResult::ExtBits:
     case TWavHdrResult::ExtContainer:
     case TWavHdrResult::ExtValidAboveContainer:
     case TWavHdrResult::ZeroChannels:
     case TWavHdrResult::BadBlockAlign:
     case TWavHdrResult::ZeroSampleRate:
-      return WavHdrMessage(W.Result);
+      return WavHdrHeadline(W.Result);
     case TWavHdrResult::Truncated:
     case TWavHdrResult::ChunkPastEnd:
     case TWavHdrResult::NoDataChunk:
@@ -39,7 +42,12 @@ const char* MhRefusalText(const TWavHdrWalk& W) {
 
 TMxrHdrRead ReadMxrHeader(const std::uint8_t* Head, std::size_t HeadLen, std::uint64_t FileSize) {
   TMxrHdrRead r;
-  if (HeadLen < kMxrHeadBytes || FileSize < kMxrHeadBytes) return r;
+  if (HeadLen < kMxrHeadBytes || FileSize < kMxrHeadBytes) {
+    r.Message = kMhInvalid;
+    r.Reason = "The file holds " + std::to_string(FileSize) + " bytes, fewer than the " +
+               std::to_string(kMxrHeadBytes) + " the mixer reads its header from.";
+    return r;
+  }
   const TWavHdrWalk w =
       WalkWavHeader(FileSize, [Head](std::uint64_t pos, std::uint8_t* dst, std::size_t n) -> std::size_t {
         if (pos >= kMxrHeadBytes) return 0;
@@ -49,12 +57,20 @@ TMxrHdrRead ReadMxrHeader(const std::uint8_t* Head, std::size_t HeadLen, std::ui
       });
   if (!w.Accepted()) {
     r.Message = MhRefusalText(w);
+    if (*r.Message == '\0') return r;
+    // The walk sees only the first 100 bytes: a data chunk it did not reach lies beyond them.
+    const bool unreached = w.Result == TWavHdrResult::Truncated || w.Result == TWavHdrResult::ChunkPastEnd ||
+                           w.Result == TWavHdrResult::NoDataChunk;
+    r.Reason = unreached ? "No \"data\" chunk within the first " + std::to_string(kMxrHeadBytes) +
+                               " bytes, where the mixer reads its header."
+                         : WavHdrFound(w);
     return r;
   }
   const TWavFileHdr& h = w.Hdr;
   TMxrFormat& f = r.Fmt;
   if (h.FormatTag == kWaveFormatExtensible && h.NumChannels > kMxrLanes) {
     r.Message = kMhEightChans;
+    r.Reason = "The header names " + std::to_string(h.NumChannels) + " channels.";
     return r;
   }
   f.NumChn = h.NumChannels;

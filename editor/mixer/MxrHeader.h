@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "MxrTypes.h"
@@ -13,6 +14,7 @@ constexpr std::size_t kMxrHeadBytes = 100;
 struct TMxrHdrRead {
   bool Ok = false;
   const char* Message = "";    // the error text to show when refused; "" refuses silently
+  std::string Reason;          // what the header held, shown after the file; "" when Message says it
   TMxrFormat Fmt;              // HdrSize: offset of the first sample byte
   std::uint32_t DataSize = 0;  // the data chunk's size, clamped to whole frames the file holds
 };

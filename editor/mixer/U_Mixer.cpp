@@ -285,12 +285,18 @@ bool TMxrDlg::GetMxrHdrInfo(Integer Index) {
       size = static_cast<std::uint64_t>(f.Size());
       got = static_cast<std::size_t>(f.Read(head, kMxrHeadBytes));
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A lane's file that cannot be read says why; the output's failure has its abort screen.
+    if (Index != kMxrOutIndex) MessageDlg(e.what(), mtError, {mbOK}, 0);
     return false;
   }
   const TMxrHdrRead r = ReadMxrHeader(head, got, size);
   if (!r.Ok) {
-    if (*r.Message != '\0') MessageDlg(r.Message, mtError, {mbOK}, 0);
+    const String file =
+        Index == kMxrOutIndex ? fMxrOutFleOrgNme : fMxrChanOrgNme[static_cast<std::size_t>(Index)];
+    if (*r.Message != '\0')
+      MessageDlg(String(r.Message) + "\n\r" + file + (r.Reason.empty() ? String() : "\n\r" + r.Reason),
+                 mtError, {mbOK}, 0);
     return false;
   }
   if (Index != kMxrOutIndex) {

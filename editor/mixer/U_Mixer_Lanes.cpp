@@ -1,6 +1,6 @@
 // Loading lanes: Open, Close and Reset of the lane popup, the output's Reset, the format check
 // and the header removal that leaves a lane holding its data chunk's frames only.
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -30,11 +30,6 @@ struct TMlProgress {
   TFileProg* P;
 };
 
-bool MlFileExists(const String& Name) {
-  struct stat st {};
-  return ::stat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 void MlClearMarks(TMxrChanInfo& c) {
   c.SelStart = c.SelEnd = c.FadeInLen = c.FadeOutLen = 0;
   c.Selected = false;
@@ -54,9 +49,16 @@ void TMxrDlg::Open1Click(TObject*) {
     MessageDlg("File Must Be a Valid WAV File !!", mtError, {mbOK}, 0);
     return;
   }
-  if (!MlFileExists(file)) {
+  if (::access(file.c_str(), F_OK) != 0) {
     MessageBeep(0);
     MessageDlg("Unable to find file -\n\r" + file + " !!", mtError, {mbOK}, 0);
+    return;
+  }
+  // Something under that name that cannot be read (a folder, a FIFO) says what it is.
+  const String refusal = FileOpenRefusal(file);
+  if (!refusal.empty()) {
+    MessageBeep(0);
+    MessageDlg(refusal, mtError, {mbOK}, 0);
     return;
   }
   if (MxrMemMode && !FileFitsMemory(file, 1)) {

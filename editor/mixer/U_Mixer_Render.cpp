@@ -5,6 +5,7 @@
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
+#include "U_Main_Save.h"
 #include "U_MixThreads.h"
 #include "U_Mixer.h"
 
@@ -283,7 +284,7 @@ void TMxrDlg::OKBtnClick(TObject*) {
     if (!ok && error.empty()) error = w.Error();
   }
   if (!ok) {
-    MessageDlg("File Save Error!!\n\r" + error, mtError, {mbOK}, 0);
+    MessageDlg(SaveFailureText("File Save Error!!", target, error), mtError, {mbOK}, 0);
     SetModalResult(mrNone);
     OutPntBx1->SetEnabled(true);
     return;

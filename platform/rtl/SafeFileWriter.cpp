@@ -201,6 +201,12 @@ bool SafeFileWriter::Begin(const std::string& Path, unsigned NewFileMode) {
   return true;
 }
 
+std::string SafeFileWriter::RefusalFor(const std::string& Path) {
+  SafeFileWriter probe;
+  probe.Begin(Path);  // the destructor drops a temporary it made
+  return probe.Error();
+}
+
 bool SafeFileWriter::Write(const void* Data, std::size_t Size) {
   if (FFd < 0) return false;
   const char* p = static_cast<const char*>(Data);

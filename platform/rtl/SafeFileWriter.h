@@ -55,6 +55,10 @@ class SafeFileWriter {
   const std::string& Error() const { return FError; }
   bool SizeMismatch() const { return FSizeMismatch; }
 
+  // Why Begin refuses Path ("" when it would not): for a writer that reports only that it
+  // failed (a codec library's), asked again afterwards.
+  static std::string RefusalFor(const std::string& Path);
+
   // Removes this user's temporaries in Folder whose process is gone; returns how many.
   static int RemoveStaleTemporaries(const std::string& Folder);
 

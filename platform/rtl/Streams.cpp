@@ -554,3 +554,12 @@ void TFileStream::SetSize(Int64 NewSize) {
     throw EWriteError("Stream write error");
   FPos = NewSize;  // a file stream is left at its new end, as the class library leaves it
 }
+
+String FileOpenRefusal(const String& FileName) {
+  try {
+    TFileStream probe(FileName, fmOpenRead);
+  } catch (const EFOpenError& e) {
+    return e.Message();
+  }
+  return String();
+}

@@ -130,3 +130,8 @@ class TFileStream : public TStream {
   bool FCanRead = false;
   bool FCanWrite = false;
 };
+
+// Why FileName cannot be opened for reading, as the EFOpenError of TFileStream says it (the
+// file and the system's reason: "Not a regular file" for a FIFO, a device or a folder); "" when
+// it opens. Never waits on a FIFO.
+String FileOpenRefusal(const String& FileName);

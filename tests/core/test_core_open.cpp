@@ -206,53 +206,81 @@ namespace {
 struct BadCase {
   const char* Name;
   WavSpec Spec;
-  const char* Message;  // "" for a silent refusal
+  const char* Message;    // the reader's text; "" for a silent refusal
+  const char* Found;      // what the file held, on the line after its name; "" when the text says it
   std::size_t CutTo = 0;  // cut the built file to this many bytes
+  std::vector<std::uint8_t> Bytes{};  // the file's bytes in place of Spec's
 };
 
 std::vector<BadCase> BadCases() {
+  const char* const kInvalid = "Invalid File Format !";
+  const char* const kBits = "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!";
   std::vector<BadCase> v;
   auto ramp = [](WavSpec s) { return WithRamp(s, 100); };
   WavSpec notRiff = ramp(WavSpec::Pcm(2, 16));
   notRiff.riffId = "RIFX";
-  v.push_back({"not_riff", notRiff, "Invalid File Format !"});
-  v.push_back({"pcm_24_bits", ramp(WavSpec::Pcm(2, 24)), ""});
-  v.push_back({"pcm_3_channels", ramp(WavSpec::Pcm(3, 16)), ""});
+  v.push_back({"not_riff", notRiff, kInvalid,
+               "The file starts with 52 49 46 58 (\"RIFX\"), where a wave file starts with \"RIFF\"."});
+  std::vector<std::uint8_t> mp3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64};
+  mp3.resize(400, 0);
+  v.push_back({"mp3_named_wav",
+               {},
+               kInvalid,
+               "The file starts with 49 44 33 04 (\"ID3.\"), where a wave file starts with \"RIFF\".",
+               0,
+               mp3});
+  v.push_back({"thirty_bytes", ramp(WavSpec::Pcm(2, 16)), kInvalid,
+               "The file ends inside its header. It holds 30 bytes.", 30});
+  v.push_back({"pcm_24_bits", ramp(WavSpec::Pcm(2, 24)), "", ""});
+  v.push_back({"pcm_3_channels", ramp(WavSpec::Pcm(3, 16)), "", ""});
   WavSpec badAlign = ramp(WavSpec::Pcm(2, 16));
   badAlign.blockAlign = 2;
-  v.push_back({"pcm_wrong_block_align", badAlign, ""});
+  v.push_back({"pcm_wrong_block_align", badAlign, "", ""});
+  WavSpec noChannels = ramp(WavSpec::Pcm(2, 16));
+  noChannels.channels = 0;
+  v.push_back({"pcm_no_channels", noChannels, kInvalid, "The header names no channels."});
+  WavSpec zeroAlign = ramp(WavSpec::Pcm(2, 16));
+  zeroAlign.blockAlign = 0;
+  v.push_back(
+      {"pcm_zero_block_align", zeroAlign, kInvalid,
+       "The block align does not match the channels and bits. The header gives 0 for 2 channels of 16 "
+       "bits."});
   WavSpec ext20 = WavSpec::Extensible(2, 20, 0, 44100, 20);
   ext20.data.assign(500, 0);
-  v.push_back({"ext_20_bit_container", ext20,
-               "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!"});
+  v.push_back(
+      {"ext_20_bit_container", ext20, kBits, "The header gives 20 bits per sample, 20 of them valid."});
   WavSpec ext32 = WavSpec::Extensible(2, 32, 0, 44100, 24);
   ext32.data.assign(800, 0);
-  v.push_back({"ext_24_in_32", ext32,
-               "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!"});
+  v.push_back({"ext_24_in_32", ext32, kBits, "The header gives 32 bits per sample, 24 of them valid."});
   WavSpec flt = ramp(WavSpec::Pcm(2, 16));
   flt.formatTag = 3;
-  v.push_back({"float_tag", flt, "Kelvara2 only supports PCM or Extensible wave formats!"});
+  v.push_back({"float_tag", flt, "Kelvara2 only supports PCM or Extensible wave formats!",
+               "The header gives format tag 3."});
   WavSpec noData = ramp(WavSpec::Pcm(2, 16));
   noData.omitData = true;
-  v.push_back({"no_data_chunk", noData, "Invalid File Format !"});
+  v.push_back({"no_data_chunk", noData, kInvalid, "No \"data\" chunk found."});
   WavSpec noFmt = ramp(WavSpec::Pcm(2, 16));
   noFmt.omitFmt = true;
-  v.push_back({"no_fmt_chunk", noFmt, "Invalid File Format !"});
+  v.push_back({"no_fmt_chunk", noFmt, kInvalid, "No \"fmt \" chunk found."});
   WavSpec longFmt = ramp(WavSpec::Pcm(2, 16));
   longFmt.fmtSize = 60;
-  v.push_back({"fmt_body_too_long", longFmt, "Invalid File Format !"});
+  v.push_back({"fmt_body_too_long", longFmt, kInvalid, "The \"fmt \" chunk is too long."});
   WavSpec zeroRate = ramp(WavSpec::Pcm(2, 16));
   zeroRate.sampleRate = 0;
-  v.push_back({"zero_rate", zeroRate, "Invalid File Format !"});
-  v.push_back({"ext_19_channels", ramp(WavSpec::Extensible(19, 16, 0x3FFFF)), "18 channels"});
+  v.push_back({"zero_rate", zeroRate, kInvalid, "The sample rate is 0."});
+  v.push_back({"ext_19_channels", ramp(WavSpec::Extensible(19, 16, 0x3FFFF)),
+               "Kelvara2 only supports Extensible files of up to 18 channels!",
+               "The header names 19 channels."});
   WavSpec junk = ramp(WavSpec::Pcm(2, 16));
   junk.chunksBeforeData.push_back(WavChunk::Filler("JUNK", 400));
-  v.push_back({"chunk_past_end", junk, "Invalid File Format !", 44 + 100});
+  v.push_back({"chunk_past_end", junk, kInvalid, "A chunk runs past the end of the file.", 44 + 100});
   return v;
 }
 
 }  // namespace
 
+// Each refusal shows the reader's text, then the file and what it held; the layouts the editor
+// does not take are refused silently.
 TEST_F(MainFormTest, RefusedHeadersShowTheirMessageAndLeaveNothingOpen) {
   // A file opened and closed first: a refusal must not change the last file's model.
   const std::string good = WriteWav("good.wav", WithRamp(WavSpec::Pcm(1, 16, 22050), 100));
@@ -264,14 +292,20 @@ TEST_F(MainFormTest, RefusedHeadersShowTheirMessageAndLeaveNothingOpen) {
 
   for (const BadCase& c : BadCases()) {
     SCOPED_TRACE(c.Name);
-    std::vector<std::uint8_t> bytes = kvtest::BuildWav(c.Spec);
+    std::vector<std::uint8_t> bytes = c.Bytes.empty() ? kvtest::BuildWav(c.Spec) : c.Bytes;
     if (c.CutTo != 0) bytes.resize(c.CutTo);
     const std::string path = Dir + "/" + c.Name + ".wav";
     kvtest::WriteFile(path, bytes);
     Driver->expectOpenDialog(path);
+    const std::size_t shown = Driver->Messages.size();
     if (*c.Message != '\0') Driver->expectMessage(c.Message);
     Form->Open1Click(nullptr);
     Driver->verify();
+    if (*c.Message != '\0') {
+      ASSERT_EQ(Driver->Messages.size(), shown + 1);
+      EXPECT_EQ(Driver->Messages.back().Text,
+                std::string(c.Message) + "\n\r" + path + (*c.Found ? "\n\r" + std::string(c.Found) : ""));
+    }
     EXPECT_FALSE(Form->gfWrkStreamOpen);
     EXPECT_EQ(Form->gWrkStream, nullptr);
     EXPECT_FALSE(Form->Close1->Enabled());

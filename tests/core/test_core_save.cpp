@@ -208,14 +208,40 @@ TEST_F(MainFormTest, AFailingSaveLosesNothing) {
   EXPECT_EQ(Bytes(path)[100], mem[100]);
 }
 
-TEST_F(MainFormTest, SaveAsChecksTheFreeSpaceOfTheTargetFolder) {
+// A target the save cannot take says what is wrong with it: a folder that does not exist, or
+// one without the space (a file system that has none free to give: /proc), with the figures.
+TEST_F(MainFormTest, SaveAsAndSaveSelectedAsSayWhatIsWrongWithTheTarget) {
   const std::string path = WriteWav("space.wav", WithRamp(WavSpec::Pcm(2, 16), 100));
   CreateForm();
   OpenThroughMenu(path);
-  Driver->expectSaveDialog("/no/such/folder/x.wav");
-  Driver->expectMessage("Insufficient Disk Space for New File!!");
-  Form->SaveAs1Click(nullptr);
-  EXPECT_EQ(Form->gfWavFileName, path);
+  Form->gfSmplSelected = true;
+  Form->gfSelectedLength = 10;
+  const std::string size = std::to_string(Form->gWrkStream->Size());
+  struct Row {
+    bool Selected;
+    std::string Target, Message;
+  } rows[] = {
+      {false, Dir + "/no/such/x.wav",
+       "File Save Error!!\n\r" + Dir + "/no/such/x.wav\n\rThe folder " + Dir + "/no/such does not exist"},
+      {true, Dir + "/no/such/x.wav",
+       "File Copy Error!!\n\r" + Dir + "/no/such/x.wav\n\rThe folder " + Dir + "/no/such does not exist"},
+      {false, "/proc/x.wav",
+       "Insufficient Disk Space for New File!!\n\r/proc\n\r" + size + " bytes needed, 0 bytes free"},
+      {true, "/proc/x.wav",
+       "Insufficient Disk Space for Files!!\n\r/proc\n\r" + size + " bytes needed, 0 bytes free"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Message);
+    Driver->expectSaveDialog(r.Target);
+    Driver->expectMessage(r.Message);
+    if (r.Selected)
+      Form->SavSelASClick(nullptr);
+    else
+      Form->SaveAs1Click(nullptr);
+    Driver->verify();
+    EXPECT_EQ(Driver->Messages.back().Text, r.Message);
+    EXPECT_EQ(Form->gfWavFileName, path);
+  }
 }
 
 // Save never replaces a file the user may not write, nor writes into a folder they may not

@@ -147,13 +147,15 @@ TEST_F(Mp3CommandTest, DecodeMp3RefusesAnInvalidFileAndKeepsTheDialogState) {
   EXPECT_FALSE(Form->gfWrkStreamOpen);
 }
 
-// Each failure of the decoding steps shows its own text and leaves nothing behind.
+// Each failure of the decoding steps shows its own text and leaves nothing behind; a wave file
+// the decoder cannot write is named with the reason.
 struct DecodeFailureRow {
   const char* Name;
   const char* Decoder;  // a stand-in, "real" or "" (none)
   bool LongMp3Name;     // a path over 255 bytes: the library refuses it
-  bool LongWavName;     // through the dialogs, a chosen wave name over 255 bytes
+  const char* WavName;  // through the dialogs: "long" (over 255 bytes), "folder" (a folder's name); "" none
   const char* Message;
+  const char* Reason = "";  // the line after the wave file's name
 };
 void PrintTo(const DecodeFailureRow& Row, std::ostream* Os) { *Os << Row.Name; }
 
@@ -171,28 +173,38 @@ TEST_P(Mp3DecodeFailureTest, ShowsItsTextAndReturnsNoName) {
   ForceDirectories(deep);
   const std::string mp3 = row.LongMp3Name ? deep + "/" + std::string(60, 'm') + ".mp3" : Dir + "/c.mp3";
   std::filesystem::copy_file(LameMp3("src.mp3", 2, 44100, 4410), mp3);
+  const std::string kind = row.WavName;
+  const std::string wav = kind == "long"     ? deep + "/" + std::string(60, 'w') + ".wav"
+                          : kind == "folder" ? Dir + "/taken.wav"
+                                             : "";
+  if (kind == "folder") ForceDirectories(wav);
   String out = "left over";
-  if (row.LongWavName) {
+  if (!wav.empty()) {
     Driver->expectOpenDialog(mp3);
-    Driver->expectSaveDialog(deep + "/" + std::string(60, 'w') + ".wav");
+    Driver->expectSaveDialog(wav);
   }
   Driver->expectMessage(row.Message);
-  Form->DecodeMP3File(row.LongWavName, mp3, out);
+  Form->DecodeMP3File(!wav.empty(), mp3, out);
   Driver->verify();
   EXPECT_EQ(out, "");
   EXPECT_EQ(Driver->Messages.back().Type, mtError);
+  if (*row.Reason != '\0') {
+    EXPECT_EQ(Driver->Messages.back().Text, std::string(row.Message) + "\n\r" + wav + "\n\r" + row.Reason);
+  }
   EXPECT_TRUE(Temporaries().empty());
   EXPECT_FALSE(FileExists(deep + "/" + std::string(60, 'w') + ".wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Mp3DecodeFailureTest,
-    ::testing::Values(
-        DecodeFailureRow{"NoLibrary", "", false, false, "Error loading Decoder Dll - exiting!!"},
-        DecodeFailureRow{"MissingEntryPoint", "dec_no_outfile", false, false,
-                         "Error loading DLL function 4!!"},
-        DecodeFailureRow{"Mp3NameTooLong", "real", true, false, "Can NOT Set Up Decoder !"},
-        DecodeFailureRow{"WaveNameTooLong", "real", false, true, "FATAL Decoder Startup Error #300"}),
+    ::testing::Values(DecodeFailureRow{"NoLibrary", "", false, "", "Error loading Decoder Dll - exiting!!"},
+                      DecodeFailureRow{"MissingEntryPoint", "dec_no_outfile", false, "",
+                                       "Error loading DLL function 4!!"},
+                      DecodeFailureRow{"Mp3NameTooLong", "real", true, "", "Can NOT Set Up Decoder !"},
+                      DecodeFailureRow{"WaveNameTooLong", "real", false, "long",
+                                       "FATAL Decoder Startup Error #300", "File name too long"},
+                      DecodeFailureRow{"WaveNameIsAFolder", "real", false, "folder",
+                                       "FATAL Decoder Startup Error #300", "Is a directory"}),
     [](const ::testing::TestParamInfo<DecodeFailureRow>& info) { return std::string(info.param.Name); });
 
 TEST_F(Mp3CommandTest, EncodeOfTheOpenFileGivesAnMp3OfTheSameLength) {

@@ -147,3 +147,19 @@ TEST_F(MainFormTest, SeparateNamesUnnamedChannelsApart) {
   EXPECT_EQ(c3.data.size(), 150u);
   EXPECT_EQ(lfs.factValue, 50u);  // the count of frames stays
 }
+
+// A channel file that cannot be written says which command failed, the file and the reason;
+// no channel file is left behind.
+TEST_F(MainFormTest, SeparateThatCannotWriteAChannelSaysWhichCommandFailed) {
+  CreateForm();
+  const std::string path = WriteWav("t.wav", WithRamp(WavSpec::Extensible(2, 16, 0x3), 50));
+  std::filesystem::create_directory(Dir + "/FR_t.wav");
+  OpenThroughMenu(path);
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  const std::string text = "Separate EXT File Channels failed !\n\r" + Dir + "/FR_t.wav\n\rIs a directory";
+  Driver->expectMessage(text);
+  Form->SepEXTChns1Click(nullptr);
+  Driver->verify();
+  EXPECT_EQ(Driver->Messages.back().Text, text);
+  EXPECT_FALSE(FileExists(Dir + "/FL_t.wav"));
+}

@@ -1,4 +1,6 @@
 // Split in two and merge on the real main window, answered through the test driver.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "MainFormFixture.h"
@@ -148,6 +150,14 @@ TEST_F(MainFormTest, MergeChecksInOrderAndAppendsAbruptly) {
   Driver->expectMessage("Must Chose a File to Merge !");
   ExpectMergeDialog(*Driver, {Dir + "/none.wav", 0, ""});
   Driver->expectMessage("File Does Not Exist !");
+  // Something that exists but is no regular file says what it is, with its name.
+  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder);
+  ExpectMergeDialog(*Driver, {fifo, 0, ""});
+  Driver->expectMessage("Cannot open file \"" + fifo + "\". Not a regular file");
+  ExpectMergeDialog(*Driver, {folder, 0, ""});
+  Driver->expectMessage("Cannot open file \"" + folder + "\". Is a directory");
   ExpectMergeDialog(*Driver, {fmt60Path, 0, ""});
   Driver->expectMessage("Invalid Merge File Format !");
   ExpectMergeDialog(*Driver, {monoPath, 0, ""});

@@ -274,6 +274,54 @@ TEST_F(MixerTest, LaneFormatMessagesAndReset) {
   (void)out;
 }
 
+// A lane's file that the mixer refuses names the file and what is wrong with it.
+TEST_F(MixerTest, LaneRefusalsNameTheFileAndTheReason) {
+  MakeForm();
+  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 20000));
+  const std::string shortFile = Dir + "/short.wav", mp3 = Dir + "/song.wav";
+  std::vector<std::uint8_t> cut = Bytes(Stereo("full.wav", 100, 1, 1));
+  cut.resize(30);
+  kvtest::WriteFile(shortFile, cut);
+  std::vector<std::uint8_t> id3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64};
+  id3.resize(4000, 0);
+  kvtest::WriteFile(mp3, id3);
+  kvtest::WavSpec none = WithRamp(kvtest::WavSpec::Pcm(2, 16), 100), zero = none;
+  none.channels = 0;
+  zero.blockAlign = 0;
+  const std::string nonePath = WriteWav("none.wav", none), zeroPath = WriteWav("zero.wav", zero);
+  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ForceDirectories(folder);
+  const std::string invalid = "Invalid File Format !\n\r";
+  const std::pair<std::string, std::string> rows[] = {
+      {shortFile, invalid + shortFile +
+                      "\n\rThe file holds 30 bytes, fewer than the 100 the mixer reads its header from."},
+      {mp3, invalid + mp3 +
+                "\n\rThe file starts with 49 44 33 04 (\"ID3.\"), where a wave file starts with \"RIFF\"."},
+      {nonePath, invalid + nonePath + "\n\rThe header names no channels."},
+      {zeroPath,
+       invalid + zeroPath +
+           "\n\rThe block align does not match the channels and bits. The header gives 0 for 2 channels "
+           "of 16 bits."},
+      {fifo, "Cannot open file \"" + fifo + "\". Not a regular file"},
+      {folder, "Cannot open file \"" + folder + "\". Is a directory"},
+  };
+  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+    auto* m = h.form<TMxrDlg>();
+    for (const auto& [path, text] : rows) {
+      SCOPED_TRACE(path);
+      OpenLane(h, m, 1, path, text.c_str());
+      h.driver().verify();
+      EXPECT_EQ(h.driver().Messages.back().Text, text);
+      EXPECT_FALSE(m->MxrChanOpen[1]);
+      EXPECT_EQ(m->LaneStream(1), nullptr);
+    }
+    h.driver().expectMessage("Open the Last Open File ?", mrNo);
+    h.click(m->CancelBtn);
+  });
+  Form->MixFiles1Click(nullptr);
+}
+
 TEST_F(MixerTest, AnythingPlayingLocksTheWindow) {
   MakeForm();
   OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
@@ -464,6 +512,13 @@ TEST_F(MixerTest, DoneCancelledKeepsTheMixAndExpansionAsksAgain) {
     EXPECT_EQ(m->MxrOutStream->Size(), 44 + (1000 + 48990 + 24000) * 4);
     EXPECT_TRUE(m->fIsExpanded);
     OutMenu(m, m->OutApply1);
+    // Done to a name the save cannot take: the file and the reason; the mixer keeps its mix.
+    const std::string taken = Dir + "/taken.wav";
+    ForceDirectories(taken);
+    h.driver().expectSaveDialog(taken);
+    h.driver().expectMessage("File Save Error!!\n\r" + taken + "\n\rIs a directory");
+    KvClick(m->OKBtn);
+    EXPECT_EQ(m->ModalResult(), mrNone);
     // Done with its save dialog cancelled: the mixer stays open with its mix.
     h.driver().expectSaveDialogCancel();
     KvClick(m->OKBtn);

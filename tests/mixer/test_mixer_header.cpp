@@ -64,39 +64,58 @@ TEST(MixerHeader, RefusesWithTheDesignedTexts) {
   WavSpec nine = WavSpec::Extensible(9, 16);
   WavSpec badAlign = WavSpec::Extensible(2, 16);
   badAlign.blockAlign = 6;
+  // No frame size to fill data with: bytes behind it make the file long enough to be read.
+  WavSpec noChannels = WavSpec::Pcm(2, 16);
+  noChannels.channels = 0;
+  noChannels.trailing.assign(100, 0);
+  WavSpec zeroAlign = WavSpec::Pcm(2, 16);
+  zeroAlign.blockAlign = 0;
+  zeroAlign.trailing.assign(100, 0);
+  const char* const kInvalid = "Invalid File Format !";
   struct Row {
     const char* what;
     WavSpec spec;
-    const char* text;  // "" = silent
+    const char* text;    // "" = silent
+    const char* reason;  // what was found, shown after the file
   } rows[] = {
-      {"not RIFF", notRiff, ""},
-      {"unknown tag", tag, ""},
-      {"PCM 3 channels", WavSpec::Pcm(3, 16), ""},
-      {"PCM 24 bits", WavSpec::Pcm(2, 24), ""},
-      {"fmt beyond 100 bytes", junk, ""},
-      {"mask names fewer speakers", maskShort, ""},
-      {"data beyond 100 bytes", dataFar, "Invalid File Format !"},
-      {"no data chunk", noData, "Invalid File Format !"},
+      {"not RIFF", notRiff, kInvalid,
+       "The file starts with 52 49 46 58 (\"RIFX\"), where a wave file starts with \"RIFF\"."},
+      {"unknown tag", tag, "", ""},
+      {"PCM 3 channels", WavSpec::Pcm(3, 16), "", ""},
+      {"PCM 24 bits", WavSpec::Pcm(2, 24), "", ""},
+      {"fmt beyond 100 bytes", junk, "", ""},
+      {"mask names fewer speakers", maskShort, "", ""},
+      {"data beyond 100 bytes", dataFar, kInvalid,
+       "No \"data\" chunk within the first 100 bytes, where the mixer reads its header."},
+      {"no data chunk", noData, kInvalid,
+       "No \"data\" chunk within the first 100 bytes, where the mixer reads its header."},
       {"24 valid bits in 32", in32,
-       "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!"},
-      {"nine channels", nine, "Only 8 Channels max are currently supported by Mixer !\n\rAborting..."},
-      {"inconsistent block align", badAlign, "Invalid File Format !\n\rThe block align"},
+       "Kelvara2 only supports Extensible formats of\n\rtrue 16 or 24 bits per sample!",
+       "The header gives 32 bits per sample, 24 of them valid."},
+      {"nine channels", nine, "Only 8 Channels max are currently supported by Mixer !\n\rAborting...",
+       "The header names 9 channels."},
+      {"inconsistent block align", badAlign, kInvalid,
+       "The block align does not match the channels and bits. The header gives 6 for 2 channels of 16 bits."},
+      {"PCM no channels", noChannels, kInvalid, "The header names no channels."},
+      {"PCM zero block align", zeroAlign, kInvalid,
+       "The block align does not match the channels and bits. The header gives 0 for 2 channels of 16 bits."},
   };
   for (const Row& r : rows) {
     const TMxrHdrRead h = MhRead(MhFile(r.spec));
     EXPECT_FALSE(h.Ok) << r.what;
-    if (*r.text == '\0')
-      EXPECT_STREQ(h.Message, "") << r.what;
-    else
-      EXPECT_EQ(std::string(h.Message).rfind(r.text, 0), 0u) << r.what << ": " << h.Message;
+    EXPECT_STREQ(h.Message, r.text) << r.what;
+    EXPECT_EQ(h.Reason, r.reason) << r.what;
   }
 }
 
 TEST(MixerHeader, ShortFilesAndTrailingChunks) {
-  // Fewer than 100 bytes: refused silently.
+  // Fewer than 100 bytes: refused, saying how many it holds.
   const auto tiny = MhFile(WavSpec::Pcm(2, 16), 10);
-  ASSERT_LT(tiny.size(), 100u);
-  EXPECT_FALSE(ReadMxrHeader(tiny.data(), tiny.size(), tiny.size()).Ok);
+  ASSERT_EQ(tiny.size(), 84u);
+  const TMxrHdrRead t = ReadMxrHeader(tiny.data(), tiny.size(), tiny.size());
+  EXPECT_FALSE(t.Ok);
+  EXPECT_STREQ(t.Message, "Invalid File Format !");
+  EXPECT_EQ(t.Reason, "The file holds 84 bytes, fewer than the 100 the mixer reads its header from.");
   // Bytes after the data chunk never become samples; a lying size is clamped to whole frames.
   WavSpec after = WavSpec::Pcm(2, 16);
   after.chunksAfterData.push_back(kvtest::WavChunk::ListInfo("trailing text"));
