@@ -44,7 +44,7 @@ TMixOutDlg::TMixOutDlg(TComponent* Owner) : TForm(Owner) {
   SetClientHeight(150);
 
   NewRGrp1 = MoGroup(this, this, "NewRGrp1",
-                     " Output File: ", {"Create a new file", "Open an existing file "}, 1, 8, 8, 424, 64);
+                     " Output File: ", {"Create a new file", "Open an existing file "}, 1, 8, 8, 424, 68);
   NewRGrp1->OnClick = [this](TObject* s) { NewRGrp1Click(s); };
 
   ExtChkBx = new TCheckBox(this);
@@ -54,11 +54,12 @@ TMixOutDlg::TMixOutDlg(TComponent* Owner) : TForm(Owner) {
   ExtChkBx->SetBounds(16, 80, 260, 17);
   ExtChkBx->OnClick = [this](TObject* s) { ExtChkBxClick(s); };
 
-  PCMPnl = MoPanel(this, "PCMPnl", 104, 232);
+  // Nine rates need rows of 23 px for the first circle to stand clear of the group's frame.
+  PCMPnl = MoPanel(this, "PCMPnl", 104, 236);
   PCMSRGrp = MoGroup(this, PCMPnl, "PCMSRGrp", " Sample Rate: ",
                      {"  8,000 hz  ", "11,025 hz", "12,000 hz", "16,000 hz", "22,050 hz", "24,000 hz",
                       "32,000 hz", "44,100 hz", "48,000 hz"},
-                     7, 8, 6, 150, 218);
+                     7, 8, 6, 150, 228);
   PCMBitsGrp = MoGroup(this, PCMPnl, "PCMBitsGrp", " Bits per Sample: ", {"  8 bits ", "16 bits "}, 1, 170, 6,
                        130, 70);
   PCMChnGrp = MoGroup(this, PCMPnl, "PCMChnGrp", " Channels: ", {"Mono   ", "Stereo"}, 1, 170, 90, 130, 70);

@@ -126,6 +126,7 @@ TRadioGroup::~TRadioGroup() = default;
 void TRadioGroup::SetText(const String& Value) {
   FText = Value;
   static_cast<QGroupBox*>(vclq::WidgetOf(this))->setTitle(vclq::QStr(Value));
+  Arrange();  // the title's height moves the rows
 }
 
 void TRadioGroup::ItemInserted(int, const String&) { Rebuild(); }
@@ -165,7 +166,9 @@ void TRadioGroup::Arrange() {
   if (n == 0) return;
   const int cols = std::max(1, FColumns);
   const int rows = (n + cols - 1) / cols;
-  const int top = 16, left = 8;
+  // The rows start below the frame's top line (under the title): a circle touching the line
+  // looks cut.
+  const int top = std::max(16, box->contentsRect().top() + 1), left = 8;
   const int w = (box->width() - left - 4) / cols;
   const int h = std::max(1, (box->height() - top - 4) / rows);
   for (int i = 0; i < n; ++i) {

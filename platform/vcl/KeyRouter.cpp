@@ -63,11 +63,13 @@ class KeysFilter : public QObject {
     gKeysLastEvent = ev;
     gKeysLastTarget = w;
     if (QWidget* popup = QApplication::activePopupWidget()) {
-      // F1 on a highlighted menu item asks for the item's own help context.
+      // F1 on a highlighted menu item asks for the item's own help context; on an open menu
+      // with nothing highlighted, for the help context of the item the menu belongs to.
       auto* menu = qobject_cast<QMenu*>(popup);
       auto* ke = static_cast<QKeyEvent*>(ev);
       if (menu && ev->type() == QEvent::KeyPress && ke->key() == Qt::Key_F1) {
         TMenuItem* item = vclq::MenuItemOf(menu->activeAction());
+        if (!item) item = vclq::MenuItemOf(menu);
         if (item && item->HelpContext() != 0 && Application) Application->HelpContext(item->HelpContext());
         return true;
       }

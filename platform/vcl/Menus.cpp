@@ -26,8 +26,8 @@ struct TMenuItemImpl {
 namespace vclq {
 QMenuBar* MenuBarOf(TMainMenu* Menu) { return Menu ? Menu->Items()->Impl()->Bar.data() : nullptr; }
 QAction* MenuActionOf(TMenuItem* Item) { return Item ? Item->Impl()->Action.data() : nullptr; }
-TMenuItem* MenuItemOf(const QAction* Action) {
-  return Action ? static_cast<TMenuItem*>(Action->property("kvMenuItem").value<void*>()) : nullptr;
+TMenuItem* MenuItemOf(const QObject* ActionOrMenu) {
+  return ActionOrMenu ? static_cast<TMenuItem*>(ActionOrMenu->property("kvMenuItem").value<void*>()) : nullptr;
 }
 }  // namespace vclq
 
@@ -231,6 +231,7 @@ void TMenuItem::AttachChild(TMenuItem* Item, int Index) {
     if (!FImpl->SubMenu) {
       FImpl->SubMenu = new QMenu;
       FImpl->SubMenu->setEnabled(FEnabled);
+      FImpl->SubMenu->setProperty("kvMenuItem", QVariant::fromValue(static_cast<void*>(this)));
       if (FImpl->Action) FImpl->Action->setMenu(FImpl->SubMenu);
     }
     container = FImpl->SubMenu;

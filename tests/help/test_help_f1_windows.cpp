@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -31,6 +32,7 @@
 #include "U_EQ3_Real.h"
 #include "U_EQ7_Real.h"
 #include "U_Echo_Real.h"
+#include "U_Expand.h"
 #include "U_Fade.h"
 #include "U_FleInfo.h"
 #include "U_FrcSilen.h"
@@ -178,6 +180,37 @@ class HelpF1Test : public EditorLaunchTest {
     if (shown != nullptr && PressF1(Form, shown) != 0) SaveShot(Form, "f1-" + Name + "-" + Form->Name());
   }
 
+  // Opens the menus down to Item as the user does: its title on the menu bar clicked, then
+  // each submenu on the way highlighted (which opens it). Item itself is then highlighted, or,
+  // when it has a menu of its own, that menu is open with nothing highlighted. The items on
+  // the way are enabled for the moment: F1 asks the same of a greyed item.
+  void OpenMenuAt(TMenuItem* Item) {
+    std::vector<TMenuItem*> chain;
+    for (TMenuItem* i = Item; i->Parent() != nullptr; i = i->Parent()) chain.insert(chain.begin(), i);
+    ASSERT_FALSE(chain.empty());
+    for (TMenuItem* i : chain) {
+      MenuEnabled.emplace_back(i, i->Enabled());
+      i->SetEnabled(true);
+    }
+    QMenuBar* bar = vclq::MenuBarOf(Form->Menu());
+    ASSERT_NE(bar, nullptr);
+    bar->setActiveAction(vclq::MenuActionOf(chain.front()));
+    KvPump();
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr) << chain[i - 1]->Name() << " did not open";
+      menu->setActiveAction(vclq::MenuActionOf(chain[i]));
+      KvPump();
+    }
+  }
+  void CloseMenus() {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+    KvPump();
+    for (auto& [item, enabled] : MenuEnabled) item->SetEnabled(enabled);
+    MenuEnabled.clear();
+  }
+  std::vector<std::pair<TMenuItem*, bool>> MenuEnabled;
+
   static void SaveShot(TCustomForm* Form, const std::string& Name) {
     KvPump();
     QWidget* help = vclhelp::Window();
@@ -293,8 +326,14 @@ const TF1Window kWindows[] = {
            },
            {[](TMixOutDlg* d) { d->NewRGrp1->SetItemIndex(0); },
             [](TMixOutDlg* d) { KvClick(d->ExtChkBx); }});
-       t.D().expectOpenDialogCancel();
-       t.ExpectWindow<TMxrDlg>({70});
+       t.D().expectOpenDialog(t.Wav("out.wav"));
+       t.ExpectWindow<TMxrDlg>({70}, [&t](ModalHandle& h, TMxrDlg* m) {
+         // The output's expansion window has no topic, nor a parent window to lend one.
+         t.ExpectWindow<TExpDlg>({0});
+         m->OutPntBx1ContextPopup(nullptr);
+         KvClickMenu(m->Expand1);
+         h.close(mrCancel);
+       });
      }},
     {KV_LAUNCH("modify-range", false, ModifySample1Click),
      [](HelpF1Test& t) {
@@ -473,7 +512,7 @@ const TMenuId kMenuIds[] = {
     {"About1", 3},
 };
 
-TEST_F(HelpF1Test, F1OnTheMainWindowAndOnEveryMenuItemAsksForTheTableId) {
+TEST_F(HelpF1Test, F1OnTheMainWindowAndOnEveryMenuAndMenuItemAsksForTheTableId) {
   ShotName = "main-window";
   CreateForm();
   OpenWav("f.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 20000));
@@ -496,28 +535,13 @@ TEST_F(HelpF1Test, F1OnTheMainWindowAndOnEveryMenuItemAsksForTheTableId) {
     SCOPED_TRACE(m.Item);
     auto* item = dynamic_cast<TMenuItem*>(Form->FindComponent(m.Item));
     ASSERT_NE(item, nullptr);
-    TMenuItem* parent = item->Parent();
-    if (parent == nullptr || parent->Parent() == nullptr || item->Count() > 0) {
-      // A title of the menu bar or of a submenu opens its menu when highlighted, and F1 then
-      // speaks for the menu's (empty) highlight: its own id, and its page.
-      EXPECT_EQ(item->HelpContext(), m.Id);
-      ExpectPage(m.Id, false);
-      continue;
-    }
-    // Highlighted in its open menu (enabled for the moment: F1 asks the same of a greyed item).
-    const bool enabled = item->Enabled();
-    item->SetEnabled(true);
-    QMenu* menu = vclq::MenuActionOf(parent)->menu();
-    ASSERT_NE(menu, nullptr);
-    menu->popup(QPoint(10, 10));
-    KvPump();
-    menu->setActiveAction(vclq::MenuActionOf(item));
+    OpenMenuAt(item);
     const std::size_t before = Driver->HelpCalls.size();
+    QWidget* open = QApplication::activePopupWidget();
+    ASSERT_NE(open, nullptr);
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(menu, &f1);
-    menu->close();
-    KvPump();
-    item->SetEnabled(enabled);
+    QApplication::sendEvent(open, &f1);  // where the keys go while a menu is open
+    CloseMenus();
     ASSERT_EQ(Driver->HelpCalls.size(), before + 1);
     EXPECT_EQ(Driver->HelpCalls.back().Data, m.Id);
     ExpectPage(m.Id);

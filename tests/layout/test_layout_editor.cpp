@@ -5,6 +5,8 @@
 
 #include "EditorLaunch.h"
 #include "Sliders.h"
+#include "U_MixOutFle.h"
+#include "U_Mixer.h"
 
 namespace {
 
@@ -73,6 +75,27 @@ TEST_P(LayoutTest, TextsFitAndNothingOverlaps) {
     h.close(mrCancel);
   });
   l.Launch(Form);
+}
+
+// The mixer's output dialog in each of its three faces: an existing file, a new PCM file and
+// a new EXTENSIBLE file.
+TEST_F(EditorLaunchTest, MixerOutputDialogTextsFitAndNothingOverlaps) {
+  PrepareLaunch(KV_LAUNCH_NO_FILE("mixer-output", MixFiles1Click));
+  Driver->expectModal<TMixOutDlg>([](ModalHandle& h) {
+    auto* d = h.form<TMixOutDlg>();
+    KvSaveShot(d, "layout-mixer-output-existing");
+    d->NewRGrp1->SetItemIndex(0);
+    h.pump();
+    KvSaveShot(d, "layout-mixer-output-pcm");
+    KvClick(d->ExtChkBx);
+    h.pump();
+    KvSaveShot(d, "layout-mixer-output-extensible");
+    d->NewRGrp1->SetItemIndex(1);
+    h.close(mrOk);
+  });
+  Driver->expectOpenDialogCancel();
+  Driver->expectModal<TMxrDlg>([](ModalHandle& h) { h.close(mrCancel); });
+  Form->MixFiles1Click(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LayoutTest, ::testing::ValuesIn(kLaunches),

@@ -35,7 +35,8 @@ namespace vclq {
 // The menu bar of a main menu (Menus.cpp).
 QMenuBar* MenuBarOf(TMainMenu* Menu);
 QAction* MenuActionOf(TMenuItem* Item);
-TMenuItem* MenuItemOf(const QAction* Action);
+// The item of a menu action, or the item whose submenu a QMenu is.
+TMenuItem* MenuItemOf(const QObject* ActionOrMenu);
 
 // Hands the widget (and the client area for children) to the control; installs the
 // filter that turns mouse, focus and resize events into the control's events.

@@ -83,6 +83,21 @@ void CheckWidgetText(const QWidget* W, std::vector<std::string>& Out) {
     const QRect r =
         b->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
     CheckText(W, ShownText(b->text()), r.width(), b->height(), Out);
+    // A choice of a group shows its circle or box clear of the group's frame: touching the
+    // frame's line, it looks cut.
+    if (const auto* g = qobject_cast<const QGroupBox*>(W->parentWidget())) {
+      const QRect mark =
+          b->style()
+              ->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b)
+              .translated(W->pos());
+      const QRect room = g->contentsRect().adjusted(0, 1, 0, -1);
+      if (!room.contains(mark)) {
+        Out.push_back(Describe(W, b->text()) + ": its mark at " + std::to_string(mark.x()) + "," +
+                      std::to_string(mark.y()) + " " + std::to_string(mark.width()) + "x" +
+                      std::to_string(mark.height()) + " touches its group's frame (room " + std::to_string(room.y()) +
+                      " to " + std::to_string(room.bottom()) + ")");
+      }
+    }
   } else if (const auto* b = qobject_cast<const QAbstractButton*>(W)) {
     CheckText(W, ShownText(b->text()), b->width() - 4, b->height(), Out);
   } else if (const auto* g = qobject_cast<const QGroupBox*>(W)) {
