@@ -165,7 +165,7 @@ class TMainForm1 : public TForm, protected TPlayerQueueFields {
   std::vector<TPlayLstDat> PlayLstDat;
   bool PlayTheList = false;
 
-  // The wave-output names of the design.
+  // The wave-output state the player's units read, kept in the queue's fields.
   bool PlayActive() const { return Play.gfOutActive; }
   bool PlayWavOutDevOpen() const { return Play.gfWavOutDeviceOpen; }
   int PlayBuffSize() const { return Play.gfWavBuffSize; }

@@ -160,7 +160,7 @@ void THissFlter::LayoutMarking() {
   OKBtn->SetBounds(W / 2 - 55, H - 65, 120, 25);
   CancelBtn->SetBounds(W - 97, H - 65, 75, 20);
   LTimeSTxt1->SetBounds(4, 3, 300, 17);
-  // The hint lines keep their right ends where the design has them, however wide the font.
+  // The hint lines end 4 and 3 pixels from the right edge, however wide the font makes them.
   ClkDrgSTxt1->SetLeft(W - 4 - ClkDrgSTxt1->Width());
   ClkDrgSTxt1->SetTop(3);
   RTimeSTxt1->SetBounds(4, h - 3, 300, 17);

@@ -2,19 +2,35 @@
 # builds the release build and installs both programs (each with both codec libraries) into
 # the per-user install folder. Sets $root, $build and $install_dir.
 #
-# When nothing changed this takes well under two seconds: the package check runs only when
-# the package database or the package list changed since it last passed, CMake configures
-# only a build folder that has not been configured with these options (ninja re-runs it when a
-# CMakeLists.txt changed), and ninja finds nothing to do.
+# When nothing changed nothing is checked again, built or copied: the package check runs only
+# when the package database or the package list changed since it last passed; CMake configures
+# only a build folder not yet configured with these options; ninja runs only when a file or
+# folder of the source tree (outside build/ and .git/) or the package database is newer than
+# the last build that passed (ninja re-runs CMake when a CMakeLists.txt changed); and the install
+# copies only when a file of the build tree's install layout changed since the last install
+# into this folder. scripts/start-time measures the result.
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# The unchanged path starts no process it can do without (each costs tens of milliseconds on
+# a busy machine): the folder is found with builtins.
+kv_caller_dir=$PWD
+cd "${BASH_SOURCE[0]%/*}/../.."
+root=$PWD
+cd "$kv_caller_dir"
 build="$root/build/release"
 install_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Veltrix"
+
+# True when something under the source tree, or an installed package, is newer than $1.
+kv_sources_newer_than() {
+  [ /var/lib/dpkg/status -nt "$1" ] && return 0
+  [ -n "$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -newer "$1" -print -quit)" ]
+}
 
 kv_build_and_install() {
   local deps_stamp="$build/.deps-passed"
   local configured_stamp="$build/.configured"
-  mkdir -p "$build"
+  local built_stamp="$build/.built"
+  local installed_stamp="$build/.installed"
+  [ -d "$build" ] || mkdir -p "$build"
   if [ ! -f "$deps_stamp" ] || [ "$root/scripts/deps" -nt "$deps_stamp" ] ||
      [ /var/lib/dpkg/status -nt "$deps_stamp" ]; then
     "$root/scripts/deps"
@@ -27,8 +43,39 @@ kv_build_and_install() {
     cmake -S "$root" -B "$build" -G Ninja "${KV_RELEASE_CMAKE_FLAGS[@]}" -DBUILD_TESTING=OFF \
       -DKV_BENCH=OFF >/dev/null
     touch "$configured_stamp"
+    rm -f "$built_stamp"
   fi
-  cmake --build "$build" -j"${KV_JOBS:-$(nproc)}"
-  mkdir -p "$install_dir"
-  cmake --install "$build" --prefix "$install_dir" >/dev/null
+
+  local built=""
+  if [ ! -f "$built_stamp" ] || [ "$configured_stamp" -nt "$built_stamp" ] ||
+     kv_sources_newer_than "$built_stamp"; then
+    # Stamped with the time the build started: a file saved while it ran counts as changed.
+    touch "$built_stamp.new"
+    ninja -C "$build" -j"${KV_JOBS:-$(nproc)}"
+    mv -f "$built_stamp.new" "$built_stamp"
+    built=1
+  fi
+
+  # The stamp holds the folder it was installed into; the programs must still be there. The
+  # build tree's install layout changes only when ninja runs, so it is searched for changed
+  # files only after a build (this time, or since the last install).
+  local installed_to="" install=""
+  [ -f "$installed_stamp" ] && read -r installed_to <"$installed_stamp"
+  if [ "$installed_to" != "$install_dir" ] ||
+     [ ! -x "$install_dir/Kelvara2/Kelvara2" ] || [ ! -x "$install_dir/Brisona2/Brisona2" ]; then
+    install=1
+  elif [ -n "$built" ] || [ "$built_stamp" -nt "$installed_stamp" ]; then
+    if [ -n "$(find "$build/Veltrix" -newer "$installed_stamp" -print -quit)" ]; then
+      install=1
+    else
+      touch "$installed_stamp"  # the build changed nothing that is installed
+    fi
+  fi
+  if [ -n "$install" ]; then
+    mkdir -p "$install_dir"
+    # Written before the install begins, so anything built while it runs is newer.
+    echo "$install_dir" >"$installed_stamp.new"
+    cmake --install "$build" --prefix "$install_dir" >/dev/null
+    mv -f "$installed_stamp.new" "$installed_stamp"
+  fi
 }

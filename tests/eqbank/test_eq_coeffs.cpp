@@ -1,5 +1,5 @@
 // The coefficient records against the check records and held values, and the
-// properties every record of the design rule has.
+// properties every record has: unit gain where it passes, half power at its band edge.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -10,6 +10,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // A value that already holds VALUE stays as it is: the file is not written (and synced)
+    // again at every start of the install scripts.
+    TRegistry current;
+    current.SetRootKey(HKEY_CURRENT_USER);
+    if (current.OpenKeyReadOnly(argv[1]) && current.ValueExists(argv[2]) &&
+        current.GetDataType(argv[2]) == rdString && current.ReadString(argv[2]) == argv[3]) {
+      return 0;
+    }
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
     if (!reg.OpenKey(argv[1], true)) {
