@@ -38,12 +38,69 @@ void Grow(std::vector<T>& V, size_t Size) {
 
 }  // namespace
 
+namespace {
+
+// The frames done after each step.
+std::vector<Int64> StepEnds(Int64 Frames, bool FromZero) {
+  std::vector<Int64> ends;
+  for (Int64 done = 0; done < Frames;) ends.push_back(done = std::min(EffectNextProgress(done, FromZero), Frames));
+  return ends;
+}
+
+}  // namespace
+
+bool EffectRunStepsApart(const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out, Int64 Frames,
+                         TEffectClips& Clips, bool FromZero, int Threads, const TEffectSpan& Run,
+                         const TEffectStep& Step) {
+  const Int64 inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
+  const std::vector<Int64> ends = StepEnds(Frames, FromZero);
+  const int steps = static_cast<int>(ends.size());
+  auto stepStart = [&](int k) { return k == 0 ? Int64{0} : ends[static_cast<size_t>(k) - 1]; };
+  if (Threads <= 1 || steps < 2) {
+    for (int k = 0; k < steps; ++k) {
+      const Int64 a = stepStart(k);
+      Run(In + a * inBa, Out + a * outBa, ends[static_cast<size_t>(k)] - a, Clips);
+      if (!Step(ends[static_cast<size_t>(k)])) return false;
+    }
+    return true;
+  }
+  const int tasks = (steps + kStepsPerTask - 1) / kStepsPerTask;
+  TEqTaskPool pool(Threads);
+  const int window = 3 * pool.Threads();
+  // Each task's clip counts per step and channel; its frames go straight to Out.
+  std::vector<std::vector<Cardinal>> counts(static_cast<size_t>(window));
+  auto work = [&](int t, int buf) {
+    std::vector<Cardinal>& cn = counts[static_cast<size_t>(buf)];
+    const int first = t * kStepsPerTask, last = std::min(first + kStepsPerTask, steps);
+    cn.assign(static_cast<size_t>(last - first) * kEffectChannels, 0);
+    for (int k = first; k < last; ++k) {
+      bool red[kEffectChannels] = {};
+      TEffectClips clips{&cn[static_cast<size_t>(k - first) * kEffectChannels], red};
+      const Int64 a = stepStart(k);
+      Run(In + a * inBa, Out + a * outBa, ends[static_cast<size_t>(k)] - a, clips);
+    }
+  };
+  auto commit = [&](int t) {
+    const std::vector<Cardinal>& cn = counts[static_cast<size_t>(t % window)];
+    const int first = t * kStepsPerTask, last = std::min(first + kStepsPerTask, steps);
+    for (int k = first; k < last; ++k) {
+      for (int c = 0; c < kEffectChannels; ++c) {
+        const Cardinal n = cn[static_cast<size_t>(k - first) * kEffectChannels + c];
+        Clips.Count[c] += n;
+        if (n > 0) Clips.Red[c] = true;
+      }
+      if (!Step(ends[static_cast<size_t>(k)])) return false;
+    }
+    return true;
+  };
+  return RunTasksInOrder(pool, tasks, window, 0, work, commit);
+}
+
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                     const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, bool FromZero,
                     int Threads, const TEffectStep& Step) {
   const Int64 inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
-  std::vector<Int64> ends;  // the frames done after each step
-  for (Int64 done = 0; done < Frames;) ends.push_back(done = std::min(EffectNextProgress(done, FromZero), Frames));
+  const std::vector<Int64> ends = StepEnds(Frames, FromZero);
   auto stepStart = [&](int k) { return k == 0 ? Int64{0} : ends[static_cast<size_t>(k) - 1]; };
 
   const Cardinal ringLen = ChorusRingLen(SampleRate);
