@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "EqParallel.h"
@@ -187,18 +188,57 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
     auto work = [&](int t, int buf) {
       positions(slots[static_cast<size_t>(buf)], stepStart(firstStep(t)), ends[static_cast<size_t>(lastStep(t))]);
     };
+    // With feedback each channel still feeds only itself: the channels run apart, each on a
+    // ring of its own, when the output frames hold the input's samples and nothing else.
+    const int n = L.Channels(), bytes = L.SampleBytes();
+    const bool apart = n > 1 && !L.PlayOnly() && inBa == Int64{n} * bytes;
+    std::unique_ptr<TEqTaskPool> channelPool;
+    std::vector<std::vector<std::int64_t>> rings(apart ? static_cast<size_t>(n) : 0);
+    std::vector<std::vector<std::int32_t>> vals(rings.size());
+    for (size_t c = 0; c < rings.size(); ++c) {
+      rings[c].resize(S.Ring.Frames());
+      for (Cardinal i = 0; i < S.Ring.Frames(); ++i) rings[c][i] = S.Ring.Frame(i)[c];
+    }
+    if (apart) channelPool = std::make_unique<TEqTaskPool>(std::min(n, Threads));
+    auto runApart = [&](const std::uint8_t* I, std::uint8_t* O, Int64 Count, const double* Pos) {
+      Cardinal counts[kEffectChannels] = {};
+      bool red[kEffectChannels] = {};
+      channelPool->RunOnEach([&](int slot) {
+        for (int c = slot; c < n; c += channelPool->Threads()) {
+          std::vector<std::int32_t>& v = vals[static_cast<size_t>(c)];
+          Grow(v, static_cast<size_t>(Count));
+          TEffectClips clips{counts, red};  // each thread counts its own channels
+          ChorusChannelAt(rings[static_cast<size_t>(c)].data(), Pm, SampleRate, S.InpPntr, L, c, I, v.data(),
+                          Count, clips, Pos);
+        }
+      });
+      for (Int64 f = 0; f < Count; ++f, O += inBa)
+        for (int c = 0; c < n; ++c)
+          wave::StoreSample(O + c * bytes, bytes, vals[static_cast<size_t>(c)][static_cast<size_t>(f)]);
+      for (int c = 0; c < n; ++c) {
+        Clips.Count[c] += counts[c];
+        if (red[c]) Clips.Red[c] = true;
+      }
+      S.InpPntr = ChorusAdvance(S.InpPntr, Count, ringLen);
+      S.CyclePos = ChorusAdvance(S.CyclePos, Count, cycle);
+    };
     auto commit = [&](int t) {
       const TChorusSlot& sl = slots[static_cast<size_t>(t % window)];
       const Int64 a = stepStart(firstStep(t));
       for (int k = firstStep(t); k <= lastStep(t); ++k) {
         const Int64 s0 = stepStart(k), s1 = ends[static_cast<size_t>(k)];
-        ChorusRunAt(S, Pm, SampleRate, L, In + s0 * inBa, Out + s0 * outBa, s1 - s0, Clips,
-                    sl.Pos.data() + (s0 - a));
+        if (apart)
+          runApart(In + s0 * inBa, Out + s0 * outBa, s1 - s0, sl.Pos.data() + (s0 - a));
+        else
+          ChorusRunAt(S, Pm, SampleRate, L, In + s0 * inBa, Out + s0 * outBa, s1 - s0, Clips,
+                      sl.Pos.data() + (s0 - a));
         if (!Step(s1)) return false;
       }
       return true;
     };
     whole = RunTasksInOrder(pool, tasks, window, 0, work, commit);
+    for (size_t c = 0; c < rings.size(); ++c)
+      for (Cardinal i = 0; i < S.Ring.Frames(); ++i) S.Ring.Frame(i)[c] = rings[c][i];
   }
   return whole;
 }
