@@ -22,6 +22,12 @@ struct TChorusSlot {
   std::vector<char> Red;
 };
 
+// One step's clips per channel.
+struct TStepClips {
+  Cardinal Count[kEffectChannels] = {};
+  bool Red[kEffectChannels] = {};
+};
+
 // Widens Frames input frames from First on, a value per channel.
 void Widen(const TEffectLayout& L, const std::uint8_t* In, Int64 First, Int64 Frames, std::int64_t* To) {
   const int n = L.Channels(), bytes = L.SampleBytes();
@@ -200,38 +206,78 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
       for (Cardinal i = 0; i < S.Ring.Frames(); ++i) rings[c][i] = S.Ring.Frame(i)[c];
     }
     if (apart) channelPool = std::make_unique<TEqTaskPool>(std::min(n, Threads));
-    auto runApart = [&](const std::uint8_t* I, std::uint8_t* O, Int64 Count, const double* Pos) {
-      Cardinal counts[kEffectChannels] = {};
-      bool red[kEffectChannels] = {};
+    std::vector<std::vector<std::int64_t>> saved(rings.size());
+    std::vector<TStepClips> stepClips;  // a task's counts, per step
+    // Channel C over the steps from K0 on up to frame B, from ring frame W on, its clips
+    // counted per step or, given Into, there.
+    auto runChannel = [&](int c, int K0, Int64 B, Cardinal W, const double* Pos, TEffectClips* Into) {
+      const Int64 a = stepStart(K0);
+      std::vector<std::int32_t>& v = vals[static_cast<size_t>(c)];
+      for (int k = K0; stepStart(k) < B; ++k) {
+        const Int64 s0 = stepStart(k), s1 = std::min(ends[static_cast<size_t>(k)], B);
+        TStepClips& sc = stepClips[static_cast<size_t>(k - K0)];
+        TEffectClips own{sc.Count, sc.Red};
+        ChorusChannelAt(rings[static_cast<size_t>(c)].data(), Pm, SampleRate, W, L, c, In + s0 * inBa,
+                        v.data() + (s0 - a), s1 - s0, Into ? *Into : own, Pos + (s0 - a));
+        W = ChorusAdvance(W, s1 - s0, ringLen);
+      }
+    };
+    // A task's frames run apart in one go; a stop part-way puts back the ring frames the
+    // task wrote and runs its channels again up to the stop.
+    auto commitApart = [&](int t, const double* Pos) {
+      const int k0 = firstStep(t), k1 = lastStep(t);
+      const Int64 a = stepStart(k0), b = ends[static_cast<size_t>(k1)];
+      const Cardinal w0 = S.InpPntr;
+      const Int64 span = std::min<Int64>(b - a, ringLen);
+      stepClips.assign(static_cast<size_t>(k1 - k0 + 1), TStepClips{});
       channelPool->RunOnEach([&](int slot) {
         for (int c = slot; c < n; c += channelPool->Threads()) {
-          std::vector<std::int32_t>& v = vals[static_cast<size_t>(c)];
-          Grow(v, static_cast<size_t>(Count));
-          TEffectClips clips{counts, red};  // each thread counts its own channels
-          ChorusChannelAt(rings[static_cast<size_t>(c)].data(), Pm, SampleRate, S.InpPntr, L, c, I, v.data(),
-                          Count, clips, Pos);
+          const std::vector<std::int64_t>& ring = rings[static_cast<size_t>(c)];
+          std::vector<std::int64_t>& keep = saved[static_cast<size_t>(c)];
+          Grow(keep, static_cast<size_t>(span));
+          Cardinal w = w0;
+          for (Int64 g = 0; g < span; ++g, w = RingNext(w, ringLen)) keep[static_cast<size_t>(g)] = ring[w];
+          Grow(vals[static_cast<size_t>(c)], static_cast<size_t>(b - a));
+          runChannel(c, k0, b, w0, Pos, nullptr);
         }
       });
-      for (Int64 f = 0; f < Count; ++f, O += inBa)
-        for (int c = 0; c < n; ++c)
-          wave::StoreSample(O + c * bytes, bytes, vals[static_cast<size_t>(c)][static_cast<size_t>(f)]);
-      for (int c = 0; c < n; ++c) {
-        Clips.Count[c] += counts[c];
-        if (red[c]) Clips.Red[c] = true;
+      for (int k = k0; k <= k1; ++k) {
+        const Int64 s0 = stepStart(k), s1 = ends[static_cast<size_t>(k)];
+        std::uint8_t* o = Out + s0 * outBa;
+        for (Int64 f = s0 - a; f < s1 - a; ++f, o += outBa)
+          for (int c = 0; c < n; ++c)
+            wave::StoreSample(o + c * bytes, bytes, vals[static_cast<size_t>(c)][static_cast<size_t>(f)]);
+        const TStepClips& sc = stepClips[static_cast<size_t>(k - k0)];
+        for (int c = 0; c < n; ++c) {
+          Clips.Count[c] += sc.Count[c];
+          if (sc.Red[c]) Clips.Red[c] = true;
+        }
+        S.InpPntr = ChorusAdvance(S.InpPntr, s1 - s0, ringLen);
+        S.CyclePos = ChorusAdvance(S.CyclePos, s1 - s0, cycle);
+        if (Step(s1)) continue;
+        if (k == k1) return false;
+        for (int c = 0; c < n; ++c) {
+          std::vector<std::int64_t>& ring = rings[static_cast<size_t>(c)];
+          Cardinal w = w0;
+          for (Int64 g = 0; g < span; ++g, w = RingNext(w, ringLen))
+            ring[w] = saved[static_cast<size_t>(c)][static_cast<size_t>(g)];
+          Cardinal scratch[kEffectChannels] = {};
+          bool scratchRed[kEffectChannels] = {};
+          TEffectClips none{scratch, scratchRed};
+          runChannel(c, k0, s1, w0, Pos, &none);
+        }
+        return false;
       }
-      S.InpPntr = ChorusAdvance(S.InpPntr, Count, ringLen);
-      S.CyclePos = ChorusAdvance(S.CyclePos, Count, cycle);
+      return true;
     };
     auto commit = [&](int t) {
       const TChorusSlot& sl = slots[static_cast<size_t>(t % window)];
+      if (apart) return commitApart(t, sl.Pos.data());
       const Int64 a = stepStart(firstStep(t));
       for (int k = firstStep(t); k <= lastStep(t); ++k) {
         const Int64 s0 = stepStart(k), s1 = ends[static_cast<size_t>(k)];
-        if (apart)
-          runApart(In + s0 * inBa, Out + s0 * outBa, s1 - s0, sl.Pos.data() + (s0 - a));
-        else
-          ChorusRunAt(S, Pm, SampleRate, L, In + s0 * inBa, Out + s0 * outBa, s1 - s0, Clips,
-                      sl.Pos.data() + (s0 - a));
+        ChorusRunAt(S, Pm, SampleRate, L, In + s0 * inBa, Out + s0 * outBa, s1 - s0, Clips,
+                    sl.Pos.data() + (s0 - a));
         if (!Step(s1)) return false;
       }
       return true;
