@@ -2,6 +2,7 @@
 // bytes, clip counts and state of the run on one core. Without feedback, stretches of frames
 // run apart, each reading its delayed frames from the input; with feedback the frames run
 // in order on the calling thread while the other threads compute the read positions ahead.
+// A kernel without state (set volume) runs its stretches apart the same way.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,3 +20,13 @@ using TEffectStep = std::function<bool(Int64 Done)>;
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                     const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, bool FromZero,
                     int Threads, const TEffectStep& Step);
+
+// A kernel that carries nothing from frame to frame: Run(In, Out, Frames, Clips).
+using TEffectSpan = std::function<void(const std::uint8_t*, std::uint8_t*, Int64, TEffectClips&)>;
+// Run over the same steps as ChorusRunSteps, stretches of steps on every core, the counts
+// and Step taken in order on the calling thread: the bytes, counts and steps of the run on
+// one core. A stop leaves the counts as that run leaves them; frames past the stop may be
+// written too.
+bool EffectRunStepsApart(const TEffectLayout& L, const std::uint8_t* In, std::uint8_t* Out, Int64 Frames,
+                         TEffectClips& Clips, bool FromZero, int Threads, const TEffectSpan& Run,
+                         const TEffectStep& Step);

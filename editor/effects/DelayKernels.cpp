@@ -164,6 +164,38 @@ void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardina
 
 namespace {
 
+// The interpolation between ring frames I1 and I1 + 1 (wrapped to 0 at RingLen) at a read
+// position.
+struct TChorusTap {
+  Cardinal I1, I2;
+  long double W1, W2;
+  TChorusTap(double DOffs, Cardinal RingLen) {
+    // DOffs is never negative: its integer part is its truncation.
+    I1 = static_cast<Cardinal>(DOffs);
+    I2 = I1 + 1 >= RingLen ? 0 : I1 + 1;
+    const long double whole = static_cast<long double>(I1);
+    W2 = DOffs - whole;  // the fractional part
+    W1 = whole + 1 - DOffs;
+  }
+};
+
+// One sample of channel C: input O, the ring's values R1 and R2 at the tap; returns the
+// output within the sample width and sets *Feed, when given, to what the ring gets.
+inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::int64_t R1, std::int64_t R2,
+                                 const TChorusTap& T, TEffectClips& Clips, int Bytes, int C, std::int64_t* Feed) {
+  std::int64_t x = TruncLevel(O, Pm.PreMixVol);
+  std::int64_t d = TruncScaled(R1, T.W1) + TruncScaled(R2, T.W2);
+  d = TruncLevel(d, Pm.DlyVol);
+  if (Pm.InvSweep) d = -d;
+  x = Clips.Clip(x + d, Bytes, C);
+  if (Feed) {
+    d = TruncLevel(d, Pm.FdBakVol);
+    if (Pm.InvFdBak) d = -d;
+    *Feed = O + d;
+  }
+  return x;
+}
+
 // Runs the frames with the read position of each from PosOf(InpPntr, CyclePos, frame) and
 // the ring's frames from RingAt(ring frame, frame, InpPntr); a null Write leaves the ring
 // alone.
@@ -171,34 +203,17 @@ template <class PosFn, class RingFn>
 void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* const Write,
                       const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In,
                       std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, PosFn&& PosOf, RingFn&& RingAt) {
-  const float preMix = Pm.PreMixVol, dlyVol = Pm.DlyVol, fdBak = Pm.FdBakVol;
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   Int64 f = 0;
   auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
-    const double dOffs = PosOf(InpPntr, CyclePos, f);
-    // dOffs is never negative: its integer part is its truncation.
-    const Cardinal i1 = static_cast<Cardinal>(dOffs);
-    const Cardinal i2 = i1 + 1 >= ringLen ? 0 : i1 + 1;
-    const long double whole = static_cast<long double>(i1);
-    const long double w2 = dOffs - whole;  // the fractional part
-    const long double w1 = whole + 1 - dOffs;
-    const std::int64_t* r1 = RingAt(i1, f, InpPntr);
-    const std::int64_t* r2 = RingAt(i2, f, InpPntr);
+    const TChorusTap tap(PosOf(InpPntr, CyclePos, f), ringLen);
+    const std::int64_t* r1 = RingAt(tap.I1, f, InpPntr);
+    const std::int64_t* r2 = RingAt(tap.I2, f, InpPntr);
     std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
-    for (int c = 0; c < n; ++c) {
-      const std::int64_t o = v[c];
-      std::int64_t x = TruncLevel(o, preMix);
-      std::int64_t d = TruncScaled(r1[c], w1) + TruncScaled(r2[c], w2);
-      d = TruncLevel(d, dlyVol);
-      if (Pm.InvSweep) d = -d;
-      x = Clips.Clip(x + d, bytes, c);
-      out[c] = static_cast<std::int32_t>(x);
-      if (!wr) continue;
-      d = TruncLevel(d, fdBak);
-      if (Pm.InvFdBak) d = -d;
-      wr[c] = o + d;
-    }
+    for (int c = 0; c < n; ++c)
+      out[c] = static_cast<std::int32_t>(
+          ChorusSample(Pm, v[c], r1[c], r2[c], tap, Clips, bytes, c, wr ? wr + c : nullptr));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
     ++f;
@@ -243,6 +258,20 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
         if (from < 0) return S0.Ring.Frame(i);
         return Src.Decoded + (from - Src.DecodedFrom) * n;
       });
+}
+
+void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
+                     TEffectClips& Clips, const double* Pos) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const int bytes = L.SampleBytes();
+  In += C * bytes;
+  for (Int64 f = 0; f < Frames; ++f, In += L.BlockAlign) {
+    const TChorusTap tap(Pos[f], ringLen);
+    Vals[f] = static_cast<std::int32_t>(ChorusSample(Pm, wave::LoadSample(In, bytes), Ring[tap.I1], Ring[tap.I2],
+                                                      tap, Clips, bytes, C, &Ring[InpPntr]));
+    InpPntr = RingNext(InpPntr, ringLen);
+  }
 }
 
 Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate) {

@@ -138,6 +138,11 @@ void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardina
 // ChorusRun with the frames' read positions given.
 void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                  const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos);
+// ChorusRunAt for channel C alone, its ring frames in Ring (one value a frame), the counters
+// from InpPntr on (the caller advances them): its output samples go to Vals, one a frame.
+void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
+                     TEffectClips& Clips, const double* Pos);
 // How many frames back the frame that last wrote ring frame I is, seen from the frame that
 // writes ring frame At (1 to RingLen).
 inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {

@@ -148,6 +148,16 @@ TSetVolThread::~TSetVolThread() { WaitForRun(); }
 void TSetVolThread::RunFrames(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
   SetVolRun(thGains, Layout(), In, Out, Frames, Clips);
 }
+bool TSetVolThread::RunSteps(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                             const TEffectStep& Step) {
+  // A preview chunk is short: it stays on this thread.
+  const int threads = thDoPrev ? 1 : EqDefaultThreads();
+  const TEffectLayout l = Layout();
+  return EffectRunStepsApart(
+      l, In, Out, Frames, Clips, false, threads,
+      [&](const std::uint8_t* I, std::uint8_t* O, Int64 N, TEffectClips& C) { SetVolRun(thGains, l, I, O, N, C); },
+      Step);
+}
 
 TGetVolThread::TGetVolThread(const TEffectStatusCtrls& Ctrls)
     : TWorkerThread(Ctrls.PrgSTxt ? std::make_unique<TPeakStatusPanel>(Ctrls) : nullptr) {}

@@ -110,6 +110,8 @@ class TSetVolThread : public TEffectThread {
 
  protected:
   void RunFrames(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) override;
+  bool RunSteps(const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                const TEffectStep& Step) override;
 };
 
 // The peak scan: reads the whole file, never writes; the counts shown are full-scale samples

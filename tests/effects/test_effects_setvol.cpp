@@ -1,5 +1,7 @@
 // Set volume on the main window: the peak scan's suggestions, the channel-gain link, Apply,
 // and the screenshots of the four dialogs.
+#include <cstdlib>
+
 #include "EffectsFixture.h"
 #include "KernelRun.h"
 #include "U_Chorus_Real.h"
@@ -113,6 +115,32 @@ TEST_F(EffectsTest, SetVolumeApply) {
   Form->SetVol1Click(nullptr);
   EXPECT_EQ(WorkSamples(), (std::vector<std::int32_t>{-4, 0, 1500, 0, 32767, 0}));
   EXPECT_TRUE(Form->gfModified);
+}
+
+// A file of many progress steps runs on several cores: the same samples as the gain over the
+// whole file in one pass.
+TEST_F(EffectsTest, SetVolumeApplyOnSeveralCoresMatchesOnePass) {
+  CreateForm();
+  const std::vector<std::int32_t> in = BusyInput(70001, 2, 16, 4);
+  Open("long.wav", Stereo(in));
+  setenv("KV_BENCH_THREADS", "4", 1);
+  Driver->expectModal<TSetVol_Real>([](ModalHandle& h) {
+    auto* d = h.form<TSetVol_Real>();
+    h.click(d->Gains->LockBitBtn);
+    d->Gains->GChTkBr[0]->SetPosition(-170);
+    d->Gains->GChTkBr[1]->SetPosition(-40);
+    h.click(d->ApplyBtn);
+  });
+  Form->SetVol1Click(nullptr);
+  unsetenv("KV_BENCH_THREADS");
+  TKernelRun one;
+  const Integer gains[kEffectChannels] = {170, 40};
+  const TEffectLayout l = LayoutOf(S16, 2);
+  RunKernel(l, in, one, [&](const std::uint8_t* i, std::uint8_t* o, Int64 n, TEffectClips& c) {
+    SetVolRun(gains, l, i, o, n, c);
+  });
+  EXPECT_GT(one.Clips[0], 0u);
+  EXPECT_TRUE(WorkSamples() == one.Out);
 }
 
 TEST_F(EffectsTest, Screenshots) {

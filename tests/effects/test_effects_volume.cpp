@@ -1,6 +1,10 @@
-// Set volume's gain and the peak scan's suggestions.
+// Set volume's gain, its run spread over the cores, and the peak scan's suggestions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+
+#include "ChorusSteps.h"
 #include "KernelRun.h"
 
 namespace {
@@ -105,4 +109,55 @@ TEST(PeakScan, NegativeLimitCountsForItsOwnChannelOnly) {
   EXPECT_EQ(Scan(LayoutOf(MC24, 1), {-8388608}).FullCount[0], 1u);
   EXPECT_EQ(Scan(LayoutOf(MC24, 1), {-8388607}).FullCount[0], 1u);
   EXPECT_EQ(Scan(LayoutOf(MC24, 1), {8388606}).FullCount[0], 0u);
+}
+
+TEST(SetVolKernel, StepsOnManyCoresMatchOneCoreWholeOrStopped) {
+  struct TLayoutCase {
+    TReadType Rt;
+    int Chans;
+  };
+  const TLayoutCase layouts[] = {{S8, 2}, {S16, 2}, {MC24, 6}};
+  // Loud enough that some steps clip and others do not; several tasks of steps.
+  const Integer gains[kEffectChannels] = {150, 250, 100, 300, 0, 180, 100, 100};
+  for (const TLayoutCase& lc : layouts) {
+    const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);
+    const std::vector<std::uint8_t> in = kvtest::EncodeSamples(BusyInput(97234, l.Channels(), BitsOf(l), 3), BitsOf(l));
+    const Int64 frames = static_cast<Int64>(in.size()) / l.BlockAlign;
+    struct TRun {
+      std::vector<std::uint8_t> Out;
+      TKernelRun Counts;
+      std::vector<Int64> Steps;
+      bool Whole = false;
+    };
+    auto run = [&](int Threads, int StopAt) {
+      TRun r;
+      r.Out.assign(static_cast<size_t>(frames * l.OutBytesPerFrame()), 0xA5);
+      TEffectClips clips = r.Counts.Tally();
+      r.Whole = EffectRunStepsApart(
+          l, in.data(), r.Out.data(), frames, clips, false, Threads,
+          [&](const std::uint8_t* I, std::uint8_t* O, Int64 N, TEffectClips& C) { SetVolRun(gains, l, I, O, N, C); },
+          [&](Int64 Done) {
+            r.Steps.push_back(Done);
+            return static_cast<int>(r.Steps.size()) - 1 != StopAt;
+          });
+      return r;
+    };
+    for (int stopAt : {-1, 3, 13}) {
+      SCOPED_TRACE(testing::Message() << lc.Chans << " x " << BitsOf(l) << " bits, stop " << stopAt);
+      const TRun one = run(1, stopAt), many = run(4, stopAt);
+      EXPECT_EQ(one.Whole, stopAt < 0);
+      EXPECT_EQ(one.Whole, many.Whole);
+      EXPECT_EQ(one.Steps, many.Steps);
+      const size_t written = static_cast<size_t>(one.Steps.back() * l.OutBytesPerFrame());
+      EXPECT_TRUE(std::equal(one.Out.begin(), one.Out.begin() + static_cast<std::ptrdiff_t>(written), many.Out.begin()))
+          << "output bytes differ";
+      for (int c = 0; c < kEffectChannels; ++c) {
+        EXPECT_EQ(one.Counts.Clips[c], many.Counts.Clips[c]) << "channel " << c;
+        EXPECT_EQ(one.Counts.Red[c], many.Counts.Red[c]) << "channel " << c;
+      }
+      if (stopAt < 0) {
+        EXPECT_GT(one.Counts.Clips[1], 0u);
+      }
+    }
+  }
 }
