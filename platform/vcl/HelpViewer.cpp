@@ -434,9 +434,10 @@ void KeepInside(QWidget* Window) {
   Window->setGeometry(DefaultPlace(avail, FrameOf(Window)));
 }
 
+// A link named like a help folder is not one of ours: it is never followed into.
 void RemoveStaleCaches(const QString& Base) {
   const QDir base(Base);
-  for (const QFileInfo& dir : base.entryInfoList({QStringLiteral("help-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QFileInfo& dir : base.entryInfoList({QStringLiteral("help-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
     const QByteArray lock = QFile::encodeName(dir.filePath() + QLatin1Char('/') + QLatin1String(kCacheLock));
     const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
     bool stale;

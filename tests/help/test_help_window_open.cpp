@@ -110,6 +110,20 @@ TEST_F(HelpOpenTest, AStartRemovesTheFoldersOfEditorsThatNoLongerRun) {
   EXPECT_TRUE(HelpFolders().isEmpty());
 }
 
+// A link in the cache named like a help folder leads elsewhere: what it points at is kept.
+TEST_F(HelpOpenTest, ALinkNamedLikeAHelpFolderIsNotFollowed) {
+  const QString elsewhere = CacheDir() + "/../elsewhere";
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  for (const char* name : {"/lock", "/keep"}) {
+    QFile f(elsewhere + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QDir().mkpath(CacheDir()));
+  ASSERT_TRUE(QFile::link(elsewhere, CacheDir() + "/help-link"));
+  vclhelp::RemoveStaleCaches();
+  EXPECT_TRUE(QFile::exists(elsewhere + "/keep"));
+}
+
 TEST_F(HelpOpenTest, ADamagedCollectionIsSaidToBeOneWithItsPath) {
   QFile built(QString::fromStdString(Collection));
   ASSERT_TRUE(built.open(QIODevice::ReadOnly));
