@@ -85,14 +85,20 @@ inline bool KvBenchCheckSum(benchmark::State& State, const std::string& Job, std
   return false;
 }
 
+// Fails State (and the program) unless Ok, a property Job's output must have; returns Ok.
+inline bool KvBenchExpect(benchmark::State& State, const std::string& Job, bool Ok, const std::string& Why) {
+  if (!Ok) KvBenchFail(State, Job, Why);
+  return Ok;
+}
+
 inline int KvBenchExitStatus() { return KvBenchCheckFailed() ? 1 : 0; }
 
 // BENCHMARK_MAIN whose exit status tells a failed check.
-#define KV_BENCHMARK_MAIN()                                         \
-  int main(int argc, char** argv) {                                 \
-    benchmark::Initialize(&argc, argv);                             \
+#define KV_BENCHMARK_MAIN()                                           \
+  int main(int argc, char** argv) {                                   \
+    benchmark::Initialize(&argc, argv);                               \
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-    benchmark::RunSpecifiedBenchmarks();                            \
-    benchmark::Shutdown();                                          \
-    return KvBenchExitStatus();                                     \
+    benchmark::RunSpecifiedBenchmarks();                              \
+    benchmark::Shutdown();                                            \
+    return KvBenchExitStatus();                                       \
   }

@@ -1,6 +1,7 @@
 // The stereolize conversion of a 10-minute 44.1 kHz mono 16-bit file (on one core, the
 // serial arithmetic, and with its bands spread over all cores) and the stereo
-// expansion's whole-file apply over the stereo result.
+// expansion's whole-file apply over the stereo result. Each checks its output by checksum
+// (all cores equal to one core; the expansion also differs from its input).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,6 +68,8 @@ void BM_ExpansionApply(benchmark::State& state) {
     benchmark::DoNotOptimize(ExpansionRun(f, in.data(), static_cast<Int64>(in.size()), out.data(),
                                           static_cast<Int64>(out.size()), {}, ring));
   }
+  if (KvBenchExpect(state, "stereo expansion", out != in, "the output is the input unchanged"))
+    KvBenchCheckSum(state, "stereo expansion", KvBenchSumOf(out.data(), out.size()));
   state.SetItemsProcessed(state.iterations() * kStFrames);
 }
 BENCHMARK(BM_ExpansionApply)->Unit(benchmark::kMillisecond)->UseRealTime();
