@@ -3,14 +3,18 @@
 // at a time, each returned buffer refilled by the decoder library in the window's handler.
 // Beside it the peers on the same music: mpg123 writing the whole file as a WAV, and SoX
 // running seven equalizers at the player's band centres over the decoded WAV. The counter
-// "refill_ms" is the mean time of one refill (a buffer holds 104 ms of sound).
+// "refill_ms" is the mean time of one refill (a buffer holds 104 ms of sound). What the null
+// device received is checked: the music's length in frames, sound, the same in every run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AudioDevice.h"
+#include "BenchCheck.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "Dialogs.h"
@@ -53,9 +57,14 @@ TMainForm1* Form() {
 
 void BM_PlayerRefillLoop(benchmark::State& state) {
   TMainForm1* f = Form();
+  // The device's stream, opened with the file, writes what it plays here.
+  static int run = 0;
+  const std::string played = gDir + "/played-" + std::to_string(++run) + ".wav";
+  setenv("WAVEAUDIO_CAPTURE", played.c_str(), 1);
   f->MP3PlayerFileName = gMp3;
   f->NeedOpenDlg = false;
   f->OpenSpdBtn1Click(nullptr);
+  unsetenv("WAVEAUDIO_CAPTURE");
   if (!f->IsOpen) {
     state.SkipWithError("the MP3 did not open");
     return;
@@ -73,6 +82,21 @@ void BM_PlayerRefillLoop(benchmark::State& state) {
     refills += f->QueueFields().gfFillOutBuffs;
   }
   f->CloseSpdBtn1Click(nullptr);
+  // The whole music played once per run (give or take the codec's delay and padding, under two
+  // frames of 1,152 samples each side), 16-bit stereo, not silent.
+  int channels = 0, bits = 0;
+  const std::vector<std::uint8_t> pcm = KvBenchWavData(played, &channels, &bits);
+  std::remove(played.c_str());
+  const auto frames =
+      static_cast<std::int64_t>(pcm.size() / 4 / static_cast<std::size_t>(state.iterations()));
+  const std::int64_t music = 44100LL * KvBenchSeconds(600);
+  if (KvBenchExpect(state, "player",
+                    channels == 2 && bits == 16 && std::llabs(frames - music) < 2 * 2304 &&
+                        std::count(pcm.begin(), pcm.end(), 0) < static_cast<std::ptrdiff_t>(pcm.size() / 2),
+                    "the device received " + std::to_string(frames) + " frames of " +
+                        std::to_string(channels) + " channels, " + std::to_string(bits) + " bits, for " +
+                        std::to_string(music)))
+    KvBenchCheckSum(state, "player", KvBenchSumOf(pcm.data(), pcm.size()));
   // Each refill's share of the whole run, the device's clock and the event loop included.
   state.counters["refills"] = static_cast<double>(refills);
   state.counters["refill_ms"] = refills > 0 ? seconds * 1000.0 / static_cast<double>(refills) : 0.0;
@@ -117,6 +141,6 @@ int main(int argc, char** argv) {
       gForm->FormClose(nullptr, a);
       delete gForm;
     }
-    return 0;
+    return KvBenchExitStatus();
   });
 }
