@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -80,8 +81,13 @@ inline std::vector<std::uint8_t> KvBenchWavData(const std::string& Path, int* Ch
     while (std::fread(c, 1, 8, f) == 8) {
       const std::uint32_t n = le(c + 4, 4);
       if (std::memcmp(c, "data", 4) == 0) {
-        data.resize(n);
-        data.resize(std::fread(data.data(), 1, n, f));
+        // What the file holds, whatever the size field says (a writer may patch it last).
+        const long at = std::ftell(f);
+        std::fseek(f, 0, SEEK_END);
+        const long end = std::ftell(f);
+        std::fseek(f, at, SEEK_SET);
+        data.resize(std::min<std::size_t>(n, static_cast<std::size_t>(end > at ? end - at : 0)));
+        data.resize(std::fread(data.data(), 1, data.size(), f));
         break;
       }
       std::vector<std::uint8_t> body(n + (n & 1));
