@@ -4,7 +4,8 @@
 // Beside it the peers on the same music: mpg123 writing the whole file as a WAV, and SoX
 // running seven equalizers at the player's band centres over the decoded WAV. The counter
 // "refill_ms" is the mean time of one refill (a buffer holds 104 ms of sound). What the null
-// device received is checked: the music's length in frames, sound, the same in every run.
+// device receives is checked on one more play: the music's length in frames, sound, the same in
+// every run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,48 +56,67 @@ TMainForm1* Form() {
   return gForm;
 }
 
-void BM_PlayerRefillLoop(benchmark::State& state) {
-  TMainForm1* f = Form();
-  // The device's stream, opened with the file, writes what it plays here.
-  static int run = 0;
-  const std::string played = gDir + "/played-" + std::to_string(++run) + ".wav";
-  setenv("WAVEAUDIO_CAPTURE", played.c_str(), 1);
+// Opens the MP3 in the window, with what the device plays written to Capture when given.
+bool OpenMusic(TMainForm1* f, const std::string& Capture = "") {
+  if (!Capture.empty()) setenv("WAVEAUDIO_CAPTURE", Capture.c_str(), 1);
   f->MP3PlayerFileName = gMp3;
   f->NeedOpenDlg = false;
   f->OpenSpdBtn1Click(nullptr);
   unsetenv("WAVEAUDIO_CAPTURE");
-  if (!f->IsOpen) {
-    state.SkipWithError("the MP3 did not open");
-    return;
+  return f->IsOpen;
+}
+
+// Plays the open file to its end; returns the buffers filled.
+long PlayToEnd(TMainForm1* f) {
+  f->PlayBitBtn1Click(nullptr);
+  while (f->PlayActive()) {
+    AudioAdvanceManualClock(104);
+    KvPump();
   }
-  long refills = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f->PlayBitBtn1Click(nullptr);
-    while (f->PlayActive()) {
-      AudioAdvanceManualClock(104);
-      KvPump();
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    refills += f->QueueFields().gfFillOutBuffs;
-  }
+  return f->QueueFields().gfFillOutBuffs;
+}
+
+// One more play outside the clock, with the device's sound captured (writing it costs the
+// refills time): as many buffers as a timed play filled, the whole music (give or take the
+// codec's delay and padding, under two frames of 1,152 samples each side), 16-bit stereo, not
+// silent, the same in every run.
+void CheckPlayed(benchmark::State& state, TMainForm1* f, long Refills) {
+  static int run = 0;
+  const std::string played = gDir + "/played-" + std::to_string(++run) + ".wav";
+  const bool open = OpenMusic(f, played);
+  const long again = open ? PlayToEnd(f) : 0;
   f->CloseSpdBtn1Click(nullptr);
-  // The whole music played once per run (give or take the codec's delay and padding, under two
-  // frames of 1,152 samples each side), 16-bit stereo, not silent.
   int channels = 0, bits = 0;
   const std::vector<std::uint8_t> pcm = KvBenchWavData(played, &channels, &bits);
   std::remove(played.c_str());
-  const auto frames =
-      static_cast<std::int64_t>(pcm.size() / 4 / static_cast<std::size_t>(state.iterations()));
+  const auto frames = static_cast<std::int64_t>(pcm.size() / 4);
   const std::int64_t music = 44100LL * KvBenchSeconds(600);
-  if (KvBenchExpect(state, "player",
-                    channels == 2 && bits == 16 && std::llabs(frames - music) < 2 * 2304 &&
-                        std::count(pcm.begin(), pcm.end(), 0) < static_cast<std::ptrdiff_t>(pcm.size() / 2),
-                    "the device received " + std::to_string(frames) + " frames of " +
-                        std::to_string(channels) + " channels, " + std::to_string(bits) + " bits, for " +
-                        std::to_string(music)))
+  if (KvBenchExpect(
+          state, "player",
+          again == Refills && channels == 2 && bits == 16 && std::llabs(frames - music) < 2 * 2304 &&
+              std::count(pcm.begin(), pcm.end(), 0) < static_cast<std::ptrdiff_t>(pcm.size() / 2),
+          "the device received " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+              " channels, " + std::to_string(bits) + " bits, in " + std::to_string(again) + " buffers, for " +
+              std::to_string(music) + " frames in " + std::to_string(Refills)))
     KvBenchCheckSum(state, "player", KvBenchSumOf(pcm.data(), pcm.size()));
+}
+
+void BM_PlayerRefillLoop(benchmark::State& state) {
+  TMainForm1* f = Form();
+  if (!OpenMusic(f)) {
+    state.SkipWithError("the MP3 did not open");
+    return;
+  }
+  long refills = 0, last = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    last = PlayToEnd(f);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    refills += last;
+  }
+  f->CloseSpdBtn1Click(nullptr);
+  CheckPlayed(state, f, last);
   // Each refill's share of the whole run, the device's clock and the event loop included.
   state.counters["refills"] = static_cast<double>(refills);
   state.counters["refill_ms"] = refills > 0 ? seconds * 1000.0 / static_cast<double>(refills) : 0.0;
