@@ -147,7 +147,8 @@ void BM_VolStats(benchmark::State& bs) {
     ScanVolume(in.data(), static_cast<std::int64_t>(in.size()), kHdr, static_cast<std::uint32_t>(kFrames), 4,
                S16, st, [](std::uint32_t) {});
     st.Finish();
-    benchmark::DoNotOptimize(st.Avg[0]);
+    const std::int64_t avg = st.Avg[0];
+    benchmark::DoNotOptimize(avg);
   }
   // A plain scan of the magnitudes: the same peak, mean and count of full-scale samples.
   bool ok = st.Frames == kFrames;

@@ -94,23 +94,32 @@ BENCHMARK(BM_CopyFromMemoryToMemory)->Unit(benchmark::kMillisecond);
 // One frame (4 bytes) per call: the read-ahead buffer must carry this.
 void BM_FileStreamFrameReads(benchmark::State& state) {
   const String& name = BenchFile();
-  // Every byte read counts, weighted by its place in the frame; compared with the file's.
-  auto add = [](std::uint64_t Sum, const Byte* F) {
-    return Sum * 31 + F[0] + 3u * F[1] + 5u * F[2] + 7u * F[3];
+  // Every frame read counts, by its bytes and its place (a sum of the frames and a sum of
+  // those sums: two adds a frame, no longer a chain than the read's); compared with the file's.
+  struct TFrameSum {
+    std::uint64_t Sum = 0, Place = 0;
+    void Add(const Byte* F) {
+      std::uint32_t w;
+      std::memcpy(&w, F, 4);
+      Sum += w;
+      Place += Sum;
+    }
+    bool operator==(const TFrameSum& O) const { return Sum == O.Sum && Place == O.Place; }
   };
-  std::uint64_t sum = 0;
+  TFrameSum sum;
   for (auto _ : state) {
     TFileStream f(name, fmOpenRead);
     Byte frame[4];
-    std::uint64_t s = 0;
-    while (f.Read(frame, 4) == 4) s = add(s, frame);
-    benchmark::DoNotOptimize(s);
+    TFrameSum s;
+    while (f.Read(frame, 4) == 4) s.Add(frame);
+    const std::uint64_t place = s.Place;
+    benchmark::DoNotOptimize(place);
     sum = s;
   }
-  std::uint64_t want = 0;
+  TFrameSum want;
   for (Int64 i = 0; i < kTenMinutes; i += 4) {
     const Byte frame[4] = {BenchByte(i), BenchByte(i + 1), BenchByte(i + 2), BenchByte(i + 3)};
-    want = add(want, frame);
+    want.Add(frame);
   }
   KvBenchExpect(state, "frame reads", sum == want, "the frames read differ from the file");
   state.SetBytesProcessed(state.iterations() * kTenMinutes);
