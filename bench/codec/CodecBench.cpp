@@ -141,14 +141,14 @@ bool DecodeWhole(const std::string& Mp3, const std::string& Wav) {
 }
 
 // Checks a decoded WAV: 16-bit stereo of the source's length (give or take the codec's delay
-// and padding, under two frames of 1,152 samples each side) and not silent; returns the
+// and padding, under four frames of 1,152 samples) and not silent; returns the
 // checksum of its frames (0 when it fails).
 std::uint64_t CheckDecoded(benchmark::State& state, const std::string& Job, const std::string& Wav) {
   int channels = 0, bits = 0;
   const std::vector<std::uint8_t> pcm = KvBenchWavData(Wav, &channels, &bits);
   const std::int64_t frames = static_cast<std::int64_t>(pcm.size() / 4);
   const std::uint64_t sum = KvBenchSumOf(pcm.data(), pcm.size());
-  const bool ok = channels == 2 && bits == 16 && std::llabs(frames - std::int64_t{g_frames}) < 2 * 2304 &&
+  const bool ok = channels == 2 && bits == 16 && std::llabs(frames - std::int64_t{g_frames}) < 4 * 1152 &&
                   std::count(pcm.begin(), pcm.end(), 0) < static_cast<std::ptrdiff_t>(pcm.size() / 2);
   if (!KvBenchExpect(state, Job, ok,
                      "decoded " + std::to_string(frames) + " frames of " + std::to_string(channels) +
@@ -231,7 +231,7 @@ void BM_PlayChunks(benchmark::State& state) {
     sum.Add(hdr.data, static_cast<std::size_t>(k));
   g_libs.Dispose();
   const std::string job = eq != 0 ? "play chunks, equalizer on" : "play chunks";
-  if (KvBenchExpect(state, job, again == bytes && std::llabs(bytes / 4 - std::int64_t{g_frames}) < 2 * 2304,
+  if (KvBenchExpect(state, job, again == bytes && std::llabs(bytes / 4 - std::int64_t{g_frames}) < 4 * 1152,
                     "played " + std::to_string(bytes) + " bytes, then " + std::to_string(again)) &&
       KvBenchCheckSum(state, job, sum.Value()) && g_cbrDecoded != 0)
     KvBenchExpect(

@@ -78,7 +78,7 @@ long PlayToEnd(TMainForm1* f) {
 
 // One more play outside the clock, with the device's sound captured (writing it costs the
 // refills time): as many buffers as a timed play filled, the whole music (give or take the
-// codec's delay and padding, under two frames of 1,152 samples each side), 16-bit stereo, not
+// codec's delay and padding, under four frames of 1,152 samples), 16-bit stereo, not
 // silent, the same in every run.
 void CheckPlayed(benchmark::State& state, TMainForm1* f, long Refills) {
   static int run = 0;
@@ -93,7 +93,7 @@ void CheckPlayed(benchmark::State& state, TMainForm1* f, long Refills) {
   const std::int64_t music = 44100LL * KvBenchSeconds(600);
   if (KvBenchExpect(
           state, "player",
-          again == Refills && channels == 2 && bits == 16 && std::llabs(frames - music) < 2 * 2304 &&
+          again == Refills && channels == 2 && bits == 16 && std::llabs(frames - music) < 4 * 1152 &&
               std::count(pcm.begin(), pcm.end(), 0) < static_cast<std::ptrdiff_t>(pcm.size() / 2),
           "the device received " + std::to_string(frames) + " frames of " + std::to_string(channels) +
               " channels, " + std::to_string(bits) + " bits, in " + std::to_string(again) + " buffers, for " +
