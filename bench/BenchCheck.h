@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,44 @@ inline std::uint64_t KvBenchFileSum(const std::string& Path) {
   return s.Value();
 }
 
+// The bytes of a wave file's data chunk (and its fmt chunk's channels and bits in Channels
+// and Bits when given); empty when the file cannot be read or has none.
+inline std::vector<std::uint8_t> KvBenchWavData(const std::string& Path, int* Channels = nullptr,
+                                                int* Bits = nullptr) {
+  std::vector<std::uint8_t> data;
+  std::FILE* f = std::fopen(Path.c_str(), "rb");
+  if (f == nullptr) return data;
+  auto le = [](const std::uint8_t* p, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  std::uint8_t h[12], c[8];
+  if (std::fread(h, 1, 12, f) == 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0) {
+    while (std::fread(c, 1, 8, f) == 8) {
+      const std::uint32_t n = le(c + 4, 4);
+      if (std::memcmp(c, "data", 4) == 0) {
+        // What the file holds, whatever the size field says (a writer may patch it last).
+        const long at = std::ftell(f);
+        std::fseek(f, 0, SEEK_END);
+        const long end = std::ftell(f);
+        std::fseek(f, at, SEEK_SET);
+        data.resize(std::min<std::size_t>(n, static_cast<std::size_t>(end > at ? end - at : 0)));
+        data.resize(std::fread(data.data(), 1, data.size(), f));
+        break;
+      }
+      std::vector<std::uint8_t> body(n + (n & 1));
+      if (std::fread(body.data(), 1, body.size(), f) != body.size()) break;
+      if (std::memcmp(c, "fmt ", 4) == 0 && n >= 16) {
+        if (Channels != nullptr) *Channels = static_cast<int>(le(&body[2], 2));
+        if (Bits != nullptr) *Bits = static_cast<int>(le(&body[14], 2));
+      }
+    }
+  }
+  std::fclose(f);
+  return data;
+}
+
 inline bool& KvBenchCheckFailed() {
   static bool failed = false;
   return failed;
@@ -85,14 +124,20 @@ inline bool KvBenchCheckSum(benchmark::State& State, const std::string& Job, std
   return false;
 }
 
+// Fails State (and the program) unless Ok, a property Job's output must have; returns Ok.
+inline bool KvBenchExpect(benchmark::State& State, const std::string& Job, bool Ok, const std::string& Why) {
+  if (!Ok) KvBenchFail(State, Job, Why);
+  return Ok;
+}
+
 inline int KvBenchExitStatus() { return KvBenchCheckFailed() ? 1 : 0; }
 
 // BENCHMARK_MAIN whose exit status tells a failed check.
-#define KV_BENCHMARK_MAIN()                                         \
-  int main(int argc, char** argv) {                                 \
-    benchmark::Initialize(&argc, argv);                             \
+#define KV_BENCHMARK_MAIN()                                           \
+  int main(int argc, char** argv) {                                   \
+    benchmark::Initialize(&argc, argv);                               \
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-    benchmark::RunSpecifiedBenchmarks();                            \
-    benchmark::Shutdown();                                          \
-    return KvBenchExitStatus();                                     \
+    benchmark::RunSpecifiedBenchmarks();                              \
+    benchmark::Shutdown();                                            \
+    return KvBenchExitStatus();                                       \
   }

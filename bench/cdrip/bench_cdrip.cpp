@@ -1,15 +1,19 @@
 // A 10-minute CD track (45,000 sectors, 105,840,000 bytes) ripped from the virtual drive at the
 // default settings (26 sectors per read, 7 overlapping, 1 compared) with the drive starting
 // reads up to 1,176 bytes off, written through the safe writer; beside it `cp` of the track's
-// WAV file, the same bytes through the same disk.
+// WAV file, the same bytes through the same disk. The rip is checked against the track: the
+// saved file holds the disc's frames, whatever the drive's jitter.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "AspiLink.h"
+#include "BenchCheck.h"
 #include "CdRipReader.h"
 #include "RipWavFile.h"
 #include "TestEnv.h"
@@ -79,6 +83,11 @@ void BM_RipTenMinuteTrack(benchmark::State& State) {
     reader.EndRip();
   }
   State.counters["bit_errors"] = bitErrors;
+  // Every sector of the track, in order.
+  const std::vector<std::uint8_t> track = KvBenchWavData(disc.Track),
+                                  ripped = KvBenchWavData(disc.Dir + "/ripped.wav");
+  KvBenchExpect(State, "rip", track.size() == kTrackSectors * kCdSector && ripped == track,
+                "the ripped file's " + std::to_string(ripped.size()) + " bytes are not the track's");
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * kTrackSectors * kCdSector);
 }
 BENCHMARK(BM_RipTenMinuteTrack)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -103,4 +112,4 @@ BENCHMARK(BM_CpTenMinuteTrack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN();

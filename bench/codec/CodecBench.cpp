@@ -2,7 +2,9 @@
 // load them: whole-file decoding of a constant- and a variable-rate file, the player's chunk
 // decoding with and without the equalizer, and encoding through the encoder's window. Beside them
 // the codecs' own command-line programs on the same files, so the libraries' overhead shows. Run
-// by hand from the build tree.
+// by hand from the build tree. Ours are checked: what they decode holds the source's length
+// in frames (encoding too, decoded again), the player's chunks are the whole decode, and each
+// output's checksum is nonzero and the same in every run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchSmoke.h"
 #include "CodecContract.h"
 
@@ -27,6 +31,8 @@ namespace {
 
 std::string g_dir;
 std::string g_wav, g_mp3, g_vbr;
+std::uint32_t g_frames = 0;      // of the source
+std::uint64_t g_cbrDecoded = 0;  // the checksum of the constant-rate file decoded whole
 
 // arg 0: the constant-rate file, 1: the variable-rate one.
 const std::string& Mp3For(const benchmark::State& state) { return state.range(0) == 0 ? g_mp3 : g_vbr; }
@@ -72,6 +78,7 @@ void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
 // Ten minutes of something music-like: a few drifting tones over soft noise.
 void WriteTenMinuteWav(const std::string& path) {
   const std::uint32_t rate = 44100, frames = rate * KvBenchSeconds(600), data = frames * 4;
+  g_frames = frames;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite("RIFF", 1, 4, f);
   PutLe(f, 36 + data, 4);
@@ -122,10 +129,45 @@ int Run(std::vector<std::string> argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Decodes Mp3 whole into Wav through the library; true when it says the stream is done.
+bool DecodeWhole(const std::string& Mp3, const std::string& Wav) {
+  const TCodecName in = Name(Mp3), dummy = Name("99.99"), out = Name(Wav);
+  TDecGfp* rec = nullptr;
+  g_libs.InitDecoder(&rec);
+  const bool ok = g_libs.InitDecoder2(&in, &dummy) == 0 && g_libs.InitOutFile2(&out) > 0 &&
+                  g_libs.Decoder(0) == kDecodeOk;
+  g_libs.Dispose();
+  return ok;
+}
+
+// Checks a decoded WAV: 16-bit stereo of the source's length (give or take the codec's delay
+// and padding, under four frames of 1,152 samples) and not silent; returns the
+// checksum of its frames (0 when it fails).
+std::uint64_t CheckDecoded(benchmark::State& state, const std::string& Job, const std::string& Wav) {
+  int channels = 0, bits = 0;
+  const std::vector<std::uint8_t> pcm = KvBenchWavData(Wav, &channels, &bits);
+  const std::int64_t frames = static_cast<std::int64_t>(pcm.size() / 4);
+  const std::uint64_t sum = KvBenchSumOf(pcm.data(), pcm.size());
+  const bool ok = channels == 2 && bits == 16 && std::llabs(frames - std::int64_t{g_frames}) < 4 * 1152 &&
+                  std::count(pcm.begin(), pcm.end(), 0) < static_cast<std::ptrdiff_t>(pcm.size() / 2);
+  if (!KvBenchExpect(state, Job, ok,
+                     "decoded " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+                         " channels, " + std::to_string(bits) + " bits, of a source of " +
+                         std::to_string(g_frames)))
+    return 0;
+  return KvBenchCheckSum(state, Job, sum) ? sum : 0;
+}
+
 void BM_EncodeThroughHormat2(benchmark::State& state) {
   const TCodecName src = Name(g_wav), dst = Name(g_dir + "/enc.mp3");
   for (auto _ : state)
     if (g_libs.DoEnc(2, &src, &dst) != kEncDone) state.SkipWithError("encoding failed");
+  // The MP3 made is the same in every run and decodes to the source's length.
+  const std::uint64_t mp3 = KvBenchFileSum(g_dir + "/enc.mp3");
+  if (KvBenchExpect(state, "encode", mp3 != 0 && KvBenchCheckSum(state, "encode", mp3), "no MP3 made") &&
+      KvBenchExpect(state, "encode", DecodeWhole(g_dir + "/enc.mp3", g_dir + "/enc.wav"),
+                    "the MP3 made does not decode"))
+    CheckDecoded(state, "encode, decoded again", g_dir + "/enc.wav");
 }
 BENCHMARK(BM_EncodeThroughHormat2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -146,6 +188,9 @@ void BM_DecodeThroughHordel2(benchmark::State& state) {
       state.SkipWithError("decoding failed");
     g_libs.Dispose();
   }
+  const std::uint64_t sum = CheckDecoded(
+      state, state.range(0) == 0 ? "decode, constant rate" : "decode, variable rate", g_dir + "/dec.wav");
+  if (state.range(0) == 0) g_cbrDecoded = sum;
 }
 BENCHMARK(BM_DecodeThroughHordel2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -169,13 +214,29 @@ void BM_PlayChunks(benchmark::State& state) {
   } hdr{buf.data(), 18432};
   const float gains[kEqGainCount] = {1.4f, 0.7f, 1.2f, 0.9f, 1.1f, 1.3f, 0.8f, 1.584f, 1.584f};
   std::uint8_t a = 1, b = 1, l = 0, r = 0;
+  const auto eq = static_cast<std::uint8_t>(state.range(0));
+  std::int64_t bytes = 0;  // of the last run
   for (auto _ : state) {
     g_libs.Rewind();
-    while (g_libs.PlayChunk(&hdr, 18432 - 4608, &a, &b, gains, static_cast<std::uint8_t>(state.range(0)), &l,
-                            &r) > 0) {
-    }
+    std::int64_t n = 0;
+    for (std::int32_t k; (k = g_libs.PlayChunk(&hdr, 18432 - 4608, &a, &b, gains, eq, &l, &r)) > 0;) n += k;
+    bytes = n;
   }
+  // Once more outside the clock, every chunk summed: as many bytes as the timed runs had,
+  // without the equalizer the whole file's decode, with it different sound of the same length.
+  g_libs.Rewind();
+  TKvBenchSum sum;
+  std::int64_t again = 0;
+  for (std::int32_t k; (k = g_libs.PlayChunk(&hdr, 18432 - 4608, &a, &b, gains, eq, &l, &r)) > 0; again += k)
+    sum.Add(hdr.data, static_cast<std::size_t>(k));
   g_libs.Dispose();
+  const std::string job = eq != 0 ? "play chunks, equalizer on" : "play chunks";
+  if (KvBenchExpect(state, job, again == bytes && std::llabs(bytes / 4 - std::int64_t{g_frames}) < 4 * 1152,
+                    "played " + std::to_string(bytes) + " bytes, then " + std::to_string(again)) &&
+      KvBenchCheckSum(state, job, sum.Value()) && g_cbrDecoded != 0)
+    KvBenchExpect(
+        state, job, (sum.Value() == g_cbrDecoded) == (eq == 0),
+        eq != 0 ? "the equalizer changed nothing" : "the chunks differ from the whole file's decode");
 }
 BENCHMARK(BM_PlayChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -199,8 +260,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const char* f : {"/ten-minutes.wav", "/ten-minutes.mp3", "/ten-minutes-vbr.mp3", "/enc.mp3",
-                        "/cli.mp3", "/dec.wav", "/cli.wav"})
+                        "/enc.wav", "/cli.mp3", "/dec.wav", "/cli.wav"})
     unlink((g_dir + f).c_str());
   rmdir(g_dir.c_str());
-  return 0;
+  return KvBenchExitStatus();
 }

@@ -2,13 +2,16 @@
 // to 48 kHz EXTENSIBLE, to mono, 16 to 24-bit EXTENSIBLE; the 7.1 synthesis's stages (the
 // filter run and the reverb over one channel, normalising, the near/far mix, the interleave
 // of eight channels). Beside them the peers, when installed: SoX `rate`, `remix` and
-// `reverb` on the same frames read from a wave file (no output file).
+// `reverb` on the same frames read from a wave file (no output file). Each checks its output:
+// by checksum (all cores equal to one core), the interleaves against their input's samples.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,8 +82,9 @@ void BenchConvert(benchmark::State& bs, Word tag, Word ch, Word bits, DWORD rate
     sum = KvBenchSumOf(out.Memory(), static_cast<std::size_t>(out.Size()));
     bs.ResumeTiming();
   }
-  KvBenchCheckSum(bs, "convert to " + std::to_string(ch) + " channels, " + std::to_string(bits) + " bits, " +
-                          std::to_string(rate) + " Hz, format " + std::to_string(tag),
+  KvBenchCheckSum(bs,
+                  "convert to " + std::to_string(ch) + " channels, " + std::to_string(bits) + " bits, " +
+                      std::to_string(rate) + " Hz, format " + std::to_string(tag),
                   sum);
 }
 void BM_ConvertTo48kExtensible(benchmark::State& bs) {
@@ -96,6 +100,26 @@ void BM_ConvertTo24BitExtensible(benchmark::State& bs) {
 BENCHMARK(BM_ConvertTo48kExtensible)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertToMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertTo24BitExtensible)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A synthesis stage's output: sound made from the channel (neither silence nor a copy of
+// In), the same in every run.
+void CheckStage(benchmark::State& bs, const char* Job, const std::vector<Byte>& In,
+                const std::vector<Byte>& Out) {
+  if (KvBenchExpect(
+          bs, Job,
+          Out != In && std::count(Out.begin(), Out.end(), 0) < static_cast<std::ptrdiff_t>(Out.size()) / 2,
+          "the output is silent or the input unchanged"))
+    KvBenchCheckSum(bs, Job, KvBenchSumOf(Out.data(), Out.size()));
+}
+
+// Whether every frame of Out (Channels samples of 2 bytes from Out) holds channel M's sample
+// in each channel.
+bool EachChannelIs(const Byte* Out, const std::vector<Byte>& M, int Channels) {
+  for (std::size_t f = 0; f < M.size() / 2; ++f)
+    for (int k = 0; k < Channels; ++k)
+      if (std::memcmp(Out + (f * Channels + k) * 2, &M[2 * f], 2) != 0) return false;
+  return true;
+}
 
 // One mono channel of the synthesis: the left samples of the input.
 const std::vector<Byte>& Mono() {
@@ -123,6 +147,7 @@ void BM_SynthFilterRun(benchmark::State& bs) {
     SynthEQRun(f, m.data(), m.size(), out.data(), out.size(), st);
     benchmark::DoNotOptimize(out.data());
   }
+  CheckStage(bs, "synthesis filter", m, out);
 }
 BENCHMARK(BM_SynthFilterRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,6 +161,7 @@ void BM_SynthReverbRun(benchmark::State& bs) {
     SynthRvrbRun(f, m.data(), m.size(), out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
   }
+  CheckStage(bs, "synthesis reverb", m, out);
 }
 BENCHMARK(BM_SynthReverbRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -147,6 +173,7 @@ void BM_SynthNormaliseAndMix(benchmark::State& bs) {
     SynthMixNearFar(a.data(), m.data(), out.data(), kFrames, 2, 0.794);
     benchmark::DoNotOptimize(out.data());
   }
+  CheckStage(bs, "normalise and mix", m, out);
 }
 BENCHMARK(BM_SynthNormaliseAndMix)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -163,6 +190,7 @@ void BM_SynthInterleave71(benchmark::State& bs) {
     SynthInterleave(ch, len, 8, out.data(), kFrames, 2);
     benchmark::DoNotOptimize(out.data());
   }
+  KvBenchExpect(bs, "interleave 7.1", EachChannelIs(out.data(), m, 8), "a channel differs from its input");
 }
 BENCHMARK(BM_SynthInterleave71)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -199,6 +227,15 @@ void BM_SynthCombineFiles71(benchmark::State& bs) {
         out);
     if (!err.empty()) bs.SkipWithError(err.c_str());
   }
+  // The eight channels (each the mono input) behind an 80-byte header.
+  std::vector<Byte> got(80 + 8 * m.size() + 1);
+  if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
+    got.resize(std::fread(got.data(), 1, got.size(), f));
+    std::fclose(f);
+  }
+  KvBenchExpect(bs, "combine 7.1 files",
+                got.size() == 80 + 8 * m.size() && EachChannelIs(got.data() + 80, m, 8),
+                "the file is not the eight channels of the input");
   for (const String& t : temps) std::remove(t.c_str());
   std::remove(out.c_str());
   rmdir(dir);

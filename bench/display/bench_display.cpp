@@ -1,12 +1,15 @@
 // The display's work on a one-hour 44.1 kHz stereo 16-bit file held in memory: building the
 // overview image (GetWaveImageData's computation) and reading both traces of one edit frame.
+// The image is checked by checksum and by its columns, the traces against the frames read.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchSmoke.h"
 #include "WavHeaderWalk.h"
 #include "WaveDisplayModel.h"
@@ -45,10 +48,23 @@ void BM_GetWaveImageData(benchmark::State& st) {
   const OneHour& f = File();
   std::array<Integer, kImageArrayLen> image{};
   const int width = static_cast<int>(st.range(0));
+  bool made = false;
   for (auto _ : st) {
-    benchmark::DoNotOptimize(ComputeWaveImage(f.bytes.data(), f.bytes.size(), f.file, width, 39, image));
+    const bool m = ComputeWaveImage(f.bytes.data(), f.bytes.size(), f.file, width, 39, image);
+    benchmark::DoNotOptimize(m);
+    made = m;
     benchmark::ClobberMemory();
   }
+  // An entry for the first frame and one for each column after it (a column or two more where
+  // the frames do not divide evenly), nearly all off the centre line for this loud noise.
+  const std::string job = "overview image, " + std::to_string(width) + " columns";
+  const auto filled = image.begin() + std::min(width + 2, kImageArrayLen);
+  const auto used = std::count_if(image.begin(), filled, [](Integer v) { return v != 0; });
+  if (KvBenchExpect(
+          st, job,
+          made && used > width * 3 / 4 && std::all_of(filled, image.end(), [](Integer v) { return v == 0; }),
+          "the image does not fill its columns"))
+    KvBenchCheckSum(st, job, KvBenchSumOf(image.data(), sizeof image));
 }
 BENCHMARK(BM_GetWaveImageData)->Arg(527)->Arg(1279);
 
@@ -66,9 +82,19 @@ void BM_EditFrameTraces(benchmark::State& st) {
     benchmark::DoNotOptimize(top.Y.data());
     benchmark::DoNotOptimize(bottom.Y.data());
   }
+  // Every drawn column holds the sample of its frame, in each channel.
+  const TEditFrameLayout l = LayoutEditFrame(f.file, zoom, width, 171, pos);
+  bool ok = l.Drawn > 0 && top.Sample.size() >= static_cast<std::size_t>(l.Drawn) &&
+            bottom.Sample.size() >= static_cast<std::size_t>(l.Drawn);
+  for (int x = 0; ok && x < l.Drawn; ++x) {
+    const Byte* frame = f.bytes.data() + l.ColumnOffset(x);
+    ok = top.Sample[x] == static_cast<SmallInt>(GetLE16(frame)) &&
+         bottom.Sample[x] == static_cast<SmallInt>(GetLE16(frame + 2));
+  }
+  KvBenchExpect(st, "edit frame traces", ok, "a column differs from its frame's samples");
 }
 BENCHMARK(BM_EditFrameTraces)->Arg(1)->Arg(kFrames / 1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN();

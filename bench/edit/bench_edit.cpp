@@ -1,9 +1,13 @@
 // The editing commands through the real main window, offscreen, on a 10-minute 44.1 kHz
 // stereo file (2 s in a smoke run), each beside a plain peer on the same file in the same run:
 // `cp` of the file for the stream-building commands, SoX `vol` for the whole-range ramps.
+// Each starts from the file and checks the stream it leaves: changed, and the same in every run
+// (a ramp's kernel the same as its command's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AnswerAllDialogs.h"
 #include "BenchCheck.h"
@@ -139,41 +143,57 @@ void BM_PeerCp(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole file faded out, and crossfaded, through the commands (the dialogs answered).
+// The whole file faded out, and crossfaded, through the commands (the dialogs answered), each
+// run on the file as opened.
 void BM_FadeWholeFile(benchmark::State& state) {
-  EdOpen();
   for (auto _ : state) {
+    state.PauseTiming();
+    EdOpen();
+    state.ResumeTiming();
     EdSelect(1, EdFrames());
     MainForm->FadeInOut1Click(nullptr);
   }
+  EdCheck(state, "fade");
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
 BENCHMARK(BM_FadeWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CrossfadeWholeFile(benchmark::State& state) {
-  EdOpen();
   for (auto _ : state) {
+    state.PauseTiming();
+    EdOpen();
+    state.ResumeTiming();
     EdSelect(1, EdFrames());
     MainForm->CrossFade1Click(nullptr);
   }
+  EdCheck(state, "crossfade");
   state.SetBytesProcessed(state.iterations() * gEdBytes);
 }
 BENCHMARK(BM_CrossfadeWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The ramps alone, on the same frames in memory (no progress window, no overview rebuild).
-void BM_FadeKernel(benchmark::State& state) {
+// The ramps alone, on the same frames in memory (no progress window, no overview rebuild),
+// each run on the frames as opened.
+template <class Ramp>
+void EdKernel(benchmark::State& state, const char* Job, Ramp&& R) {
   EdOpen();
   Byte* data = static_cast<Byte*>(MainForm->gWrkStream->Memory()) + MainForm->gfOrigHdr.HdrSize;
-  for (auto _ : state) edit::ApplyFade(data, EdFrames(), {S16, 4, 3, 100, false});
+  const std::vector<Byte> opened(data, data + static_cast<std::size_t>(EdFrames()) * 4);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(opened.begin(), opened.end(), data);
+    state.ResumeTiming();
+    R(data);
+  }
+  EdCheck(state, Job);
   state.SetBytesProcessed(state.iterations() * gEdBytes);
+}
+void BM_FadeKernel(benchmark::State& state) {
+  EdKernel(state, "fade", [](Byte* Data) { edit::ApplyFade(Data, EdFrames(), {S16, 4, 3, 100, false}); });
 }
 BENCHMARK(BM_FadeKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CrossfadeKernel(benchmark::State& state) {
-  EdOpen();
-  Byte* data = static_cast<Byte*>(MainForm->gWrkStream->Memory()) + MainForm->gfOrigHdr.HdrSize;
-  for (auto _ : state) edit::ApplyCrossfade(data, EdFrames(), 4, S16, 0, 1);
-  state.SetBytesProcessed(state.iterations() * gEdBytes);
+  EdKernel(state, "crossfade", [](Byte* Data) { edit::ApplyCrossfade(Data, EdFrames(), 4, S16, 0, 1); });
 }
 BENCHMARK(BM_CrossfadeKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,12 +2,13 @@
 // split in two, abrupt merge, six-channel 24-bit separate and combine in both modes, each
 // beside `cp` of the input (separate and combine also beside `cp` and an fsync of the copy,
 // as durable as their outputs); the silence scan beside SoX `stats` on the same stereo file.
-// All measured in the same run.
+// All measured in the same run; each checks the files or stream it made, or the segments found.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,18 +89,31 @@ void BM_PeerCpSyncSix(benchmark::State& st) {
 void BM_SplitInTwo(benchmark::State& st) {
   const auto& b = Input().stereoBytes;
   const std::size_t split = 44 + (b.size() - 44) / 8 * 4;
+  auto part = [&](int Part) {
+    const std::size_t from = Part == 0 ? 44 : split, to = Part == 0 ? split : b.size();
+    std::vector<std::uint8_t> file(b.begin(), b.begin() + 44);
+    ApplySizePatch(file.data(), 44, 44 + to - from, 44);
+    file.insert(file.end(), b.begin() + static_cast<std::ptrdiff_t>(from),
+                b.begin() + static_cast<std::ptrdiff_t>(to));
+    return file;
+  };
+  auto name = [](int Part) { return Input().dir + (Part == 0 ? "/p1.wav" : "/p2.wav"); };
   for (auto _ : st) {
-    for (int part = 0; part < 2; ++part) {
-      const std::size_t from = part == 0 ? 44 : split, to = part == 0 ? split : b.size();
+    for (int p = 0; p < 2; ++p) {
+      const std::size_t from = p == 0 ? 44 : split, to = p == 0 ? split : b.size();
       std::vector<std::uint8_t> hdr(b.begin(), b.begin() + 44);
       ApplySizePatch(hdr.data(), 44, 44 + to - from, 44);
       SafeFileWriter w;
-      w.Begin(Input().dir + (part == 0 ? "/p1.wav" : "/p2.wav"));
+      w.Begin(name(p));
       w.Write(hdr.data(), 44);
       w.Write(b.data() + from, to - from);
       w.Commit(44 + to - from);
     }
   }
+  // Each part: the input's header with its sizes, then its half of the frames.
+  for (int p = 0; p < 2; ++p)
+    KvBenchExpect(st, "split in two", kvtest::ReadFile(name(p)) == part(p),
+                  "part " + std::to_string(p + 1) + " differs from its half of the input");
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(b.size()));
 }
 
@@ -116,16 +130,24 @@ void BM_MergeAbrupt(benchmark::State& st) {
     return done;
   };
   fileops::TMergeJob job{4, S16, 44, static_cast<std::uint32_t>(b.size() - 44), 0, false, false};
+  std::unique_ptr<TMemoryStream> wrk;
   for (auto _ : st) {
     st.PauseTiming();
-    TMemoryStream wrk;
-    wrk.SetSizeUninitialized(static_cast<Int64>(b.size()));
-    std::memcpy(wrk.Memory(), b.data(), b.size());
+    wrk = std::make_unique<TMemoryStream>();
+    wrk->SetSizeUninitialized(static_cast<Int64>(b.size()));
+    std::memcpy(wrk->Memory(), b.data(), b.size());
     st.ResumeTiming();
-    fileops::MergeIntoStream(wrk, 44, job, read, [](const char*) {});
-    benchmark::DoNotOptimize(wrk.Memory());
+    fileops::MergeIntoStream(*wrk, 44, job, read, [](const char*) {});
+    benchmark::DoNotOptimize(wrk->Memory());
   }
   ::close(fd);
+  // The file merged into itself: the whole input, then its frames once more.
+  const auto* m = static_cast<const std::uint8_t*>(wrk ? wrk->Memory() : nullptr);
+  KvBenchExpect(st, "merge",
+                wrk && wrk->Size() == static_cast<Int64>(2 * b.size() - 44) &&
+                    std::memcmp(m, b.data(), b.size()) == 0 &&
+                    std::memcmp(m + b.size(), b.data() + 44, b.size() - 44) == 0,
+                "the merged stream is not the input followed by its frames");
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(b.size()));
 }
 
@@ -193,12 +215,30 @@ void BM_SilenceScan(benchmark::State& st) {
   p.Threshold = 200;
   p.MinFrames = 44100;
   std::uint32_t segments = 0;
+  std::vector<std::uint64_t> bounds;  // each segment's first and last offset, of the last run
   for (auto _ : st) {
-    segments = fileops::ScanTracks(b.data(), b.size(), p, [](std::uint64_t, std::uint64_t, std::uint32_t) {
-               }).Segments;
-    benchmark::DoNotOptimize(segments);
+    bounds.clear();
+    const std::uint32_t n = fileops::ScanTracks(b.data(), b.size(), p,
+                                                [&](std::uint64_t First, std::uint64_t Last, std::uint32_t) {
+                                                  bounds.push_back(First);
+                                                  bounds.push_back(Last);
+                                                })
+                                .Segments;
+    benchmark::DoNotOptimize(n);
+    segments = n;
   }
   st.counters["segments"] = segments;
+  // A cut at the middle frame of every 2-second silence that sound follows (at 28 s of every
+  // 30), the segments running from the first frame to the last; none when nothing is cut.
+  const std::uint64_t frames = (b.size() - 44) / 4, cuts = (frames / 44100 - 1) / 30;
+  bool ok = cuts == 0 ? segments == 0 && bounds.empty()
+                      : segments == cuts + 1 && bounds.size() == 2 * segments && bounds.front() == 44 &&
+                            bounds.back() == b.size() - 4;
+  for (std::uint64_t k = 1; ok && k <= cuts; ++k)
+    ok = bounds[2 * k - 1] == bounds[2 * k] && bounds[2 * k] == 44 + (k * 30 - 1) * 44100 * 4;
+  KvBenchExpect(st, "silence scan", ok,
+                "found " + std::to_string(segments) + " segments, not " + std::to_string(cuts + 1) +
+                    " cut in the silences");
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(b.size()));
 }
 

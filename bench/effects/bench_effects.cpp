@@ -3,8 +3,11 @@
 // between progress points of 4,000). Beside them the peer: SoX with the nearest effect on the
 // same frames read from a wave file (no output file), when it is installed. And one
 // DirectSound quarter of an 8-channel 24-bit 96 kHz file (route 4), which has 170 ms to play.
+// Each checks its output: the Applies and quarters by checksum (all cores equal to one core),
+// the peak scan against a plain scan of the samples.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -135,12 +138,26 @@ void BM_SetVolApply(benchmark::State& bs) {
 void BM_PeakScan(benchmark::State& bs) {
   const TEffectLayout l = Stereo16();
   const std::vector<std::uint8_t>& in = Input();
+  TPeakScan s;
   for (auto _ : bs) {
-    TPeakScan s;
+    s = TPeakScan{};
     for (Int64 done = 0; done < kFrames; done += 4000)
       PeakScanRun(s, l, in.data() + done * 4, std::min<Int64>(4000, kFrames - done));
     benchmark::DoNotOptimize(SuggestGains(s, 2, 32767, true));
   }
+  // Each channel's largest magnitude and its count of full-scale samples (-32,768 among them).
+  bool ok = true;
+  for (int c = 0; c < 2; ++c) {
+    Integer peak = 0;
+    Cardinal full = 0;
+    for (Int64 f = 0; f < kFrames; ++f) {
+      const int v = static_cast<std::int16_t>(in[f * 4 + 2 * c] | in[f * 4 + 2 * c + 1] << 8);
+      peak = std::max<Integer>(peak, std::min(std::abs(v), 32767));
+      full += std::abs(v) >= 32767 ? 1 : 0;
+    }
+    ok = ok && s.IntMaxValArray[c] == peak && s.FullCount[c] == full && s.YelArray[c] == (full > 0);
+  }
+  KvBenchExpect(bs, "peak scan", ok, "the peaks differ from a plain scan of the samples");
   bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * static_cast<int64_t>(in.size()));
 }
 
@@ -198,6 +215,15 @@ void BM_Route4Quarter(benchmark::State& bs) {
     }
     benchmark::DoNotOptimize(out.data());
   }
+  // The effect's state runs on from quarter to quarter, so only a run of one quarter (from a
+  // fresh state) has a checksum to repeat; every quarter holds the effect's sound.
+  const std::string job = "route-4 quarter " + std::to_string(bs.range(0));
+  if (KvBenchExpect(
+          bs, job,
+          out != in && std::count(out.begin(), out.end(), 0) < static_cast<std::ptrdiff_t>(out.size()) / 2,
+          "the quarter is silent or the input unchanged") &&
+      bs.iterations() == 1)
+    KvBenchCheckSum(bs, job, KvBenchSumOf(out.data(), out.size()));
 }
 BENCHMARK(BM_Route4Quarter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,9 @@
 // The mixer's hot loops on a 10-minute 44.1 kHz stereo input (2 s in a smoke run):
 // Apply Mix of two lanes in both modes and a whole-lane fade, each on all cores and on one;
 // the image of a one-hour output in file mode and one route-3 refill of an 8-channel 24-bit
-// 96 kHz output. The peers run sox on the same files.
+// 96 kHz output. The peers run sox on the same files. Each checks its output: the mixes and
+// fades by checksum (all cores equal to one), the image and the refill against the frames
+// they read.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "BenchSmoke.h"
 #include "MxrHeader.h"
 #include "MxrPasses.h"
+#include "MxrSamples.h"
 #include "MxrTestFormats.h"
 #include "SampleCodec.h"
 
@@ -182,18 +186,36 @@ void BM_BuildImage_OneHour_FileMode(benchmark::State& state) {
   const BmFiles& in = BmInputs();
   const std::uint32_t frames = KvBenchSeconds(3600) * 44100;
   const std::string path = in.dir + "/~0hour.wav";
+  // Silence (a sparse file) but for the one frame each column reads, a different level in each.
+  constexpr int kWidth = 770, kHeight = 51;
+  const std::uint32_t step = MxrHFactor(frames, kWidth);
+  auto level = [](int Column) { return (Column * 997) % 65536 - 32768; };
   {
     const auto hdr = MakeMxrNewFileHeader(false, 2, 44100, 16, 0, frames * 4);
     TFileStream f(path, fmCreate);
     f.WriteBuffer(hdr.data(), static_cast<Int64>(hdr.size()));
     f.SetSize(44 + Int64{frames} * 4);
+    for (int c = 0; c < kWidth; ++c) {
+      std::uint8_t frame[4];
+      wave::StoreSample(frame, 2, level(c));
+      wave::StoreSample(frame + 2, 2, level(c));
+      f.SetPosition(44 + Int64{c} * step * 4);
+      f.WriteBuffer(frame, 4);
+    }
   }
   TFileStream s(path, fmOpenReadWrite);
   std::vector<std::int32_t> rows(772);
+  int built = 0;
+  std::uint32_t hf = 0;
   for (auto _ : state) {
-    std::uint32_t hf = 0;
-    benchmark::DoNotOptimize(MxrBuildImage(s, 44, MxrStereo16(), 770, 51, 0, kMxrNoPlayCh, rows.data(), hf));
+    const int n = MxrBuildImage(s, 44, MxrStereo16(), kWidth, kHeight, 0, kMxrNoPlayCh, rows.data(), hf);
+    benchmark::DoNotOptimize(n);
+    built = n;
   }
+  // Each column's row: its frame's distance from the centre line, scaled to the height.
+  bool ok = built == kWidth && hf == step;
+  for (int c = 0; ok && c < kWidth; ++c) ok = rows[c] == std::abs(level(c) - 32767) / (65536 / kHeight + 1);
+  KvBenchExpect(state, "mixer image", ok, "the image differs from the frames its columns read");
 }
 
 void BM_Route3Refill_8ch24bit96k(benchmark::State& state) {
@@ -204,13 +226,23 @@ void BM_Route3Refill_8ch24bit96k(benchmark::State& state) {
   f.SampleRate = 96000;
   f.RdType = MC24;
   TMemoryStream src;
-  std::vector<std::uint8_t> bytes(std::size_t{8192} * 24, 7);
+  std::vector<std::uint8_t> bytes(std::size_t{8192} * 24);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
   src.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
   std::vector<std::uint8_t> out(8192 * 6);
+  std::size_t placed = 0;
   for (auto _ : state) {
     src.SetPosition(0);
-    benchmark::DoNotOptimize(MxrReadTwoChannels(src, f, 8192, 3, 6, out.data()));
+    const std::size_t n = MxrReadTwoChannels(src, f, 8192, 3, 6, out.data());
+    benchmark::DoNotOptimize(n);
+    placed = n;
   }
+  // Channel 3's sample, then channel 6's, of every frame.
+  bool ok = placed == out.size();
+  for (std::size_t k = 0; ok && k < 8192; ++k)
+    ok = std::memcmp(&out[k * 6], &bytes[k * 24 + 9], 3) == 0 &&
+         std::memcmp(&out[k * 6 + 3], &bytes[k * 24 + 18], 3) == 0;
+  KvBenchExpect(state, "route-3 refill", ok, "the refill differs from channels 3 and 6 of the frames");
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // EXTENSIBLE file, opened through "Open": one wave-output buffer of the "What You See" route
 // (the two displayed channels of 8,192 frames, 85 ms of sound) and one quarter of the
 // DirectSound ring on the EXTENSIBLE route (all channels, 250 ms of sound). Both must take
-// far less than the sound they hold.
+// far less than the sound they hold. Each is checked against the file: the buffer holds the
+// two channels' samples of its frames, the quarter the frames themselves.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "AnswerAllDialogs.h"
+#include "BenchCheck.h"
 #include "BenchSmoke.h"
 #include "DSound.h"
 #include "Forms.h"
@@ -68,6 +72,16 @@ TMainForm* PlayBenchForm(Integer ExtKind) {
   return f;
 }
 
+// Count bytes of the bench file from Offset.
+std::vector<Byte> FileBytes(Int64 Offset, std::size_t Count) {
+  std::vector<Byte> v(Count);
+  std::ifstream f(gPlayBenchDialogs.Path, std::ios::binary);
+  f.seekg(Offset);
+  f.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(Count));
+  v.resize(static_cast<std::size_t>(f.gcount()));
+  return v;
+}
+
 void PlayBenchClose(TMainForm* F) {
   F->gfModified = false;
   F->Close1Click(nullptr);
@@ -90,7 +104,18 @@ void BM_WaveOutBufferShownChannels(benchmark::State& st) {
     if (f->gWrkStream->Position() > last) f->gWrkStream->SetPosition(f->gfFrom);
     benchmark::DoNotOptimize(f->WavOutReadBuff(0, f->gfWavBuffSize));
   }
+  // The first buffer of the file once more: of each of its 8,192 frames, the two shown
+  // channels' samples (24 bits each) in the file's order, channel 1's then channel 6's.
+  f->gWrkStream->SetPosition(f->gfFrom);
+  const bool filled = f->WavOutReadBuff(0, f->gfWavBuffSize);
   f->gfContOutProc = false;
+  const std::vector<Byte> frames = FileBytes(f->gfFrom, 8192 * 24);
+  const auto* buff = reinterpret_cast<const Byte*>(f->gWavBuff[0]);
+  bool ok = filled && f->gWavHdr[0]->dwBufferLength == 8192 * 6 && frames.size() == 8192 * 24;
+  for (std::size_t k = 0; ok && k < 8192; ++k)
+    ok = std::equal(buff + k * 6, buff + k * 6 + 3, &frames[k * 24 + 1 * 3]) &&
+         std::equal(buff + k * 6 + 3, buff + k * 6 + 6, &frames[k * 24 + 6 * 3]);
+  KvBenchExpect(st, "wave-output buffer", ok, "the buffer is not channels 1 and 6 of the file's frames");
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * 8192 * f->gfOrigHdr.BlockAlign);
   PlayBenchClose(f);
 }
@@ -111,6 +136,21 @@ void BM_RingQuarterAllChannels(benchmark::State& st) {
     f->gWaveInfo.DonePlaying = false;
     f->DSNotify(nullptr, 0);
   }
+  // The file's first quarter once more: the ring then holds its frames as they are.
+  const Cardinal at = f->gWaveInfo.NextWriteOffset, size = f->gWaveInfo.NotifySize;
+  f->gWrkStream->SetPosition(f->gfFrom);
+  f->gWaveInfo.FoundEnd = false;
+  f->gWaveInfo.DonePlaying = false;
+  f->DSNotify(nullptr, 0);
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  Cardinal n1 = 0, n2 = 0;
+  f->gDSBStreamBuffer->Lock(static_cast<Integer>(at), static_cast<Integer>(size), p1, n1, p2, n2, 0);
+  std::vector<Byte> ring(static_cast<const Byte*>(p1), static_cast<const Byte*>(p1) + n1);
+  if (p2 != nullptr) ring.insert(ring.end(), static_cast<const Byte*>(p2), static_cast<const Byte*>(p2) + n2);
+  f->gDSBStreamBuffer->Unlock(p1, static_cast<Integer>(n1), p2, static_cast<Integer>(n2));
+  KvBenchExpect(st, "ring quarter", size > 0 && ring == FileBytes(f->gfFrom, size),
+                "the quarter written to the ring is not the file's frames");
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * f->gWaveInfo.NotifySize);
   PlayBenchClose(f);
 }
@@ -129,6 +169,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!gPlayBenchDialogs.Path.empty()) DeleteFile(gPlayBenchDialogs.Path);
-    return 0;
+    return KvBenchExitStatus();
   });
 }

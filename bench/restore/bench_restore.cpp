@@ -2,11 +2,15 @@
 // size, the automatic pop scan, the hiss apply at N = 2,048, the volume statistics and one
 // spectrum page (2 x 273 columns, N = 512). Beside them the peers: SoX `noisered` (after a
 // `noiseprof` of the first second) and SoX `stats` on the same frames, when SoX is installed.
+// Each checks what it computed: the FFT against a plain DFT, the statistics against a plain
+// scan, the other outputs by their checksums (the all-cores run equal to the one-core one).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "BenchCheck.h"
@@ -43,6 +47,29 @@ const std::vector<std::uint8_t>& Input() {
   return in;
 }
 
+// Whether Re/Im hold the DFT of the real input X (its complex conjugate when Conjugate), to
+// within rounding.
+bool IsDft(const std::vector<double>& X, const double* Re, const double* Im, bool Conjugate) {
+  const std::size_t n = X.size();
+  std::vector<double> c(n), s(n);
+  for (std::size_t m = 0; m < n; ++m) {
+    c[m] = std::cos(2 * M_PI * static_cast<double>(m) / static_cast<double>(n));
+    s[m] = std::sin(2 * M_PI * static_cast<double>(m) / static_cast<double>(n));
+  }
+  double scale = 0;
+  for (const double x : X) scale += std::fabs(x);
+  for (std::size_t k = 0; k < n; ++k) {
+    double re = 0, im = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      re += X[j] * c[j * k % n];
+      im -= X[j] * s[j * k % n];
+    }
+    if (std::fabs(Re[k] - re) > 1e-9 * scale || std::fabs(Im[k] - (Conjugate ? -im : im)) > 1e-9 * scale)
+      return false;
+  }
+  return true;
+}
+
 void BM_FftForm(benchmark::State& bs) {
   const int n = static_cast<int>(bs.range(1));
   std::vector<double> ri(n), ii(n), ro(n), io(n), r2(n), i2(n);
@@ -63,6 +90,10 @@ void BM_FftForm(benchmark::State& bs) {
     }
     benchmark::ClobberMemory();
   }
+  const bool ok = IsDft(ri, ro.data(), io.data(), bs.range(0) == 0) &&
+                  (bs.range(0) != 2 || IsDft(ri, r2.data(), i2.data(), false));
+  KvBenchExpect(bs, "FFT form " + std::to_string(bs.range(0)) + ", N = " + std::to_string(n), ok,
+                "the output is not the input's spectrum");
   bs.SetItemsProcessed(bs.iterations());
 }
 // Arguments: form (0 A, 1 B forward, 2 C with both sets), N.
@@ -109,26 +140,54 @@ BENCHMARK(BM_HissApply2048)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_VolStats(benchmark::State& bs) {
   const std::vector<std::uint8_t>& in = Input();
+  TVolStats st;
   for (auto _ : bs) {
-    TVolStats st;
+    st = TVolStats{};
     st.NumChans = 2;
     ScanVolume(in.data(), static_cast<std::int64_t>(in.size()), kHdr, static_cast<std::uint32_t>(kFrames), 4,
                S16, st, [](std::uint32_t) {});
     st.Finish();
-    benchmark::DoNotOptimize(st.Avg[0]);
+    const std::int64_t avg = st.Avg[0];
+    benchmark::DoNotOptimize(avg);
   }
+  // A plain scan of the magnitudes: the same peak, mean and count of full-scale samples.
+  bool ok = st.Frames == kFrames;
+  for (int c = 0; c < 2; ++c) {
+    int peak = 0;
+    std::int64_t sum = 0;
+    std::uint32_t full = 0;
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+      const int m = std::abs(static_cast<int>(
+          static_cast<std::int16_t>(wave::LoadLE16(&in[static_cast<std::size_t>(kHdr + i * 4 + 2 * c)]))));
+      peak = std::max(peak, m);
+      sum += m;
+      full += m >= 32767 ? 1 : 0;
+    }
+    ok = ok && st.Peak[c] == peak && std::llabs(st.Avg[c] - sum / kFrames) <= 1 && st.MaxCount[c] == full;
+  }
+  KvBenchExpect(bs, "volume statistics", ok, "the statistics differ from a plain scan of the frames");
 }
 BENCHMARK(BM_VolStats)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpecPage(benchmark::State& bs) {
   const std::vector<std::uint8_t>& in = Input();
-  std::vector<std::uint32_t> img;
+  std::vector<std::uint32_t> img[2];
   for (auto _ : bs)
     for (int chan = 0; chan < 2; ++chan) {
       const TSpecSource src{in.data(), static_cast<std::int64_t>(in.size()), 4, S16, chan};
-      PaintSpecPage(src, kHdr + 4 * 44100, 273, 512, 8.0f, img, 273);
-      benchmark::DoNotOptimize(img.data());
+      PaintSpecPage(src, kHdr + 4 * 44100, 273, 512, 8.0f, img[chan], 273);
+      benchmark::DoNotOptimize(img[chan].data());
     }
+  // Both pages painted whole (the tone and the clicks light pixels), the same in every run.
+  TKvBenchSum sum;
+  bool painted = true;
+  for (const auto& page : img) {
+    painted = painted && page.size() % 273 == 0 && page.size() >= 257 * 273 &&
+              std::count(page.begin(), page.end(), page.front()) < static_cast<std::ptrdiff_t>(page.size());
+    sum.Add(page.data(), page.size() * sizeof page[0]);
+  }
+  if (KvBenchExpect(bs, "spectrum page", painted, "a page is empty or of one colour"))
+    KvBenchCheckSum(bs, "spectrum page", sum.Value());
 }
 BENCHMARK(BM_SpecPage)->Unit(benchmark::kMillisecond);
 

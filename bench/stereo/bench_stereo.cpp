@@ -1,8 +1,10 @@
 // The stereolize conversion of a 10-minute 44.1 kHz mono 16-bit file (on one core, the
 // serial arithmetic, and with its bands spread over all cores) and the stereo
-// expansion's whole-file apply over the stereo result.
+// expansion's whole-file apply over the stereo result. Each checks its output by checksum
+// (all cores equal to one core; the expansion also is sound, not its input unchanged).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +69,11 @@ void BM_ExpansionApply(benchmark::State& state) {
     benchmark::DoNotOptimize(ExpansionRun(f, in.data(), static_cast<Int64>(in.size()), out.data(),
                                           static_cast<Int64>(out.size()), {}, ring));
   }
+  if (KvBenchExpect(
+          state, "stereo expansion",
+          out != in && std::count(out.begin(), out.end(), 0) < static_cast<std::ptrdiff_t>(out.size()) / 2,
+          "the output is silent or the input unchanged"))
+    KvBenchCheckSum(state, "stereo expansion", KvBenchSumOf(out.data(), out.size()));
   state.SetItemsProcessed(state.iterations() * kStFrames);
 }
 BENCHMARK(BM_ExpansionApply)->Unit(benchmark::kMillisecond)->UseRealTime();
