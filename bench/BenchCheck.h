@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,44 +61,6 @@ inline std::uint64_t KvBenchFileSum(const std::string& Path) {
   }
   ::close(fd);
   return s.Value();
-}
-
-// The bytes of a wave file's data chunk (and its fmt chunk's channels and bits in Channels
-// and Bits when given); empty when the file cannot be read or has none.
-inline std::vector<std::uint8_t> KvBenchWavData(const std::string& Path, int* Channels = nullptr,
-                                                int* Bits = nullptr) {
-  std::vector<std::uint8_t> data;
-  std::FILE* f = std::fopen(Path.c_str(), "rb");
-  if (f == nullptr) return data;
-  auto le = [](const std::uint8_t* p, int n) {
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-  };
-  std::uint8_t h[12], c[8];
-  if (std::fread(h, 1, 12, f) == 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0) {
-    while (std::fread(c, 1, 8, f) == 8) {
-      const std::uint32_t n = le(c + 4, 4);
-      if (std::memcmp(c, "data", 4) == 0) {
-        // What the file holds, whatever the size field says (a writer may patch it last).
-        const long at = std::ftell(f);
-        std::fseek(f, 0, SEEK_END);
-        const long end = std::ftell(f);
-        std::fseek(f, at, SEEK_SET);
-        data.resize(std::min<std::size_t>(n, static_cast<std::size_t>(end > at ? end - at : 0)));
-        data.resize(std::fread(data.data(), 1, data.size(), f));
-        break;
-      }
-      std::vector<std::uint8_t> body(n + (n & 1));
-      if (std::fread(body.data(), 1, body.size(), f) != body.size()) break;
-      if (std::memcmp(c, "fmt ", 4) == 0 && n >= 16) {
-        if (Channels != nullptr) *Channels = static_cast<int>(le(&body[2], 2));
-        if (Bits != nullptr) *Bits = static_cast<int>(le(&body[14], 2));
-      }
-    }
-  }
-  std::fclose(f);
-  return data;
 }
 
 inline bool& KvBenchCheckFailed() {

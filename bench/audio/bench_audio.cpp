@@ -16,6 +16,7 @@
 #include "AudioConvert.h"
 #include "AudioDevice.h"
 #include "BenchCheck.h"
+#include "BenchWav.h"
 #include "DSound.h"
 #include "WinApi.h"
 

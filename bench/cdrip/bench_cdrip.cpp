@@ -14,6 +14,7 @@
 
 #include "AspiLink.h"
 #include "BenchCheck.h"
+#include "BenchWav.h"
 #include "CdRipReader.h"
 #include "RipWavFile.h"
 #include "TestEnv.h"

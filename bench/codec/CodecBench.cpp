@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchCheck.h"
+#include "BenchWav.h"
 #include "BenchSmoke.h"
 #include "CodecContract.h"
 

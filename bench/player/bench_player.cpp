@@ -16,6 +16,7 @@
 
 #include "AudioDevice.h"
 #include "BenchCheck.h"
+#include "BenchWav.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "Dialogs.h"
