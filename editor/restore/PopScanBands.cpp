@@ -1,0 +1,183 @@
+// Why the windows can share their work: after form A's bit-reversed copy, block m of the
+// stage of size 2^s holds the 2^s-point transform of the window's samples r, r + 32 / 2^s,
+// r + 2 x 32 / 2^s, ... (r the bit reverse of m), and every block of a stage runs the same
+// butterflies with the same twiddles. So a block's values depend only on the samples it
+// reads, wherever they sit in a window: the window at sample t finds its stage-s block r
+// already made, as block 0 of the window at t + r. Here stage s is made once per starting
+// sample u (G_s[u], over the samples u + k x 32 / 2^s), joining G_{s-1}[u] and
+// G_{s-1}[u + 16 / 2^(s-1)] with the same operations in the same order as the transform
+// does; the last stage makes only bins 2 to 13. Each value is then the same IEEE operation on
+// the same operands as in FftRadix2A, so the same bits; the loops run over u, in as many
+// vector lanes as the processor has. This file is built without errno for sqrt (so that it
+// runs in lanes too; no magnitude is negative) and, as everywhere, without contraction.
+#include "PopScanBands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "RestoreFft.h"
+
+#define KV_POP_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+constexpr int kBlock = 64;  // windows per pass through the stages
+// The stages' lengths in starting samples: stage s at u reads stage s - 1 at u + 32 / 2^s,
+// all rounded up to whole vectors so that no loop has a tail.
+constexpr int kLen4 = kBlock + 8, kLen3 = kLen4 + 8, kLen2 = kLen3 + 8, kLen1 = kLen2 + 8, kLenX = kLen1 + 16;
+
+struct TTwiddles {
+  double Wr[6][16], Wi[6][16];  // [stage s][butterfly], s = 1 .. 5
+  TTwiddles() {
+    for (int s = 1; s <= 5; ++s) FftRadix2ATwiddles(1u << s, Wr[s], Wi[s]);
+  }
+};
+
+const TTwiddles& Twiddles() {
+  static const TTwiddles t;
+  return t;
+}
+
+struct TStages {
+  double X[1][kLenX];
+  double R1[2][kLen1], I1[2][kLen1];
+  double R2[4][kLen2], I2[4][kLen2];
+  double R3[8][kLen3], I3[8][kLen3];
+  double R4[16][kLen4], I4[16][kLen4];
+  double Mag[kPopBands][kBlock];
+};
+
+// One stage of half size H: element n and n + H of G_s[u] from element n of G_{s-1}[u] and
+// of G_{s-1}[u + 16 / H]; RealIn: the previous stage is the window itself, imaginary part 0.
+template <int H, int Len, int PrevLen, bool RealIn>
+KV_POP_INLINE void Stage(const double (&PR)[H][PrevLen], const double (&PI)[H][PrevLen], double (&R)[2 * H][Len],
+                         double (&I)[2 * H][Len], const double* Wr, const double* Wi) {
+  constexpr int D = 16 / H;
+  static_assert(Len + D <= PrevLen);
+  for (int n = 0; n < H; ++n) {
+    const double wr = Wr[n], wi = Wi[n];
+    for (int u = 0; u < Len; ++u) {
+      const double rj = PR[n][u], rk = PR[n][u + D];
+      const double ij = RealIn ? 0.0 : PI[n][u], ik = RealIn ? 0.0 : PI[n][u + D];
+      const double tr = wr * rk - wi * ik;
+      const double ti = wr * ik + wi * rk;
+      R[n + H][u] = rj - tr;
+      I[n + H][u] = ij - ti;
+      R[n][u] = rj + tr;
+      I[n][u] = ij + ti;
+    }
+  }
+}
+
+// The last stage, bins 2 to 13 only, and their magnitudes.
+KV_POP_INLINE void LastStage(TStages& S, const TTwiddles& T) {
+  for (int b = 0; b < kPopBands; ++b) {
+    const int n = b + 2;
+    const double wr = T.Wr[5][n], wi = T.Wi[5][n];
+    for (int u = 0; u < kBlock; ++u) {
+      const double rk = S.R4[n][u + 1], ik = S.I4[n][u + 1];
+      const double tr = wr * rk - wi * ik;
+      const double ti = wr * ik + wi * rk;
+      const double re = S.R4[n][u] + tr, im = S.I4[n][u] + ti;
+      S.Mag[b][u] = re * re + im * im;
+    }
+  }
+  for (auto& Row : S.Mag)
+    for (double& m : Row) m = std::sqrt(m);
+}
+
+KV_POP_INLINE void Magnitudes(const double* Smp, int Count, double (*Out)[kPopBands]) {
+  const TTwiddles& T = Twiddles();
+  TStages S;
+  for (int First = 0; First < Count; First += kBlock) {
+    const int n = Count - First < kBlock ? Count - First : kBlock;
+    // Past the samples given, zeros feed only windows that are not kept.
+    std::memcpy(S.X[0], Smp + First, static_cast<std::size_t>(n + 31) * sizeof(double));
+    std::fill(S.X[0] + n + 31, S.X[0] + kLenX, 0.0);
+    Stage<1, kLen1, kLenX, true>(S.X, S.X, S.R1, S.I1, T.Wr[1], T.Wi[1]);
+    Stage<2, kLen2, kLen1, false>(S.R1, S.I1, S.R2, S.I2, T.Wr[2], T.Wi[2]);
+    Stage<4, kLen3, kLen2, false>(S.R2, S.I2, S.R3, S.I3, T.Wr[3], T.Wi[3]);
+    Stage<8, kLen4, kLen3, false>(S.R3, S.I3, S.R4, S.I4, T.Wr[4], T.Wi[4]);
+    LastStage(S, T);
+    for (int u = 0; u < n; ++u)
+      for (int b = 0; b < kPopBands; ++b) Out[First + u][b] = S.Mag[b][u];
+  }
+}
+
+// The twelve bands in three vectors of four: the same operations as band by band.
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));
+
+KV_POP_INLINE int QuietRows(const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal,
+                            int Trigger) {
+  V4 a[3], t[3];
+  std::memcpy(a, AvgMag, sizeof a);
+  std::memcpy(t, ThrVal, sizeof t);
+  int i = 0;
+  for (; i < Count; ++i) {
+    V4 m[3];
+    std::memcpy(m, Mag[i], sizeof m);
+    const M4 over = (m[0] > a[0] * t[0]) + (m[1] > a[1] * t[1]) + (m[2] > a[2] * t[2]);  // -1 per band over
+    if (-(over[0] + over[1] + over[2] + over[3]) > Trigger) break;
+    for (int k = 0; k < 3; ++k) a[k] = (a[k] + m[k]) / 2.0;
+  }
+  std::memcpy(AvgMag, a, sizeof a);
+  return i;
+}
+
+// Each form of the kernel: the same code built for wider vectors.
+#define KV_POP_FORM(Name, Target)                                                                            \
+  Target void Magnitudes##Name(const double* Smp, int Count, double (*Out)[kPopBands]) {                     \
+    Magnitudes(Smp, Count, Out);                                                                             \
+  }                                                                                                          \
+  Target int QuietRows##Name(const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal, \
+                             int Trigger) {                                                                  \
+    return QuietRows(Mag, Count, AvgMag, ThrVal, Trigger);                                                   \
+  }
+KV_POP_FORM(Plain, )
+KV_POP_FORM(Avx2, __attribute__((target("avx2"))))
+KV_POP_FORM(Avx512, __attribute__((target("avx512f"))))
+
+struct TKernel {
+  const char* Name;
+  void (*Magnitudes)(const double*, int, double (*)[kPopBands]);
+  int (*QuietRows)(const double (*)[kPopBands], int, double*, const double*, int);
+};
+const TKernel kKernels[] = {{"plain", MagnitudesPlain, QuietRowsPlain},
+                            {"avx2", MagnitudesAvx2, QuietRowsAvx2},
+                            {"avx512f", MagnitudesAvx512, QuietRowsAvx512}};
+
+int Best() {
+  static const int best = PopBandKernels() - 1;
+  return best;
+}
+
+}  // namespace
+
+int PopBandKernels() {
+  static const int n = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") ? 3 : __builtin_cpu_supports("avx2") ? 2 : 1;
+  }();
+  return n;
+}
+
+const char* PopBandKernelName(int Kernel) { return kKernels[Kernel].Name; }
+
+void PopBandMagnitudesWith(int Kernel, const double* Smp, int Count, double (*Out)[kPopBands]) {
+  kKernels[Kernel].Magnitudes(Smp, Count, Out);
+}
+
+void PopBandMagnitudes(const double* Smp, int Count, double (*Out)[kPopBands]) {
+  kKernels[Best()].Magnitudes(Smp, Count, Out);
+}
+
+int PopQuietRowsWith(int Kernel, const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal,
+                     int Trigger) {
+  return kKernels[Kernel].QuietRows(Mag, Count, AvgMag, ThrVal, Trigger);
+}
+
+int PopQuietRows(const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal, int Trigger) {
+  return kKernels[Best()].QuietRows(Mag, Count, AvgMag, ThrVal, Trigger);
+}
