@@ -12,7 +12,6 @@
 // runs in lanes too; no magnitude is negative) and, as everywhere, without contraction.
 #include "PopScanBands.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,7 @@
 
 namespace {
 
-constexpr int kBlock = 64;  // windows per pass through the stages
+constexpr int kBlock = 32;  // windows per pass through the stages (their values stay in the L1 cache)
 // The stages' lengths in starting samples: stage s at u reads stage s - 1 at u + 32 / 2^s,
 // all rounded up to whole vectors so that no loop has a tail.
 constexpr int kLen4 = kBlock + 8, kLen3 = kLen4 + 8, kLen2 = kLen3 + 8, kLen1 = kLen2 + 8, kLenX = kLen1 + 16;
@@ -80,11 +79,9 @@ KV_POP_INLINE void LastStage(TStages& S, const TTwiddles& T) {
       const double tr = wr * rk - wi * ik;
       const double ti = wr * ik + wi * rk;
       const double re = S.R4[n][u] + tr, im = S.I4[n][u] + ti;
-      S.Mag[b][u] = re * re + im * im;
+      S.Mag[b][u] = std::sqrt(re * re + im * im);
     }
   }
-  for (auto& Row : S.Mag)
-    for (double& m : Row) m = std::sqrt(m);
 }
 
 KV_POP_INLINE void Magnitudes(const double* Smp, int Count, double (*Out)[kPopBands]) {
@@ -93,8 +90,11 @@ KV_POP_INLINE void Magnitudes(const double* Smp, int Count, double (*Out)[kPopBa
   for (int First = 0; First < Count; First += kBlock) {
     const int n = Count - First < kBlock ? Count - First : kBlock;
     // Past the samples given, zeros feed only windows that are not kept.
-    std::memcpy(S.X[0], Smp + First, static_cast<std::size_t>(n + 31) * sizeof(double));
-    std::fill(S.X[0] + n + 31, S.X[0] + kLenX, 0.0);
+    if (First + kLenX <= Count + 31) {
+      for (int i = 0; i < kLenX; ++i) S.X[0][i] = Smp[First + i];
+    } else {
+      for (int i = 0; i < kLenX; ++i) S.X[0][i] = i < n + 31 ? Smp[First + i] : 0.0;
+    }
     Stage<1, kLen1, kLenX, true>(S.X, S.X, S.R1, S.I1, T.Wr[1], T.Wi[1]);
     Stage<2, kLen2, kLen1, false>(S.R1, S.I1, S.R2, S.I2, T.Wr[2], T.Wi[2]);
     Stage<4, kLen3, kLen2, false>(S.R2, S.I2, S.R3, S.I3, T.Wr[3], T.Wi[3]);
