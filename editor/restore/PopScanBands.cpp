@@ -84,6 +84,24 @@ KV_POP_INLINE void LastStage(TStages& S, const TTwiddles& T) {
   }
 }
 
+typedef double V4 __attribute__((vector_size(32)));
+
+// Four bands' magnitudes at four positions (a vector per band) become the four positions'
+// rows of those bands.
+KV_POP_INLINE void Transpose4(V4 (&r)[4]) {
+  const V4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+  const V4 t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+  const V4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+  const V4 t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+  r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  r[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Shuffled: the rows are made by shuffles four by four (faster with the widest vectors
+// only); the rest, and the other forms, copy value by value.
+template <bool Shuffled>
 KV_POP_INLINE void Magnitudes(const double* Smp, int Count, double (*Out)[kPopBands]) {
   const TTwiddles& T = Twiddles();
   TStages S;
@@ -100,13 +118,20 @@ KV_POP_INLINE void Magnitudes(const double* Smp, int Count, double (*Out)[kPopBa
     Stage<4, kLen3, kLen2, false>(S.R2, S.I2, S.R3, S.I3, T.Wr[3], T.Wi[3]);
     Stage<8, kLen4, kLen3, false>(S.R3, S.I3, S.R4, S.I4, T.Wr[4], T.Wi[4]);
     LastStage(S, T);
-    for (int u = 0; u < n; ++u)
+    const int Quads = Shuffled ? n / 4 * 4 : 0;
+    for (int u = 0; u < Quads; u += 4)
+      for (int g = 0; g < kPopBands; g += 4) {
+        V4 r[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&r[k], &S.Mag[g + k][u], sizeof r[k]);
+        Transpose4(r);
+        for (int k = 0; k < 4; ++k) std::memcpy(&Out[First + u + k][g], &r[k], sizeof r[k]);
+      }
+    for (int u = Quads; u < n; ++u)
       for (int b = 0; b < kPopBands; ++b) Out[First + u][b] = S.Mag[b][u];
   }
 }
 
 // The twelve bands in three vectors of four: the same operations as band by band.
-typedef double V4 __attribute__((vector_size(32)));
 typedef long long M4 __attribute__((vector_size(32)));
 
 KV_POP_INLINE int QuietRows(const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal,
@@ -127,17 +152,17 @@ KV_POP_INLINE int QuietRows(const double (*Mag)[kPopBands], int Count, double* A
 }
 
 // Each form of the kernel: the same code built for wider vectors.
-#define KV_POP_FORM(Name, Target)                                                                            \
+#define KV_POP_FORM(Name, Target, Shuffled)                                                                  \
   Target void Magnitudes##Name(const double* Smp, int Count, double (*Out)[kPopBands]) {                     \
-    Magnitudes(Smp, Count, Out);                                                                             \
+    Magnitudes<Shuffled>(Smp, Count, Out);                                                                   \
   }                                                                                                          \
   Target int QuietRows##Name(const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal, \
                              int Trigger) {                                                                  \
     return QuietRows(Mag, Count, AvgMag, ThrVal, Trigger);                                                   \
   }
-KV_POP_FORM(Plain, )
-KV_POP_FORM(Avx2, __attribute__((target("avx2"))))
-KV_POP_FORM(Avx512, __attribute__((target("avx512f"))))
+KV_POP_FORM(Plain, , false)
+KV_POP_FORM(Avx2, __attribute__((target("avx2"))), false)
+KV_POP_FORM(Avx512, __attribute__((target("avx512f"))), true)
 
 struct TKernel {
   const char* Name;
