@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "EqParallel.h"
 #include "PopScanBands.h"
@@ -36,8 +38,18 @@ void TPopScanner::FillAhead(int Chan, std::int64_t Pos) {
   // The windows ending before Pos and after it, none past the data (the scan never asks
   // for one there).
   const int n = static_cast<int>(std::min<std::int64_t>(kAheadRows, (F.DataEnd() - Pos) / B + 1));
-  std::int64_t o = Pos - 32 * static_cast<std::int64_t>(B);
-  for (int i = 0; i < n + 31; ++i, o += B) AheadSmp[i] = F.Sample(o, Chan);
+  const std::uint8_t* p = F.Data + Pos - 32 * static_cast<std::int64_t>(B) + 2 * Chan;
+  // The frame size known to the compiler, so that the loop runs in vector lanes.
+  auto Read = [&](auto Step) {
+    for (int i = 0; i < n + 31; ++i)
+      AheadSmp[i] = static_cast<std::int16_t>(wave::LoadLE16(p + static_cast<std::ptrdiff_t>(i) * Step));
+  };
+  if (B == 4)
+    Read(std::integral_constant<int, 4>{});
+  else if (B == 2)
+    Read(std::integral_constant<int, 2>{});
+  else
+    Read(B);
   PopBandMagnitudes(AheadSmp, n, AheadMag);
   AheadChan = Chan;
   AheadPos = Pos;
