@@ -134,20 +134,34 @@ KV_POP_INLINE void Magnitudes(const double* Smp, int Count, double (*Out)[kPopBa
 // The twelve bands in three vectors of four: the same operations as band by band.
 typedef long long M4 __attribute__((vector_size(32)));
 
+// Vectors pass by reference only: by value their ABI differs between the forms.
+KV_POP_INLINE void Load4(V4& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+
 KV_POP_INLINE int QuietRows(const double (*Mag)[kPopBands], int Count, double* AvgMag, const double* ThrVal,
                             int Trigger) {
-  V4 a[3], t[3];
-  std::memcpy(a, AvgMag, sizeof a);
-  std::memcpy(t, ThrVal, sizeof t);
+  V4 a0, a1, a2, t0, t1, t2;
+  Load4(a0, AvgMag);
+  Load4(a1, AvgMag + 4);
+  Load4(a2, AvgMag + 8);
+  Load4(t0, ThrVal);
+  Load4(t1, ThrVal + 4);
+  Load4(t2, ThrVal + 8);
   int i = 0;
   for (; i < Count; ++i) {
-    V4 m[3];
-    std::memcpy(m, Mag[i], sizeof m);
-    const M4 over = (m[0] > a[0] * t[0]) + (m[1] > a[1] * t[1]) + (m[2] > a[2] * t[2]);  // -1 per band over
-    if (-(over[0] + over[1] + over[2] + over[3]) > Trigger) break;
-    for (int k = 0; k < 3; ++k) a[k] = (a[k] + m[k]) / 2.0;
+    V4 m0, m1, m2;
+    Load4(m0, Mag[i]);
+    Load4(m1, Mag[i] + 4);
+    Load4(m2, Mag[i] + 8);
+    const M4 over = (m0 > a0 * t0) + (m1 > a1 * t1) + (m2 > a2 * t2);  // -1 per band over
+    const M4 pairs = over + __builtin_shufflevector(over, over, 2, 3, 0, 1);
+    if (-(pairs[0] + pairs[1]) > Trigger) break;
+    a0 = (a0 + m0) / 2.0;
+    a1 = (a1 + m1) / 2.0;
+    a2 = (a2 + m2) / 2.0;
   }
-  std::memcpy(AvgMag, a, sizeof a);
+  std::memcpy(AvgMag, &a0, sizeof a0);
+  std::memcpy(AvgMag + 4, &a1, sizeof a1);
+  std::memcpy(AvgMag + 8, &a2, sizeof a2);
   return i;
 }
 
