@@ -1,9 +1,13 @@
 #include "PopScan.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "EqParallel.h"
-#include "RestoreFft.h"
+#include "PopScanBands.h"
 #include "WaveLE.h"
 
 const double kPopBandFactor[12] = {0.75,   0.3,   0.4125, 0.525, 0.6125, 0.7,
@@ -22,18 +26,54 @@ TPopScanner::TPopScanner(const TPopParams& Params, const TPopFrames& Frames, boo
   for (int b = 0; b < 12; ++b) ThrVal[b] = kPopBandFactor[b] * P.ThreshHold;
 }
 
-void TPopScanner::Slide(int Chan) {
-  for (int i = 0; i < 31; ++i) ReIn[i] = ReIn[i + 1];
-  ReIn[31] = F.Sample(FPos, Chan);
+const double* TPopScanner::Slide(int Chan) {
   FPos += F.BlockAlign;
+  if (FPos != AheadPos || Chan != AheadChan || AheadAt >= AheadCount) FillAhead(Chan, FPos);
+  AheadPos += F.BlockAlign;
+  return AheadMag[AheadAt++];
 }
 
-void TPopScanner::Magnitudes(double (&Out)[12]) {
-  FftRadix2A(32, TFftArrays{ReIn, ImIn, ReOut, ImOut});
-  for (int b = 0; b < 12; ++b) Out[b] = FftMagnitude(ReOut, ImOut, b + 2);
+void TPopScanner::FillAhead(int Chan, std::int64_t Pos) {
+  const int B = F.BlockAlign;
+  // The windows ending before Pos and after it, none past the data (the scan never asks
+  // for one there).
+  const int n = static_cast<int>(std::min<std::int64_t>(kAheadRows, (F.DataEnd() - Pos) / B + 1));
+  const std::uint8_t* p = F.Data + Pos - 32 * static_cast<std::int64_t>(B) + 2 * Chan;
+  // The frame size known to the compiler, so that the loop runs in vector lanes.
+  auto Read = [&](auto Step) {
+    for (int i = 0; i < n + 31; ++i)
+      AheadSmp[i] = static_cast<std::int16_t>(wave::LoadLE16(p + static_cast<std::ptrdiff_t>(i) * Step));
+  };
+  if (B == 4)
+    Read(std::integral_constant<int, 4>{});
+  else if (B == 2)
+    Read(std::integral_constant<int, 2>{});
+  else
+    Read(B);
+  PopBandMagnitudes(AheadSmp, n, AheadMag);
+  AheadChan = Chan;
+  AheadPos = Pos;
+  AheadAt = 0;
+  AheadCount = n;
 }
 
-int TPopScanner::BandsOver(const double (&Mag)[12]) const {
+bool TPopScanner::QuietFrames(int Chan, std::int64_t Stop) {
+  const int B = F.BlockAlign;
+  const std::int64_t Next = FPos + B;
+  if (Next != AheadPos || Chan != AheadChan || AheadAt >= AheadCount) FillAhead(Chan, Next);
+  // A frame is taken while the position before it lies below Stop, up to the next progress
+  // point, where the scan looks at its position again.
+  const std::int64_t Mark = F.HdrSize + ((FPos - F.HdrSize) / 4000 + 1) * 4000;
+  const std::int64_t Last = std::min(Mark, Stop - 1 + B);
+  const int n = static_cast<int>(std::min<std::int64_t>((Last - FPos) / B, AheadCount - AheadAt));
+  const int k = PopQuietRows(AheadMag + AheadAt, n, AvgMag, ThrVal, P.OverCntThr);
+  AheadAt += k;
+  AheadPos += static_cast<std::int64_t>(k) * B;
+  FPos += static_cast<std::int64_t>(k) * B;
+  return k > 0;
+}
+
+int TPopScanner::BandsOver(const double* Mag) const {
   int n = 0;
   for (int b = 0; b < 12; ++b)
     if (Mag[b] > AvgMag[b] * ThrVal[b]) ++n;
@@ -49,14 +89,9 @@ void TPopScanner::MeanOfRows() {
 }
 
 void TPopScanner::Prime(int Chan, std::int64_t Start) {
-  FPos = Start;
-  for (int i = 0; i < 32; ++i) ReIn[i] = 0.0;
-  for (int i = 0; i < 32; ++i) Slide(Chan);
-  Magnitudes(OutMag[0]);
-  for (int i = 1; i < 64; ++i) {
-    Slide(Chan);
-    Magnitudes(OutMag[i]);
-  }
+  // The first 31 slides only fill the window.
+  FPos = Start + 31 * static_cast<std::int64_t>(F.BlockAlign);
+  for (auto& Row : OutMag) std::memcpy(Row, Slide(Chan), sizeof Row);
   MeanOfRows();
 }
 
@@ -64,30 +99,29 @@ TPopScanner::TScanEnd TPopScanner::ScanUntil(int Chan, std::int64_t Until) {
   const int B = F.BlockAlign;
   const std::int64_t DataEnd = F.DataEnd();
   const std::int64_t FileEndPos = F.Size - 17 * static_cast<std::int64_t>(B);
+  const std::int64_t Stop = std::min(FileEndPos, Until);
   const int MinSpan = P.MinWidth + 32;
   while (FPos < FileEndPos) {
     if (FPos >= Until) return TScanEnd::Reached;
-    Slide(Chan);
-    Magnitudes(TmpMag);
-    if (BandsOver(TmpMag) > P.OverCntThr) {
-      // The 63 windows after the trigger must lie inside the data.
-      if (FPos + 63 * static_cast<std::int64_t>(B) > DataEnd) return TScanEnd::PassEnd;
-      const std::int64_t PopStart = FPos - 2 * B;
-      for (int b = 0; b < 12; ++b) OutMag[0][b] = TmpMag[b];
-      for (int i = 1; i < 64; ++i) {
-        Slide(Chan);
-        Magnitudes(OutMag[i]);
+    if (!QuietFrames(Chan, Stop)) {
+      const double* Mag = Slide(Chan);
+      if (BandsOver(Mag) > P.OverCntThr) {
+        // The 63 windows after the trigger must lie inside the data.
+        if (FPos + 63 * static_cast<std::int64_t>(B) > DataEnd) return TScanEnd::PassEnd;
+        const std::int64_t PopStart = FPos - 2 * B;
+        std::memcpy(OutMag[0], Mag, sizeof OutMag[0]);
+        for (int i = 1; i < 64; ++i) std::memcpy(OutMag[i], Slide(Chan), sizeof OutMag[i]);
+        for (int i = 0; i < 64; ++i) SmplOver[i] = BandsOver(OutMag[i]) >= P.BandFail;
+        const int Over = PopWidthCount(SmplOver, P.MinWidth, P.MaxWidth);
+        if (Over < MinSpan) {
+          MeanOfRows();
+        } else if (OnPop) {
+          OnPop(static_cast<std::uint32_t>(PopStart),
+                static_cast<std::uint32_t>(PopStart + static_cast<std::int64_t>(Over - 31) * B), Chan);
+        }
+      } else {
+        for (int b = 0; b < 12; ++b) AvgMag[b] = (AvgMag[b] + Mag[b]) / 2.0;
       }
-      for (int i = 0; i < 64; ++i) SmplOver[i] = BandsOver(OutMag[i]) >= P.BandFail;
-      const int Over = PopWidthCount(SmplOver, P.MinWidth, P.MaxWidth);
-      if (Over < MinSpan) {
-        MeanOfRows();
-      } else if (OnPop) {
-        OnPop(static_cast<std::uint32_t>(PopStart),
-              static_cast<std::uint32_t>(PopStart + static_cast<std::int64_t>(Over - 31) * B), Chan);
-      }
-    } else {
-      for (int b = 0; b < 12; ++b) AvgMag[b] = (AvgMag[b] + TmpMag[b]) / 2.0;
     }
     const std::int64_t Read = FPos - F.HdrSize;
     if (Read % 4000 == 0 && OnProgress && OnProgress(static_cast<std::int32_t>(Read / B))) return TScanEnd::Stopped;

@@ -61,23 +61,29 @@ class TPopScanner {
   bool Stopped() const { return FStopped; }
 
  private:
-  // What a scan carries from frame to frame: the read position, the window and the running
-  // average. The rest is rebuilt before it is read.
+  // What a scan carries from frame to frame: the read position and the running average. The
+  // window is the 32 frames before the position (a repair only ever changes frames the scan
+  // has left behind, and its magnitudes are taken before it); the rest is rebuilt before it
+  // is read.
   struct TState {
     std::int64_t Pos = 0;
-    double ReIn[32] = {};
     double AvgMag[12] = {};
     bool operator==(const TState& O) const;
   };
   enum class TScanEnd { Reached, PassEnd, Stopped };
   struct TStretch;
+  // Window magnitudes made ahead of the scan, a run of positions at a time.
+  static constexpr int kAheadRows = 512;
 
-  // Slides the window by one frame read at FPos.
-  void Slide(int Chan);
-  void Magnitudes(double (&Out)[12]);
-  int BandsOver(const double (&Mag)[12]) const;
+  // Slides the window by one frame and gives its magnitudes.
+  const double* Slide(int Chan);
+  void FillAhead(int Chan, std::int64_t Pos);
+  // Takes the frames up to the next trigger or the next point that needs a look (a progress
+  // point, Stop, the end of the magnitudes made); false when the next frame triggers.
+  bool QuietFrames(int Chan, std::int64_t Stop);
+  int BandsOver(const double* Mag) const;
   void MeanOfRows();
-  // Fills the window and the average from the 95 frames at Start; FPos ends after them.
+  // Fills the rows and the average from the 95 frames at Start; FPos ends after them.
   void Prime(int Chan, std::int64_t Start);
   // The scan from FPos while it is below Until.
   TScanEnd ScanUntil(int Chan, std::int64_t Until);
@@ -92,11 +98,15 @@ class TPopScanner {
   bool FStereo;
   bool FStopped = false;
   std::int64_t FPos = 0;
-  double ReIn[32] = {}, ImIn[32] = {}, ReOut[32] = {}, ImOut[32] = {};
   double AvgMag[12] = {}, ThrVal[12] = {};
   double OutMag[64][12] = {};
-  double TmpMag[12] = {};
   bool SmplOver[64] = {};
+  // The magnitudes of the windows ending before AheadPos, AheadPos + B, ...: rows AheadAt
+  // to AheadCount - 1 of AheadMag, from the samples in AheadSmp.
+  int AheadChan = -1, AheadAt = 0, AheadCount = 0;
+  std::int64_t AheadPos = -1;
+  double AheadSmp[kAheadRows + 31] = {};
+  double AheadMag[kAheadRows][12] = {};
 };
 
 // The width count of the 64 flags after a trigger: 1 plus the set flags; an unset flag before

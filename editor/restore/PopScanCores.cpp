@@ -31,21 +31,19 @@ struct TPopScanner::TStretch {
 };
 
 bool TPopScanner::TState::operator==(const TState& O) const {
-  return Pos == O.Pos && std::memcmp(ReIn, O.ReIn, sizeof ReIn) == 0 &&
-         std::memcmp(AvgMag, O.AvgMag, sizeof AvgMag) == 0;
+  return Pos == O.Pos && std::memcmp(AvgMag, O.AvgMag, sizeof AvgMag) == 0;
 }
 
 TPopScanner::TState TPopScanner::State() const {
   TState s;
   s.Pos = FPos;
-  std::copy(std::begin(ReIn), std::end(ReIn), s.ReIn);
   std::copy(std::begin(AvgMag), std::end(AvgMag), s.AvgMag);
   return s;
 }
 
 void TPopScanner::SetState(const TState& S) {
   FPos = S.Pos;
-  std::copy(std::begin(S.ReIn), std::end(S.ReIn), ReIn);
+  AheadCount = 0;
   std::copy(std::begin(S.AvgMag), std::end(S.AvgMag), AvgMag);
 }
 

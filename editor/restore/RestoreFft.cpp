@@ -47,6 +47,39 @@ void RotationStages(bool Inverse, std::uint32_t N, const TFftArrays* Set1, const
   }
 }
 
+// Form A's three-term recurrence over one stage: the twiddle of butterfly n + 1 from those of
+// n and n - 1, restarted at every block.
+class TFftATurn {
+ public:
+  struct TStep {
+    double ar2, ar1, ai2, ai1;
+  };
+  explicit TFftATurn(std::uint32_t BlockSize) {
+    const double Delta = kTwoPi / static_cast<double>(BlockSize);
+    sm2 = std::sin(-2.0 * Delta);
+    sm1 = std::sin(-Delta);
+    cm2 = std::cos(-2.0 * Delta);
+    cm1 = std::cos(-Delta);
+    w = 2.0 * cm1;
+  }
+  TStep First() const { return TStep{cm2, cm1, sm2, sm1}; }
+  double NextRe(TStep& t) const {
+    const double wr = w * t.ar1 - t.ar2;
+    t.ar2 = t.ar1;
+    t.ar1 = wr;
+    return wr;
+  }
+  double NextIm(TStep& t) const {
+    const double wi = w * t.ai1 - t.ai2;
+    t.ai2 = t.ai1;
+    t.ai1 = wi;
+    return wi;
+  }
+
+ private:
+  double sm2, sm1, cm2, cm1, w;
+};
+
 }  // namespace
 
 int FftBitsNeeded(std::uint16_t N) {
@@ -70,23 +103,25 @@ void FftRadix2A(std::uint16_t N, const TFftArrays& A) {
   double* Im = A.ImOut;
   std::uint32_t HalfSize = 1;
   for (std::uint32_t BlockSize = 2; BlockSize <= N; BlockSize <<= 1) {
-    const double Delta = kTwoPi / static_cast<double>(BlockSize);
-    const double sm2 = std::sin(-2.0 * Delta), sm1 = std::sin(-Delta);
-    const double cm2 = std::cos(-2.0 * Delta), cm1 = std::cos(-Delta);
-    const double w = 2.0 * cm1;
+    const TFftATurn Turn(BlockSize);
     for (std::uint32_t Start = 0; Start < N; Start += BlockSize) {
-      double ar2 = cm2, ar1 = cm1, ai2 = sm2, ai1 = sm1;
+      TFftATurn::TStep t = Turn.First();
       for (std::uint32_t n = 0; n < HalfSize; ++n) {
-        const double wr = w * ar1 - ar2;
-        ar2 = ar1;
-        ar1 = wr;
-        const double wi = w * ai1 - ai2;
-        ai2 = ai1;
-        ai1 = wi;
+        const double wr = Turn.NextRe(t);
+        const double wi = Turn.NextIm(t);
         Butterfly(Re, Im, Start + n, Start + n + HalfSize, wr, wi);
       }
     }
     HalfSize = BlockSize;
+  }
+}
+
+void FftRadix2ATwiddles(std::uint32_t BlockSize, double* Wr, double* Wi) {
+  const TFftATurn Turn(BlockSize);
+  TFftATurn::TStep t = Turn.First();
+  for (std::uint32_t n = 0; n < BlockSize / 2; ++n) {
+    Wr[n] = Turn.NextRe(t);
+    Wi[n] = Turn.NextIm(t);
   }
 }
 

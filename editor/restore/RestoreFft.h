@@ -23,6 +23,9 @@ struct TFftArrays {
 // Form A: three-term recurrence turning by +2 pi / BlockSize, so the result is the complex
 // conjugate of the usual forward spectrum (its users read magnitudes only).
 void FftRadix2A(std::uint16_t N, const TFftArrays& A);
+// Form A's BlockSize / 2 twiddles of the stage of BlockSize, in the order of a block's
+// butterflies (every block of a stage uses the same ones).
+void FftRadix2ATwiddles(std::uint32_t BlockSize, double* Wr, double* Wi);
 
 // Form B: rotation recurrence; forward, or inverse with 1/N scaling.
 void FftRadix2B(bool Inverse, std::uint16_t N, const TFftArrays& A);
