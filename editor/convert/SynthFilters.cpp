@@ -60,25 +60,38 @@ void CalcFltrCoefs(int HighPass, Extended& A0, Extended& A1, Extended& B1, Exten
   B2 = b2;
 }
 
-void SetSynthBand(const Extended LowPassHz[3], const Extended HighPassHz[3]) {
-  for (int r = 0; r < 3; ++r) {
-    auto& lp = SynthLPCoefs[r];
-    auto& hp = SynthHPCoefs[r];
-    CalcFltrCoefs(0, lp.A0, lp.A1, lp.B1, lp.B2, LowPassHz[r] / kSynthRates[r]);
-    CalcFltrCoefs(1, hp.A0, hp.A1, hp.B1, hp.B2, HighPassHz[r] / kSynthRates[r]);
-  }
+TSynthBand SynthBandAt(Extended LowPassHz, Extended HighPassHz, int RateIndex) {
+  const int r = RateIndex >= 0 && RateIndex < 3 ? RateIndex : 0;
+  TSynthBand b;
+  CalcFltrCoefs(0, b.LP.A0, b.LP.A1, b.LP.B1, b.LP.B2, LowPassHz / kSynthRates[r]);
+  CalcFltrCoefs(1, b.HP.A0, b.HP.A1, b.HP.B1, b.HP.B2, HighPassHz / kSynthRates[r]);
+  return b;
 }
 
-void SetStraightCenterBand() {
+TSynthBand SynthStraightCenterBandAt(int RateIndex) {
   static const TSynthCoefSet lp[3] = {{0.0563752567L, 0.1127505134L, 1.2303496395L, -0.4558506663L},
                                       {0.0487517171L, 0.0975034343L, 1.2905696728L, -0.4855765414L},
                                       {0.0141424500L, 0.0282849001L, 1.6397063814L, -0.6962761816L}};
   static const TSynthCoefSet hp[3] = {{0.9040908821L, -1.8081817643L, 1.7987708234L, -0.8175927051L},
                                       {0.9115364157L, -1.8230728314L, 1.8150678539L, -0.8310778089L},
                                       {0.9547681412L, -1.9095362825L, 1.9074446149L, -0.9116279501L}};
+  const int r = RateIndex >= 0 && RateIndex < 3 ? RateIndex : 0;
+  return {lp[r], hp[r]};
+}
+
+void SetSynthBand(const Extended LowPassHz[3], const Extended HighPassHz[3]) {
   for (int r = 0; r < 3; ++r) {
-    SynthLPCoefs[r] = lp[r];
-    SynthHPCoefs[r] = hp[r];
+    const TSynthBand b = SynthBandAt(LowPassHz[r], HighPassHz[r], r);
+    SynthLPCoefs[r] = b.LP;
+    SynthHPCoefs[r] = b.HP;
+  }
+}
+
+void SetStraightCenterBand() {
+  for (int r = 0; r < 3; ++r) {
+    const TSynthBand b = SynthStraightCenterBandAt(r);
+    SynthLPCoefs[r] = b.LP;
+    SynthHPCoefs[r] = b.HP;
   }
 }
 
@@ -91,21 +104,26 @@ TSynthEQState& SynthEQState() {
 
 bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                 TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
+  const Cardinal sr = f.thSr < 3 ? f.thSr : 0;
+  return SynthEQRun(f, TSynthBand{SynthLPCoefs[sr], SynthHPCoefs[sr]}, In, InAvail, Out, OutAvail, st, Progress);
+}
+
+bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
+                UInt64 OutAvail, TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
   const int ba = f.thBlockAlign;
   const int bytes = f.thBits == 24 ? 3 : 2;
   const UInt64 n = UInt64{f.thFullEQFrames} * kEqBlockFrames + f.thPartEQFrames;
   if (ba < bytes || n * static_cast<UInt64>(ba) > InAvail || n * static_cast<UInt64>(ba) > OutAvail)
     return false;
-  const Cardinal sr = f.thSr < 3 ? f.thSr : 0;
   TEqBandCoefs C;
-  C.LPb0 = SynthLPCoefs[sr].A0;
-  C.LPb1 = SynthLPCoefs[sr].A1;
-  C.LPa1 = SynthLPCoefs[sr].B1;
-  C.LPa2 = SynthLPCoefs[sr].B2;
-  C.HPb0 = SynthHPCoefs[sr].A0;
-  C.HPb1 = SynthHPCoefs[sr].A1;
-  C.HPa1 = SynthHPCoefs[sr].B1;
-  C.HPa2 = SynthHPCoefs[sr].B2;
+  C.LPb0 = Band.LP.A0;
+  C.LPb1 = Band.LP.A1;
+  C.LPa1 = Band.LP.B1;
+  C.LPa2 = Band.LP.B2;
+  C.HPb0 = Band.HP.A0;
+  C.HPb1 = Band.HP.A1;
+  C.HPa1 = Band.HP.B1;
+  C.HPa2 = Band.HP.B2;
   const Integer hi = wave::MaxSample(bytes), lo = wave::MinSample(bytes);
 
   if (Progress) Progress(0);
@@ -152,24 +170,128 @@ void SynthRvrbTaps(Cardinal D1, Cardinal SR, Cardinal (&Taps)[6]) {
     Taps[k] = SR == 0 ? 0 : static_cast<Cardinal>(std::llrint(static_cast<Extended>(D1) / SR * kMul[k]));
 }
 
+namespace {
+
+// Round(v x 0.5) to even: the product is exact, so the integer halving is the same value.
+inline Int64 HalveToEven(Int64 s) {
+  const Int64 q = s >> 1;
+  return q + ((s & q & 1) != 0 ? 1 : 0);
+}
+
+struct TRvrbSetup {
+  Cardinal SR = 0;
+  int Bytes = 0;
+  Cardinal N = 0;
+  Cardinal D1 = 0;
+  Cardinal ReadPos = 0;
+  std::size_t BufSize = 0;
+};
+
+// The checks, the taps and the start position shared by both paths; false: nothing to run.
+bool RvrbSetup(TSynthRvrbFields& f, UInt64 InAvail, UInt64 OutAvail, TRvrbSetup& s) {
+  f.thRvrbOk = false;
+  s.SR = f.thSampleRate;
+  s.Bytes = f.thReadType == 5 ? 3 : (f.thReadType == 3 || f.thReadType == 4) ? 2 : 0;
+  s.N = s.Bytes == 0 ? 0 : f.thNumSmpl;
+  if (s.SR == 0 || UInt64{s.N} * static_cast<UInt64>(s.Bytes) > InAvail ||
+      UInt64{s.N} * static_cast<UInt64>(s.Bytes) > OutAvail)
+    return false;
+  s.BufSize = std::max<std::size_t>(96001, std::size_t{s.SR} + 1);
+  s.D1 = std::max<Cardinal>(f.thCombDelay1, 800);
+  SynthRvrbTaps(s.D1, s.SR, f.CombDelay);
+  const Cardinal WritePos = 0;
+  s.ReadPos = ((WritePos - s.D1 + s.SR + 1) % s.SR) + 1;
+  return true;
+}
+
+void RvrbWeights(Single CombVol, Extended (&W)[6]) {
+  const Extended V = CombVol;
+  const Extended w[6] = {V, V - 0.05L, V - 0.1L, V - 0.15L, V - 0.2L, V - 0.25L};
+  std::copy(w, w + 6, W);
+}
+
+// The 16-bit line on the tables: the ring holds each stored sample's six tap products, so a
+// sample costs two lookups and no floating-point work.
+void RvrbRun16(const TSynthRvrbFields& f, const TRvrbSetup& s, const Byte* In, Byte* Out,
+               const std::function<void(Cardinal)>& Progress) {
+  const TSynthRvrbTables t = SynthRvrbTables(f.thCombVol);
+  struct alignas(32) TRow {
+    Integer P[8];
+  };
+  std::vector<TRow> ring(s.BufSize, TRow{});
+  std::vector<TRow> taps(t.Tap.size());
+  for (std::size_t v = 0; v < t.Tap.size(); ++v) std::copy(t.Tap[v].begin(), t.Tap[v].end(), taps[v].P);
+  const Cardinal SR = s.SR;
+  const std::size_t last = ring.size() - 1;
+  Cardinal off[6];
+  std::copy(f.CombDelay, f.CombDelay + 6, off);
+  Cardinal WritePos = 0, ReadPos = s.ReadPos;
+  const Integer* mix = t.Mix.data() - t.MixLo;
+  const TRow* tap = taps.data() + 32768;
+  if (Progress) Progress(0);
+  for (Cardinal c = 0; c < s.N; ++c) {
+    const Integer x0 = wave::LoadSample(In + static_cast<std::size_t>(c) * 2, 2);
+    const Integer cv0 = ring[ReadPos].P[0];
+    Integer sum = 0;
+    for (int k = 1; k < 6; ++k) {
+      Cardinal p = ReadPos + off[k];
+      if (p > SR) p -= SR;
+      sum += ring[std::min<std::size_t>(p, last)].P[k];
+    }
+    const Integer x = mix[x0 + cv0];
+    ring[WritePos] = tap[x];
+    const Int64 y = HalveToEven(f.thDoReverb ? Int64{x} + sum : Int64{x});
+    wave::StoreSample(Out + static_cast<std::size_t>(c) * 2, 2,
+                      static_cast<Integer>(std::clamp<Int64>(y, -32768, 32767)));
+    if (++WritePos == SR + 1) WritePos = 0;
+    if (++ReadPos == SR + 1) ReadPos = 0;
+    if (c % 1000 == 0 && Progress) Progress(c);
+  }
+}
+
+}  // namespace
+
+TSynthRvrbTables SynthRvrbTables(Single CombVol) {
+  Extended W[6];
+  RvrbWeights(CombVol, W);
+  TSynthRvrbTables t;
+  t.Tap.resize(65536);
+  Integer p0Lo = 0, p0Hi = 0;
+  for (Integer v = -32768; v <= 32767; ++v) {
+    auto& row = t.Tap[static_cast<std::size_t>(v + 32768)];
+    for (int k = 0; k < 6; ++k) row[static_cast<std::size_t>(k)] = RoundExt(v * W[k]);
+    p0Lo = std::min(p0Lo, row[0]);
+    p0Hi = std::max(p0Hi, row[0]);
+  }
+  t.MixLo = -32768 + p0Lo;
+  for (Integer s = t.MixLo; s <= 32767 + p0Hi; ++s)
+    t.Mix.push_back(std::clamp(RoundExt(Int64{s} * 0.6L), Integer{-32768}, Integer{32767}));
+  return t;
+}
+
 bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                   const std::function<void(Cardinal)>& Progress) {
-  f.thRvrbOk = false;
-  const Cardinal SR = f.thSampleRate;
-  const int bytes = f.thReadType == 5 ? 3 : (f.thReadType == 3 || f.thReadType == 4) ? 2 : 0;
-  const Cardinal n = bytes == 0 ? 0 : f.thNumSmpl;
-  if (SR == 0 || UInt64{n} * static_cast<UInt64>(bytes) > InAvail ||
-      UInt64{n} * static_cast<UInt64>(bytes) > OutAvail)
-    return false;
-  std::vector<Integer> DelayBuf(std::max<std::size_t>(96001, std::size_t{SR} + 1), 0);
+  TRvrbSetup s;
+  if (!RvrbSetup(f, InAvail, OutAvail, s)) return false;
+  if (s.Bytes != 2) return SynthRvrbRunExtended(f, In, InAvail, Out, OutAvail, Progress);
+  RvrbRun16(f, s, In, Out, Progress);
+  f.thRvrbOk = true;
+  return true;
+}
+
+bool SynthRvrbRunExtended(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
+                          const std::function<void(Cardinal)>& Progress) {
+  TRvrbSetup s;
+  if (!RvrbSetup(f, InAvail, OutAvail, s)) return false;
+  const Cardinal SR = s.SR, n = s.N;
+  const int bytes = s.Bytes;
+  std::vector<Integer> DelayBuf(s.BufSize, 0);
   Cardinal WritePos = 0;
-  const Cardinal D1 = std::max<Cardinal>(f.thCombDelay1, 800);
-  SynthRvrbTaps(D1, SR, f.CombDelay);
-  Cardinal ReadPos = ((WritePos - D1 + SR + 1) % SR) + 1;
+  Cardinal ReadPos = s.ReadPos;
   if (Progress) Progress(0);
   const Integer hi = bytes ? wave::MaxSample(bytes) : 0, lo = bytes ? wave::MinSample(bytes) : 0;
-  const Extended V = f.thCombVol;
-  const Extended W[6] = {V, V - 0.05L, V - 0.1L, V - 0.15L, V - 0.2L, V - 0.25L};
+  Extended W[6];
+  RvrbWeights(f.thCombVol, W);
   for (Cardinal c = 0; c < n; ++c) {
     Integer x = wave::LoadSample(In + static_cast<std::size_t>(c) * bytes, bytes);
     Integer cv[6];

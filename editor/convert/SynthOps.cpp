@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "EqParallel.h"
 #include "SafeFileWriter.h"
 #include "SampleCodec.h"
 #include "Streams.h"
@@ -79,8 +80,20 @@ void InterleaveWhole(const Byte* const* Chans, int Count, Byte* dst, std::size_t
 }  // namespace
 
 void SynthInterleave(const Byte* const* Chans, const std::size_t* ChanSamples, int Count, Byte* dst,
-                     std::size_t n, int Bytes) {
+                     std::size_t n, int Bytes, int Threads) {
   if (std::all_of(ChanSamples, ChanSamples + Count, [n](std::size_t l) { return l >= n; })) {
+    const std::size_t b = static_cast<std::size_t>(Bytes), frame = b * static_cast<std::size_t>(Count);
+    if (Threads > 1 && Count <= 8 && n >= (std::size_t{1} << 18)) {
+      TEqTaskPool pool(Threads);
+      pool.RunSplit(n, std::size_t{1} << 16, [&](std::size_t First, std::size_t End) {
+        const Byte* part[8];
+        for (int c = 0; c < Count; ++c) part[c] = Chans[c] + First * b;
+        const std::size_t lens[8] = {End - First, End - First, End - First, End - First,
+                                     End - First, End - First, End - First, End - First};
+        SynthInterleave(part, lens, Count, dst + First * frame, End - First, Bytes);
+      });
+      return;
+    }
     if (Bytes == 2)
       InterleaveWhole<2>(Chans, Count, dst, n);
     else

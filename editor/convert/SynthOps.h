@@ -35,8 +35,9 @@ void SynthMixNearFar(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int
 
 // Interleaves Count mono channels into frames: frame i holds sample i of each in order.
 // A channel shorter than n repeats the last sample it delivered.
+// Threads above 1 share the frames out on a team when every channel holds all n samples.
 void SynthInterleave(const Byte* const* Chans, const std::size_t* ChanSamples, int Count, Byte* dst,
-                     std::size_t n, int Bytes);
+                     std::size_t n, int Bytes, int Threads = 1);
 
 // The temporaries' header from the source file's header bytes: a PCM source gets the 80-byte
 // EXTENSIBLE header (mono, the source's rate and bits); an EXTENSIBLE source its own header

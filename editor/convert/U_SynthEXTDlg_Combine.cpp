@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "EqParallel.h"
 #include "SynthFilters.h"
 #include "SynthOps.h"
 #include "SysUtils.h"
@@ -74,7 +75,8 @@ void TSynthEXTDlg::CombineChannels() {
   const Cardinal H = NewHdr.HdrSize;
   const int B = NewHdr.BlockAlign;
   Stage("Loading Memory Streams part 1...");
-  ChanStream[spFL] = LoadTemp(spFL);
+  // A channel the run still holds is its temporary's very bytes.
+  if (!ChanStream[spFL]) ChanStream[spFL] = LoadTemp(spFL);
   const UInt64 flLen = static_cast<UInt64>(ChanStream[spFL]->Size());
   Cardinal phys = 0;
   GetMemStatus(phys);
@@ -90,13 +92,13 @@ void TSynthEXTDlg::CombineChannels() {
   ExtSaveDlg->SetInitialDir(ExtractFileDir(OrgFleName));
   ExtSaveDlg->SetFileName(ProposedName(layout));
   if (!go) {
-    ChanStream[spFL].reset();
+    for (auto& c : ChanStream) c.reset();
   } else if (!fileMode) {
     int part = 2;
     for (TSpkr c : {spFR, spFC, spBL, spBR, spLFS, spSL, spSR}) {
       if (!LayoutHas(layout, c)) continue;
       Stage("Loading Memory Streams part " + IntToStr(part++) + "...");
-      ChanStream[c] = LoadTemp(c);
+      if (!ChanStream[c]) ChanStream[c] = LoadTemp(c);
     }
     const UInt64 n = (flLen - H) / B;
     auto out = std::make_unique<TMemoryStream>();
@@ -114,7 +116,7 @@ void TSynthEXTDlg::CombineChannels() {
       lens[k] = static_cast<std::size_t>(std::max<Int64>(s.Size() - H, 0) / B);
     }
     Count(0);
-    SynthInterleave(chans, lens, L.Count, Mem(*out) + H, static_cast<std::size_t>(n), B);
+    SynthInterleave(chans, lens, L.Count, Mem(*out) + H, static_cast<std::size_t>(n), B, EqDefaultThreads());
     for (auto& s : ChanStream) s.reset();
     ApplySizePatch(Mem(*out), H, static_cast<UInt64>(out->Size()), H);
     PrgSTxt->SetVisible(false);
@@ -127,7 +129,7 @@ void TSynthEXTDlg::CombineChannels() {
                         return r.Kind == TSaveOutcome::Ok ? String() : r.Error;
                       });
   } else {
-    ChanStream[spFL].reset();
+    for (auto& c : ChanStream) c.reset();
     // The channel temporaries stay until the combined file is saved or the user gives up.
     SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
                       [&](const String& Name) { return CombineInFiles(Name, layout); });
@@ -186,9 +188,7 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
     }
     SplitFronts();
     // Front centre: the sum, band-limited to 1,000 ... 4,000 Hz and brought to full scale.
-    CenterChannel(true);
-    CreateLFSChannel();
-    tmpMemStream.reset();
+    RunChannels(true);
     Stage("Creating Back/Side Left Channel ...");
     auto s = LoadTemp(spFL);
     PatchFmtFields(Mem(*s), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spBL));
@@ -219,7 +219,6 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
     // A worker that did not finish ends the run.
   }
   tmpMemStream.reset();
-  tmp2MemStream.reset();
   tmpHdrStream.reset();
   for (auto& c : ChanStream) c.reset();
   DeleteTemps();
