@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "EqFilterBank.h"
 #include "SampleCodec.h"
@@ -102,6 +103,14 @@ TSynthEQState& SynthEQState() {
   return state;
 }
 
+bool SynthEQSameState(const TSynthEQState& A, const TSynthEQState& B) {
+  // An extended value's 10 bytes; the padding after them is never read.
+  auto same = [](const Extended& a, const Extended& b) { return std::memcmp(&a, &b, 10) == 0; };
+  return A.In1[0] == B.In1[0] && A.In1[1] == B.In1[1] && A.In2[0] == B.In2[0] && A.In2[1] == B.In2[1] &&
+         same(A.Out1[0], B.Out1[0]) && same(A.Out1[1], B.Out1[1]) && same(A.Out2[0], B.Out2[0]) &&
+         same(A.Out2[1], B.Out2[1]);
+}
+
 bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                 TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
   const Cardinal sr = f.thSr < 3 ? f.thSr : 0;
@@ -163,156 +172,3 @@ bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt6
   return true;
 }
 
-void SynthRvrbTaps(Cardinal D1, Cardinal SR, Cardinal (&Taps)[6]) {
-  static const int kMul[6] = {0, 1100, 1500, 1300, 1400, 1200};
-  Taps[0] = D1;
-  for (int k = 1; k < 6; ++k)
-    Taps[k] = SR == 0 ? 0 : static_cast<Cardinal>(std::llrint(static_cast<Extended>(D1) / SR * kMul[k]));
-}
-
-namespace {
-
-// Round(v x 0.5) to even: the product is exact, so the integer halving is the same value.
-inline Int64 HalveToEven(Int64 s) {
-  const Int64 q = s >> 1;
-  return q + ((s & q & 1) != 0 ? 1 : 0);
-}
-
-struct TRvrbSetup {
-  Cardinal SR = 0;
-  int Bytes = 0;
-  Cardinal N = 0;
-  Cardinal D1 = 0;
-  Cardinal ReadPos = 0;
-  std::size_t BufSize = 0;
-};
-
-// The checks, the taps and the start position shared by both paths; false: nothing to run.
-bool RvrbSetup(TSynthRvrbFields& f, UInt64 InAvail, UInt64 OutAvail, TRvrbSetup& s) {
-  f.thRvrbOk = false;
-  s.SR = f.thSampleRate;
-  s.Bytes = f.thReadType == 5 ? 3 : (f.thReadType == 3 || f.thReadType == 4) ? 2 : 0;
-  s.N = s.Bytes == 0 ? 0 : f.thNumSmpl;
-  if (s.SR == 0 || UInt64{s.N} * static_cast<UInt64>(s.Bytes) > InAvail ||
-      UInt64{s.N} * static_cast<UInt64>(s.Bytes) > OutAvail)
-    return false;
-  s.BufSize = std::max<std::size_t>(96001, std::size_t{s.SR} + 1);
-  s.D1 = std::max<Cardinal>(f.thCombDelay1, 800);
-  SynthRvrbTaps(s.D1, s.SR, f.CombDelay);
-  const Cardinal WritePos = 0;
-  s.ReadPos = ((WritePos - s.D1 + s.SR + 1) % s.SR) + 1;
-  return true;
-}
-
-void RvrbWeights(Single CombVol, Extended (&W)[6]) {
-  const Extended V = CombVol;
-  const Extended w[6] = {V, V - 0.05L, V - 0.1L, V - 0.15L, V - 0.2L, V - 0.25L};
-  std::copy(w, w + 6, W);
-}
-
-// The 16-bit line on the tables: the ring holds each stored sample's six tap products, so a
-// sample costs two lookups and no floating-point work.
-void RvrbRun16(const TSynthRvrbFields& f, const TRvrbSetup& s, const Byte* In, Byte* Out,
-               const std::function<void(Cardinal)>& Progress) {
-  const TSynthRvrbTables t = SynthRvrbTables(f.thCombVol);
-  struct alignas(32) TRow {
-    Integer P[8];
-  };
-  std::vector<TRow> ring(s.BufSize, TRow{});
-  std::vector<TRow> taps(t.Tap.size());
-  for (std::size_t v = 0; v < t.Tap.size(); ++v) std::copy(t.Tap[v].begin(), t.Tap[v].end(), taps[v].P);
-  const Cardinal SR = s.SR;
-  const std::size_t last = ring.size() - 1;
-  Cardinal off[6];
-  std::copy(f.CombDelay, f.CombDelay + 6, off);
-  Cardinal WritePos = 0, ReadPos = s.ReadPos;
-  const Integer* mix = t.Mix.data() - t.MixLo;
-  const TRow* tap = taps.data() + 32768;
-  if (Progress) Progress(0);
-  for (Cardinal c = 0; c < s.N; ++c) {
-    const Integer x0 = wave::LoadSample(In + static_cast<std::size_t>(c) * 2, 2);
-    const Integer cv0 = ring[ReadPos].P[0];
-    Integer sum = 0;
-    for (int k = 1; k < 6; ++k) {
-      Cardinal p = ReadPos + off[k];
-      if (p > SR) p -= SR;
-      sum += ring[std::min<std::size_t>(p, last)].P[k];
-    }
-    const Integer x = mix[x0 + cv0];
-    ring[WritePos] = tap[x];
-    const Int64 y = HalveToEven(f.thDoReverb ? Int64{x} + sum : Int64{x});
-    wave::StoreSample(Out + static_cast<std::size_t>(c) * 2, 2,
-                      static_cast<Integer>(std::clamp<Int64>(y, -32768, 32767)));
-    if (++WritePos == SR + 1) WritePos = 0;
-    if (++ReadPos == SR + 1) ReadPos = 0;
-    if (c % 1000 == 0 && Progress) Progress(c);
-  }
-}
-
-}  // namespace
-
-TSynthRvrbTables SynthRvrbTables(Single CombVol) {
-  Extended W[6];
-  RvrbWeights(CombVol, W);
-  TSynthRvrbTables t;
-  t.Tap.resize(65536);
-  Integer p0Lo = 0, p0Hi = 0;
-  for (Integer v = -32768; v <= 32767; ++v) {
-    auto& row = t.Tap[static_cast<std::size_t>(v + 32768)];
-    for (int k = 0; k < 6; ++k) row[static_cast<std::size_t>(k)] = RoundExt(v * W[k]);
-    p0Lo = std::min(p0Lo, row[0]);
-    p0Hi = std::max(p0Hi, row[0]);
-  }
-  t.MixLo = -32768 + p0Lo;
-  for (Integer s = t.MixLo; s <= 32767 + p0Hi; ++s)
-    t.Mix.push_back(std::clamp(RoundExt(Int64{s} * 0.6L), Integer{-32768}, Integer{32767}));
-  return t;
-}
-
-bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
-                  const std::function<void(Cardinal)>& Progress) {
-  TRvrbSetup s;
-  if (!RvrbSetup(f, InAvail, OutAvail, s)) return false;
-  if (s.Bytes != 2) return SynthRvrbRunExtended(f, In, InAvail, Out, OutAvail, Progress);
-  RvrbRun16(f, s, In, Out, Progress);
-  f.thRvrbOk = true;
-  return true;
-}
-
-bool SynthRvrbRunExtended(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
-                          const std::function<void(Cardinal)>& Progress) {
-  TRvrbSetup s;
-  if (!RvrbSetup(f, InAvail, OutAvail, s)) return false;
-  const Cardinal SR = s.SR, n = s.N;
-  const int bytes = s.Bytes;
-  std::vector<Integer> DelayBuf(s.BufSize, 0);
-  Cardinal WritePos = 0;
-  Cardinal ReadPos = s.ReadPos;
-  if (Progress) Progress(0);
-  const Integer hi = bytes ? wave::MaxSample(bytes) : 0, lo = bytes ? wave::MinSample(bytes) : 0;
-  Extended W[6];
-  RvrbWeights(f.thCombVol, W);
-  for (Cardinal c = 0; c < n; ++c) {
-    Integer x = wave::LoadSample(In + static_cast<std::size_t>(c) * bytes, bytes);
-    Integer cv[6];
-    cv[0] = DelayBuf[ReadPos];
-    for (int k = 1; k < 6; ++k) {
-      Cardinal t = ReadPos + f.CombDelay[k];
-      if (t > SR) t -= SR;
-      cv[k] = DelayBuf[std::min<std::size_t>(t, DelayBuf.size() - 1)];
-    }
-    for (int k = 0; k < 6; ++k) cv[k] = RoundExt(cv[k] * W[k]);
-    x = std::clamp(RoundExt((Int64{x} + cv[0]) * 0.6L), lo, hi);
-    DelayBuf[WritePos] = x;
-    if (f.thDoReverb)
-      x = RoundExt((Int64{x} + cv[1] + cv[2] + cv[3] + cv[4] + cv[5]) * 0.5L);
-    else
-      x = RoundExt(x * 0.5L);
-    wave::StoreSample(Out + static_cast<std::size_t>(c) * bytes, bytes, std::clamp(x, lo, hi));
-    if (++WritePos == SR + 1) WritePos = 0;
-    if (++ReadPos == SR + 1) ReadPos = 0;
-    if (c % 1000 == 0 && Progress) Progress(c);
-  }
-  f.thRvrbOk = true;
-  return true;
-}

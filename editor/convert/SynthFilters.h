@@ -50,6 +50,8 @@ struct TSynthEQState {
   Extended Out2[2] = {0, 0};
 };
 TSynthEQState& SynthEQState();
+// Every bit of the two states' values the cascade reads is the same.
+bool SynthEQSameState(const TSynthEQState& A, const TSynthEQState& B);
 
 struct TSynthEQFields {
   bool thFirst = true;
@@ -103,3 +105,36 @@ struct TSynthRvrbTables {
   std::vector<Integer> Mix;
 };
 TSynthRvrbTables SynthRvrbTables(Single CombVol);
+
+// The 16-bit line in steps, for a run shared out by pieces: Line stores the delay line's
+// samples in X (N of them, in order: the line feeds back on itself; X may be In); Ring takes
+// the delay line's contents at a piece's start from them; Out turns the piece's stored
+// samples into the output, in place (any piece on any thread, once every piece's ring is
+// taken).
+struct TSynthRvrbRow16 {
+  std::int16_t P[8];
+};
+struct TSynthRvrbRow32 {
+  Integer P[8];
+};
+struct TSynthRvrb16 {
+  Cardinal N = 0, SR = 0, R0 = 0;  // samples, rate, first read position
+  std::size_t Last = 0;            // the delay line's last slot
+  Cardinal Off[6] = {};
+  bool Reverb = true;
+  TSynthRvrbTables T;
+  // Taps 1 to 5's products by stored sample + 32768, rows of 8: 16 bits when they fit.
+  bool Narrow = true;
+  std::vector<TSynthRvrbRow16> Rows16;
+  std::vector<TSynthRvrbRow32> Rows32;
+};
+struct TSynthRvrbRing {
+  std::vector<TSynthRvrbRow16> R16;
+  std::vector<TSynthRvrbRow32> R32;
+};
+// False when the fields are not a 16-bit run.
+bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& Plan);
+void SynthRvrb16Line(const TSynthRvrb16& Plan, const Byte* In, Byte* X,
+                     const std::function<void(Cardinal)>& Progress = {});
+void SynthRvrb16Ring(const TSynthRvrb16& Plan, const Byte* X, Cardinal From, TSynthRvrbRing& Ring);
+void SynthRvrb16Out(const TSynthRvrb16& Plan, TSynthRvrbRing& Ring, Byte* X, Cardinal From, Cardinal To);

@@ -100,34 +100,35 @@ void TSynthEXTDlg::CombineChannels() {
       Stage("Loading Memory Streams part " + IntToStr(part++) + "...");
       if (!ChanStream[c]) ChanStream[c] = LoadTemp(c);
     }
-    const UInt64 n = (flLen - H) / B;
-    auto out = std::make_unique<TMemoryStream>();
-    out->SetSizeUninitialized(static_cast<Int64>(n * B * L.Count + H));
-    std::memcpy(out->Memory(), ChanStream[spFL]->Memory(), H);
-    PatchCombinedHeader(Mem(*out), H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+    // The frames are interleaved as the file is written: no whole output in memory.
+    const std::size_t n = static_cast<std::size_t>((flLen - H) / B);
+    std::vector<Byte> hdr(Mem(*ChanStream[spFL]), Mem(*ChanStream[spFL]) + H);
+    PatchCombinedHeader(hdr.data(), H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+    ApplySizePatch(hdr.data(), H, UInt64{n} * B * L.Count + H, H);
     Stage("Combining Memory Streams ...");
     PrgSTxt->SetVisible(true);
     SmplPrgSTxt->SetVisible(true);
     const Byte* chans[8];
-    std::size_t lens[8];
     for (int k = 0; k < L.Count; ++k) {
       TMemoryStream& s = *ChanStream[L.Order[k]];
+      // A shorter temporary repeats the last sample it delivered (none: silence).
+      const std::size_t have = static_cast<std::size_t>(std::max<Int64>(s.Size() - H, 0)) / B;
+      if (have < n) {
+        s.SetSize(static_cast<Int64>(flLen));
+        const std::size_t b = static_cast<std::size_t>(B);
+        for (std::size_t i = have; have != 0 && i < n; ++i) std::memcpy(Mem(s) + H + i * b, Mem(s) + H + (have - 1) * b, b);
+      }
       chans[k] = Mem(s) + H;
-      lens[k] = static_cast<std::size_t>(std::max<Int64>(s.Size() - H, 0) / B);
     }
     Count(0);
-    SynthInterleave(chans, lens, L.Count, Mem(*out) + H, static_cast<std::size_t>(n), B, EqDefaultThreads());
-    for (auto& s : ChanStream) s.reset();
-    ApplySizePatch(Mem(*out), H, static_cast<UInt64>(out->Size()), H);
     PrgSTxt->SetVisible(false);
     Stage(" ");
     SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
                       [&](const String& Name) {
                         Stage("Saving Stream... ");
-                        const TSaveOutcome r =
-                            SaveFileSafely(Name, {{out->Memory(), static_cast<std::size_t>(out->Size())}});
-                        return r.Kind == TSaveOutcome::Ok ? String() : r.Error;
+                        return SynthWriteInterleaved(hdr.data(), H, chans, L.Count, n, B, Name, EqDefaultThreads());
                       });
+    for (auto& s : ChanStream) s.reset();
   } else {
     for (auto& c : ChanStream) c.reset();
     // The channel temporaries stay until the combined file is saved or the user gives up.

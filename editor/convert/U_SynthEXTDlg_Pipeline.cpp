@@ -109,9 +109,10 @@ void TSynthEXTDlg::SplitFronts() {
   const Byte* src = Data(*tmpMemStream, OrgHdr.HdrSize);
   Byte* fl = Data(*ChanStream[spFL], H);
   Byte* fr = Data(*ChanStream[spFR], H);
-  for (std::size_t i = 0; i < frames; i += kCountPiece) {
-    Count(static_cast<Cardinal>(i));
-    const std::size_t e = std::min(frames, i + kCountPiece);
+  // The frames in pieces on all cores.
+  Count(0);
+  TEqTaskPool pool(EqDefaultThreads());
+  pool.RunSplit(frames, kCountPiece, [&](std::size_t i, std::size_t e) {
     if (B == 2 && srcB == 4) {
       for (std::size_t k = i; k < e; ++k) {
         std::memcpy(fl + k * 2, src + k * 4, 2);
@@ -123,7 +124,8 @@ void TSynthEXTDlg::SplitFronts() {
         std::memcpy(fr + k * B, src + k * srcB + B, B);
       }
     }
-  }
+  });
+  Count(static_cast<Cardinal>(frames - frames % 1000));
   // The padding and whatever the source lacks are silence.
   std::memset(fl + frames * B, 0, (n - frames) * B);
   std::memset(fr + frames * B, 0, (n - frames) * B);

@@ -140,11 +140,11 @@ TEST(SynthRvrbRun, SilenceStaysSilentAndOtherLayoutsDoNothing) {
   EXPECT_EQ(keep, std::vector<Byte>(2000, 0x55));
 }
 
-// The 16-bit tables hold the extended expression's value for every sample, and a run on them
-// gives the extended run's bytes: a long noise with full-scale bursts (the clips), past the
-// delay ring's wrap, reverb and echo, the dialog's volume and a loud one.
+// The 16-bit tables hold the extended expression's value for every sample, and a run on them,
+// whole or by pieces, gives the extended run's bytes: a long noise with full-scale bursts (the clips), past the
+// delay ring's wrap, reverb and echo, the dialog's volume and one whose products pass 16 bits.
 TEST(SynthRvrbRun, SixteenBitTablesEqualTheExtendedArithmetic) {
-  for (const Single vol : {0.3f, 0.95f}) {
+  for (const Single vol : {0.3f, 1.5f}) {
     SCOPED_TRACE(vol);
     const TSynthRvrbTables t = SynthRvrbTables(vol);
     ASSERT_EQ(t.Tap.size(), 65536u);
@@ -184,6 +184,20 @@ TEST(SynthRvrbRun, SixteenBitTablesEqualTheExtendedArithmetic) {
       ASSERT_TRUE(SynthRvrbRun(f, tab.data(), tab.size(), tab.data(), tab.size()));  // in place
       ASSERT_TRUE(SynthRvrbRunExtended(g, src.data(), src.size(), ext.data(), ext.size()));
       EXPECT_TRUE(tab == ext) << "reverb " << reverb;
+      // By pieces longer and shorter than the delay line, the last piece first.
+      for (const Cardinal pieces : {3u, 17u}) {
+        TSynthRvrbFields h = f;
+        TSynthRvrb16 plan;
+        ASSERT_TRUE(SynthRvrb16Plan(h, plan));
+        std::vector<Byte> x(src.size());
+        SynthRvrb16Line(plan, src.data(), x.data());
+        std::vector<TSynthRvrbRing> rings(pieces);
+        const auto n = static_cast<Cardinal>(in.size());
+        for (Cardinal k = 0; k < pieces; ++k) SynthRvrb16Ring(plan, x.data(), n / pieces * k, rings[k]);
+        for (Cardinal k = pieces; k-- > 0;)
+          SynthRvrb16Out(plan, rings[k], x.data(), n / pieces * k, k + 1 == pieces ? n : n / pieces * (k + 1));
+        EXPECT_TRUE(x == ext) << "reverb " << reverb << ", " << pieces << " pieces";
+      }
     }
   }
 }
