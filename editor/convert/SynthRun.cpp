@@ -48,16 +48,24 @@ struct TRun {
     return s;
   }
 
-  void Eq(TSynthTaskCtx& ctx, const TSynthBand& Band, const Byte* In, Byte* Out) const {
+  // The cascade over n samples from State (from rest when FromRest), which it leaves as the
+  // run ends.
+  void EqRange(TSynthTaskCtx* ctx, const TSynthBand& Band, const Byte* In, Byte* Out, std::size_t n, bool FromRest,
+               TSynthEQState& State) const {
     TSynthEQFields f;
-    f.thFirst = true;
+    f.thFirst = FromRest;
     f.thBlockAlign = static_cast<Word>(S.Bytes);
     f.thBits = S.Bytes == 3 ? 24 : 16;
-    f.thFullEQFrames = static_cast<Cardinal>(N / 16);
-    f.thPartEQFrames = static_cast<Cardinal>(N % 16);
-    TSynthEQState st;
-    if (!SynthEQRun(f, Band, In, Bytes(N), Out, Bytes(N), st, [&](Cardinal b) { ctx.Count(b); }))
+    f.thFullEQFrames = static_cast<Cardinal>(n / 16);
+    f.thPartEQFrames = static_cast<Cardinal>(n % 16);
+    if (!SynthEQRun(f, Band, In, Bytes(n), Out, Bytes(n), State, [&](Cardinal b) {
+          if (ctx) ctx->Count(b);
+        }))
       throw std::runtime_error("Invalid File Format");
+  }
+  void Eq(TSynthTaskCtx& ctx, const TSynthBand& Band, const Byte* In, Byte* Out) const {
+    TSynthEQState st;
+    EqRange(&ctx, Band, In, Out, N, true, st);
   }
 
   Integer Peak(TSynthTaskCtx& ctx, const Byte* p, std::size_t n) const {
@@ -119,6 +127,10 @@ struct TRun {
   void Banded(TSynthTaskCtx& ctx, TSpkr C, const TSynthBand& Band, const Byte* In, TMemoryStream& Into,
               const String& Calc, const String& Set, const String& Save) const {
     Eq(ctx, Band, In, Dat(Into));
+    Finish(ctx, C, Into, Calc, Set, Save);
+  }
+  void Finish(TSynthTaskCtx& ctx, TSpkr C, TMemoryStream& Into, const String& Calc, const String& Set,
+              const String& Save) const {
     ctx.Stage(Calc);
     const Integer peak = Peak(ctx, Dat(Into), N);
     ctx.Stage(Set);
@@ -150,6 +162,60 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
   const int layout = S.Layout;
   TSynthTaskGraph g;
 
+  // A filter run on a team goes by pieces: each piece after the first starts from the state
+  // a run over the samples just before it reaches from rest (a band whose recursion forgets
+  // where it started long before that), and is run again from the true state when the two
+  // differ in any bit, so the result is always the run from the start. Prepare sets the
+  // band and the buffers; returns the task that ends the run.
+  struct TPiecedEq {
+    TSynthBand Band;
+    const Byte* In = nullptr;
+    Byte* Out = nullptr;
+    TBuf Quiet;
+    std::vector<TSynthEQState> Start, End;
+  };
+  const int eqPieces = S.Threads > 1 ? std::min(S.Threads, 4) : 1;
+  auto eqFrom = [&](int k) {
+    return r.N / 16 * static_cast<std::size_t>(k) / static_cast<std::size_t>(eqPieces) * 16;
+  };
+  auto eqTo = [&](int k) { return k + 1 == eqPieces ? r.N : eqFrom(k + 1); };
+  auto runPiece = [&](TSynthTaskCtx* ctx, TPiecedEq& e, int k, bool FromRest) {
+    const std::size_t from = eqFrom(k), to = eqTo(k);
+    e.End[static_cast<std::size_t>(k)] = e.Start[static_cast<std::size_t>(k)];
+    r.EqRange(ctx, e.Band, e.In + r.Bytes(from), e.Out + r.Bytes(from), to - from, FromRest,
+              e.End[static_cast<std::size_t>(k)]);
+  };
+  auto piecedEq = [&](std::vector<int> Deps, TPiecedEq& e, std::function<void(TSynthTaskCtx&)> Prepare) {
+    const int prep = g.Add(std::move(Deps), [&, Prepare](TSynthTaskCtx& ctx) {
+      Prepare(ctx);
+      e.Start.assign(static_cast<std::size_t>(eqPieces), TSynthEQState{});
+      e.End = e.Start;
+    });
+    std::vector<int> pieces;
+    for (int k = 0; k < eqPieces; ++k)
+      pieces.push_back(g.Add({prep}, [&, k](TSynthTaskCtx& ctx) {
+        if (k > 0) {
+          // The state at the piece's start, reached from rest over the samples before it.
+          constexpr std::size_t kLead = 32768;
+          const std::size_t from = eqFrom(k), lead = std::min(from, kLead);
+          std::vector<Byte> scratch(r.Bytes(lead));
+          r.EqRange(nullptr, e.Band, e.In + r.Bytes(from - lead), scratch.data(), lead, true,
+                    e.Start[static_cast<std::size_t>(k)]);
+        }
+        runPiece(&ctx, e, k, k == 0);
+      }));
+    return g.Add(pieces, [&](TSynthTaskCtx&) {
+      for (int k = 1; k < eqPieces; ++k) {
+        auto& start = e.Start[static_cast<std::size_t>(k)];
+        if (SynthEQSameState(start, e.End[static_cast<std::size_t>(k - 1)])) continue;
+        start = e.End[static_cast<std::size_t>(k - 1)];
+        runPiece(nullptr, e, k, false);
+      }
+      e.Quiet.reset();
+    });
+  };
+  TPiecedEq centre, banding[2];
+
   const int fronts = g.Add({}, [&](TSynthTaskCtx& ctx) {
     ctx.Stage("Saving tmp Front Left stream...");
     H.Save(spFL, *Ch[spFL]);
@@ -166,14 +232,19 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
     SynthMergeFronts(r.Dat(*Ch[spFL]), r.Dat(*Ch[spFR]), r.Dat(*sum), r.N, S.Bytes);
   });
   TSynthChannels out;
-  if (layout >= 1 || S.Straight)
-    g.Add({merge}, [&](TSynthTaskCtx& ctx) {
+  if (layout >= 1 || S.Straight) {
+    const int banded = piecedEq({merge}, centre, [&](TSynthTaskCtx& ctx) {
       ctx.Stage("Equalizing Front Center Channel...");
       out[spFC] = r.NewStream(spFC);
-      r.Banded(ctx, spFC, SynthStraightCenterBandAt(r.Rate), r.Dat(*sum), *out[spFC],
-                           "Calculating Front Center Channel Volume...", "Setting Front Center Channel Volume...",
-                           "Saving tmp Front Center stream...");
+      centre.In = r.Dat(*sum);
+      centre.Out = r.Dat(*out[spFC]);
+      centre.Band = SynthStraightCenterBandAt(r.Rate);
     });
+    g.Add({banded}, [&](TSynthTaskCtx& ctx) {
+      r.Finish(ctx, spFC, *out[spFC], "Calculating Front Center Channel Volume...",
+               "Setting Front Center Channel Volume...", "Saving tmp Front Center stream...");
+    });
+  }
   if (LayoutHas(layout, spLFS) || S.Straight)
     g.Add({merge}, [&](TSynthTaskCtx& ctx) {
       ctx.Stage("Creating Low Freq. Subwoofer Channel...");
@@ -190,41 +261,11 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
   auto part = [](TSynthTaskCtx& ctx, TSpkr C, int k) {
     ctx.Stage("Creating " + String(SpkrName(C)) + " Channel Part " + IntToStr(k) + "...");
   };
-  //
-  // On a team the filter run goes by pieces: each piece after the first starts from the state
-  // a run over the samples just before it reaches from rest (the band's recursion forgets
-  // where it started long before that), and is run again from the true state when the two
-  // differ in any bit, so the result is always the run from the start.
-  struct TBanding {
-    TBuf Quiet;
-    const Byte* In = nullptr;
-    std::vector<TSynthEQState> Start, End;
-  } banding[2];
-  const int eqPieces = S.Threads > 1 ? std::min(S.Threads, 4) : 1;
-  auto eqFrom = [&](int k) { return r.N / 16 * static_cast<std::size_t>(k) / static_cast<std::size_t>(eqPieces) * 16; };
-  auto eqTo = [&](int k) { return k + 1 == eqPieces ? r.N : eqFrom(k + 1); };
-  auto runBand = [&](TSynthTaskCtx* ctx, int side, int k, bool FromRest) {
-    TBanding& b = banding[side];
-    const std::size_t from = eqFrom(k), to = eqTo(k);
-    TSynthEQFields f;
-    f.thFirst = FromRest;
-    f.thBlockAlign = static_cast<Word>(S.Bytes);
-    f.thBits = S.Bytes == 3 ? 24 : 16;
-    f.thFullEQFrames = static_cast<Cardinal>((to - from) / 16);
-    f.thPartEQFrames = static_cast<Cardinal>((to - from) % 16);
-    b.End[static_cast<std::size_t>(k)] = b.Start[static_cast<std::size_t>(k)];
-    if (!SynthEQRun(f, SynthBandAt(18000.0L, 300.0L, r.Rate), b.In + r.Bytes(from), r.Bytes(to - from),
-                    At(banded[side]) + r.Bytes(from), r.Bytes(to - from), b.End[static_cast<std::size_t>(k)],
-                    [&](Cardinal c) {
-                      if (ctx) ctx->Count(c);
-                    }))
-      throw std::runtime_error("Invalid File Format");
-  };
   auto bandFront = [&](TSpkr F, TSpkr C, int FirstPart, int LastPart) {
     const int side = F == spFL ? 0 : 1;
-    const int prep = g.Add({}, [&, F, C, FirstPart, LastPart, side](TSynthTaskCtx& ctx) {
+    bandTask[side] = piecedEq({}, banding[side], [&, F, C, FirstPart, LastPart, side](TSynthTaskCtx& ctx) {
       for (int k = FirstPart; k <= LastPart; ++k) part(ctx, C, k);
-      TBanding& b = banding[side];
+      TPiecedEq& b = banding[side];
       b.In = r.Dat(*Ch[F]);
       const std::size_t body = r.N - static_cast<std::size_t>(std::max(S.PadSmpl, 0));
       if (SynthPeak(b.In + r.Bytes(body), r.N - body, S.Bytes) != 0) {
@@ -232,40 +273,9 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
         std::memcpy(b.Quiet.get(), b.In, r.Bytes(body));
         b.In = b.Quiet.get();
       }
-      b.Start.assign(static_cast<std::size_t>(eqPieces), TSynthEQState{});
-      b.End = b.Start;
       banded[side] = WorkBuffer(r.Bytes(r.N));
-    });
-    std::vector<int> pieces;
-    for (int k = 0; k < eqPieces; ++k)
-      pieces.push_back(g.Add({prep}, [&, side, k](TSynthTaskCtx& ctx) {
-        TBanding& b = banding[side];
-        const std::size_t from = eqFrom(k);
-        if (k > 0) {
-          // The state at the piece's start, reached from rest over the samples before it.
-          constexpr std::size_t kLead = 32768;
-          const std::size_t lead = std::min(from, kLead);
-          std::vector<Byte> scratch(r.Bytes(lead));
-          TSynthEQFields f;
-          f.thFirst = true;
-          f.thBlockAlign = static_cast<Word>(S.Bytes);
-          f.thBits = S.Bytes == 3 ? 24 : 16;
-          f.thFullEQFrames = static_cast<Cardinal>(lead / 16);
-          if (!SynthEQRun(f, SynthBandAt(18000.0L, 300.0L, r.Rate), b.In + r.Bytes(from - lead), r.Bytes(lead),
-                          scratch.data(), scratch.size(), b.Start[static_cast<std::size_t>(k)]))
-            throw std::runtime_error("Invalid File Format");
-        }
-        runBand(&ctx, side, k, k == 0);
-      }));
-    bandTask[side] = g.Add(pieces, [&, side](TSynthTaskCtx&) {
-      TBanding& b = banding[side];
-      for (int k = 1; k < eqPieces; ++k) {
-        auto& start = b.Start[static_cast<std::size_t>(k)];
-        if (SynthEQSameState(start, b.End[static_cast<std::size_t>(k - 1)])) continue;
-        start = b.End[static_cast<std::size_t>(k - 1)];
-        runBand(nullptr, side, k, false);
-      }
-      b.Quiet.reset();
+      b.Out = At(banded[side]);
+      b.Band = SynthBandAt(18000.0L, 300.0L, r.Rate);
     });
   };
   struct THalf {
