@@ -202,19 +202,43 @@ void RvrbOut16(const TSynthRvrb16& P, TSynthRvrbRing& Ring, Byte* X, Cardinal Fr
   const TRow* tap = RowsOf(P, static_cast<const TRow*>(nullptr)) + 32768;
   const Cardinal S = P.SR + 1;
   Cardinal WritePos = From % S, ReadPos = static_cast<Cardinal>((UInt64{P.R0} + From) % S);
-  for (Cardinal c = From; c < To; ++c) {
+  auto step = [&](Cardinal c, Integer sum) {
     const Integer x = wave::LoadSample(X + std::size_t{c} * 2, 2);
-    Integer sum = 0;
-    for (int k = 1; k < 6; ++k) {
-      Cardinal p = ReadPos + P.Off[k];
-      if (p > P.SR) p -= P.SR;
-      sum += ring[std::min<std::size_t>(p, P.Last)].P[k];
-    }
     ring[WritePos] = tap[x];
     const Int64 y = HalveToEven(Int64{x} + sum);
     wave::StoreSample(X + std::size_t{c} * 2, 2, static_cast<Integer>(std::clamp<Int64>(y, -32768, 32767)));
-    if (++WritePos == S) WritePos = 0;
-    if (++ReadPos == S) ReadPos = 0;
+  };
+  const bool nearTaps = *std::max_element(P.Off + 1, P.Off + 6) <= P.SR;
+  for (Cardinal c = From; c < To;) {
+    if (!nearTaps) {
+      Integer sum = 0;
+      for (int k = 1; k < 6; ++k) {
+        Cardinal p = ReadPos + P.Off[k];
+        if (p > P.SR) p -= P.SR;
+        sum += ring[std::min<std::size_t>(p, P.Last)].P[k];
+      }
+      step(c++, sum);
+      if (++WritePos == S) WritePos = 0;
+      if (++ReadPos == S) ReadPos = 0;
+      continue;
+    }
+    // A stretch in which no position wraps: every tap moves one slot a sample.
+    Cardinal len = std::min({To - c, S - WritePos, S - ReadPos});
+    const TRow* tp[6];
+    for (int k = 1; k < 6; ++k) {
+      const Cardinal r = ReadPos + P.Off[k];
+      if (r <= P.SR) len = std::min(len, P.SR + 1 - r);
+      tp[k] = ring + (r > P.SR ? r - P.SR : r);
+    }
+    for (Cardinal i = 0; i < len; ++i) {
+      const Integer sum = tp[1][i].P[1] + tp[2][i].P[2] + tp[3][i].P[3] + tp[4][i].P[4] + tp[5][i].P[5];
+      step(c + i, sum);
+      ++WritePos;
+    }
+    c += len;
+    ReadPos += len;
+    if (WritePos == S) WritePos = 0;
+    if (ReadPos == S) ReadPos = 0;
   }
 }
 
