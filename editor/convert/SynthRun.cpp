@@ -392,23 +392,28 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
     }
   }
 
-  // The fronts' low cut, in place once the fronts are saved, summed and banded, saved over
-  // the fronts' temporaries.
+  // The fronts' low cut, saved over the fronts' temporaries once those are written.
+  std::unique_ptr<TMemoryStream> cut[2];
   if (!S.Straight)
     for (TSpkr F : {spFL, spFR}) {
-      std::vector<int> deps = {fronts, merge};
-      if (bandTask[F == spFL ? 0 : 1] >= 0) deps.push_back(bandTask[F == spFL ? 0 : 1]);
-      g.Add(deps, [&, F](TSynthTaskCtx& ctx) {
-        const String side = F == spFL ? "Left" : "Right";
+      const String side = F == spFL ? "Left" : "Right";
+      const int eq = g.Add({}, [&, F, side](TSynthTaskCtx& ctx) {
         ctx.Stage("Setting Front " + side + " Channel Low Freq. Cutoff...");
         const Extended lp[3] = {22000.0L, 24000.0L, 24000.0L};
-        r.Banded(ctx, F, SynthBandAt(lp[r.Rate], S.LowCutHz, r.Rate), r.Dat(*Ch[F]), *Ch[F],
-                 "Calculating Front " + side + " Channel Volume...", "Setting Front " + side + " Channel Volume...",
-                 "Saving tmp Front " + side + " stream...");
+        cut[F == spFL ? 0 : 1] = r.NewStream(F);
+        r.Eq(ctx, SynthBandAt(lp[r.Rate], S.LowCutHz, r.Rate), r.Dat(*Ch[F]), r.Dat(*cut[F == spFL ? 0 : 1]));
+      });
+      g.Add({eq, fronts}, [&, F, side](TSynthTaskCtx& ctx) {
+        r.Finish(ctx, F, *cut[F == spFL ? 0 : 1], "Calculating Front " + side + " Channel Volume...",
+                 "Setting Front " + side + " Channel Volume...", "Saving tmp Front " + side + " stream...");
       });
     }
 
   g.Run(S.Threads, H.Stage, H.Count);
   for (int c = spFC; c < kSpkrCount; ++c)
     if (out[c]) Ch[c] = std::move(out[c]);
+  if (!S.Straight) {
+    Ch[spFL] = std::move(cut[0]);
+    Ch[spFR] = std::move(cut[1]);
+  }
 }
