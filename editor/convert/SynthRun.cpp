@@ -161,6 +161,8 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
   r.Rate = SynthRateIndex(S.SampleRate);
   const int layout = S.Layout;
   TSynthTaskGraph g;
+  // The whole-length filter runs that cannot go by pieces start before everything else.
+  constexpr int kLong = 1;
 
   // A filter run on a team goes by pieces: each piece after the first starts from the state
   // a run over the samples just before it reaches from rest (a band whose recursion forgets
@@ -230,7 +232,7 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
     sum = r.NewStream(spFC);
     ctx.Count(0);
     SynthMergeFronts(r.Dat(*Ch[spFL]), r.Dat(*Ch[spFR]), r.Dat(*sum), r.N, S.Bytes);
-  });
+  }, kLong);
   TSynthChannels out;
   if (layout >= 1 || S.Straight) {
     const int banded = piecedEq({merge}, centre, [&](TSynthTaskCtx& ctx) {
@@ -252,7 +254,7 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
       r.Banded(ctx, spLFS, SynthBandAt(S.CrossoverHz, 20.0L, r.Rate), r.Dat(*sum), *out[spLFS],
                             "Calculating Low Freq. Subwoofer Volume...", "Setting Low Freq. Subwoofer Volume...",
                             "Saving tmp Low Freq. Subwoofer stream...");
-    });
+    }, kLong);
 
   // Each front band-limited once for every back and side half that reads it. The padding
   // the delays shift in must be silence: a front that ends otherwise is filtered from a copy.
@@ -402,7 +404,7 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
         const Extended lp[3] = {22000.0L, 24000.0L, 24000.0L};
         cut[F == spFL ? 0 : 1] = r.NewStream(F);
         r.Eq(ctx, SynthBandAt(lp[r.Rate], S.LowCutHz, r.Rate), r.Dat(*Ch[F]), r.Dat(*cut[F == spFL ? 0 : 1]));
-      });
+      }, kLong);
       g.Add({eq, fronts}, [&, F, side](TSynthTaskCtx& ctx) {
         r.Finish(ctx, F, *cut[F == spFL ? 0 : 1], "Calculating Front " + side + " Channel Volume...",
                  "Setting Front " + side + " Channel Volume...", "Saving tmp Front " + side + " stream...");

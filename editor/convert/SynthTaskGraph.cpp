@@ -9,8 +9,8 @@
 
 #include "EqParallel.h"
 
-int TSynthTaskGraph::Add(std::vector<int> Deps, TFn Fn) {
-  Tasks.push_back({std::move(Deps), std::move(Fn)});
+int TSynthTaskGraph::Add(std::vector<int> Deps, TFn Fn, int Priority) {
+  Tasks.push_back({std::move(Deps), std::move(Fn), Priority});
   return static_cast<int>(Tasks.size()) - 1;
 }
 
@@ -91,9 +91,12 @@ void TSynthTaskGraph::RunTeam(int Threads, const std::function<void(const String
   }
   const int all = static_cast<int>(n);
   auto ready = [&]() -> int {
+    int best = -1;
     for (std::size_t t = 0; t < n; ++t)
-      if (!st.Started[t] && st.Pending[t] == 0) return static_cast<int>(t);
-    return -1;
+      if (!st.Started[t] && st.Pending[t] == 0 &&
+          (best < 0 || Tasks[t].Priority > Tasks[static_cast<std::size_t>(best)].Priority))
+        best = static_cast<int>(t);
+    return best;
   };
   auto work = [&] {
     for (;;) {

@@ -17,8 +17,10 @@ class TSynthTaskCtx {
 class TSynthTaskGraph {
  public:
   using TFn = std::function<void(TSynthTaskCtx&)>;
-  // Adds a task that starts once the tasks Deps (added before it) have ended; its index.
-  int Add(std::vector<int> Deps, TFn Fn);
+  // Adds a task that starts once the tasks Deps (added before it) have ended; its index. On a
+  // team, of the tasks ready the one of the highest Priority starts first (the long runs that
+  // would otherwise end last), then the one added first.
+  int Add(std::vector<int> Deps, TFn Fn, int Priority = 0);
   // Runs every task: Threads 1 in their order on this thread, else on a team of Threads
   // with this thread showing the captions. The first exception stops the run: no task
   // starts after it, and it is rethrown once the running ones have ended.
@@ -29,6 +31,7 @@ class TSynthTaskGraph {
   struct TTask {
     std::vector<int> Deps;
     TFn Fn;
+    int Priority = 0;
   };
   std::vector<TTask> Tasks;
   void RunTeam(int Threads, const std::function<void(const String&)>& Stage,
