@@ -116,7 +116,7 @@ std::vector<TE2eCommand> E2eCommands() {
   v.push_back(WritesFile(Apply("convert_mono", true, &TMainForm::Cnvrt1Click, E2eConvertToMono, gStereo)));
   v.push_back(WritesFile(Apply("convert_48k", false, &TMainForm::Cnvrt1Click, E2eConvertTo48k, gStereo)));
   v.back().Messages.push_back({"requires converting to \"WaveFormatExtensible\" format", mrYes});
-  v.push_back(WritesFile(Apply("surround_51", false, &TMainForm::SynthEXT1Click, E2eSurround51, gStereo)));
+  v.push_back(WritesFile(Apply("surround_51", true, &TMainForm::SynthEXT1Click, E2eSurround51, gStereo)));
   {
     TE2eCommand c;
     c.Name = "cut";

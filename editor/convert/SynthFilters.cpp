@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "EqFilterBank.h"
 #include "SampleCodec.h"
@@ -60,25 +61,38 @@ void CalcFltrCoefs(int HighPass, Extended& A0, Extended& A1, Extended& B1, Exten
   B2 = b2;
 }
 
-void SetSynthBand(const Extended LowPassHz[3], const Extended HighPassHz[3]) {
-  for (int r = 0; r < 3; ++r) {
-    auto& lp = SynthLPCoefs[r];
-    auto& hp = SynthHPCoefs[r];
-    CalcFltrCoefs(0, lp.A0, lp.A1, lp.B1, lp.B2, LowPassHz[r] / kSynthRates[r]);
-    CalcFltrCoefs(1, hp.A0, hp.A1, hp.B1, hp.B2, HighPassHz[r] / kSynthRates[r]);
-  }
+TSynthBand SynthBandAt(Extended LowPassHz, Extended HighPassHz, int RateIndex) {
+  const int r = RateIndex >= 0 && RateIndex < 3 ? RateIndex : 0;
+  TSynthBand b;
+  CalcFltrCoefs(0, b.LP.A0, b.LP.A1, b.LP.B1, b.LP.B2, LowPassHz / kSynthRates[r]);
+  CalcFltrCoefs(1, b.HP.A0, b.HP.A1, b.HP.B1, b.HP.B2, HighPassHz / kSynthRates[r]);
+  return b;
 }
 
-void SetStraightCenterBand() {
+TSynthBand SynthStraightCenterBandAt(int RateIndex) {
   static const TSynthCoefSet lp[3] = {{0.0563752567L, 0.1127505134L, 1.2303496395L, -0.4558506663L},
                                       {0.0487517171L, 0.0975034343L, 1.2905696728L, -0.4855765414L},
                                       {0.0141424500L, 0.0282849001L, 1.6397063814L, -0.6962761816L}};
   static const TSynthCoefSet hp[3] = {{0.9040908821L, -1.8081817643L, 1.7987708234L, -0.8175927051L},
                                       {0.9115364157L, -1.8230728314L, 1.8150678539L, -0.8310778089L},
                                       {0.9547681412L, -1.9095362825L, 1.9074446149L, -0.9116279501L}};
+  const int r = RateIndex >= 0 && RateIndex < 3 ? RateIndex : 0;
+  return {lp[r], hp[r]};
+}
+
+void SetSynthBand(const Extended LowPassHz[3], const Extended HighPassHz[3]) {
   for (int r = 0; r < 3; ++r) {
-    SynthLPCoefs[r] = lp[r];
-    SynthHPCoefs[r] = hp[r];
+    const TSynthBand b = SynthBandAt(LowPassHz[r], HighPassHz[r], r);
+    SynthLPCoefs[r] = b.LP;
+    SynthHPCoefs[r] = b.HP;
+  }
+}
+
+void SetStraightCenterBand() {
+  for (int r = 0; r < 3; ++r) {
+    const TSynthBand b = SynthStraightCenterBandAt(r);
+    SynthLPCoefs[r] = b.LP;
+    SynthHPCoefs[r] = b.HP;
   }
 }
 
@@ -89,23 +103,36 @@ TSynthEQState& SynthEQState() {
   return state;
 }
 
+bool SynthEQSameState(const TSynthEQState& A, const TSynthEQState& B) {
+  // An extended value's 10 bytes; the padding after them is never read.
+  auto same = [](const Extended& a, const Extended& b) { return std::memcmp(&a, &b, 10) == 0; };
+  return A.In1[0] == B.In1[0] && A.In1[1] == B.In1[1] && A.In2[0] == B.In2[0] && A.In2[1] == B.In2[1] &&
+         same(A.Out1[0], B.Out1[0]) && same(A.Out1[1], B.Out1[1]) && same(A.Out2[0], B.Out2[0]) &&
+         same(A.Out2[1], B.Out2[1]);
+}
+
 bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                 TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
+  const Cardinal sr = f.thSr < 3 ? f.thSr : 0;
+  return SynthEQRun(f, TSynthBand{SynthLPCoefs[sr], SynthHPCoefs[sr]}, In, InAvail, Out, OutAvail, st, Progress);
+}
+
+bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
+                UInt64 OutAvail, TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
   const int ba = f.thBlockAlign;
   const int bytes = f.thBits == 24 ? 3 : 2;
   const UInt64 n = UInt64{f.thFullEQFrames} * kEqBlockFrames + f.thPartEQFrames;
   if (ba < bytes || n * static_cast<UInt64>(ba) > InAvail || n * static_cast<UInt64>(ba) > OutAvail)
     return false;
-  const Cardinal sr = f.thSr < 3 ? f.thSr : 0;
   TEqBandCoefs C;
-  C.LPb0 = SynthLPCoefs[sr].A0;
-  C.LPb1 = SynthLPCoefs[sr].A1;
-  C.LPa1 = SynthLPCoefs[sr].B1;
-  C.LPa2 = SynthLPCoefs[sr].B2;
-  C.HPb0 = SynthHPCoefs[sr].A0;
-  C.HPb1 = SynthHPCoefs[sr].A1;
-  C.HPa1 = SynthHPCoefs[sr].B1;
-  C.HPa2 = SynthHPCoefs[sr].B2;
+  C.LPb0 = Band.LP.A0;
+  C.LPb1 = Band.LP.A1;
+  C.LPa1 = Band.LP.B1;
+  C.LPa2 = Band.LP.B2;
+  C.HPb0 = Band.HP.A0;
+  C.HPb1 = Band.HP.A1;
+  C.HPa1 = Band.HP.B1;
+  C.HPa2 = Band.HP.B2;
   const Integer hi = wave::MaxSample(bytes), lo = wave::MinSample(bytes);
 
   if (Progress) Progress(0);
@@ -145,52 +172,3 @@ bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UI
   return true;
 }
 
-void SynthRvrbTaps(Cardinal D1, Cardinal SR, Cardinal (&Taps)[6]) {
-  static const int kMul[6] = {0, 1100, 1500, 1300, 1400, 1200};
-  Taps[0] = D1;
-  for (int k = 1; k < 6; ++k)
-    Taps[k] = SR == 0 ? 0 : static_cast<Cardinal>(std::llrint(static_cast<Extended>(D1) / SR * kMul[k]));
-}
-
-bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
-                  const std::function<void(Cardinal)>& Progress) {
-  f.thRvrbOk = false;
-  const Cardinal SR = f.thSampleRate;
-  const int bytes = f.thReadType == 5 ? 3 : (f.thReadType == 3 || f.thReadType == 4) ? 2 : 0;
-  const Cardinal n = bytes == 0 ? 0 : f.thNumSmpl;
-  if (SR == 0 || UInt64{n} * static_cast<UInt64>(bytes) > InAvail ||
-      UInt64{n} * static_cast<UInt64>(bytes) > OutAvail)
-    return false;
-  std::vector<Integer> DelayBuf(std::max<std::size_t>(96001, std::size_t{SR} + 1), 0);
-  Cardinal WritePos = 0;
-  const Cardinal D1 = std::max<Cardinal>(f.thCombDelay1, 800);
-  SynthRvrbTaps(D1, SR, f.CombDelay);
-  Cardinal ReadPos = ((WritePos - D1 + SR + 1) % SR) + 1;
-  if (Progress) Progress(0);
-  const Integer hi = bytes ? wave::MaxSample(bytes) : 0, lo = bytes ? wave::MinSample(bytes) : 0;
-  const Extended V = f.thCombVol;
-  const Extended W[6] = {V, V - 0.05L, V - 0.1L, V - 0.15L, V - 0.2L, V - 0.25L};
-  for (Cardinal c = 0; c < n; ++c) {
-    Integer x = wave::LoadSample(In + static_cast<std::size_t>(c) * bytes, bytes);
-    Integer cv[6];
-    cv[0] = DelayBuf[ReadPos];
-    for (int k = 1; k < 6; ++k) {
-      Cardinal t = ReadPos + f.CombDelay[k];
-      if (t > SR) t -= SR;
-      cv[k] = DelayBuf[std::min<std::size_t>(t, DelayBuf.size() - 1)];
-    }
-    for (int k = 0; k < 6; ++k) cv[k] = RoundExt(cv[k] * W[k]);
-    x = std::clamp(RoundExt((Int64{x} + cv[0]) * 0.6L), lo, hi);
-    DelayBuf[WritePos] = x;
-    if (f.thDoReverb)
-      x = RoundExt((Int64{x} + cv[1] + cv[2] + cv[3] + cv[4] + cv[5]) * 0.5L);
-    else
-      x = RoundExt(x * 0.5L);
-    wave::StoreSample(Out + static_cast<std::size_t>(c) * bytes, bytes, std::clamp(x, lo, hi));
-    if (++WritePos == SR + 1) WritePos = 0;
-    if (++ReadPos == SR + 1) ReadPos = 0;
-    if (c % 1000 == 0 && Progress) Progress(c);
-  }
-  f.thRvrbOk = true;
-  return true;
-}

@@ -3,6 +3,7 @@
 // (on the equalizer bank's band kernel) and the echo / reverb delay line of
 // TSynth_RvrbThread. Arithmetic is x87 extended, rounding ties to even where stored back.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,6 +31,14 @@ inline void SetSynthBand(Extended LowPassHz, Extended HighPassHz) {
 }
 // The front-centre band of the straight modes (4,000 Hz low-pass, 1,000 Hz high-pass), held.
 void SetStraightCenterBand();
+
+// One band's two sets at one rate index, as the global setters fill them: for a run that
+// keeps its own sets.
+struct TSynthBand {
+  TSynthCoefSet LP, HP;
+};
+TSynthBand SynthBandAt(Extended LowPassHz, Extended HighPassHz, int RateIndex);
+TSynthBand SynthStraightCenterBandAt(int RateIndex);
 // Rate index of a sample rate: 1 for 48,000 Hz, 2 for 96,000 Hz, else 0.
 int SynthRateIndex(Cardinal SampleRate);
 
@@ -41,6 +50,8 @@ struct TSynthEQState {
   Extended Out2[2] = {0, 0};
 };
 TSynthEQState& SynthEQState();
+// Every bit of the two states' values the cascade reads is the same.
+bool SynthEQSameState(const TSynthEQState& A, const TSynthEQState& B);
 
 struct TSynthEQFields {
   bool thFirst = true;
@@ -57,6 +68,9 @@ struct TSynthEQFields {
 // input or output is too short for the counts.
 bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                 TSynthEQState& State = SynthEQState(), const std::function<void(Cardinal)>& Progress = {});
+// The same cascade on a band of its own (thSr is not read).
+bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
+                UInt64 OutAvail, TSynthEQState& State, const std::function<void(Cardinal)>& Progress = {});
 
 struct TSynthRvrbFields {
   Cardinal thNumSmpl = 0;
@@ -73,7 +87,54 @@ struct TSynthRvrbFields {
 // The tap offsets of a main delay (already raised to 800) at a rate.
 void SynthRvrbTaps(Cardinal D1, Cardinal SR, Cardinal (&Taps)[6]);
 
-// Runs the delay line from In to Out. Progress(c) at c mod 1000 = 0. False when the streams
-// are too short for thNumSmpl (thRvrbOk stays false).
+// Runs the delay line from In to Out (which may be In). Progress(c) at c mod 1000 = 0. False
+// when the streams are too short for thNumSmpl (thRvrbOk stays false). 16-bit samples run on
+// the tables below, 24-bit ones on the extended arithmetic; the results are the same.
 bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                   const std::function<void(Cardinal)>& Progress = {});
+// The same run on the extended arithmetic whatever the sample width.
+bool SynthRvrbRunExtended(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
+                          const std::function<void(Cardinal)>& Progress = {});
+
+// The 16-bit delay line's products, each by the very extended expression of the run:
+// Tap[v + 32768][k] = round(v x W[k]) with W = CombVol, CombVol - 0.05, ... CombVol - 0.25;
+// Mix[s - MixLo] = round(s x 0.6) clipped to 16 bits, for every s = sample + Tap[..][0].
+struct TSynthRvrbTables {
+  std::vector<std::array<Integer, 6>> Tap;
+  Integer MixLo = 0;
+  std::vector<Integer> Mix;
+};
+TSynthRvrbTables SynthRvrbTables(Single CombVol);
+
+// The 16-bit line in steps, for a run shared out by pieces: Line stores the delay line's
+// samples in X (N of them, in order: the line feeds back on itself; X may be In); Ring takes
+// the delay line's contents at a piece's start from them; Out turns the piece's stored
+// samples into the output, in place (any piece on any thread, once every piece's ring is
+// taken).
+struct TSynthRvrbRow16 {
+  std::int16_t P[8];
+};
+struct TSynthRvrbRow32 {
+  Integer P[8];
+};
+struct TSynthRvrb16 {
+  Cardinal N = 0, SR = 0, R0 = 0;  // samples, rate, first read position
+  std::size_t Last = 0;            // the delay line's last slot
+  Cardinal Off[6] = {};
+  bool Reverb = true;
+  TSynthRvrbTables T;
+  // Taps 1 to 5's products by stored sample + 32768, rows of 8: 16 bits when they fit.
+  bool Narrow = true;
+  std::vector<TSynthRvrbRow16> Rows16;
+  std::vector<TSynthRvrbRow32> Rows32;
+};
+struct TSynthRvrbRing {
+  std::vector<TSynthRvrbRow16> R16;
+  std::vector<TSynthRvrbRow32> R32;
+};
+// False when the fields are not a 16-bit run.
+bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& Plan);
+void SynthRvrb16Line(const TSynthRvrb16& Plan, const Byte* In, Byte* X,
+                     const std::function<void(Cardinal)>& Progress = {});
+void SynthRvrb16Ring(const TSynthRvrb16& Plan, const Byte* X, Cardinal From, TSynthRvrbRing& Ring);
+void SynthRvrb16Out(const TSynthRvrb16& Plan, TSynthRvrbRing& Ring, Byte* X, Cardinal From, Cardinal To);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "EqParallel.h"
 #include "SafeFileWriter.h"
 #include "SampleCodec.h"
 #include "Streams.h"
@@ -35,6 +36,15 @@ double SynthNormFactor(Integer Peak, int Bytes) {
 
 void SynthNormalise(const Byte* src, Byte* dst, std::size_t n, int Bytes, double Factor) {
   const Extended f = Factor;
+  if (Bytes == 2 && n >= (std::size_t{1} << 20)) {
+    // Every 16-bit value's result once, by the same expression, then a lookup a sample.
+    std::vector<Integer> table(65536);
+    for (Integer v = -32768; v <= 32767; ++v)
+      table[static_cast<std::size_t>(v + 32768)] = static_cast<Integer>(std::clamp<Int64>(OpsRound(v * f), -32768, 32767));
+    const Integer* t = table.data() + 32768;
+    for (std::size_t i = 0; i < n; ++i) wave::StoreSample(dst + 2 * i, 2, t[wave::LoadSample(src + 2 * i, 2)]);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound(Ld(src, i, Bytes) * f));
 }
 
@@ -55,18 +65,28 @@ void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, in
   for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound((Ld(a, i, Bytes) + Ld(b, i, Bytes)) * f));
 }
 
-void SynthMixNearFar(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Level) {
+Int64 SynthMixPeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
   Int64 peak = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Int64 v = Ld(a, i, Bytes) + OpsRound(0.2L * Ld(b, i, Bytes));
     peak = std::max(peak, v < 0 ? -v : v);
   }
+  return peak;
+}
+
+double SynthMixFactor(Int64 Peak, int Bytes, double Level) {
   // The factor is held as a double, as the dialog's D is.
-  const double D =
-      peak == 0 ? 0.0 : static_cast<double>(static_cast<Extended>(SynthFullScale(Bytes)) / peak * Level);
-  const Extended f = D;
+  return Peak == 0 ? 0.0 : static_cast<double>(static_cast<Extended>(SynthFullScale(Bytes)) / Peak * Level);
+}
+
+void SynthMixWrite(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Factor) {
+  const Extended f = Factor;
   for (std::size_t i = 0; i < n; ++i)
     St(dst, i, Bytes, OpsRound((0.2L * Ld(b, i, Bytes) + Ld(a, i, Bytes)) * f));
+}
+
+void SynthMixNearFar(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Level) {
+  SynthMixWrite(a, b, dst, n, Bytes, SynthMixFactor(SynthMixPeak(a, b, n, Bytes), Bytes, Level));
 }
 
 namespace {
@@ -79,8 +99,20 @@ void InterleaveWhole(const Byte* const* Chans, int Count, Byte* dst, std::size_t
 }  // namespace
 
 void SynthInterleave(const Byte* const* Chans, const std::size_t* ChanSamples, int Count, Byte* dst,
-                     std::size_t n, int Bytes) {
+                     std::size_t n, int Bytes, int Threads) {
   if (std::all_of(ChanSamples, ChanSamples + Count, [n](std::size_t l) { return l >= n; })) {
+    const std::size_t b = static_cast<std::size_t>(Bytes), frame = b * static_cast<std::size_t>(Count);
+    if (Threads > 1 && Count <= 8 && n >= (std::size_t{1} << 18)) {
+      TEqTaskPool pool(Threads);
+      pool.RunSplit(n, std::size_t{1} << 16, [&](std::size_t First, std::size_t End) {
+        const Byte* part[8];
+        for (int c = 0; c < Count; ++c) part[c] = Chans[c] + First * b;
+        const std::size_t lens[8] = {End - First, End - First, End - First, End - First,
+                                     End - First, End - First, End - First, End - First};
+        SynthInterleave(part, lens, Count, dst + First * frame, End - First, Bytes);
+      });
+      return;
+    }
     if (Bytes == 2)
       InterleaveWhole<2>(Chans, Count, dst, n);
     else
@@ -175,6 +207,40 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
     if (Progress) Progress(done);
   }
   in.clear();
+  if (!out.Commit(total)) return out.Error();
+  return "";
+}
+
+String SynthWriteInterleaved(const Byte* Hdr, std::uint32_t HdrSize, const Byte* const* Chans, int Count,
+                             std::size_t n, int Bytes, const String& OutName, int Threads) {
+  const std::size_t B = static_cast<std::size_t>(Bytes), frame = B * static_cast<std::size_t>(Count);
+  constexpr std::size_t kPage = 4096, kStretch = std::size_t{32} << 20;
+  const UInt64 total = UInt64{HdrSize} + UInt64{n} * frame;
+  SafeFileWriter out;
+  if (!out.Begin(OutName)) return out.Error();
+  // A page-aligned block; the bytes short of a whole page wait at its start for the next stretch.
+  TMemoryStream buf;
+  buf.SetSizeUninitialized(static_cast<Int64>(kStretch + frame + kPage + HdrSize));
+  Byte* b = static_cast<Byte*>(buf.Memory());
+  std::memcpy(b, Hdr, HdrSize);
+  std::size_t carry = HdrSize;
+  const std::size_t step = kStretch / frame;
+  std::vector<std::size_t> lens(static_cast<std::size_t>(Count));
+  std::vector<const Byte*> at(static_cast<std::size_t>(Count));
+  for (std::size_t done = 0; done < n || carry != 0;) {
+    const std::size_t m = std::min(step, n - done);
+    for (std::size_t c = 0; c < at.size(); ++c) {
+      at[c] = Chans[c] + done * B;
+      lens[c] = m;
+    }
+    SynthInterleave(at.data(), lens.data(), Count, b + carry, m, Bytes, Threads);
+    done += m;
+    const std::size_t have = carry + m * frame;
+    const std::size_t whole = done == n ? have : have - have % kPage;
+    if (!out.Write(b, whole)) return out.Error();
+    carry = have - whole;
+    std::memmove(b, b + whole, carry);
+  }
   if (!out.Commit(total)) return out.Error();
   return "";
 }

@@ -32,11 +32,16 @@ void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, in
 // The back and side mix: the peak of a + round(0.2 x b); factor F / peak x Level; each
 // sample round((0.2 x b + a) x factor), clipped, into dst.
 void SynthMixNearFar(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Level);
+// Its steps, for a mix shared out by pieces: the peak, the factor, the samples (dst may be a).
+Int64 SynthMixPeak(const Byte* a, const Byte* b, std::size_t n, int Bytes);
+double SynthMixFactor(Int64 Peak, int Bytes, double Level);
+void SynthMixWrite(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Factor);
 
 // Interleaves Count mono channels into frames: frame i holds sample i of each in order.
 // A channel shorter than n repeats the last sample it delivered.
+// Threads above 1 share the frames out on a team when every channel holds all n samples.
 void SynthInterleave(const Byte* const* Chans, const std::size_t* ChanSamples, int Count, Byte* dst,
-                     std::size_t n, int Bytes);
+                     std::size_t n, int Bytes, int Threads = 1);
 
 // The temporaries' header from the source file's header bytes: a PCM source gets the 80-byte
 // EXTENSIBLE header (mono, the source's rate and bits); an EXTENSIBLE source its own header
@@ -53,6 +58,13 @@ bool PatchFmtFields(Byte* Hdr, std::size_t HdrSize, Word Channels, DWORD AvgByte
                     std::uint32_t Mask);
 // Offset of the "fmt " chunk's id in a header (12 for a canonical one); 0 when absent.
 std::size_t FindFmtChunk(const Byte* Hdr, std::size_t HdrSize);
+
+// The combination in memory mode, written as it is made: the header (HdrSize bytes, its
+// fields final), then frames of the Count channels (every one holding n samples) interleaved
+// a stretch at a time on Threads threads, through the safe writer to OutName in whole pages
+// (which go to the disk straight from the stretch). Returns "" or the failure's text.
+String SynthWriteInterleaved(const Byte* Hdr, std::uint32_t HdrSize, const Byte* const* Chans, int Count,
+                             std::size_t n, int Bytes, const String& OutName, int Threads);
 
 // The combination in file mode: the mono temporaries (same header length) read through
 // buffers, a block of samples from each interleaved and written through the safe writer to

@@ -79,7 +79,6 @@ TSynthEXTDlg::TSynthEXTDlg(TComponent* Owner) : TForm(Owner) {
   BuildPositionPage();
   BuildProgress();
   Skip = true;
-  MrgCreated = false;
 }
 
 TSynthEXTDlg::~TSynthEXTDlg() { DeleteTemps(); }

@@ -1,10 +1,11 @@
 // TSynthEXTDlg: the surround synthesizer's set-up dialog and, while it runs, its progress
 // box. One class in files by concern: U_SynthEXTDlg.cpp (the pages, the room picture,
-// CalcSpkrLoc), U_SynthEXTDlg_Pipeline.cpp (OKBtnClick with MergeFrontChannels and
-// CreateLFSChannel), U_SynthEXTDlg_Combine.cpp (CombineChannels, CreateStraightChannels and
+// CalcSpkrLoc), U_SynthEXTDlg_Pipeline.cpp (OKBtnClick; the channels themselves are
+// SynthRunChannels' tasks), U_SynthEXTDlg_Combine.cpp (CombineChannels, CreateStraightChannels and
 // the temporaries).
 //
-// The pipeline runs on the user-interface thread; its texts are painted by Repaint. Every
+// The pipeline runs from the user-interface thread, which paints its texts by Repaint while
+// the channels' tasks run on a team of threads. Every
 // temporary gets a unique name that the dialog keeps, and every path of a run deletes the
 // temporaries it created.
 #pragma once
@@ -108,7 +109,6 @@ class TSynthEXTDlg : public TForm {
   void RstRmBtnClick(TObject* Sender);
   void OKBtnClick(TObject* Sender);
 
-  void CreateLFSChannel();
   Cardinal GetMemStatus(Cardinal& cPhysAvail);
 
   // Set-up state (read by the pipeline and by tests).
@@ -116,7 +116,6 @@ class TSynthEXTDlg : public TForm {
   Single ScaleFact = 0, GridScaleFact = 0;
   TSpkrLocArray SpkrLoc{};
   bool Skip = true;
-  bool MrgCreated = false;
 
   // The temporaries this dialog created and has not deleted yet ("" for none).
   const std::array<String, kSpkrCount>& TempNames() const { return FTmp; }
@@ -131,7 +130,7 @@ class TSynthEXTDlg : public TForm {
     Word BitsSample = 16;
     Word ReadType = 0;
   } NewHdr;
-  std::unique_ptr<TMemoryStream> tmpHdrStream, tmpMemStream, tmp2MemStream;
+  std::unique_ptr<TMemoryStream> tmpHdrStream, tmpMemStream;
   std::array<std::unique_ptr<TMemoryStream>, kSpkrCount> ChanStream;  // FLMemStream ... SRMemStream
   Integer Dly[8] = {};  // FL_BL, FR_BL, FR_BR, FL_BR, FL_SL, FR_SL, FR_SR, FL_SR
   Integer PadSmpl = 0;
@@ -153,15 +152,9 @@ class TSynthEXTDlg : public TForm {
   bool LoadSource();
   bool BuildTempHeader();  // false after "Invalid File Format"
   void SplitFronts();
-  void MergeFrontChannels();
-  void CenterChannel(bool HeldBand);
-  void BackSideStage(TSpkr C);
-  void FrontLowCut(TSpkr C);
-  bool RunFilter(TMemoryStream& In, TMemoryStream& Out);
-  bool RunReverb(TMemoryStream& In, TMemoryStream& Out, Integer Delay);
-  void Normalise(TMemoryStream& From, TMemoryStream& To, double Factor);
-  Integer Peak(TMemoryStream& S);
-  std::unique_ptr<TMemoryStream> NewChannelStream(const TMemoryStream& HeaderFrom, std::uint32_t Mask);
+  // Every channel of the layout (Straight: the fronts' temporaries, the centre and the
+  // subwoofer only) made and saved; the results stay in ChanStream for the combination.
+  void RunChannels(bool Straight);
 
   // Temporaries.
   String TempDir() const;

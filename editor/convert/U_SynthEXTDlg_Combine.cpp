@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "EqParallel.h"
 #include "SynthFilters.h"
 #include "SynthOps.h"
 #include "SysUtils.h"
@@ -74,7 +75,8 @@ void TSynthEXTDlg::CombineChannels() {
   const Cardinal H = NewHdr.HdrSize;
   const int B = NewHdr.BlockAlign;
   Stage("Loading Memory Streams part 1...");
-  ChanStream[spFL] = LoadTemp(spFL);
+  // A channel the run still holds is its temporary's very bytes.
+  if (!ChanStream[spFL]) ChanStream[spFL] = LoadTemp(spFL);
   const UInt64 flLen = static_cast<UInt64>(ChanStream[spFL]->Size());
   Cardinal phys = 0;
   GetMemStatus(phys);
@@ -90,44 +92,45 @@ void TSynthEXTDlg::CombineChannels() {
   ExtSaveDlg->SetInitialDir(ExtractFileDir(OrgFleName));
   ExtSaveDlg->SetFileName(ProposedName(layout));
   if (!go) {
-    ChanStream[spFL].reset();
+    for (auto& c : ChanStream) c.reset();
   } else if (!fileMode) {
     int part = 2;
     for (TSpkr c : {spFR, spFC, spBL, spBR, spLFS, spSL, spSR}) {
       if (!LayoutHas(layout, c)) continue;
       Stage("Loading Memory Streams part " + IntToStr(part++) + "...");
-      ChanStream[c] = LoadTemp(c);
+      if (!ChanStream[c]) ChanStream[c] = LoadTemp(c);
     }
-    const UInt64 n = (flLen - H) / B;
-    auto out = std::make_unique<TMemoryStream>();
-    out->SetSizeUninitialized(static_cast<Int64>(n * B * L.Count + H));
-    std::memcpy(out->Memory(), ChanStream[spFL]->Memory(), H);
-    PatchCombinedHeader(Mem(*out), H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+    // The frames are interleaved as the file is written: no whole output in memory.
+    const std::size_t n = static_cast<std::size_t>((flLen - H) / B);
+    std::vector<Byte> hdr(Mem(*ChanStream[spFL]), Mem(*ChanStream[spFL]) + H);
+    PatchCombinedHeader(hdr.data(), H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+    ApplySizePatch(hdr.data(), H, UInt64{n} * B * L.Count + H, H);
     Stage("Combining Memory Streams ...");
     PrgSTxt->SetVisible(true);
     SmplPrgSTxt->SetVisible(true);
     const Byte* chans[8];
-    std::size_t lens[8];
     for (int k = 0; k < L.Count; ++k) {
       TMemoryStream& s = *ChanStream[L.Order[k]];
+      // A shorter temporary repeats the last sample it delivered (none: silence).
+      const std::size_t have = static_cast<std::size_t>(std::max<Int64>(s.Size() - H, 0)) / B;
+      if (have < n) {
+        s.SetSize(static_cast<Int64>(flLen));
+        const std::size_t b = static_cast<std::size_t>(B);
+        for (std::size_t i = have; have != 0 && i < n; ++i) std::memcpy(Mem(s) + H + i * b, Mem(s) + H + (have - 1) * b, b);
+      }
       chans[k] = Mem(s) + H;
-      lens[k] = static_cast<std::size_t>(std::max<Int64>(s.Size() - H, 0) / B);
     }
     Count(0);
-    SynthInterleave(chans, lens, L.Count, Mem(*out) + H, static_cast<std::size_t>(n), B);
-    for (auto& s : ChanStream) s.reset();
-    ApplySizePatch(Mem(*out), H, static_cast<UInt64>(out->Size()), H);
     PrgSTxt->SetVisible(false);
     Stage(" ");
     SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
                       [&](const String& Name) {
                         Stage("Saving Stream... ");
-                        const TSaveOutcome r =
-                            SaveFileSafely(Name, {{out->Memory(), static_cast<std::size_t>(out->Size())}});
-                        return r.Kind == TSaveOutcome::Ok ? String() : r.Error;
+                        return SynthWriteInterleaved(hdr.data(), H, chans, L.Count, n, B, Name, EqDefaultThreads());
                       });
+    for (auto& s : ChanStream) s.reset();
   } else {
-    ChanStream[spFL].reset();
+    for (auto& c : ChanStream) c.reset();
     // The channel temporaries stay until the combined file is saved or the user gives up.
     SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
                       [&](const String& Name) { return CombineInFiles(Name, layout); });
@@ -186,9 +189,7 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
     }
     SplitFronts();
     // Front centre: the sum, band-limited to 1,000 ... 4,000 Hz and brought to full scale.
-    CenterChannel(true);
-    CreateLFSChannel();
-    tmpMemStream.reset();
+    RunChannels(true);
     Stage("Creating Back/Side Left Channel ...");
     auto s = LoadTemp(spFL);
     PatchFmtFields(Mem(*s), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spBL));
@@ -219,7 +220,6 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
     // A worker that did not finish ends the run.
   }
   tmpMemStream.reset();
-  tmp2MemStream.reset();
   tmpHdrStream.reset();
   for (auto& c : ChanStream) c.reset();
   DeleteTemps();

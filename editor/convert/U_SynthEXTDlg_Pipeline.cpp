@@ -1,37 +1,27 @@
-// The surround synthesis run (OKBtnClick): the source split into the front channels, the
-// centre and subwoofer from their normalised sum, the back and side channels as delayed,
-// band-limited, optionally reverberated mixes of the two fronts, the fronts' low cut, and
-// last the combination. Everything runs on the user-interface thread; only the filter and
-// reverb workers run in threads, waited for here.
+// The surround synthesis run (OKBtnClick): the source split into the front channels, then
+// the channels as tasks on a team of threads (SynthRunChannels: the centre and subwoofer from
+// the fronts' normalised sum, the back and side channels as delayed, band-limited, optionally
+// reverberated mixes of the two fronts, the fronts' low cut), each saved as its temporary, and
+// last the combination. The user-interface thread shows the stage captions in the order of a
+// one-thread run while the team works.
 #include <algorithm>
 #include <cstring>
 
+#include "EqParallel.h"
+#include "SynthFilters.h"
 #include "SynthOps.h"
+#include "SynthRun.h"
 #include "SysUtils.h"
 #include "U_Main.h"
 #include "U_SynthEXTDlg.h"
-#include "U_SynthThreads.h"
 #include "WaveChunkWalk.h"
 
 namespace {
 
-// A worker that did not finish ends the run (its temporaries are deleted by the guard).
-struct ESynthStop {};
-
 Byte* Data(TMemoryStream& s, Cardinal Hdr) { return static_cast<Byte*>(s.Memory()) + Hdr; }
 
-const char* SpkrName(TSpkr C) {
-  switch (C) {
-    case spBL:
-      return "Back Left";
-    case spBR:
-      return "Back Right";
-    case spSL:
-      return "Side Left";
-    default:
-      return "Side Right";
-  }
-}
+// The counter shows between pieces of whole thousands of frames.
+constexpr std::size_t kCountPiece = 262000;
 
 }  // namespace
 
@@ -57,82 +47,6 @@ void TSynthEXTDlg::Stage(const String& Caption) {
 void TSynthEXTDlg::Count(Cardinal Frame) {
   PrgSTxt->SetCaption(IntToStr(static_cast<Int64>(Frame)));
   PrgSTxt->Repaint();
-}
-
-std::unique_ptr<TMemoryStream> TSynthEXTDlg::NewChannelStream(const TMemoryStream& HeaderFrom,
-                                                              std::uint32_t Mask) {
-  auto s = std::make_unique<TMemoryStream>();
-  auto& from = const_cast<TMemoryStream&>(HeaderFrom);
-  s->SetSize(from.Size());
-  std::memcpy(s->Memory(), from.Memory(), NewHdr.HdrSize);
-  PatchFmtFields(static_cast<Byte*>(s->Memory()), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign,
-                 Mask);
-  return s;
-}
-
-// The sample loops run in pieces of whole thousands of frames, showing the counter between
-// them; the pieces are large so the repaints stay rare.
-constexpr std::size_t kCountPiece = 262000;
-
-Integer TSynthEXTDlg::Peak(TMemoryStream& S) {
-  const int B = NewHdr.BlockAlign;
-  const std::size_t n = static_cast<std::size_t>((S.Size() - NewHdr.HdrSize) / B);
-  Integer peak = 0;
-  for (std::size_t i = 0; i < n; i += kCountPiece) {
-    Count(static_cast<Cardinal>(i));
-    peak = std::max(peak, SynthPeak(Data(S, NewHdr.HdrSize) + i * B, std::min(kCountPiece, n - i), B));
-  }
-  return peak;
-}
-
-void TSynthEXTDlg::Normalise(TMemoryStream& From, TMemoryStream& To, double Factor) {
-  const int B = NewHdr.BlockAlign;
-  const std::size_t n = static_cast<std::size_t>((From.Size() - NewHdr.HdrSize) / B);
-  for (std::size_t i = 0; i < n; i += kCountPiece) {
-    Count(static_cast<Cardinal>(i));
-    SynthNormalise(Data(From, NewHdr.HdrSize) + i * B, Data(To, NewHdr.HdrSize) + i * B,
-                   std::min(kCountPiece, n - i), B, Factor);
-  }
-}
-
-bool TSynthEXTDlg::RunFilter(TMemoryStream& In, TMemoryStream& Out) {
-  const Cardinal n = static_cast<Cardinal>((In.Size() - NewHdr.HdrSize) / NewHdr.BlockAlign);
-  auto th = std::make_unique<TSynthEQThread>(PrgSTxt);
-  th->thFirst = true;
-  th->thFullEQFrames = n / 16;
-  th->thPartEQFrames = n % 16;
-  th->thBlockAlign = NewHdr.BlockAlign;
-  th->thBits = NewHdr.BlockAlign == 3 ? 24 : 16;
-  th->thSr = static_cast<Cardinal>(SynthRateIndex(NewHdr.SampleRate));
-  In.Seek(NewHdr.HdrSize, soBeginning);
-  Out.Seek(NewHdr.HdrSize, soBeginning);
-  th->thInpStream = &In;
-  th->thOutStream = &Out;
-  th->Resume();
-  th->WaitFor();
-  if (!th->thDoEQ) throw ESynthStop{};
-  return true;
-}
-
-bool TSynthEXTDlg::RunReverb(TMemoryStream& In, TMemoryStream& Out, Integer Delay) {
-  SmplPrgSTxt->SetVisible(true);
-  PrgSTxt->SetVisible(true);
-  auto th = std::make_unique<TSynth_RvrbThread>(PrgSTxt);
-  In.Seek(NewHdr.HdrSize, soBeginning);
-  Out.Seek(NewHdr.HdrSize, soBeginning);
-  th->thInpStream = &In;
-  th->thOutStream = &Out;
-  th->thCombDelay1 = static_cast<Cardinal>(std::max(Delay, 0));
-  th->thCombVol = 0.3f;
-  th->thSampleRate = NewHdr.SampleRate;
-  th->thNumSmpl = static_cast<Cardinal>((In.Size() - NewHdr.HdrSize) / NewHdr.BlockAlign);
-  th->thBlockAlign = NewHdr.BlockAlign;
-  th->thReadType = NewHdr.ReadType;
-  th->thDoReverb = EchRvbRGrp->ItemIndex() == 2;
-  th->Resume();
-  th->WaitFor();
-  if (!th->thRvrbOk) throw ESynthStop{};
-  return true;
 }
 
 bool TSynthEXTDlg::LoadSource() {
@@ -180,177 +94,76 @@ bool TSynthEXTDlg::BuildTempHeader() {
 void TSynthEXTDlg::SplitFronts() {
   Stage("Creating Front Left and Front Right Channels...");
   const Cardinal H = NewHdr.HdrSize;
-  const int B = NewHdr.BlockAlign;
+  const std::size_t B = NewHdr.BlockAlign;
   for (TSpkr c : {spFL, spFR}) {
     auto& s = ChanStream[c];
     s = std::make_unique<TMemoryStream>();
-    s->SetSize(static_cast<Int64>(NewFileSize));
+    s->SetSizeUninitialized(static_cast<Int64>(NewFileSize));
     std::memcpy(s->Memory(), tmpHdrStream->Memory(), H);
     PatchFmtFields(static_cast<Byte*>(s->Memory()), H, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(c));
   }
   const UInt64 srcBytes = static_cast<UInt64>(tmpMemStream->Size()) - OrgHdr.HdrSize;
-  const UInt64 frames = std::min<UInt64>(srcBytes / OrgHdr.BlockAlign, (NewFileSize - H) / B);
+  const std::size_t n = static_cast<std::size_t>((NewFileSize - H) / B);
+  const std::size_t frames = static_cast<std::size_t>(std::min<UInt64>(srcBytes / OrgHdr.BlockAlign, n));
+  const std::size_t srcB = OrgHdr.BlockAlign;
   const Byte* src = Data(*tmpMemStream, OrgHdr.HdrSize);
   Byte* fl = Data(*ChanStream[spFL], H);
   Byte* fr = Data(*ChanStream[spFR], H);
-  for (UInt64 i = 0; i < frames; ++i) {
-    std::memcpy(fl + i * B, src + i * OrgHdr.BlockAlign, static_cast<std::size_t>(B));
-    std::memcpy(fr + i * B, src + i * OrgHdr.BlockAlign + B, static_cast<std::size_t>(B));
-    if (i % 1000 == 0 && (i / 1000) % 256 == 0) Count(static_cast<Cardinal>(i));
-  }
+  // The frames in pieces on all cores.
+  Count(0);
+  TEqTaskPool pool(EqDefaultThreads());
+  pool.RunSplit(frames, kCountPiece, [&](std::size_t i, std::size_t e) {
+    if (B == 2 && srcB == 4) {
+      for (std::size_t k = i; k < e; ++k) {
+        std::memcpy(fl + k * 2, src + k * 4, 2);
+        std::memcpy(fr + k * 2, src + k * 4 + 2, 2);
+      }
+    } else {
+      for (std::size_t k = i; k < e; ++k) {
+        std::memcpy(fl + k * B, src + k * srcB, B);
+        std::memcpy(fr + k * B, src + k * srcB + B, B);
+      }
+    }
+  });
+  Count(static_cast<Cardinal>(frames - frames % 1000));
+  // The padding and whatever the source lacks are silence.
+  std::memset(fl + frames * B, 0, (n - frames) * B);
+  std::memset(fr + frames * B, 0, (n - frames) * B);
   for (TSpkr c : {spFL, spFR}) {
     auto& s = *ChanStream[c];
+    const std::size_t tail = static_cast<std::size_t>(s.Size()) - H - n * B;
+    std::memset(Data(s, H) + n * B, 0, tail);
     ApplySizePatch(static_cast<Byte*>(s.Memory()), H, static_cast<UInt64>(s.Size()), H);
   }
   tmpHdrStream.reset();
   tmpMemStream.reset();
-  Stage("Saving tmp Front Left stream...");
-  SaveTemp(spFL, *ChanStream[spFL]);
-  Stage("Saving tmp Front Right stream...");
-  SaveTemp(spFR, *ChanStream[spFR]);
 }
 
-void TSynthEXTDlg::MergeFrontChannels() {
-  if (MrgCreated) return;
-  tmpMemStream = NewChannelStream(*ChanStream[spFL], SpkrMask(spFC));
+void TSynthEXTDlg::RunChannels(bool Straight) {
   SmplPrgSTxt->SetVisible(true);
   PrgSTxt->SetVisible(true);
-  const std::size_t n =
-      static_cast<std::size_t>((ChanStream[spFL]->Size() - NewHdr.HdrSize) / NewHdr.BlockAlign);
-  Count(0);
-  SynthMergeFronts(Data(*ChanStream[spFL], NewHdr.HdrSize), Data(*ChanStream[spFR], NewHdr.HdrSize),
-                   Data(*tmpMemStream, NewHdr.HdrSize), n, NewHdr.BlockAlign);
-  MrgCreated = true;
-}
-
-void TSynthEXTDlg::CenterChannel(bool) {
-  Stage("Creating Front Center Channel...");
-  MergeFrontChannels();
-  ChanStream[spFL].reset();
-  ChanStream[spFR].reset();
-  Stage("Equalizing Front Center Channel...");
-  ChanStream[spFC] = NewChannelStream(*tmpMemStream, SpkrMask(spFC));
-  tmp2MemStream = NewChannelStream(*tmpMemStream, SpkrMask(spFC));
-  SetStraightCenterBand();  // the 4,000 / 1,000 Hz band, held
-  RunFilter(*tmpMemStream, *tmp2MemStream);
-  Stage("Calculating Front Center Channel Volume...");
-  const Integer peak = Peak(*tmp2MemStream);
-  Stage("Setting Front Center Channel Volume...");
-  Normalise(*tmp2MemStream, *ChanStream[spFC], SynthNormFactor(peak, NewHdr.BlockAlign));
-  tmp2MemStream.reset();
-  Stage("Saving tmp Front Center stream...");
-  SaveTemp(spFC, *ChanStream[spFC]);
-  ChanStream[spFC].reset();
-}
-
-void TSynthEXTDlg::CreateLFSChannel() {
-  Stage("Creating Low Freq. Subwoofer Channel...");
-  SmplPrgSTxt->SetVisible(true);
-  PrgSTxt->SetVisible(true);
-  const Extended lp = SLFXTrkBr->Position();
-  SetSynthBand(lp, 20.0L);
-  ChanStream[spLFS] = NewChannelStream(*tmpMemStream, SpkrMask(spLFS));
-  tmp2MemStream = NewChannelStream(*tmpMemStream, SpkrMask(spLFS));
-  RunFilter(*tmpMemStream, *tmp2MemStream);
-  Stage("Calculating Low Freq. Subwoofer Volume...");
-  const Integer peak = Peak(*tmp2MemStream);
-  Stage("Setting Low Freq. Subwoofer Volume...");
-  Normalise(*tmp2MemStream, *ChanStream[spLFS], SynthNormFactor(peak, NewHdr.BlockAlign));
-  tmp2MemStream.reset();
+  TSynthRunSpec S;
+  S.Layout = ChRGrp->ItemIndex();
+  S.Straight = Straight;
+  S.Echo = EchRvbRGrp->ItemIndex();
+  S.SampleRate = NewHdr.SampleRate;
+  S.Bytes = NewHdr.BlockAlign;
+  S.ReadType = NewHdr.ReadType;
+  S.HdrSize = NewHdr.HdrSize;
+  S.LowCutHz = MLFCTrkBr->Position();
+  S.CrossoverHz = SLFXTrkBr->Position();
+  std::copy(Dly, Dly + 8, S.Dly);
+  S.PadSmpl = PadSmpl;
+  S.BackLevel = BackLevel(RmDepth);
+  S.SideLevel = SideLevel(RmDepth);
+  S.Threads = EqDefaultThreads();
+  TSynthRunHooks H;
+  H.Stage = [this](const String& Caption) { Stage(Caption); };
+  H.Count = [this](Cardinal Frame) { Count(Frame); };
+  H.Save = [this](TSpkr C, TMemoryStream& Str) { SaveTemp(C, Str); };
+  SynthRunChannels(S, ChanStream, H);
   SmplPrgSTxt->SetVisible(false);
   PrgSTxt->SetVisible(false);
-  Stage("Saving tmp Low Freq. Subwoofer stream...");
-  SaveTemp(spLFS, *ChanStream[spLFS]);
-  ChanStream[spLFS].reset();
-}
-
-void TSynthEXTDlg::BackSideStage(TSpkr C) {
-  struct TRoute {
-    TSpkr N;
-    int NDly;
-    TSpkr R;
-    int RDly;
-    bool Back;
-  };
-  const TRoute r = C == spBL   ? TRoute{spFL, 0, spFR, 1, true}
-                   : C == spBR ? TRoute{spFR, 2, spFL, 3, true}
-                   : C == spSL ? TRoute{spFL, 4, spFR, 5, false}
-                               : TRoute{spFR, 6, spFL, 7, false};
-  const String name = SpkrName(C);
-  const int B = NewHdr.BlockAlign;
-  const Cardinal H = NewHdr.HdrSize;
-  auto part = [&](int k) { Stage("Creating " + name + " Channel Part " + IntToStr(k) + "..."); };
-  auto delayedCopy = [&](TSpkr From, Integer Delay) {
-    auto src = LoadTemp(From);
-    const std::size_t n = static_cast<std::size_t>((ChanStream[C]->Size() - H) / B);
-    const std::size_t body = static_cast<std::size_t>((src->Size() - H - PadBytes) / B);
-    SynthDelayedCopy(Data(*src, H), body, Data(*ChanStream[C], H), n,
-                     static_cast<std::size_t>(std::max(Delay, 0)), B);
-  };
-  auto echo = [&](TMemoryStream& To, Integer Delay) {
-    if (EchRvbRGrp->ItemIndex() == 0) {
-      std::memcpy(Data(To, H), Data(*ChanStream[C], H), static_cast<std::size_t>(ChanStream[C]->Size() - H));
-      SmplPrgSTxt->SetVisible(false);
-      PrgSTxt->SetVisible(false);
-    } else {
-      RunReverb(*ChanStream[C], To, Delay);
-    }
-  };
-
-  part(1);
-  {
-    auto n = LoadTemp(r.N);
-    ChanStream[C] = NewChannelStream(*n, SpkrMask(C));
-  }
-  tmpMemStream = NewChannelStream(*ChanStream[C], SpkrMask(C));
-  delayedCopy(r.N, Dly[r.NDly]);
-  if (C == spBL) SetSynthBand(18000.0L, 300.0L);
-  part(2);
-  RunFilter(*ChanStream[C], *tmpMemStream);
-  part(3);
-  Integer peak = Peak(*tmpMemStream);
-  part(4);
-  Normalise(*tmpMemStream, *ChanStream[C], SynthNormFactor(peak, B));
-  part(5);
-  echo(*tmpMemStream, Dly[r.NDly]);
-  delayedCopy(r.R, Dly[r.RDly]);
-  tmp2MemStream = NewChannelStream(*ChanStream[C], SpkrMask(C));
-  part(6);
-  RunFilter(*ChanStream[C], *tmp2MemStream);
-  part(7);
-  peak = Peak(*tmp2MemStream);
-  part(8);
-  Normalise(*tmp2MemStream, *ChanStream[C], SynthNormFactor(peak, B));
-  part(9);
-  echo(*tmp2MemStream, Dly[r.RDly]);
-  Stage("Calculating " + name + " Channel Volume...");
-  const std::size_t n = static_cast<std::size_t>((ChanStream[C]->Size() - H) / B);
-  Stage("Setting " + name + " Channel Volume...");
-  SynthMixNearFar(Data(*tmpMemStream, H), Data(*tmp2MemStream, H), Data(*ChanStream[C], H), n, B,
-                  r.Back ? BackLevel(RmDepth) : SideLevel(RmDepth));
-  tmpMemStream.reset();
-  tmp2MemStream.reset();
-  Stage("Saving tmp " + name + " stream...");
-  SaveTemp(C, *ChanStream[C]);
-  ChanStream[C].reset();
-}
-
-void TSynthEXTDlg::FrontLowCut(TSpkr C) {
-  const String side = C == spFL ? "Left" : "Right";
-  Stage("Setting Front " + side + " Channel Low Freq. Cutoff...");
-  ChanStream[C] = LoadTemp(C);
-  auto work = NewChannelStream(*ChanStream[C], SpkrMask(C));
-  const Extended hp = MLFCTrkBr->Position();
-  const Extended lp[3] = {22000.0L, 24000.0L, 24000.0L}, hps[3] = {hp, hp, hp};
-  SetSynthBand(lp, hps);
-  RunFilter(*ChanStream[C], *work);
-  Stage("Calculating Front " + side + " Channel Volume...");
-  const Integer peak = Peak(*work);
-  Stage("Setting Front " + side + " Channel Volume...");
-  Normalise(*work, *ChanStream[C], SynthNormFactor(peak, NewHdr.BlockAlign));
-  Stage("Saving tmp Front " + side + " stream...");
-  SaveTemp(C, *ChanStream[C]);
-  ChanStream[C].reset();
 }
 
 void TSynthEXTDlg::OKBtnClick(TObject*) {
@@ -382,34 +195,12 @@ void TSynthEXTDlg::OKBtnClick(TObject*) {
       return;
     }
     SplitFronts();
-    if (layout >= 1) {
-      CenterChannel(false);
-      if (LayoutHas(layout, spLFS)) CreateLFSChannel();
-      tmpMemStream.reset();
-      BackSideStage(spBL);
-      BackSideStage(spBR);
-      if (layout >= 3) {
-        BackSideStage(spSL);
-        BackSideStage(spSR);
-      }
-    } else {
-      Stage("Creating tmp LFS stream...");
-      MergeFrontChannels();
-      ChanStream[spFL].reset();
-      ChanStream[spFR].reset();
-      CreateLFSChannel();
-      tmpMemStream.reset();
-    }
-    FrontLowCut(spFL);
-    FrontLowCut(spFR);
+    RunChannels(false);
     CombineChannels();
-  } catch (const ESynthStop&) {
-    // A worker that did not finish: the run ends here, nothing is combined.
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, {mbOK}, 0);
   }
   tmpMemStream.reset();
-  tmp2MemStream.reset();
   tmpHdrStream.reset();
   for (auto& s : ChanStream) s.reset();
   DeleteTemps();

@@ -1,8 +1,9 @@
 // The two workers of the surround synthesis: TSynthEQThread (the low-pass / high-pass
 // cascade over a mono stream) and TSynth_RvrbThread (echo or reverb with a delay line).
-// Each is created suspended, filled through its th fields, resumed, waited for and freed
-// by the pipeline; its progress shows in the dialog's counter text. The streams are
-// borrowed: read from and written at their positions, which move past what was processed.
+// Each is created suspended, filled through its th fields, resumed, waited for and freed;
+// its progress shows in the given counter text. The streams are borrowed: read from and
+// written at their positions, which move past what was processed. The dialog's own run
+// calls the same routines from its tasks (SynthRun.h), many at a time.
 #pragma once
 #include "Streams.h"
 #include "SynthFilters.h"

@@ -2,6 +2,8 @@
 // against the independent x87 model of synth_reference.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "SynthFilters.h"
@@ -136,4 +138,66 @@ TEST(SynthRvrbRun, SilenceStaysSilentAndOtherLayoutsDoNothing) {
   ASSERT_TRUE(SynthRvrbRun(f, in.data(), in.size(), keep.data(), keep.size()));
   EXPECT_TRUE(f.thRvrbOk);
   EXPECT_EQ(keep, std::vector<Byte>(2000, 0x55));
+}
+
+// The 16-bit tables hold the extended expression's value for every sample, and a run on them,
+// whole or by pieces, gives the extended run's bytes: a long noise with full-scale bursts (the clips), past the
+// delay ring's wrap, reverb and echo, the dialog's volume and one whose products pass 16 bits.
+TEST(SynthRvrbRun, SixteenBitTablesEqualTheExtendedArithmetic) {
+  for (const Single vol : {0.3f, 1.5f}) {
+    SCOPED_TRACE(vol);
+    const TSynthRvrbTables t = SynthRvrbTables(vol);
+    ASSERT_EQ(t.Tap.size(), 65536u);
+    const Extended V = vol;
+    const Extended W[6] = {V, V - 0.05L, V - 0.1L, V - 0.15L, V - 0.2L, V - 0.25L};
+    Integer lo = 0, hi = 0;
+    for (Integer v = -32768; v <= 32767; ++v)
+      for (int k = 0; k < 6; ++k) {
+        const auto want = static_cast<Integer>(std::llrint(v * W[k]));
+        ASSERT_EQ(t.Tap[static_cast<std::size_t>(v + 32768)][static_cast<std::size_t>(k)], want) << v << " " << k;
+        if (k == 0) lo = std::min(lo, want), hi = std::max(hi, want);
+      }
+    ASSERT_EQ(t.MixLo, -32768 + lo);
+    ASSERT_EQ(t.Mix.size(), static_cast<std::size_t>(65535 + hi - lo + 1));
+    for (Integer s = t.MixLo; s <= 32767 + hi; ++s) {
+      const auto r = static_cast<Integer>(std::llrint(static_cast<Int64>(s) * 0.6L));
+      ASSERT_EQ(t.Mix[static_cast<std::size_t>(s - t.MixLo)], std::clamp(r, -32768, 32767)) << s;
+    }
+
+    std::vector<std::int32_t> in(120000);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool burst = (i / 3000) % 7 == 3;
+      in[i] = burst ? ((i / 5) % 2 ? 32767 : -32768) : static_cast<std::int32_t>(seed >> 16) - 32768;
+    }
+    const auto src = kvtest::EncodeSamples(in, 16);
+    for (const bool reverb : {true, false}) {
+      std::vector<Byte> tab(src), ext(src.size());
+      TSynthRvrbFields f;
+      f.thNumSmpl = static_cast<Cardinal>(in.size());
+      f.thReadType = 3;
+      f.thCombVol = vol;
+      f.thCombDelay1 = 1924;
+      f.thDoReverb = reverb;
+      TSynthRvrbFields g = f;
+      ASSERT_TRUE(SynthRvrbRun(f, tab.data(), tab.size(), tab.data(), tab.size()));  // in place
+      ASSERT_TRUE(SynthRvrbRunExtended(g, src.data(), src.size(), ext.data(), ext.size()));
+      EXPECT_TRUE(tab == ext) << "reverb " << reverb;
+      // By pieces longer and shorter than the delay line, the last piece first.
+      for (const Cardinal pieces : {3u, 17u}) {
+        TSynthRvrbFields h = f;
+        TSynthRvrb16 plan;
+        ASSERT_TRUE(SynthRvrb16Plan(h, plan));
+        std::vector<Byte> x(src.size());
+        SynthRvrb16Line(plan, src.data(), x.data());
+        std::vector<TSynthRvrbRing> rings(pieces);
+        const auto n = static_cast<Cardinal>(in.size());
+        for (Cardinal k = 0; k < pieces; ++k) SynthRvrb16Ring(plan, x.data(), n / pieces * k, rings[k]);
+        for (Cardinal k = pieces; k-- > 0;)
+          SynthRvrb16Out(plan, rings[k], x.data(), n / pieces * k, k + 1 == pieces ? n : n / pieces * (k + 1));
+        EXPECT_TRUE(x == ext) << "reverb " << reverb << ", " << pieces << " pieces";
+      }
+    }
+  }
 }

@@ -357,3 +357,37 @@ TEST_F(SynthGuiTest, ARefusedSaveOffersTheDialogAgainWithTheResultKept) {
   }
   EXPECT_EQ(kvtest::ReadFile(Dir + "/mem.wav"), kvtest::ReadFile(Dir + "/file.wav"));
 }
+
+// The output bytes, held as FNV-1a hashes of what the one-at-a-time run wrote before the
+// channels were made concurrently: the run on every core and on one core both give them, for
+// each sample width, with and without the subwoofer and side channels, for each echo choice.
+// The source is longer than a second so the reverb's delay ring wraps.
+TEST_F(SynthGuiTest, OutputBytesOnEveryCoreAndOnOneEqualTheSerialRun) {
+  struct TCase {
+    std::uint16_t Bits;
+    int Layout, Reverb;
+    std::uint64_t Hash;
+  };
+  const TCase cases[] = {{16, 2, 2, 0x4241fbecbcc69ad6ull}, {16, 4, 1, 0x9dd8d110abcf5e12ull},
+                         {16, 3, 0, 0xbec676a46fed5f52ull}, {24, 2, 2, 0x24200f4d8f2159a9ull},
+                         {24, 4, 1, 0x69379a0edb2e4e1eull}, {16, 0, 0, 0x5df9eb6ea134bb4dull}};
+  auto fnv = [](const std::vector<std::uint8_t>& b) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Bits << " bits, layout " << c.Layout << ", echo " << c.Reverb);
+    OpenWav("long.wav", Source(c.Bits, 50000));
+    const std::string all = Dir + "/all.wav", one = Dir + "/one.wav";
+    RunSurround(c.Layout, c.Reverb, all);
+    OpenThroughMenu(Dir + "/long.wav");
+    setenv("KV_BENCH_THREADS", "1", 1);
+    RunSurround(c.Layout, c.Reverb, one);
+    unsetenv("KV_BENCH_THREADS");
+    const auto a = kvtest::ReadFile(all);
+    EXPECT_EQ(a, kvtest::ReadFile(one));
+    EXPECT_EQ(fnv(a), c.Hash);
+    EXPECT_TRUE(TmpEmpty());
+  }
+}
