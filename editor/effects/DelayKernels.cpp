@@ -164,28 +164,12 @@ void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardina
 
 namespace {
 
-// The interpolation between ring frames I1 and I1 + 1 (wrapped to 0 at RingLen) at a read
-// position.
-struct TChorusTap {
-  Cardinal I1, I2;
-  long double W1, W2;
-  TChorusTap(double DOffs, Cardinal RingLen) {
-    // DOffs is never negative: its integer part is its truncation.
-    I1 = static_cast<Cardinal>(DOffs);
-    I2 = I1 + 1 >= RingLen ? 0 : I1 + 1;
-    const long double whole = static_cast<long double>(I1);
-    W2 = DOffs - whole;  // the fractional part
-    W1 = whole + 1 - DOffs;
-  }
-};
-
-// One sample of channel C: input O, the ring's values R1 and R2 at the tap; returns the
-// output within the sample width and sets *Feed, when given, to what the ring gets.
-inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::int64_t R1, std::int64_t R2,
-                                 const TChorusTap& T, TEffectClips& Clips, int Bytes, int C, std::int64_t* Feed) {
+// One sample of channel C: input O and D, the tap's two products summed; returns the output
+// within the sample width and sets *Feed, when given, to what the ring gets.
+inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::int64_t D, TEffectClips& Clips,
+                                 int Bytes, int C, std::int64_t* Feed) {
   std::int64_t x = TruncLevel(O, Pm.PreMixVol);
-  std::int64_t d = TruncScaled(R1, T.W1) + TruncScaled(R2, T.W2);
-  d = TruncLevel(d, Pm.DlyVol);
+  std::int64_t d = TruncLevel(D, Pm.DlyVol);
   if (Pm.InvSweep) d = -d;
   x = Clips.Clip(x + d, Bytes, C);
   if (Feed) {
@@ -212,8 +196,8 @@ void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int6
     const std::int64_t* r2 = RingAt(tap.I2, f, InpPntr);
     std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
     for (int c = 0; c < n; ++c)
-      out[c] = static_cast<std::int32_t>(
-          ChorusSample(Pm, v[c], r1[c], r2[c], tap, Clips, bytes, c, wr ? wr + c : nullptr));
+      out[c] = static_cast<std::int32_t>(ChorusSample(
+          Pm, v[c], TruncScaled(r1[c], tap.W1) + TruncScaled(r2[c], tap.W2), Clips, bytes, c, wr ? wr + c : nullptr));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
     ++f;
@@ -260,18 +244,36 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
       });
 }
 
+namespace {
+
+// ChorusChannelAt for Bytes-wide samples, the taps' products in integers where they are exact.
+template <int Bytes>
+void ChorusChannelFast(std::int64_t* Ring, const TChorusParams& Pm, Cardinal RingLen, Cardinal InpPntr, int C,
+                       int BlockAlign, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames, TEffectClips& Clips,
+                       const double* Pos) {
+  for (Int64 f = 0; f < Frames; ++f, In += BlockAlign) {
+    Vals[f] = static_cast<std::int32_t>(ChorusSample(Pm, wave::LoadSample(In, Bytes),
+                                                     ChorusTapSum(Ring, Pos[f], RingLen), Clips, Bytes, C,
+                                                     &Ring[InpPntr]));
+    InpPntr = RingNext(InpPntr, RingLen);
+  }
+}
+
+}  // namespace
+
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
                      const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
                      TEffectClips& Clips, const double* Pos) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const int bytes = L.SampleBytes();
   In += C * bytes;
-  for (Int64 f = 0; f < Frames; ++f, In += L.BlockAlign) {
-    const TChorusTap tap(Pos[f], ringLen);
-    Vals[f] = static_cast<std::int32_t>(ChorusSample(Pm, wave::LoadSample(In, bytes), Ring[tap.I1], Ring[tap.I2],
-                                                      tap, Clips, bytes, C, &Ring[InpPntr]));
-    InpPntr = RingNext(InpPntr, ringLen);
-  }
+  // The sample width fixed for the loop.
+  if (bytes == 1)
+    ChorusChannelFast<1>(Ring, Pm, ringLen, InpPntr, C, L.BlockAlign, In, Vals, Frames, Clips, Pos);
+  else if (bytes == 2)
+    ChorusChannelFast<2>(Ring, Pm, ringLen, InpPntr, C, L.BlockAlign, In, Vals, Frames, Clips, Pos);
+  else
+    ChorusChannelFast<3>(Ring, Pm, ringLen, InpPntr, C, L.BlockAlign, In, Vals, Frames, Clips, Pos);
 }
 
 Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate) {

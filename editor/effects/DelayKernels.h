@@ -5,6 +5,7 @@
 // are saturated to the sample width and counted per channel.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -130,6 +131,68 @@ class TChorusSweep {
  private:
   std::vector<long double> FTerm;
 };
+// The interpolation between ring frames I1 and I1 + 1 (wrapped to 0 at RingLen) at a read
+// position.
+struct TChorusTap {
+  Cardinal I1, I2;
+  long double W1, W2;
+  TChorusTap(double DOffs, Cardinal RingLen) {
+    // DOffs is never negative: its integer part is its truncation.
+    I1 = static_cast<Cardinal>(DOffs);
+    I2 = I1 + 1 >= RingLen ? 0 : I1 + 1;
+    const long double whole = static_cast<long double>(I1);
+    W2 = DOffs - whole;  // the fractional part
+    W1 = whole + 1 - DOffs;
+  }
+};
+
+// The same tap in integers, for a read position of 1 or more. Such a double is M x 2^-S with
+// M of 53 bits and S from 21 to 52, so its whole part is M >> S, W2 (its fraction) is
+// N2 x 2^-S with N2 = M's low S bits, and W1 (whole + 1 - DOffs) is (2^S - N2) x 2^-S: both
+// exact, as the extended subtractions are.
+struct TChorusFixedTap {
+  Cardinal I1 = 0;
+  std::uint64_t N1 = 0, N2 = 0;
+  int Shift = 0;
+  // False for a position below 1, a negative one, an infinity or a NaN.
+  bool Set(double DOffs) {
+    const auto bits = std::bit_cast<std::uint64_t>(DOffs);
+    // The exponent above 1.0's: the cases refused all land past 31.
+    const std::uint64_t e = (bits >> 52) - 1023;
+    if (e > 31) return false;
+    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+    const std::uint64_t m = (bits & (kHidden - 1)) | kHidden;
+    Shift = 52 - static_cast<int>(e);
+    I1 = static_cast<Cardinal>(m >> Shift);
+    N2 = m & ((std::uint64_t{1} << Shift) - 1);
+    N1 = (std::uint64_t{1} << Shift) - N2;
+    return true;
+  }
+};
+// TruncScaled(R, N x 2^-Shift) into *Out when |R| x N is below 2^64 (else false). R x W is
+// |R| x N x 2^-Shift with R's sign; a 64-bit |R| x N is an extended significand, so the
+// extended product is exact and truncates to |R| x N >> Shift.
+inline bool ChorusTruncFixed(std::int64_t R, std::uint64_t N, int Shift, std::int64_t* Out) {
+  const auto sign = static_cast<std::uint64_t>(R >> 63);  // all ones when negative
+  const std::uint64_t mag = (static_cast<std::uint64_t>(R) ^ sign) - sign;
+  const unsigned __int128 p = static_cast<unsigned __int128>(mag) * N;
+  *Out = static_cast<std::int64_t>(((static_cast<std::uint64_t>(p) >> Shift) ^ sign) - sign);
+  return (p >> 64) == 0;
+}
+// TruncScaled(Ring[I1], W1) + TruncScaled(Ring[I2], W2) at read position DOffs: in integers
+// where they are exact, else in extended precision.
+inline std::int64_t ChorusTapSum(const std::int64_t* Ring, double DOffs, Cardinal RingLen) {
+  TChorusFixedTap t;
+  if (t.Set(DOffs)) {
+    const Cardinal i2 = t.I1 + 1 >= RingLen ? 0 : t.I1 + 1;
+    const std::int64_t r1 = Ring[t.I1], r2 = Ring[i2];
+    std::int64_t d1, d2;
+    const bool exact1 = ChorusTruncFixed(r1, t.N1, t.Shift, &d1);
+    if (exact1 & ChorusTruncFixed(r2, t.N2, t.Shift, &d2)) return d1 + d2;
+  }
+  const TChorusTap tap(DOffs, RingLen);
+  return TruncScaled(Ring[tap.I1], tap.W1) + TruncScaled(Ring[tap.I2], tap.W2);
+}
 // A counter at P after Frames steps of RingNext.
 Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
 // The read positions of Frames frames from the counters InpPntr and CyclePos on.
