@@ -119,7 +119,10 @@ long double ChorusSweepTerm(const TChorusParams& Pm, Cardinal P, Cardinal Turn) 
   return (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
 }
 
-double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
+namespace {
+
+// ChorusReadPosFrom, inlined in the loops.
+inline double ReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
   const long double w = W;
   const long double pos = Pm.IsTriangle ? w - Pm.DlyOffs - Term : w - Term - Pm.MdlOffs;
   double d = static_cast<double>(pos);
@@ -132,6 +135,12 @@ double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal 
   // sine delay reads ahead of the write position: both wrap to the start.
   if (d >= ringLen) d = static_cast<double>(d - static_cast<long double>(ringLen));
   return d;
+}
+
+}  // namespace
+
+double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
+  return ReadPosFrom(Pm, SampleRate, W, Term);
 }
 
 double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
@@ -155,8 +164,9 @@ void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardina
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   const Cardinal turn = ChorusTurn(Pm);
+  const TChorusParams pm = Pm;  // held apart from the positions written
   for (Int64 f = 0; f < Frames; ++f) {
-    Pos[f] = ChorusReadPosFrom(Pm, SampleRate, InpPntr, Sweep.Term(Pm, CyclePos, turn));
+    Pos[f] = ReadPosFrom(pm, SampleRate, InpPntr, Sweep.Term(pm, CyclePos, turn));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
   }

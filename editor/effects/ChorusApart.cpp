@@ -1,0 +1,266 @@
+#include "ChorusApart.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "EqParallel.h"
+
+namespace {
+
+// Steps per task: enough frames that a task outweighs its hand-over.
+constexpr int kApartStepsPerTask = 8;
+
+// One step's clips per channel.
+struct TStepClips {
+  Cardinal Count[kEffectChannels] = {};
+  bool Red[kEffectChannels] = {};
+};
+
+// One task's buffers: its read positions; per channel its output values and the ring values
+// it overwrote; per step its clips.
+struct TApartSlot {
+  std::vector<double> Pos;
+  std::vector<std::vector<std::int32_t>> Vals;
+  std::vector<std::vector<std::int64_t>> Saved;
+  std::vector<TStepClips> Clips;
+  int Ready = -1;  // the task whose positions Pos holds
+};
+
+template <int Bytes>
+void StoreChannel(std::uint8_t* Out, Int64 OutBa, const std::int32_t* V, Int64 Frames) {
+  for (Int64 f = 0; f < Frames; ++f, Out += OutBa) wave::StoreSample(Out, Bytes, V[f]);
+}
+
+class TChorusApart {
+ public:
+  TChorusApart(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+               const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends)
+      : FS(S), FPm(Pm), FRate(SampleRate), FL(L), FIn(In), FOut(Out), FEnds(Ends),
+        FRingLen(ChorusRingLen(SampleRate)), FCycle(ChorusCycle(Pm)), FP0(S.InpPntr), FC0(S.CyclePos),
+        FN(L.Channels()), FSweep(Pm, Ends.back()), FRings(static_cast<size_t>(FN)) {
+    for (int c = 0; c < FN; ++c) {
+      std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(c)];
+      ring.resize(S.Ring.Frames());
+      for (Cardinal i = 0; i < S.Ring.Frames(); ++i) ring[i] = S.Ring.Frame(i)[c];
+    }
+  }
+  // The rings back into the state, whole or stopped.
+  ~TChorusApart() {
+    for (int c = 0; c < FN; ++c)
+      for (Cardinal i = 0; i < FS.Ring.Frames(); ++i) FS.Ring.Frame(i)[c] = FRings[static_cast<size_t>(c)][i];
+  }
+  TChorusApart(const TChorusApart&) = delete;
+  TChorusApart& operator=(const TChorusApart&) = delete;
+
+  // Step by step on the calling thread.
+  bool RunHere(TEffectClips& Clips, const TEffectStep& Step) {
+    Int64 longest = 0;
+    for (int k = 0; k < Steps(); ++k) longest = std::max(longest, End(k) - Start(k));
+    TApartSlot sl;
+    Size(sl, longest, 1);
+    for (int k = 0; k < Steps(); ++k) {
+      Positions(Start(k), End(k), sl.Pos.data());
+      sl.Clips[0] = TStepClips{};
+      for (int c = 0; c < FN; ++c) RunChannel(c, k, End(k), sl, sl.Clips.data());
+      if (!Commit(k, Start(k), sl, Clips, Step)) return false;
+    }
+    return true;
+  }
+
+  // Tasks of steps: their positions on a pool, each channel's frames on a thread of the
+  // channels' team, the finished steps written in order on the calling thread.
+  bool RunSpread(int Threads, TEffectClips& Clips, const TEffectStep& Step) {
+    const int tasks = (Steps() + kApartStepsPerTask - 1) / kApartStepsPerTask;
+    const int chThreads = std::min(FN, Threads);
+    TEqTaskPool team(chThreads + 1);
+    TEqTaskPool pool(std::max(2, Threads - chThreads));
+    // Tasks in flight: the positions keep ahead of the channels, and the buffers stay small
+    // beside the file.
+    const int window = 2 * pool.Threads() + 2;
+    std::vector<TApartSlot> slots(static_cast<size_t>(window));
+    for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0), kApartStepsPerTask);
+    auto slotOf = [&](int t) -> TApartSlot& { return slots[static_cast<size_t>(t % window)]; };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    std::vector<int> done(static_cast<size_t>(chThreads), -1);  // each channel thread's last task
+    int stopTask = -1;
+    Int64 stopEnd = 0;
+    auto work = [&](int t, int buf) {
+      TApartSlot& sl = slots[static_cast<size_t>(buf)];
+      Positions(Start(FirstStep(t)), TaskEnd(t), sl.Pos.data());
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        sl.Ready = t;
+      }
+      changed.notify_all();
+    };
+    auto commit = [&](int t) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return *std::min_element(done.begin(), done.end()) >= t; });
+      }
+      const TApartSlot& sl = slotOf(t);
+      for (int k = FirstStep(t); k <= LastStep(t); ++k) {
+        if (Commit(k, Start(FirstStep(t)), sl, Clips, Step, k - FirstStep(t))) continue;
+        stopTask = t;
+        stopEnd = End(k);
+        return false;
+      }
+      return true;
+    };
+    bool whole = true;
+    team.RunOnEach([&](int slot) {
+      if (slot == 0) {
+        // The channel threads end with the run, however it ends.
+        struct TEnd {
+          std::mutex& M;
+          std::condition_variable& Cv;
+          bool& Stop;
+          ~TEnd() {
+            {
+              const std::lock_guard<std::mutex> lock(M);
+              Stop = true;
+            }
+            Cv.notify_all();
+          }
+        } end{mutex, changed, stop};
+        whole = RunTasksInOrder(pool, tasks, window, 0, work, commit);
+        return;
+      }
+      const int j = slot - 1;
+      for (int t = 0; t < tasks; ++t) {
+        TApartSlot& sl = slotOf(t);
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || sl.Ready == t; });
+          if (stop) return;
+        }
+        for (int c = j; c < FN; c += chThreads) {
+          Save(c, t, sl);
+          for (int k = 0; k <= LastStep(t) - FirstStep(t); ++k) {
+            sl.Clips[static_cast<size_t>(k)].Count[c] = 0;
+            sl.Clips[static_cast<size_t>(k)].Red[c] = false;
+          }
+          RunChannel(c, FirstStep(t), TaskEnd(t), sl, sl.Clips.data());
+        }
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          done[static_cast<size_t>(j)] = t;
+        }
+        changed.notify_all();
+      }
+    });
+    if (stopTask >= 0) {
+      // The channels ran on past the stop: their rings go back to the stopped task's start,
+      // and its frames run again up to the stop.
+      TApartSlot& sl = slotOf(stopTask);
+      TStepClips scratch[kApartStepsPerTask];
+      for (int c = 0; c < FN; ++c) {
+        for (int t = done[static_cast<size_t>(c % chThreads)]; t >= stopTask; --t) Restore(c, t, slotOf(t));
+        RunChannel(c, FirstStep(stopTask), stopEnd, sl, scratch);
+      }
+    }
+    return whole;
+  }
+
+ private:
+  int Steps() const { return static_cast<int>(FEnds.size()); }
+  Int64 Start(int K) const { return K == 0 ? 0 : FEnds[static_cast<size_t>(K) - 1]; }
+  Int64 End(int K) const { return FEnds[static_cast<size_t>(K)]; }
+  static int FirstStep(int T) { return T * kApartStepsPerTask; }
+  int LastStep(int T) const { return std::min(FirstStep(T) + kApartStepsPerTask, Steps()) - 1; }
+  Int64 TaskEnd(int T) const { return End(LastStep(T)); }
+  // The ring frame written first by frame F of the run.
+  Cardinal WriteAt(Int64 F) const { return ChorusAdvance(FP0, F, FRingLen); }
+
+  void Size(TApartSlot& Sl, Int64 Frames, int Steps) const {
+    Sl.Pos.resize(static_cast<size_t>(Frames));
+    Sl.Vals.assign(static_cast<size_t>(FN), std::vector<std::int32_t>(static_cast<size_t>(Frames)));
+    Sl.Saved.assign(static_cast<size_t>(FN),
+                    std::vector<std::int64_t>(static_cast<size_t>(std::min<Int64>(Frames, FRingLen))));
+    Sl.Clips.assign(static_cast<size_t>(Steps), TStepClips{});
+  }
+  // The read positions of frames A to B.
+  void Positions(Int64 A, Int64 B, double* Pos) const {
+    ChorusPositions(FPm, FSweep, FRate, WriteAt(A), ChorusAdvance(FC0, A, FCycle), B - A, Pos);
+  }
+  // Channel C over the steps from K0 on up to frame B: its values into Sl.Vals from the
+  // first step's start, its clips per step into PerStep.
+  void RunChannel(int C, int K0, Int64 B, TApartSlot& Sl, TStepClips* PerStep) {
+    const Int64 a = Start(K0);
+    std::int64_t* ring = FRings[static_cast<size_t>(C)].data();
+    Cardinal w = WriteAt(a);
+    for (int k = K0; k < Steps() && Start(k) < B; ++k) {
+      const Int64 s0 = Start(k), s1 = std::min(End(k), B);
+      TEffectClips clips{PerStep[k - K0].Count, PerStep[k - K0].Red};
+      ChorusChannelAt(ring, FPm, FRate, w, FL, C, FIn + s0 * FL.BlockAlign,
+                      Sl.Vals[static_cast<size_t>(C)].data() + (s0 - a), s1 - s0, clips, Sl.Pos.data() + (s0 - a));
+      w = ChorusAdvance(w, s1 - s0, FRingLen);
+    }
+  }
+  // The ring frames task T writes, as they were before it, and back.
+  Int64 Span(int T) const { return std::min<Int64>(TaskEnd(T) - Start(FirstStep(T)), FRingLen); }
+  void Save(int C, int T, TApartSlot& Sl) const {
+    const std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(C)];
+    std::int64_t* keep = Sl.Saved[static_cast<size_t>(C)].data();
+    Cardinal w = WriteAt(Start(FirstStep(T)));
+    for (Int64 g = 0; g < Span(T); ++g, w = RingNext(w, FRingLen)) keep[g] = ring[w];
+  }
+  void Restore(int C, int T, const TApartSlot& Sl) {
+    std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(C)];
+    const std::int64_t* keep = Sl.Saved[static_cast<size_t>(C)].data();
+    Cardinal w = WriteAt(Start(FirstStep(T)));
+    for (Int64 g = 0; g < Span(T); ++g, w = RingNext(w, FRingLen)) ring[w] = keep[g];
+  }
+  // Step K's output from Sl (its values from frame A on, its clips in Sl.Clips[Index]) into
+  // Out and the counts; the counters advance and Step is told.
+  bool Commit(int K, Int64 A, const TApartSlot& Sl, TEffectClips& Clips, const TEffectStep& Step, int Index = 0) {
+    const Int64 s0 = Start(K), n = End(K) - s0, outBa = FL.OutBytesPerFrame();
+    const int bytes = FL.SampleBytes();
+    for (int c = 0; c < FN; ++c) {
+      std::uint8_t* o = FOut + s0 * outBa + c * bytes;
+      const std::int32_t* v = Sl.Vals[static_cast<size_t>(c)].data() + (s0 - A);
+      if (bytes == 1)
+        StoreChannel<1>(o, outBa, v, n);
+      else if (bytes == 2)
+        StoreChannel<2>(o, outBa, v, n);
+      else
+        StoreChannel<3>(o, outBa, v, n);
+      const TStepClips& sc = Sl.Clips[static_cast<size_t>(Index)];
+      Clips.Count[c] += sc.Count[c];
+      if (sc.Red[c]) Clips.Red[c] = true;
+    }
+    FS.InpPntr = ChorusAdvance(FS.InpPntr, n, FRingLen);
+    FS.CyclePos = ChorusAdvance(FS.CyclePos, n, FCycle);
+    return Step(End(K));
+  }
+
+  TChorusState& FS;
+  const TChorusParams& FPm;
+  const Cardinal FRate;
+  const TEffectLayout& FL;
+  const std::uint8_t* const FIn;
+  std::uint8_t* const FOut;
+  const std::vector<Int64>& FEnds;
+  const Cardinal FRingLen, FCycle, FP0, FC0;
+  const int FN;
+  const TChorusSweep FSweep;
+  std::vector<std::vector<std::int64_t>> FRings;  // per channel, one value a ring frame
+};
+
+}  // namespace
+
+bool ChorusCanRunApart(const TEffectLayout& L) {
+  return !L.PlayOnly() && L.BlockAlign == L.Channels() * L.SampleBytes();
+}
+
+bool ChorusRunApart(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                    const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends, TEffectClips& Clips,
+                    int Threads, const TEffectStep& Step) {
+  if (Ends.empty()) return true;
+  TChorusApart run(S, Pm, SampleRate, L, In, Out, Ends);
+  return Threads <= 1 ? run.RunHere(Clips, Step) : run.RunSpread(Threads, Clips, Step);
+}
