@@ -36,9 +36,20 @@ class TChorusApart {
  public:
   TChorusApart(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends)
-      : FS(S), FPm(Pm), FRate(SampleRate), FL(L), FIn(In), FOut(Out), FEnds(Ends),
-        FRingLen(ChorusRingLen(SampleRate)), FCycle(ChorusCycle(Pm)), FP0(S.InpPntr), FC0(S.CyclePos),
-        FN(L.Channels()), FSweep(Pm, Ends.back()), FRings(static_cast<size_t>(FN)) {
+      : FS(S),
+        FPm(Pm),
+        FRate(SampleRate),
+        FL(L),
+        FIn(In),
+        FOut(Out),
+        FEnds(Ends),
+        FRingLen(ChorusRingLen(SampleRate)),
+        FCycle(ChorusCycle(Pm)),
+        FP0(S.InpPntr),
+        FC0(S.CyclePos),
+        FN(L.Channels()),
+        FSweep(Pm, Ends.back()),
+        FRings(static_cast<size_t>(FN)) {
     for (int c = 0; c < FN; ++c) {
       std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(c)];
       ring.resize(S.Ring.Frames());
@@ -197,7 +208,8 @@ class TChorusApart {
       const Int64 s0 = Start(k), s1 = std::min(End(k), B);
       TEffectClips clips{PerStep[k - K0].Count, PerStep[k - K0].Red};
       ChorusChannelAt(ring, FPm, FRate, w, FL, C, FIn + s0 * FL.BlockAlign,
-                      Sl.Vals[static_cast<size_t>(C)].data() + (s0 - a), s1 - s0, clips, Sl.Pos.data() + (s0 - a));
+                      Sl.Vals[static_cast<size_t>(C)].data() + (s0 - a), s1 - s0, clips,
+                      Sl.Pos.data() + (s0 - a));
       w = ChorusAdvance(w, s1 - s0, FRingLen);
     }
   }
@@ -217,7 +229,8 @@ class TChorusApart {
   }
   // Step K's output from Sl (its values from frame A on, its clips in Sl.Clips[Index]) into
   // Out and the counts; the counters advance and Step is told.
-  bool Commit(int K, Int64 A, const TApartSlot& Sl, TEffectClips& Clips, const TEffectStep& Step, int Index = 0) {
+  bool Commit(int K, Int64 A, const TApartSlot& Sl, TEffectClips& Clips, const TEffectStep& Step,
+              int Index = 0) {
     const Int64 s0 = Start(K), n = End(K) - s0, outBa = FL.OutBytesPerFrame();
     const int bytes = FL.SampleBytes();
     for (int c = 0; c < FN; ++c) {
@@ -258,8 +271,8 @@ bool ChorusCanRunApart(const TEffectLayout& L) {
 }
 
 bool ChorusRunApart(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                    const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends, TEffectClips& Clips,
-                    int Threads, const TEffectStep& Step) {
+                    const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends,
+                    TEffectClips& Clips, int Threads, const TEffectStep& Step) {
   if (Ends.empty()) return true;
   TChorusApart run(S, Pm, SampleRate, L, In, Out, Ends);
   return Threads <= 1 ? run.RunHere(Clips, Step) : run.RunSpread(Threads, Clips, Step);

@@ -13,5 +13,5 @@ bool ChorusCanRunApart(const TEffectLayout& L);
 // ChorusRunSteps for such a layout over the steps ending at Ends: Threads 1 runs them on the
 // calling thread. Bytes, counts, state and steps, whole or stopped, are ChorusRun's.
 bool ChorusRunApart(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                    const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends, TEffectClips& Clips,
-                    int Threads, const TEffectStep& Step);
+                    const std::uint8_t* In, std::uint8_t* Out, const std::vector<Int64>& Ends,
+                    TEffectClips& Clips, int Threads, const TEffectStep& Step);

@@ -44,7 +44,8 @@ namespace {
 // The frames done after each step.
 std::vector<Int64> StepEnds(Int64 Frames, bool FromZero) {
   std::vector<Int64> ends;
-  for (Int64 done = 0; done < Frames;) ends.push_back(done = std::min(EffectNextProgress(done, FromZero), Frames));
+  for (Int64 done = 0; done < Frames;)
+    ends.push_back(done = std::min(EffectNextProgress(done, FromZero), Frames));
   return ends;
 }
 
@@ -98,8 +99,8 @@ bool EffectRunStepsApart(const TEffectLayout& L, const std::uint8_t* In, std::ui
 }
 
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                    const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, bool FromZero,
-                    int Threads, const TEffectStep& Step) {
+                    const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                    bool FromZero, int Threads, const TEffectStep& Step) {
   const Int64 inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
   const std::vector<Int64> ends = StepEnds(Frames, FromZero);
   auto stepStart = [&](int k) { return k == 0 ? Int64{0} : ends[static_cast<size_t>(k) - 1]; };
@@ -156,8 +157,8 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
         bool red[kEffectChannels] = {};
         TEffectClips clips{&sl.Clips[static_cast<size_t>(k) * kEffectChannels], red};
         const TChorusSource src{p0, c0, s0, sl.Decoded.data(), from};
-        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa, sl.Out.data() + (s0 - a) * outBa, s1 - s0,
-                            clips);
+        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa,
+                            sl.Out.data() + (s0 - a) * outBa, s1 - s0, clips);
         std::copy(std::begin(red), std::end(red), sl.Red.begin() + k * kEffectChannels);
       }
     };
@@ -166,7 +167,8 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
       const Int64 a = stepStart(firstStep(t));
       for (int k = 0; k <= lastStep(t) - firstStep(t); ++k) {
         const Int64 s0 = stepStart(firstStep(t) + k), s1 = ends[static_cast<size_t>(firstStep(t) + k)];
-        std::memcpy(Out + s0 * outBa, sl.Out.data() + (s0 - a) * outBa, static_cast<size_t>((s1 - s0) * outBa));
+        std::memcpy(Out + s0 * outBa, sl.Out.data() + (s0 - a) * outBa,
+                    static_cast<size_t>((s1 - s0) * outBa));
         for (int c = 0; c < kEffectChannels; ++c) {
           Clips.Count[c] += sl.Clips[static_cast<size_t>(k) * kEffectChannels + c];
           if (sl.Red[static_cast<size_t>(k) * kEffectChannels + c]) Clips.Red[c] = true;
@@ -191,7 +193,8 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
     S.CyclePos = ChorusAdvance(c0, committed, cycle);
   } else {
     auto work = [&](int t, int buf) {
-      positions(slots[static_cast<size_t>(buf)], stepStart(firstStep(t)), ends[static_cast<size_t>(lastStep(t))]);
+      positions(slots[static_cast<size_t>(buf)], stepStart(firstStep(t)),
+                ends[static_cast<size_t>(lastStep(t))]);
     };
     auto commit = [&](int t) {
       const TChorusSlot& sl = slots[static_cast<size_t>(t % window)];

@@ -17,11 +17,11 @@ using TEffectStep = std::function<bool(Int64 Done)>;
 
 // Runs Frames frames from In to Out in the steps that end at the progress points
 // (EffectNextProgress with FromZero) and at the last frame. Threads 1 runs them one after
-// the other on the calling thread; a stop leaves S, Out and the counts as that run leaves them at the same step.
-// True when every frame was run.
+// the other on the calling thread; a stop leaves S, Out and the counts as that run leaves
+// them at the same step. True when every frame was run.
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                    const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, bool FromZero,
-                    int Threads, const TEffectStep& Step);
+                    const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                    bool FromZero, int Threads, const TEffectStep& Step);
 
 // A kernel that carries nothing from frame to frame: Run(In, Out, Frames, Clips).
 using TEffectSpan = std::function<void(const std::uint8_t*, std::uint8_t*, Int64, TEffectClips&)>;

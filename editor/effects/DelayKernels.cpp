@@ -159,8 +159,8 @@ double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, C
   return ChorusReadPosAt(Pm, SampleRate, W, P, ChorusTurn(Pm));
 }
 
-void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
-                     Cardinal CyclePos, Int64 Frames, double* Pos) {
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, double* Pos) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   const Cardinal turn = ChorusTurn(Pm);
@@ -195,8 +195,9 @@ inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::i
 // alone.
 template <class PosFn, class RingFn>
 void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* const Write,
-                      const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In,
-                      std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, PosFn&& PosOf, RingFn&& RingAt) {
+                      const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                      const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                      PosFn&& PosOf, RingFn&& RingAt) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   Int64 f = 0;
@@ -206,8 +207,9 @@ void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int6
     const std::int64_t* r2 = RingAt(tap.I2, f, InpPntr);
     std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
     for (int c = 0; c < n; ++c)
-      out[c] = static_cast<std::int32_t>(ChorusSample(
-          Pm, v[c], TruncScaled(r1[c], tap.W1) + TruncScaled(r2[c], tap.W2), Clips, bytes, c, wr ? wr + c : nullptr));
+      out[c] = static_cast<std::int32_t>(ChorusSample(Pm, v[c],
+                                                      TruncScaled(r1[c], tap.W1) + TruncScaled(r2[c], tap.W2),
+                                                      Clips, bytes, c, wr ? wr + c : nullptr));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
     ++f;
@@ -227,7 +229,8 @@ void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, co
 }
 
 void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos) {
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                 const double* Pos) {
   ChorusFramesWith(
       S.InpPntr, S.CyclePos, &S.Ring, Pm, SampleRate, L, In, Out, Frames, Clips,
       [&](Cardinal, Cardinal, Int64 f) { return Pos[f]; },
@@ -244,7 +247,9 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
   Cardinal p = ChorusAdvance(Src.RunCyclePos, Src.Frame, ChorusCycle(Pm));
   ChorusFramesWith(
       w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips,
-      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosFrom(Pm, SampleRate, W, Sweep.Term(Pm, P, turn)); },
+      [&](Cardinal W, Cardinal P, Int64) {
+        return ChorusReadPosFrom(Pm, SampleRate, W, Sweep.Term(Pm, P, turn));
+      },
       [&](Cardinal i, Int64 f, Cardinal at) -> const std::int64_t* {
         // The frame that last wrote ring frame i before this one.
         if (i >= ringLen) return S0.Ring.Frame(i);
@@ -259,8 +264,8 @@ namespace {
 // ChorusChannelAt for Bytes-wide samples, the taps' products in integers where they are exact.
 template <int Bytes>
 void ChorusChannelFast(std::int64_t* Ring, const TChorusParams& Pm, Cardinal RingLen, Cardinal InpPntr, int C,
-                       int BlockAlign, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames, TEffectClips& Clips,
-                       const double* Pos) {
+                       int BlockAlign, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
+                       TEffectClips& Clips, const double* Pos) {
   for (Int64 f = 0; f < Frames; ++f, In += BlockAlign) {
     Vals[f] = static_cast<std::int32_t>(ChorusSample(Pm, wave::LoadSample(In, Bytes),
                                                      ChorusTapSum(Ring, Pos[f], RingLen), Clips, Bytes, C,

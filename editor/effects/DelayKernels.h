@@ -196,11 +196,12 @@ inline std::int64_t ChorusTapSum(const std::int64_t* Ring, double DOffs, Cardina
 // A counter at P after Frames steps of RingNext.
 Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
 // The read positions of Frames frames from the counters InpPntr and CyclePos on.
-void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
-                     Cardinal CyclePos, Int64 Frames, double* Pos);
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, double* Pos);
 // ChorusRun with the frames' read positions given.
 void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos);
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                 const double* Pos);
 // ChorusRunAt for channel C alone, its ring frames in Ring (one value a frame), the counters
 // from InpPntr on (the caller advances them): its output samples go to Vals, one a frame.
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
@@ -213,9 +214,9 @@ inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
 }
 // Where a stretch of a run without feedback reads its delayed frames.
 struct TChorusSource {
-  Cardinal RunInpPntr = 0;  // the counters at the run's first frame (the ring frame below the
-  Cardinal RunCyclePos = 0;  // ring length)
-  Int64 Frame = 0;           // the run's frame number of the stretch's first frame
+  Cardinal RunInpPntr = 0;                // the counters at the run's first frame (the ring frame below the
+  Cardinal RunCyclePos = 0;               // ring length)
+  Int64 Frame = 0;                        // the run's frame number of the stretch's first frame
   const std::int64_t* Decoded = nullptr;  // the input's widened frames, a value per channel,
   Int64 DecodedFrom = 0;                  // from this frame of the run on
 };

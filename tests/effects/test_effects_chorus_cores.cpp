@@ -72,7 +72,8 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
   };
   const TParamCase params[] = {
       {"chorus", ChorusParamsFrom(rate, 60, 10, 5, true, 65, 40, 0, false, false)},
-      {"sine without feedback, inverted, loud", ChorusParamsFrom(rate, 5, 40, 31, false, 100, 100, 0, true, true)},
+      {"sine without feedback, inverted, loud",
+       ChorusParamsFrom(rate, 5, 40, 31, false, 100, 100, 0, true, true)},
       {"flanger", ChorusParamsFrom(rate, 1, 2, 5, false, 70, 70, 50, false, false)},
       {"triangle with inverted feedback", ChorusParamsFrom(rate, 20, 900, 35, true, 80, 90, 60, true, true)},
       {"delays past the ring", ChorusParamsFrom(rate, 900, 800, 25, true, 50, 60, 0, false, false)},
@@ -86,15 +87,16 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
       // A fresh ring, and one a preview left part-way through its cycle and ring.
       TChorusState fresh;
       ChorusRestart(fresh, rate);
-      TChorusState used = RunSteps(fresh, pc.Pm, rate, l,
-                                   std::vector<std::uint8_t>(in.begin(), in.begin() + 12345 * l.BlockAlign), 1, -1)
-                              .State;
+      TChorusState used =
+          RunSteps(fresh, pc.Pm, rate, l,
+                   std::vector<std::uint8_t>(in.begin(), in.begin() + 12345 * l.BlockAlign), 1, -1)
+              .State;
       const std::pair<const TChorusState*, int> runs[] = {{&fresh, -1}, {&fresh, 3}, {&used, -1}, {&used, 0}};
       for (const auto& [start, stopAt] : runs) {
-        SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop " << stopAt
-                                        << (start == &used ? ", used ring" : ""));
-        ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt), RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt),
-                   rate);
+        SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop "
+                                        << stopAt << (start == &used ? ", used ring" : ""));
+        ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt),
+                   RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt), rate);
       }
     }
   }
@@ -105,11 +107,10 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
 // every power of two and either side of it: the integer path's products reach 2^64 there.
 TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
   const Cardinal ringLen = 7999;
-  std::vector<double> positions = {0.0, 1e-300, 0.25, std::nextafter(1.0, 0.0), 1.0, 1.5, 2.0, 88.2, 4095.999,
-                                   7997.5, 7998.0, std::nextafter(7999.0, 0.0)};
+  std::vector<double> positions = {0.0,      1e-300, 0.25,   std::nextafter(1.0, 0.0),   1.0, 1.5, 2.0, 88.2,
+                                   4095.999, 7997.5, 7998.0, std::nextafter(7999.0, 0.0)};
   for (Cardinal whole : {1u, 2u, 3u, 63u, 64u, 1023u, 4096u, 7997u, 7998u})
-    for (double frac : {0x1p-52, 0x1p-30, 0.1, 0.5, 0.75, 1 - 0x1p-40})
-      positions.push_back(whole + frac);
+    for (double frac : {0x1p-52, 0x1p-30, 0.1, 0.5, 0.75, 1 - 0x1p-40}) positions.push_back(whole + frac);
   std::vector<std::int64_t> values = {0, 1, -1, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (int k = 1; k < 63; ++k)
     for (std::int64_t v : {(std::int64_t{1} << k) - 1, std::int64_t{1} << k, (std::int64_t{1} << k) + 1}) {
@@ -125,8 +126,8 @@ TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
         ring[tap.I1] = values[a];
         ring[tap.I2] = other;
         const std::int64_t want = TruncScaled(values[a], tap.W1) + TruncScaled(other, tap.W2);
-        ASSERT_EQ(want, ChorusTapSum(ring.data(), pos, ringLen)) << "position " << pos << ", values " << values[a]
-                                                                 << " and " << other;
+        ASSERT_EQ(want, ChorusTapSum(ring.data(), pos, ringLen))
+            << "position " << pos << ", values " << values[a] << " and " << other;
       }
     }
   }
@@ -154,7 +155,8 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
       {"sine, inverted feedback", 8000, ChorusParamsFrom(8000, 5, 40, 31, false, 60, 80, 70, false, true)},
       {"full sweep and feedback", 8000, ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false)},
       {"full and inverted", 8000, ChorusParamsFrom(8000, 2, 1, 13, true, 100, 100, 100, true, true)},
-      {"no base delay: lags under two frames", 8000, ChorusParamsFrom(8000, 0, 1, 50, true, 50, 100, 90, false, false)},
+      {"no base delay: lags under two frames", 8000,
+       ChorusParamsFrom(8000, 0, 1, 50, true, 50, 100, 90, false, false)},
       {"fixed delay of a frame", 8000, ChorusParamsFrom(8000, 0, 0, 5, false, 50, 100, 100, false, false)},
       {"delays past the ring", 8000, ChorusParamsFrom(8000, 900, 800, 25, true, 50, 60, 40, false, false)},
   };
@@ -169,15 +171,16 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
       ChorusRestart(fresh, pc.Rate);
       for (int stopAt : {-1, 9}) {
         // The plain run over the frames up to the stop.
-        const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
+        const Int64 upTo =
+            stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
         TStepRun plain;
         plain.State = fresh;
         plain.Out.assign(in.size(), 0xA5);
         TEffectClips clips{plain.Clips, plain.Red};
         ChorusRun(plain.State, pc.Pm, pc.Rate, l, in.data(), plain.Out.data(), upTo, clips);
         for (int threads : {1, 3}) {
-          SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop " << stopAt
-                                          << ", threads " << threads);
+          SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop "
+                                          << stopAt << ", threads " << threads);
           const TStepRun r = RunSteps(fresh, pc.Pm, pc.Rate, l, in, threads, stopAt);
           plain.Whole = stopAt < 0;
           plain.Steps = r.Steps;
