@@ -11,26 +11,14 @@ namespace {
 // Steps per task: enough frames that a task outweighs its hand-over.
 constexpr int kApartStepsPerTask = 8;
 
-// One step's clips per channel.
-struct TStepClips {
-  Cardinal Count[kEffectChannels] = {};
-  bool Red[kEffectChannels] = {};
-};
-
-// One task's buffers: its read positions; per channel its output values and the ring values
-// it overwrote; per step its clips.
+// One task's buffers: its read positions; per channel its delayed sound and the ring values
+// it overwrote.
 struct TApartSlot {
   std::vector<double> Pos;
-  std::vector<std::vector<std::int32_t>> Vals;
+  std::vector<std::vector<std::int64_t>> Delayed;
   std::vector<std::vector<std::int64_t>> Saved;
-  std::vector<TStepClips> Clips;
   int Ready = -1;  // the task whose positions Pos holds
 };
-
-template <int Bytes>
-void StoreChannel(std::uint8_t* Out, Int64 OutBa, const std::int32_t* V, Int64 Frames) {
-  for (Int64 f = 0; f < Frames; ++f, Out += OutBa) wave::StoreSample(Out, Bytes, V[f]);
-}
 
 class TChorusApart {
  public:
@@ -69,11 +57,10 @@ class TChorusApart {
     Int64 longest = 0;
     for (int k = 0; k < Steps(); ++k) longest = std::max(longest, End(k) - Start(k));
     TApartSlot sl;
-    Size(sl, longest, 1);
+    Size(sl, longest);
     for (int k = 0; k < Steps(); ++k) {
       Positions(Start(k), End(k), sl.Pos.data());
-      sl.Clips[0] = TStepClips{};
-      for (int c = 0; c < FN; ++c) RunChannel(c, k, End(k), sl, sl.Clips.data());
+      for (int c = 0; c < FN; ++c) RunChannel(c, Start(k), End(k), sl);
       if (!Commit(k, Start(k), sl, Clips, Step)) return false;
     }
     return true;
@@ -90,7 +77,7 @@ class TChorusApart {
     // beside the file.
     const int window = 2 * pool.Threads() + 2;
     std::vector<TApartSlot> slots(static_cast<size_t>(window));
-    for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0), kApartStepsPerTask);
+    for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0));
     auto slotOf = [&](int t) -> TApartSlot& { return slots[static_cast<size_t>(t % window)]; };
 
     std::mutex mutex;
@@ -115,7 +102,7 @@ class TChorusApart {
       }
       const TApartSlot& sl = slotOf(t);
       for (int k = FirstStep(t); k <= LastStep(t); ++k) {
-        if (Commit(k, Start(FirstStep(t)), sl, Clips, Step, k - FirstStep(t))) continue;
+        if (Commit(k, Start(FirstStep(t)), sl, Clips, Step)) continue;
         stopTask = t;
         stopEnd = End(k);
         return false;
@@ -151,11 +138,7 @@ class TChorusApart {
         }
         for (int c = j; c < FN; c += chThreads) {
           Save(c, t, sl);
-          for (int k = 0; k <= LastStep(t) - FirstStep(t); ++k) {
-            sl.Clips[static_cast<size_t>(k)].Count[c] = 0;
-            sl.Clips[static_cast<size_t>(k)].Red[c] = false;
-          }
-          RunChannel(c, FirstStep(t), TaskEnd(t), sl, sl.Clips.data());
+          RunChannel(c, Start(FirstStep(t)), TaskEnd(t), sl);
         }
         {
           const std::lock_guard<std::mutex> lock(mutex);
@@ -168,10 +151,9 @@ class TChorusApart {
       // The channels ran on past the stop: their rings go back to the stopped task's start,
       // and its frames run again up to the stop.
       TApartSlot& sl = slotOf(stopTask);
-      TStepClips scratch[kApartStepsPerTask];
       for (int c = 0; c < FN; ++c) {
         for (int t = done[static_cast<size_t>(c % chThreads)]; t >= stopTask; --t) Restore(c, t, slotOf(t));
-        RunChannel(c, FirstStep(stopTask), stopEnd, sl, scratch);
+        RunChannel(c, Start(FirstStep(stopTask)), stopEnd, sl);
       }
     }
     return whole;
@@ -187,31 +169,20 @@ class TChorusApart {
   // The ring frame written first by frame F of the run.
   Cardinal WriteAt(Int64 F) const { return ChorusAdvance(FP0, F, FRingLen); }
 
-  void Size(TApartSlot& Sl, Int64 Frames, int Steps) const {
+  void Size(TApartSlot& Sl, Int64 Frames) const {
     Sl.Pos.resize(static_cast<size_t>(Frames));
-    Sl.Vals.assign(static_cast<size_t>(FN), std::vector<std::int32_t>(static_cast<size_t>(Frames)));
+    Sl.Delayed.assign(static_cast<size_t>(FN), std::vector<std::int64_t>(static_cast<size_t>(Frames)));
     Sl.Saved.assign(static_cast<size_t>(FN),
                     std::vector<std::int64_t>(static_cast<size_t>(std::min<Int64>(Frames, FRingLen))));
-    Sl.Clips.assign(static_cast<size_t>(Steps), TStepClips{});
   }
   // The read positions of frames A to B.
   void Positions(Int64 A, Int64 B, double* Pos) const {
     ChorusPositions(FPm, FSweep, FRate, WriteAt(A), ChorusAdvance(FC0, A, FCycle), B - A, Pos);
   }
-  // Channel C over the steps from K0 on up to frame B: its values into Sl.Vals from the
-  // first step's start, its clips per step into PerStep.
-  void RunChannel(int C, int K0, Int64 B, TApartSlot& Sl, TStepClips* PerStep) {
-    const Int64 a = Start(K0);
-    std::int64_t* ring = FRings[static_cast<size_t>(C)].data();
-    Cardinal w = WriteAt(a);
-    for (int k = K0; k < Steps() && Start(k) < B; ++k) {
-      const Int64 s0 = Start(k), s1 = std::min(End(k), B);
-      TEffectClips clips{PerStep[k - K0].Count, PerStep[k - K0].Red};
-      ChorusChannelAt(ring, FPm, FRate, w, FL, C, FIn + s0 * FL.BlockAlign,
-                      Sl.Vals[static_cast<size_t>(C)].data() + (s0 - a), s1 - s0, clips,
-                      Sl.Pos.data() + (s0 - a));
-      w = ChorusAdvance(w, s1 - s0, FRingLen);
-    }
+  // Channel C's frames A to B, the first of the slot's: their delayed sound into the slot.
+  void RunChannel(int C, Int64 A, Int64 B, TApartSlot& Sl) {
+    ChorusChannelAt(FRings[static_cast<size_t>(C)].data(), FPm, FRate, WriteAt(A), FL, C,
+                    FIn + A * FL.BlockAlign, Sl.Delayed[static_cast<size_t>(C)].data(), B - A, Sl.Pos.data());
   }
   // The ring frames task T writes, as they were before it, and back.
   Int64 Span(int T) const { return std::min<Int64>(TaskEnd(T) - Start(FirstStep(T)), FRingLen); }
@@ -227,25 +198,14 @@ class TChorusApart {
     Cardinal w = WriteAt(Start(FirstStep(T)));
     for (Int64 g = 0; g < Span(T); ++g, w = RingNext(w, FRingLen)) ring[w] = keep[g];
   }
-  // Step K's output from Sl (its values from frame A on, its clips in Sl.Clips[Index]) into
-  // Out and the counts; the counters advance and Step is told.
-  bool Commit(int K, Int64 A, const TApartSlot& Sl, TEffectClips& Clips, const TEffectStep& Step,
-              int Index = 0) {
-    const Int64 s0 = Start(K), n = End(K) - s0, outBa = FL.OutBytesPerFrame();
-    const int bytes = FL.SampleBytes();
-    for (int c = 0; c < FN; ++c) {
-      std::uint8_t* o = FOut + s0 * outBa + c * bytes;
-      const std::int32_t* v = Sl.Vals[static_cast<size_t>(c)].data() + (s0 - A);
-      if (bytes == 1)
-        StoreChannel<1>(o, outBa, v, n);
-      else if (bytes == 2)
-        StoreChannel<2>(o, outBa, v, n);
-      else
-        StoreChannel<3>(o, outBa, v, n);
-      const TStepClips& sc = Sl.Clips[static_cast<size_t>(Index)];
-      Clips.Count[c] += sc.Count[c];
-      if (sc.Red[c]) Clips.Red[c] = true;
-    }
+  // Step K's output from Sl (its delayed sound from frame A on) into Out, its clips counted;
+  // the counters advance and Step is told.
+  bool Commit(int K, Int64 A, const TApartSlot& Sl, TEffectClips& Clips, const TEffectStep& Step) {
+    const Int64 s0 = Start(K), n = End(K) - s0;
+    for (int c = 0; c < FN; ++c)
+      ChorusChannelOut(FPm, FL, c, FIn + s0 * FL.BlockAlign,
+                       Sl.Delayed[static_cast<size_t>(c)].data() + (s0 - A),
+                       FOut + s0 * FL.OutBytesPerFrame(), n, Clips);
     FS.InpPntr = ChorusAdvance(FS.InpPntr, n, FRingLen);
     FS.CyclePos = ChorusAdvance(FS.CyclePos, n, FCycle);
     return Step(End(K));

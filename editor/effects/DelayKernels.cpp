@@ -174,20 +174,38 @@ void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardina
 
 namespace {
 
-// One sample of channel C: input O and D, the tap's two products summed; returns the output
-// within the sample width and sets *Feed, when given, to what the ring gets.
-inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::int64_t D, TEffectClips& Clips,
-                                 int Bytes, int C, std::int64_t* Feed) {
-  std::int64_t x = TruncLevel(O, Pm.PreMixVol);
-  std::int64_t d = TruncLevel(D, Pm.DlyVol);
-  if (Pm.InvSweep) d = -d;
-  x = Clips.Clip(x + d, Bytes, C);
-  if (Feed) {
-    d = TruncLevel(d, Pm.FdBakVol);
-    if (Pm.InvFdBak) d = -d;
-    *Feed = O + d;
-  }
-  return x;
+// The levels widened once for the run: a single widens exactly, so TruncLevel's products
+// keep their values.
+struct TChorusLevels {
+  double PreMix, Dly, FdBak;
+  bool InvSweep, InvFdBak;
+  explicit TChorusLevels(const TChorusParams& Pm)
+      : PreMix(Pm.PreMixVol),
+        Dly(Pm.DlyVol),
+        FdBak(Pm.FdBakVol),
+        InvSweep(Pm.InvSweep),
+        InvFdBak(Pm.InvFdBak) {}
+};
+// TruncLevel with its level widened.
+inline std::int64_t TruncWide(std::int64_t V, double Level) {
+  constexpr std::int64_t kExact = std::int64_t{1} << 29;
+  if (V > -kExact && V < kExact) return static_cast<std::int64_t>(static_cast<double>(V) * Level);
+  return TruncScaled(V, Level);
+}
+
+// A sample's parts: the delayed sound from D, the tap's two products summed; the output from
+// the input O and that, within the sample width; what the ring gets.
+inline std::int64_t ChorusDelayed(const TChorusLevels& Lv, std::int64_t D) {
+  const std::int64_t d = TruncWide(D, Lv.Dly);
+  return Lv.InvSweep ? -d : d;
+}
+inline std::int64_t ChorusOutput(const TChorusLevels& Lv, std::int64_t O, std::int64_t Delayed,
+                                 TEffectClips& Clips, int Bytes, int C) {
+  return Clips.Clip(TruncWide(O, Lv.PreMix) + Delayed, Bytes, C);
+}
+inline std::int64_t ChorusFeed(const TChorusLevels& Lv, std::int64_t O, std::int64_t Delayed) {
+  const std::int64_t d = TruncWide(Delayed, Lv.FdBak);
+  return O + (Lv.InvFdBak ? -d : d);
 }
 
 // Runs the frames with the read position of each from PosOf(InpPntr, CyclePos, frame) and
@@ -200,16 +218,18 @@ void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int6
                       PosFn&& PosOf, RingFn&& RingAt) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
+  const TChorusLevels lv(Pm);
   Int64 f = 0;
   auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
     const TChorusTap tap(PosOf(InpPntr, CyclePos, f), ringLen);
     const std::int64_t* r1 = RingAt(tap.I1, f, InpPntr);
     const std::int64_t* r2 = RingAt(tap.I2, f, InpPntr);
     std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
-    for (int c = 0; c < n; ++c)
-      out[c] = static_cast<std::int32_t>(ChorusSample(Pm, v[c],
-                                                      TruncScaled(r1[c], tap.W1) + TruncScaled(r2[c], tap.W2),
-                                                      Clips, bytes, c, wr ? wr + c : nullptr));
+    for (int c = 0; c < n; ++c) {
+      const std::int64_t d = ChorusDelayed(lv, TruncScaled(r1[c], tap.W1) + TruncScaled(r2[c], tap.W2));
+      out[c] = static_cast<std::int32_t>(ChorusOutput(lv, v[c], d, Clips, bytes, c));
+      if (wr) wr[c] = ChorusFeed(lv, v[c], d);
+    }
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
     ++f;
@@ -263,32 +283,57 @@ namespace {
 
 // ChorusChannelAt for Bytes-wide samples, the taps' products in integers where they are exact.
 template <int Bytes>
-void ChorusChannelFast(std::int64_t* Ring, const TChorusParams& Pm, Cardinal RingLen, Cardinal InpPntr, int C,
-                       int BlockAlign, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
-                       TEffectClips& Clips, const double* Pos) {
+void ChorusChannelFast(std::int64_t* Ring, const TChorusParams& Pm, Cardinal RingLen, Cardinal InpPntr,
+                       int BlockAlign, const std::uint8_t* In, std::int64_t* Delayed, Int64 Frames,
+                       const double* Pos) {
+  const TChorusLevels lv(Pm);
   for (Int64 f = 0; f < Frames; ++f, In += BlockAlign) {
-    Vals[f] = static_cast<std::int32_t>(ChorusSample(Pm, wave::LoadSample(In, Bytes),
-                                                     ChorusTapSum(Ring, Pos[f], RingLen), Clips, Bytes, C,
-                                                     &Ring[InpPntr]));
+    const std::int64_t d = ChorusDelayed(lv, ChorusTapSum(Ring, Pos[f], RingLen));
+    Delayed[f] = d;
+    Ring[InpPntr] = ChorusFeed(lv, wave::LoadSample(In, Bytes), d);
     InpPntr = RingNext(InpPntr, RingLen);
   }
+}
+
+template <int Bytes>
+void ChorusOutFast(const TChorusParams& Pm, int C, int InBa, const std::uint8_t* In,
+                   const std::int64_t* Delayed, int OutBa, std::uint8_t* Out, Int64 Frames,
+                   TEffectClips& Clips) {
+  const TChorusLevels lv(Pm);
+  for (Int64 f = 0; f < Frames; ++f, In += InBa, Out += OutBa)
+    wave::StoreSample(Out, Bytes,
+                      static_cast<std::int32_t>(
+                          ChorusOutput(lv, wave::LoadSample(In, Bytes), Delayed[f], Clips, Bytes, C)));
 }
 
 }  // namespace
 
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
-                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
-                     TEffectClips& Clips, const double* Pos) {
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int64_t* Delayed,
+                     Int64 Frames, const double* Pos) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
-  const int bytes = L.SampleBytes();
+  const int bytes = L.SampleBytes(), ba = L.BlockAlign;
   In += C * bytes;
   // The sample width fixed for the loop.
   if (bytes == 1)
-    ChorusChannelFast<1>(Ring, Pm, ringLen, InpPntr, C, L.BlockAlign, In, Vals, Frames, Clips, Pos);
+    ChorusChannelFast<1>(Ring, Pm, ringLen, InpPntr, ba, In, Delayed, Frames, Pos);
   else if (bytes == 2)
-    ChorusChannelFast<2>(Ring, Pm, ringLen, InpPntr, C, L.BlockAlign, In, Vals, Frames, Clips, Pos);
+    ChorusChannelFast<2>(Ring, Pm, ringLen, InpPntr, ba, In, Delayed, Frames, Pos);
   else
-    ChorusChannelFast<3>(Ring, Pm, ringLen, InpPntr, C, L.BlockAlign, In, Vals, Frames, Clips, Pos);
+    ChorusChannelFast<3>(Ring, Pm, ringLen, InpPntr, ba, In, Delayed, Frames, Pos);
+}
+
+void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,
+                      const std::int64_t* Delayed, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const int bytes = L.SampleBytes(), inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
+  In += C * bytes;
+  Out += C * bytes;
+  if (bytes == 1)
+    ChorusOutFast<1>(Pm, C, inBa, In, Delayed, outBa, Out, Frames, Clips);
+  else if (bytes == 2)
+    ChorusOutFast<2>(Pm, C, inBa, In, Delayed, outBa, Out, Frames, Clips);
+  else
+    ChorusOutFast<3>(Pm, C, inBa, In, Delayed, outBa, Out, Frames, Clips);
 }
 
 Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate) {

@@ -203,10 +203,15 @@ void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, 
                  const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
                  const double* Pos);
 // ChorusRunAt for channel C alone, its ring frames in Ring (one value a frame), the counters
-// from InpPntr on (the caller advances them): its output samples go to Vals, one a frame.
+// from InpPntr on (the caller advances them): the delayed sound of each output sample (the
+// taps' products at the sweep's level, inverted as set) goes to Delayed, one a frame.
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
-                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
-                     TEffectClips& Clips, const double* Pos);
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int64_t* Delayed,
+                     Int64 Frames, const double* Pos);
+// Channel C's output samples from those into Out's frames (L's output frames), its clips
+// counted.
+void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,
+                      const std::int64_t* Delayed, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
 // How many frames back the frame that last wrote ring frame I is, seen from the frame that
 // writes ring frame At (1 to RingLen).
 inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
