@@ -11,10 +11,11 @@ namespace {
 // Steps per task: enough frames that a task outweighs its hand-over.
 constexpr int kApartStepsPerTask = 8;
 
-// One task's buffers: its read positions; per channel its delayed sound and the ring values
-// it overwrote.
+// One task's buffers: its read positions and their integer taps; per channel its delayed sound and the ring
+// values it overwrote.
 struct TApartSlot {
   std::vector<double> Pos;
+  std::vector<TChorusFixedTap> Taps;
   std::vector<std::vector<std::int64_t>> Delayed;
   std::vector<std::vector<std::int64_t>> Saved;
   int Ready = -1;  // the task whose positions Pos holds
@@ -59,7 +60,7 @@ class TChorusApart {
     TApartSlot sl;
     Size(sl, longest);
     for (int k = 0; k < Steps(); ++k) {
-      Positions(Start(k), End(k), sl.Pos.data());
+      Positions(Start(k), End(k), sl);
       for (int c = 0; c < FN; ++c) RunChannel(c, Start(k), End(k), sl);
       if (!Commit(k, Start(k), sl, Clips, Step)) return false;
     }
@@ -88,7 +89,7 @@ class TChorusApart {
     Int64 stopEnd = 0;
     auto work = [&](int t, int buf) {
       TApartSlot& sl = slots[static_cast<size_t>(buf)];
-      Positions(Start(FirstStep(t)), TaskEnd(t), sl.Pos.data());
+      Positions(Start(FirstStep(t)), TaskEnd(t), sl);
       {
         const std::lock_guard<std::mutex> lock(mutex);
         sl.Ready = t;
@@ -171,18 +172,21 @@ class TChorusApart {
 
   void Size(TApartSlot& Sl, Int64 Frames) const {
     Sl.Pos.resize(static_cast<size_t>(Frames));
+    Sl.Taps.resize(static_cast<size_t>(Frames));
     Sl.Delayed.assign(static_cast<size_t>(FN), std::vector<std::int64_t>(static_cast<size_t>(Frames)));
     Sl.Saved.assign(static_cast<size_t>(FN),
                     std::vector<std::int64_t>(static_cast<size_t>(std::min<Int64>(Frames, FRingLen))));
   }
-  // The read positions of frames A to B.
-  void Positions(Int64 A, Int64 B, double* Pos) const {
-    ChorusPositions(FPm, FSweep, FRate, WriteAt(A), ChorusAdvance(FC0, A, FCycle), B - A, Pos);
+  // The read positions of frames A to B and their integer taps, the first of the slot's.
+  void Positions(Int64 A, Int64 B, TApartSlot& Sl) const {
+    ChorusPositions(FPm, FSweep, FRate, WriteAt(A), ChorusAdvance(FC0, A, FCycle), B - A, Sl.Pos.data());
+    ChorusFixedTaps(Sl.Pos.data(), B - A, Sl.Taps.data());
   }
   // Channel C's frames A to B, the first of the slot's: their delayed sound into the slot.
   void RunChannel(int C, Int64 A, Int64 B, TApartSlot& Sl) {
     ChorusChannelAt(FRings[static_cast<size_t>(C)].data(), FPm, FRate, WriteAt(A), FL, C,
-                    FIn + A * FL.BlockAlign, Sl.Delayed[static_cast<size_t>(C)].data(), B - A, Sl.Pos.data());
+                    FIn + A * FL.BlockAlign, Sl.Delayed[static_cast<size_t>(C)].data(), B - A, Sl.Pos.data(),
+                    Sl.Taps.data());
   }
   // The ring frames task T writes, as they were before it, and back.
   Int64 Span(int T) const { return std::min<Int64>(TaskEnd(T) - Start(FirstStep(T)), FRingLen); }

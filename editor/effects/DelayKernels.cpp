@@ -281,18 +281,41 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
 
 namespace {
 
-// ChorusChannelAt for Bytes-wide samples, the taps' products in integers where they are exact.
-template <int Bytes>
-void ChorusChannelFast(std::int64_t* Ring, const TChorusParams& Pm, Cardinal RingLen, Cardinal InpPntr,
+template <bool Invert>
+inline std::int64_t Inverted(std::int64_t V) {
+  return Invert ? -V : V;
+}
+
+// ChorusChannelAt for Bytes-wide samples and the inversions set: ChorusDelayed and ChorusFeed
+// with the taps' products in integers where they are exact.
+template <int Bytes, bool InvSweep, bool InvFdBak>
+void ChorusChannelFast(std::int64_t* Ring, const TChorusLevels& Lv, Cardinal RingLen, Cardinal InpPntr,
                        int BlockAlign, const std::uint8_t* In, std::int64_t* Delayed, Int64 Frames,
-                       const double* Pos) {
-  const TChorusLevels lv(Pm);
+                       const double* Pos, const TChorusFixedTap* Taps) {
   for (Int64 f = 0; f < Frames; ++f, In += BlockAlign) {
-    const std::int64_t d = ChorusDelayed(lv, ChorusTapSum(Ring, Pos[f], RingLen));
+    const std::int64_t d =
+        Inverted<InvSweep>(TruncWide(ChorusTapSum(Ring, Pos[f], Taps[f], RingLen), Lv.Dly));
     Delayed[f] = d;
-    Ring[InpPntr] = ChorusFeed(lv, wave::LoadSample(In, Bytes), d);
+    Ring[InpPntr] = wave::LoadSample(In, Bytes) + Inverted<InvFdBak>(TruncWide(d, Lv.FdBak));
     InpPntr = RingNext(InpPntr, RingLen);
   }
+}
+template <int Bytes>
+void ChorusChannelFor(std::int64_t* Ring, const TChorusLevels& Lv, Cardinal RingLen, Cardinal InpPntr,
+                      int BlockAlign, const std::uint8_t* In, std::int64_t* Delayed, Int64 Frames,
+                      const double* Pos, const TChorusFixedTap* Taps) {
+  if (Lv.InvSweep && Lv.InvFdBak)
+    ChorusChannelFast<Bytes, true, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
+                                         Taps);
+  else if (Lv.InvSweep)
+    ChorusChannelFast<Bytes, true, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
+                                          Taps);
+  else if (Lv.InvFdBak)
+    ChorusChannelFast<Bytes, false, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
+                                          Taps);
+  else
+    ChorusChannelFast<Bytes, false, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
+                                           Taps);
 }
 
 template <int Bytes>
@@ -310,17 +333,18 @@ void ChorusOutFast(const TChorusParams& Pm, int C, int InBa, const std::uint8_t*
 
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
                      const TEffectLayout& L, int C, const std::uint8_t* In, std::int64_t* Delayed,
-                     Int64 Frames, const double* Pos) {
+                     Int64 Frames, const double* Pos, const TChorusFixedTap* Taps) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const int bytes = L.SampleBytes(), ba = L.BlockAlign;
+  const TChorusLevels lv(Pm);
   In += C * bytes;
-  // The sample width fixed for the loop.
+  // The sample width and inversions fixed for the loop.
   if (bytes == 1)
-    ChorusChannelFast<1>(Ring, Pm, ringLen, InpPntr, ba, In, Delayed, Frames, Pos);
+    ChorusChannelFor<1>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Pos, Taps);
   else if (bytes == 2)
-    ChorusChannelFast<2>(Ring, Pm, ringLen, InpPntr, ba, In, Delayed, Frames, Pos);
+    ChorusChannelFor<2>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Pos, Taps);
   else
-    ChorusChannelFast<3>(Ring, Pm, ringLen, InpPntr, ba, In, Delayed, Frames, Pos);
+    ChorusChannelFor<3>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Pos, Taps);
 }
 
 void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,

@@ -149,24 +149,23 @@ struct TChorusTap {
 // The same tap in integers, for a read position of 1 or more. Such a double is M x 2^-S with
 // M of 53 bits and S from 21 to 52, so its whole part is M >> S, W2 (its fraction) is
 // N2 x 2^-S with N2 = M's low S bits, and W1 (whole + 1 - DOffs) is (2^S - N2) x 2^-S: both
-// exact, as the extended subtractions are.
+// exact, as the extended subtractions are. Shift 0 for a position below 1, a negative one,
+// an infinity or a NaN: the tap takes the extended path.
 struct TChorusFixedTap {
+  std::uint64_t N2 = 0;
   Cardinal I1 = 0;
-  std::uint64_t N1 = 0, N2 = 0;
   int Shift = 0;
-  // False for a position below 1, a negative one, an infinity or a NaN.
-  bool Set(double DOffs) {
+  TChorusFixedTap() = default;
+  explicit TChorusFixedTap(double DOffs) {
     const auto bits = std::bit_cast<std::uint64_t>(DOffs);
     // The exponent above 1.0's: the cases refused all land past 31.
     const std::uint64_t e = (bits >> 52) - 1023;
-    if (e > 31) return false;
+    if (e > 31) return;
     constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
     const std::uint64_t m = (bits & (kHidden - 1)) | kHidden;
     Shift = 52 - static_cast<int>(e);
     I1 = static_cast<Cardinal>(m >> Shift);
     N2 = m & ((std::uint64_t{1} << Shift) - 1);
-    N1 = (std::uint64_t{1} << Shift) - N2;
-    return true;
   }
 };
 // TruncScaled(R, N x 2^-Shift) into *Out when |R| x N is below 2^64 (else false). R x W is
@@ -179,19 +178,25 @@ inline bool ChorusTruncFixed(std::int64_t R, std::uint64_t N, int Shift, std::in
   *Out = static_cast<std::int64_t>(((static_cast<std::uint64_t>(p) >> Shift) ^ sign) - sign);
   return (p >> 64) == 0;
 }
-// TruncScaled(Ring[I1], W1) + TruncScaled(Ring[I2], W2) at read position DOffs: in integers
-// where they are exact, else in extended precision.
-inline std::int64_t ChorusTapSum(const std::int64_t* Ring, double DOffs, Cardinal RingLen) {
-  TChorusFixedTap t;
-  if (t.Set(DOffs)) {
-    const Cardinal i2 = t.I1 + 1 >= RingLen ? 0 : t.I1 + 1;
-    const std::int64_t r1 = Ring[t.I1], r2 = Ring[i2];
+// TruncScaled(Ring[I1], W1) + TruncScaled(Ring[I2], W2) at read position DOffs, its integer
+// tap T: in integers where they are exact, else in extended precision.
+inline std::int64_t ChorusTapSum(const std::int64_t* Ring, double DOffs, const TChorusFixedTap& T,
+                                 Cardinal RingLen) {
+  if (T.Shift != 0) {
+    const Cardinal i2 = T.I1 + 1 >= RingLen ? 0 : T.I1 + 1;
     std::int64_t d1, d2;
-    const bool exact1 = ChorusTruncFixed(r1, t.N1, t.Shift, &d1);
-    if (exact1 & ChorusTruncFixed(r2, t.N2, t.Shift, &d2)) return d1 + d2;
+    const bool exact1 = ChorusTruncFixed(Ring[T.I1], (std::uint64_t{1} << T.Shift) - T.N2, T.Shift, &d1);
+    if (exact1 & ChorusTruncFixed(Ring[i2], T.N2, T.Shift, &d2)) return d1 + d2;
   }
   const TChorusTap tap(DOffs, RingLen);
   return TruncScaled(Ring[tap.I1], tap.W1) + TruncScaled(Ring[tap.I2], tap.W2);
+}
+inline std::int64_t ChorusTapSum(const std::int64_t* Ring, double DOffs, Cardinal RingLen) {
+  return ChorusTapSum(Ring, DOffs, TChorusFixedTap(DOffs), RingLen);
+}
+// The integer taps of Frames read positions.
+inline void ChorusFixedTaps(const double* Pos, Int64 Frames, TChorusFixedTap* Taps) {
+  for (Int64 f = 0; f < Frames; ++f) Taps[f] = TChorusFixedTap(Pos[f]);
 }
 // A counter at P after Frames steps of RingNext.
 Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
@@ -203,11 +208,12 @@ void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, 
                  const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
                  const double* Pos);
 // ChorusRunAt for channel C alone, its ring frames in Ring (one value a frame), the counters
-// from InpPntr on (the caller advances them): the delayed sound of each output sample (the
-// taps' products at the sweep's level, inverted as set) goes to Delayed, one a frame.
+// from InpPntr on (the caller advances them), the frames' read positions and their integer
+// taps given: the delayed sound of each output sample (the taps' products at the sweep's
+// level, inverted as set) goes to Delayed, one a frame.
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
                      const TEffectLayout& L, int C, const std::uint8_t* In, std::int64_t* Delayed,
-                     Int64 Frames, const double* Pos);
+                     Int64 Frames, const double* Pos, const TChorusFixedTap* Taps);
 // Channel C's output samples from those into Out's frames (L's output frames), its clips
 // counted.
 void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,
