@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "EqParallel.h"
@@ -11,14 +12,13 @@ namespace {
 // Steps per task: enough frames that a task outweighs its hand-over.
 constexpr int kApartStepsPerTask = 8;
 
-// One task's buffers: its read positions and their integer taps; per channel its delayed sound and the ring
-// values it overwrote.
+// One task's buffers, filled first by the threads that write them: its taps; per channel its
+// delayed sound and the ring values it overwrote.
 struct TApartSlot {
-  std::vector<double> Pos;
-  std::vector<TChorusFixedTap> Taps;
-  std::vector<std::vector<std::int64_t>> Delayed;
-  std::vector<std::vector<std::int64_t>> Saved;
-  int Ready = -1;  // the task whose positions Pos holds
+  std::unique_ptr<TChorusFixedTap[]> Taps;
+  std::vector<std::unique_ptr<std::int32_t[]>> Delayed;
+  std::vector<std::unique_ptr<std::int64_t[]>> Saved;
+  int Ready = -1;  // the task whose taps are in Taps
 };
 
 class TChorusApart {
@@ -74,9 +74,9 @@ class TChorusApart {
     const int chThreads = std::min(FN, Threads);
     TEqTaskPool team(chThreads + 1);
     TEqTaskPool pool(std::max(2, Threads - chThreads));
-    // Tasks in flight: the positions keep ahead of the channels, and the buffers stay small
-    // beside the file.
-    const int window = 2 * pool.Threads() + 2;
+    // Tasks in flight: a few, so the taps keep ahead of the channels and the buffers, each
+    // faulted in by the thread that fills it, stay small.
+    const int window = std::min(pool.Threads(), 4) + 2;
     std::vector<TApartSlot> slots(static_cast<size_t>(window));
     for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0));
     auto slotOf = [&](int t) -> TApartSlot& { return slots[static_cast<size_t>(t % window)]; };
@@ -171,34 +171,33 @@ class TChorusApart {
   Cardinal WriteAt(Int64 F) const { return ChorusAdvance(FP0, F, FRingLen); }
 
   void Size(TApartSlot& Sl, Int64 Frames) const {
-    Sl.Pos.resize(static_cast<size_t>(Frames));
-    Sl.Taps.resize(static_cast<size_t>(Frames));
-    Sl.Delayed.assign(static_cast<size_t>(FN), std::vector<std::int64_t>(static_cast<size_t>(Frames)));
-    Sl.Saved.assign(static_cast<size_t>(FN),
-                    std::vector<std::int64_t>(static_cast<size_t>(std::min<Int64>(Frames, FRingLen))));
+    const auto n = static_cast<size_t>(Frames);
+    Sl.Taps = std::make_unique_for_overwrite<TChorusFixedTap[]>(n);
+    for (int c = 0; c < FN; ++c) {
+      Sl.Delayed.push_back(std::make_unique_for_overwrite<std::int32_t[]>(n));
+      Sl.Saved.push_back(std::make_unique_for_overwrite<std::int64_t[]>(std::min(n, size_t{FRingLen})));
+    }
   }
-  // The read positions of frames A to B and their integer taps, the first of the slot's.
+  // The taps of frames A to B, the first of the slot's.
   void Positions(Int64 A, Int64 B, TApartSlot& Sl) const {
-    ChorusPositions(FPm, FSweep, FRate, WriteAt(A), ChorusAdvance(FC0, A, FCycle), B - A, Sl.Pos.data());
-    ChorusFixedTaps(Sl.Pos.data(), B - A, Sl.Taps.data());
+    ChorusFixedTaps(FPm, FSweep, FRate, WriteAt(A), ChorusAdvance(FC0, A, FCycle), B - A, Sl.Taps.get());
   }
   // Channel C's frames A to B, the first of the slot's: their delayed sound into the slot.
   void RunChannel(int C, Int64 A, Int64 B, TApartSlot& Sl) {
     ChorusChannelAt(FRings[static_cast<size_t>(C)].data(), FPm, FRate, WriteAt(A), FL, C,
-                    FIn + A * FL.BlockAlign, Sl.Delayed[static_cast<size_t>(C)].data(), B - A, Sl.Pos.data(),
-                    Sl.Taps.data());
+                    FIn + A * FL.BlockAlign, Sl.Delayed[static_cast<size_t>(C)].get(), B - A, Sl.Taps.get());
   }
   // The ring frames task T writes, as they were before it, and back.
   Int64 Span(int T) const { return std::min<Int64>(TaskEnd(T) - Start(FirstStep(T)), FRingLen); }
   void Save(int C, int T, TApartSlot& Sl) const {
     const std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(C)];
-    std::int64_t* keep = Sl.Saved[static_cast<size_t>(C)].data();
+    std::int64_t* keep = Sl.Saved[static_cast<size_t>(C)].get();
     Cardinal w = WriteAt(Start(FirstStep(T)));
     for (Int64 g = 0; g < Span(T); ++g, w = RingNext(w, FRingLen)) keep[g] = ring[w];
   }
   void Restore(int C, int T, const TApartSlot& Sl) {
     std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(C)];
-    const std::int64_t* keep = Sl.Saved[static_cast<size_t>(C)].data();
+    const std::int64_t* keep = Sl.Saved[static_cast<size_t>(C)].get();
     Cardinal w = WriteAt(Start(FirstStep(T)));
     for (Int64 g = 0; g < Span(T); ++g, w = RingNext(w, FRingLen)) ring[w] = keep[g];
   }
@@ -208,8 +207,8 @@ class TChorusApart {
     const Int64 s0 = Start(K), n = End(K) - s0;
     for (int c = 0; c < FN; ++c)
       ChorusChannelOut(FPm, FL, c, FIn + s0 * FL.BlockAlign,
-                       Sl.Delayed[static_cast<size_t>(c)].data() + (s0 - A),
-                       FOut + s0 * FL.OutBytesPerFrame(), n, Clips);
+                       Sl.Delayed[static_cast<size_t>(c)].get() + (s0 - A), FOut + s0 * FL.OutBytesPerFrame(),
+                       n, Clips);
     FS.InpPntr = ChorusAdvance(FS.InpPntr, n, FRingLen);
     FS.CyclePos = ChorusAdvance(FS.CyclePos, n, FCycle);
     return Step(End(K));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -159,17 +160,46 @@ double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, C
   return ChorusReadPosAt(Pm, SampleRate, W, P, ChorusTurn(Pm));
 }
 
-void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
-                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, double* Pos) {
+std::int64_t ChorusTapSumWide(const std::int64_t* Ring, const TChorusFixedTap& T, Cardinal RingLen) {
+  if (T.Shift == 0) {
+    const TChorusTap tap(std::bit_cast<double>(T.N2), RingLen);
+    return TruncScaled(Ring[tap.I1], tap.W1) + TruncScaled(Ring[tap.I2], tap.W2);
+  }
+  const Cardinal i2 = T.I1 + 1 >= RingLen ? 0 : T.I1 + 1;
+  const long double unit = std::ldexp(1.0L, -T.Shift);  // N and 2^-Shift widen exactly
+  const std::uint64_t n1 = (std::uint64_t{1} << T.Shift) - T.N2;
+  return TruncScaled(Ring[T.I1], static_cast<long double>(n1) * unit) +
+         TruncScaled(Ring[i2], static_cast<long double>(T.N2) * unit);
+}
+
+namespace {
+
+// Calls Put(f, position) for Frames frames from the counters InpPntr and CyclePos on.
+template <class PutFn>
+void ForPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
+                  Cardinal CyclePos, Int64 Frames, PutFn&& Put) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   const Cardinal turn = ChorusTurn(Pm);
   const TChorusParams pm = Pm;  // held apart from the positions written
   for (Int64 f = 0; f < Frames; ++f) {
-    Pos[f] = ReadPosFrom(pm, SampleRate, InpPntr, Sweep.Term(pm, CyclePos, turn));
+    Put(f, ReadPosFrom(pm, SampleRate, InpPntr, Sweep.Term(pm, CyclePos, turn)));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
   }
+}
+
+}  // namespace
+
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, double* Pos) {
+  ForPositions(Pm, Sweep, SampleRate, InpPntr, CyclePos, Frames, [&](Int64 f, double P) { Pos[f] = P; });
+}
+
+void ChorusFixedTaps(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, TChorusFixedTap* Taps) {
+  ForPositions(Pm, Sweep, SampleRate, InpPntr, CyclePos, Frames,
+               [&](Int64 f, double P) { Taps[f] = TChorusFixedTap(P); });
 }
 
 namespace {
@@ -202,6 +232,14 @@ inline std::int64_t ChorusDelayed(const TChorusLevels& Lv, std::int64_t D) {
 inline std::int64_t ChorusOutput(const TChorusLevels& Lv, std::int64_t O, std::int64_t Delayed,
                                  TEffectClips& Clips, int Bytes, int C) {
   return Clips.Clip(TruncWide(O, Lv.PreMix) + Delayed, Bytes, C);
+}
+// The delayed sound kept for the output in 32 bits: past them the output clips either way (the
+// input at its level stays within 24 bits), at the same limit.
+inline std::int32_t ChorusDelayedHeld(std::int64_t Delayed) {
+  constexpr std::int32_t kHeld = INT32_MAX;
+  const auto held = static_cast<std::int32_t>(Delayed);
+  if (held == Delayed) return held;  // a branch, rarely taken: cheaper than a clamp here
+  return Delayed < 0 ? -kHeld : kHeld;
 }
 inline std::int64_t ChorusFeed(const TChorusLevels& Lv, std::int64_t O, std::int64_t Delayed) {
   const std::int64_t d = TruncWide(Delayed, Lv.FdBak);
@@ -290,37 +328,32 @@ inline std::int64_t Inverted(std::int64_t V) {
 // with the taps' products in integers where they are exact.
 template <int Bytes, bool InvSweep, bool InvFdBak>
 void ChorusChannelFast(std::int64_t* Ring, const TChorusLevels& Lv, Cardinal RingLen, Cardinal InpPntr,
-                       int BlockAlign, const std::uint8_t* In, std::int64_t* Delayed, Int64 Frames,
-                       const double* Pos, const TChorusFixedTap* Taps) {
+                       int BlockAlign, const std::uint8_t* In, std::int32_t* Delayed, Int64 Frames,
+                       const TChorusFixedTap* Taps) {
   for (Int64 f = 0; f < Frames; ++f, In += BlockAlign) {
-    const std::int64_t d =
-        Inverted<InvSweep>(TruncWide(ChorusTapSum(Ring, Pos[f], Taps[f], RingLen), Lv.Dly));
-    Delayed[f] = d;
+    const std::int64_t d = Inverted<InvSweep>(TruncWide(ChorusTapSum(Ring, Taps[f], RingLen), Lv.Dly));
+    Delayed[f] = ChorusDelayedHeld(d);
     Ring[InpPntr] = wave::LoadSample(In, Bytes) + Inverted<InvFdBak>(TruncWide(d, Lv.FdBak));
     InpPntr = RingNext(InpPntr, RingLen);
   }
 }
 template <int Bytes>
 void ChorusChannelFor(std::int64_t* Ring, const TChorusLevels& Lv, Cardinal RingLen, Cardinal InpPntr,
-                      int BlockAlign, const std::uint8_t* In, std::int64_t* Delayed, Int64 Frames,
-                      const double* Pos, const TChorusFixedTap* Taps) {
+                      int BlockAlign, const std::uint8_t* In, std::int32_t* Delayed, Int64 Frames,
+                      const TChorusFixedTap* Taps) {
   if (Lv.InvSweep && Lv.InvFdBak)
-    ChorusChannelFast<Bytes, true, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
-                                         Taps);
+    ChorusChannelFast<Bytes, true, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
   else if (Lv.InvSweep)
-    ChorusChannelFast<Bytes, true, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
-                                          Taps);
+    ChorusChannelFast<Bytes, true, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
   else if (Lv.InvFdBak)
-    ChorusChannelFast<Bytes, false, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
-                                          Taps);
+    ChorusChannelFast<Bytes, false, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
   else
-    ChorusChannelFast<Bytes, false, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Pos,
-                                           Taps);
+    ChorusChannelFast<Bytes, false, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
 }
 
 template <int Bytes>
 void ChorusOutFast(const TChorusParams& Pm, int C, int InBa, const std::uint8_t* In,
-                   const std::int64_t* Delayed, int OutBa, std::uint8_t* Out, Int64 Frames,
+                   const std::int32_t* Delayed, int OutBa, std::uint8_t* Out, Int64 Frames,
                    TEffectClips& Clips) {
   const TChorusLevels lv(Pm);
   for (Int64 f = 0; f < Frames; ++f, In += InBa, Out += OutBa)
@@ -332,23 +365,23 @@ void ChorusOutFast(const TChorusParams& Pm, int C, int InBa, const std::uint8_t*
 }  // namespace
 
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
-                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int64_t* Delayed,
-                     Int64 Frames, const double* Pos, const TChorusFixedTap* Taps) {
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Delayed,
+                     Int64 Frames, const TChorusFixedTap* Taps) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const int bytes = L.SampleBytes(), ba = L.BlockAlign;
   const TChorusLevels lv(Pm);
   In += C * bytes;
   // The sample width and inversions fixed for the loop.
   if (bytes == 1)
-    ChorusChannelFor<1>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Pos, Taps);
+    ChorusChannelFor<1>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Taps);
   else if (bytes == 2)
-    ChorusChannelFor<2>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Pos, Taps);
+    ChorusChannelFor<2>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Taps);
   else
-    ChorusChannelFor<3>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Pos, Taps);
+    ChorusChannelFor<3>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Taps);
 }
 
 void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,
-                      const std::int64_t* Delayed, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+                      const std::int32_t* Delayed, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
   const int bytes = L.SampleBytes(), inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
   In += C * bytes;
   Out += C * bytes;
