@@ -58,7 +58,7 @@ class TChorusApart {
     Int64 longest = 0;
     for (int k = 0; k < Steps(); ++k) longest = std::max(longest, End(k) - Start(k));
     TApartSlot sl;
-    Size(sl, longest);
+    Size(sl, longest, false);
     for (int k = 0; k < Steps(); ++k) {
       Positions(Start(k), End(k), sl);
       for (int c = 0; c < FN; ++c) RunChannel(c, Start(k), End(k), sl);
@@ -78,7 +78,7 @@ class TChorusApart {
     // faulted in by the thread that fills it, stay small.
     const int window = std::min(pool.Threads(), 4) + 2;
     std::vector<TApartSlot> slots(static_cast<size_t>(window));
-    for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0));
+    for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0), true);
     auto slotOf = [&](int t) -> TApartSlot& { return slots[static_cast<size_t>(t % window)]; };
 
     std::mutex mutex;
@@ -170,12 +170,14 @@ class TChorusApart {
   // The ring frame written first by frame F of the run.
   Cardinal WriteAt(Int64 F) const { return ChorusAdvance(FP0, F, FRingLen); }
 
-  void Size(TApartSlot& Sl, Int64 Frames) const {
+  // Buffers for Frames frames, with room for the ring values a task overwrites when Saves.
+  void Size(TApartSlot& Sl, Int64 Frames, bool Saves) const {
     const auto n = static_cast<size_t>(Frames);
     Sl.Taps = std::make_unique_for_overwrite<TChorusFixedTap[]>(n);
     for (int c = 0; c < FN; ++c) {
       Sl.Delayed.push_back(std::make_unique_for_overwrite<std::int32_t[]>(n));
-      Sl.Saved.push_back(std::make_unique_for_overwrite<std::int64_t[]>(std::min(n, size_t{FRingLen})));
+      if (Saves)
+        Sl.Saved.push_back(std::make_unique_for_overwrite<std::int64_t[]>(std::min(n, size_t{FRingLen})));
     }
   }
   // The taps of frames A to B, the first of the slot's.

@@ -109,8 +109,9 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
   const bool noFeedback = Pm.FdBakVol == 0.0f && S.InpPntr < ringLen;
   const bool spread = Threads > 1 && ends.size() >= 2;
   // Each channel feeds only itself: apart, the channels run on rings of their own. Without
-  // feedback the stretches of frames run apart instead, all cores at once.
-  if (ChorusCanRunApart(L) && !(spread && noFeedback))
+  // feedback the stretches of frames run apart instead, all cores at once; a run shorter than
+  // the ring (a preview's chunk) stays frame by frame, as copying the rings would cost more.
+  if (ChorusCanRunApart(L) && !(spread && noFeedback) && (spread || Frames >= Int64{ringLen}))
     return ChorusRunApart(S, Pm, SampleRate, L, In, Out, ends, Clips, spread ? Threads : 1, Step);
   if (!spread) {
     for (size_t k = 0; k < ends.size(); ++k) {

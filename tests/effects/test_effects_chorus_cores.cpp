@@ -133,6 +133,35 @@ TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
   }
 }
 
+namespace {
+
+// ChorusRunSteps on one core and on three against the plain run of the same frames, whole and
+// stopped at step 9.
+void ExpectPlainRun(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
+                    const std::vector<std::uint8_t>& In) {
+  const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
+  TChorusState fresh;
+  ChorusRestart(fresh, Rate);
+  for (int stopAt : {-1, 9}) {
+    const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
+    TStepRun plain;
+    plain.State = fresh;
+    plain.Out.assign(In.size(), 0xA5);
+    TEffectClips clips{plain.Clips, plain.Red};
+    ChorusRun(plain.State, Pm, Rate, L, In.data(), plain.Out.data(), upTo, clips);
+    plain.Whole = stopAt < 0;
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "stop " << stopAt << ", threads " << threads);
+      const TStepRun r = RunSteps(fresh, Pm, Rate, L, In, threads, stopAt);
+      plain.Steps = r.Steps;
+      ExpectSame(r, plain, Rate);
+      EXPECT_EQ(r.Steps.back(), upTo);
+    }
+  }
+}
+
+}  // namespace
+
 // The run over the cores and the run on one core against the plain frame-by-frame run, bit
 // for bit: output, clip counts, ring and counters, whole and stopped. The feedback cases run
 // each channel on its own ring; full sweep and feedback grow the ring past the integer
@@ -165,29 +194,16 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
     const int bits = l.SampleBytes() * 8;
     const std::vector<std::uint8_t> in =
         kvtest::EncodeSamples(BusyInput(70001, l.Channels(), bits, 3), static_cast<unsigned>(bits));
-    const Int64 frames = static_cast<Int64>(in.size()) / l.BlockAlign;
     for (const TParamCase& pc : params) {
-      TChorusState fresh;
-      ChorusRestart(fresh, pc.Rate);
-      for (int stopAt : {-1, 9}) {
-        // The plain run over the frames up to the stop.
-        const Int64 upTo =
-            stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
-        TStepRun plain;
-        plain.State = fresh;
-        plain.Out.assign(in.size(), 0xA5);
-        TEffectClips clips{plain.Clips, plain.Red};
-        ChorusRun(plain.State, pc.Pm, pc.Rate, l, in.data(), plain.Out.data(), upTo, clips);
-        for (int threads : {1, 3}) {
-          SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop "
-                                          << stopAt << ", threads " << threads);
-          const TStepRun r = RunSteps(fresh, pc.Pm, pc.Rate, l, in, threads, stopAt);
-          plain.Whole = stopAt < 0;
-          plain.Steps = r.Steps;
-          ExpectSame(r, plain, pc.Rate);
-          EXPECT_EQ(r.Steps.back(), upTo);
-        }
-      }
+      SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits");
+      ExpectPlainRun(pc.Pm, pc.Rate, l, in);
     }
   }
+  // A loud steady 24-bit input under full sweep and feedback: the delayed sound passes 32
+  // bits, where the output clips either way.
+  const TEffectLayout l = LayoutOf(MC24, 2);
+  const std::vector<std::int32_t> loud(2 * 40001, 8000000);
+  SCOPED_TRACE("loud steady input");
+  ExpectPlainRun(ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false), 8000, l,
+                 kvtest::EncodeSamples(loud, 24));
 }
