@@ -355,11 +355,19 @@ template <int Bytes>
 void ChorusOutFast(const TChorusParams& Pm, int C, int InBa, const std::uint8_t* In,
                    const std::int32_t* Delayed, int OutBa, std::uint8_t* Out, Int64 Frames,
                    TEffectClips& Clips) {
-  const TChorusLevels lv(Pm);
-  for (Int64 f = 0; f < Frames; ++f, In += InBa, Out += OutBa)
-    wave::StoreSample(Out, Bytes,
-                      static_cast<std::int32_t>(
-                          ChorusOutput(lv, wave::LoadSample(In, Bytes), Delayed[f], Clips, Bytes, C)));
+  const double preMix = TChorusLevels(Pm).PreMix;
+  // ChorusOutput's clip without a branch a sample: loud input clips at random.
+  const std::int64_t hi = wave::MaxSample(Bytes), lo = wave::MinSample(Bytes);
+  Cardinal clipped = 0;
+  for (Int64 f = 0; f < Frames; ++f, In += InBa, Out += OutBa) {
+    const std::int64_t x = TruncWide(wave::LoadSample(In, Bytes), preMix) + Delayed[f];
+    clipped += static_cast<Cardinal>(x > hi) + static_cast<Cardinal>(x < lo);
+    wave::StoreSample(Out, Bytes, static_cast<std::int32_t>(std::clamp(x, lo, hi)));
+  }
+  if (clipped > 0) {
+    Clips.Count[C] += clipped;
+    Clips.Red[C] = true;
+  }
 }
 
 }  // namespace
