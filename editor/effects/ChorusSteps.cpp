@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "ChorusApart.h"
 #include "EqParallel.h"
 
 namespace {
@@ -20,12 +20,6 @@ struct TChorusSlot {
   std::vector<std::uint8_t> Out;
   std::vector<Cardinal> Clips;  // kEffectChannels per step
   std::vector<char> Red;
-};
-
-// One step's clips per channel.
-struct TStepClips {
-  Cardinal Count[kEffectChannels] = {};
-  bool Red[kEffectChannels] = {};
 };
 
 // Widens Frames input frames from First on, a value per channel.
@@ -50,7 +44,8 @@ namespace {
 // The frames done after each step.
 std::vector<Int64> StepEnds(Int64 Frames, bool FromZero) {
   std::vector<Int64> ends;
-  for (Int64 done = 0; done < Frames;) ends.push_back(done = std::min(EffectNextProgress(done, FromZero), Frames));
+  for (Int64 done = 0; done < Frames;)
+    ends.push_back(done = std::min(EffectNextProgress(done, FromZero), Frames));
   return ends;
 }
 
@@ -104,15 +99,21 @@ bool EffectRunStepsApart(const TEffectLayout& L, const std::uint8_t* In, std::ui
 }
 
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                    const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, bool FromZero,
-                    int Threads, const TEffectStep& Step) {
+                    const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                    bool FromZero, int Threads, const TEffectStep& Step) {
   const Int64 inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
   const std::vector<Int64> ends = StepEnds(Frames, FromZero);
   auto stepStart = [&](int k) { return k == 0 ? Int64{0} : ends[static_cast<size_t>(k) - 1]; };
 
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const bool noFeedback = Pm.FdBakVol == 0.0f && S.InpPntr < ringLen;
-  if (Threads <= 1 || ends.size() < 2) {
+  const bool spread = Threads > 1 && ends.size() >= 2;
+  // Each channel feeds only itself: apart, the channels run on rings of their own. Without
+  // feedback the stretches of frames run apart instead, all cores at once; a run shorter than
+  // the ring (a preview's chunk) stays frame by frame, as copying the rings would cost more.
+  if (ChorusCanRunApart(L) && !(spread && noFeedback) && (spread || Frames >= Int64{ringLen}))
+    return ChorusRunApart(S, Pm, SampleRate, L, In, Out, ends, Clips, spread ? Threads : 1, Step);
+  if (!spread) {
     for (size_t k = 0; k < ends.size(); ++k) {
       const Int64 a = stepStart(static_cast<int>(k)), n = ends[k] - a;
       ChorusRun(S, Pm, SampleRate, L, In + a * inBa, Out + a * outBa, n, Clips);
@@ -157,8 +158,8 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
         bool red[kEffectChannels] = {};
         TEffectClips clips{&sl.Clips[static_cast<size_t>(k) * kEffectChannels], red};
         const TChorusSource src{p0, c0, s0, sl.Decoded.data(), from};
-        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa, sl.Out.data() + (s0 - a) * outBa, s1 - s0,
-                            clips);
+        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa,
+                            sl.Out.data() + (s0 - a) * outBa, s1 - s0, clips);
         std::copy(std::begin(red), std::end(red), sl.Red.begin() + k * kEffectChannels);
       }
     };
@@ -167,7 +168,8 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
       const Int64 a = stepStart(firstStep(t));
       for (int k = 0; k <= lastStep(t) - firstStep(t); ++k) {
         const Int64 s0 = stepStart(firstStep(t) + k), s1 = ends[static_cast<size_t>(firstStep(t) + k)];
-        std::memcpy(Out + s0 * outBa, sl.Out.data() + (s0 - a) * outBa, static_cast<size_t>((s1 - s0) * outBa));
+        std::memcpy(Out + s0 * outBa, sl.Out.data() + (s0 - a) * outBa,
+                    static_cast<size_t>((s1 - s0) * outBa));
         for (int c = 0; c < kEffectChannels; ++c) {
           Clips.Count[c] += sl.Clips[static_cast<size_t>(k) * kEffectChannels + c];
           if (sl.Red[static_cast<size_t>(k) * kEffectChannels + c]) Clips.Red[c] = true;
@@ -192,87 +194,11 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
     S.CyclePos = ChorusAdvance(c0, committed, cycle);
   } else {
     auto work = [&](int t, int buf) {
-      positions(slots[static_cast<size_t>(buf)], stepStart(firstStep(t)), ends[static_cast<size_t>(lastStep(t))]);
-    };
-    // With feedback each channel still feeds only itself: the channels run apart, each on a
-    // ring of its own, when the output frames hold the input's samples and nothing else.
-    const int n = L.Channels(), bytes = L.SampleBytes();
-    const bool apart = n > 1 && !L.PlayOnly() && inBa == Int64{n} * bytes;
-    std::unique_ptr<TEqTaskPool> channelPool;
-    std::vector<std::vector<std::int64_t>> rings(apart ? static_cast<size_t>(n) : 0);
-    std::vector<std::vector<std::int32_t>> vals(rings.size());
-    for (size_t c = 0; c < rings.size(); ++c) {
-      rings[c].resize(S.Ring.Frames());
-      for (Cardinal i = 0; i < S.Ring.Frames(); ++i) rings[c][i] = S.Ring.Frame(i)[c];
-    }
-    if (apart) channelPool = std::make_unique<TEqTaskPool>(std::min(n, Threads));
-    std::vector<std::vector<std::int64_t>> saved(rings.size());
-    std::vector<TStepClips> stepClips;  // a task's counts, per step
-    // Channel C over the steps from K0 on up to frame B, from ring frame W on, its clips
-    // counted per step or, given Into, there.
-    auto runChannel = [&](int c, int K0, Int64 B, Cardinal W, const double* Pos, TEffectClips* Into) {
-      const Int64 a = stepStart(K0);
-      std::vector<std::int32_t>& v = vals[static_cast<size_t>(c)];
-      for (int k = K0; stepStart(k) < B; ++k) {
-        const Int64 s0 = stepStart(k), s1 = std::min(ends[static_cast<size_t>(k)], B);
-        TStepClips& sc = stepClips[static_cast<size_t>(k - K0)];
-        TEffectClips own{sc.Count, sc.Red};
-        ChorusChannelAt(rings[static_cast<size_t>(c)].data(), Pm, SampleRate, W, L, c, In + s0 * inBa,
-                        v.data() + (s0 - a), s1 - s0, Into ? *Into : own, Pos + (s0 - a));
-        W = ChorusAdvance(W, s1 - s0, ringLen);
-      }
-    };
-    // A task's frames run apart in one go; a stop part-way puts back the ring frames the
-    // task wrote and runs its channels again up to the stop.
-    auto commitApart = [&](int t, const double* Pos) {
-      const int k0 = firstStep(t), k1 = lastStep(t);
-      const Int64 a = stepStart(k0), b = ends[static_cast<size_t>(k1)];
-      const Cardinal w0 = S.InpPntr;
-      const Int64 span = std::min<Int64>(b - a, ringLen);
-      stepClips.assign(static_cast<size_t>(k1 - k0 + 1), TStepClips{});
-      channelPool->RunOnEach([&](int slot) {
-        for (int c = slot; c < n; c += channelPool->Threads()) {
-          const std::vector<std::int64_t>& ring = rings[static_cast<size_t>(c)];
-          std::vector<std::int64_t>& keep = saved[static_cast<size_t>(c)];
-          Grow(keep, static_cast<size_t>(span));
-          Cardinal w = w0;
-          for (Int64 g = 0; g < span; ++g, w = RingNext(w, ringLen)) keep[static_cast<size_t>(g)] = ring[w];
-          Grow(vals[static_cast<size_t>(c)], static_cast<size_t>(b - a));
-          runChannel(c, k0, b, w0, Pos, nullptr);
-        }
-      });
-      for (int k = k0; k <= k1; ++k) {
-        const Int64 s0 = stepStart(k), s1 = ends[static_cast<size_t>(k)];
-        std::uint8_t* o = Out + s0 * outBa;
-        for (Int64 f = s0 - a; f < s1 - a; ++f, o += outBa)
-          for (int c = 0; c < n; ++c)
-            wave::StoreSample(o + c * bytes, bytes, vals[static_cast<size_t>(c)][static_cast<size_t>(f)]);
-        const TStepClips& sc = stepClips[static_cast<size_t>(k - k0)];
-        for (int c = 0; c < n; ++c) {
-          Clips.Count[c] += sc.Count[c];
-          if (sc.Red[c]) Clips.Red[c] = true;
-        }
-        S.InpPntr = ChorusAdvance(S.InpPntr, s1 - s0, ringLen);
-        S.CyclePos = ChorusAdvance(S.CyclePos, s1 - s0, cycle);
-        if (Step(s1)) continue;
-        if (k == k1) return false;
-        for (int c = 0; c < n; ++c) {
-          std::vector<std::int64_t>& ring = rings[static_cast<size_t>(c)];
-          Cardinal w = w0;
-          for (Int64 g = 0; g < span; ++g, w = RingNext(w, ringLen))
-            ring[w] = saved[static_cast<size_t>(c)][static_cast<size_t>(g)];
-          Cardinal scratch[kEffectChannels] = {};
-          bool scratchRed[kEffectChannels] = {};
-          TEffectClips none{scratch, scratchRed};
-          runChannel(c, k0, s1, w0, Pos, &none);
-        }
-        return false;
-      }
-      return true;
+      positions(slots[static_cast<size_t>(buf)], stepStart(firstStep(t)),
+                ends[static_cast<size_t>(lastStep(t))]);
     };
     auto commit = [&](int t) {
       const TChorusSlot& sl = slots[static_cast<size_t>(t % window)];
-      if (apart) return commitApart(t, sl.Pos.data());
       const Int64 a = stepStart(firstStep(t));
       for (int k = firstStep(t); k <= lastStep(t); ++k) {
         const Int64 s0 = stepStart(k), s1 = ends[static_cast<size_t>(k)];
@@ -283,8 +209,6 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
       return true;
     };
     whole = RunTasksInOrder(pool, tasks, window, 0, work, commit);
-    for (size_t c = 0; c < rings.size(); ++c)
-      for (Cardinal i = 0; i < S.Ring.Frames(); ++i) S.Ring.Frame(i)[c] = rings[c][i];
   }
   return whole;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -119,7 +120,10 @@ long double ChorusSweepTerm(const TChorusParams& Pm, Cardinal P, Cardinal Turn) 
   return (s - P) * (static_cast<long double>(Pm.ModDepth) * 2) / s;
 }
 
-double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
+namespace {
+
+// ChorusReadPosFrom, inlined in the loops.
+inline double ReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
   const long double w = W;
   const long double pos = Pm.IsTriangle ? w - Pm.DlyOffs - Term : w - Term - Pm.MdlOffs;
   double d = static_cast<double>(pos);
@@ -132,6 +136,12 @@ double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal 
   // sine delay reads ahead of the write position: both wrap to the start.
   if (d >= ringLen) d = static_cast<double>(d - static_cast<long double>(ringLen));
   return d;
+}
+
+}  // namespace
+
+double ChorusReadPosFrom(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, long double Term) {
+  return ReadPosFrom(Pm, SampleRate, W, Term);
 }
 
 double ChorusReadPosAt(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, Cardinal P, Cardinal Turn) {
@@ -150,50 +160,90 @@ double ChorusReadPos(const TChorusParams& Pm, Cardinal SampleRate, Cardinal W, C
   return ChorusReadPosAt(Pm, SampleRate, W, P, ChorusTurn(Pm));
 }
 
-void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
-                     Cardinal CyclePos, Int64 Frames, double* Pos) {
+std::int64_t ChorusTapSumWide(const std::int64_t* Ring, const TChorusFixedTap& T, Cardinal RingLen) {
+  if (T.Shift == 0) {
+    const TChorusTap tap(std::bit_cast<double>(T.N2), RingLen);
+    return TruncScaled(Ring[tap.I1], tap.W1) + TruncScaled(Ring[tap.I2], tap.W2);
+  }
+  const Cardinal i2 = T.I1 + 1 >= RingLen ? 0 : T.I1 + 1;
+  const long double unit = std::ldexp(1.0L, -T.Shift);  // N and 2^-Shift widen exactly
+  const std::uint64_t n1 = (std::uint64_t{1} << T.Shift) - T.N2;
+  return TruncScaled(Ring[T.I1], static_cast<long double>(n1) * unit) +
+         TruncScaled(Ring[i2], static_cast<long double>(T.N2) * unit);
+}
+
+namespace {
+
+// Calls Put(f, position) for Frames frames from the counters InpPntr and CyclePos on.
+template <class PutFn>
+void ForPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
+                  Cardinal CyclePos, Int64 Frames, PutFn&& Put) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
   const Cardinal turn = ChorusTurn(Pm);
+  const TChorusParams pm = Pm;  // held apart from the positions written
   for (Int64 f = 0; f < Frames; ++f) {
-    Pos[f] = ChorusReadPosFrom(Pm, SampleRate, InpPntr, Sweep.Term(Pm, CyclePos, turn));
+    Put(f, ReadPosFrom(pm, SampleRate, InpPntr, Sweep.Term(pm, CyclePos, turn)));
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
   }
 }
 
+}  // namespace
+
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, double* Pos) {
+  ForPositions(Pm, Sweep, SampleRate, InpPntr, CyclePos, Frames, [&](Int64 f, double P) { Pos[f] = P; });
+}
+
+void ChorusFixedTaps(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, TChorusFixedTap* Taps) {
+  ForPositions(Pm, Sweep, SampleRate, InpPntr, CyclePos, Frames,
+               [&](Int64 f, double P) { Taps[f] = TChorusFixedTap(P); });
+}
+
 namespace {
 
-// The interpolation between ring frames I1 and I1 + 1 (wrapped to 0 at RingLen) at a read
-// position.
-struct TChorusTap {
-  Cardinal I1, I2;
-  long double W1, W2;
-  TChorusTap(double DOffs, Cardinal RingLen) {
-    // DOffs is never negative: its integer part is its truncation.
-    I1 = static_cast<Cardinal>(DOffs);
-    I2 = I1 + 1 >= RingLen ? 0 : I1 + 1;
-    const long double whole = static_cast<long double>(I1);
-    W2 = DOffs - whole;  // the fractional part
-    W1 = whole + 1 - DOffs;
-  }
+// The levels widened once for the run: a single widens exactly, so TruncLevel's products
+// keep their values.
+struct TChorusLevels {
+  double PreMix, Dly, FdBak;
+  bool InvSweep, InvFdBak;
+  explicit TChorusLevels(const TChorusParams& Pm)
+      : PreMix(Pm.PreMixVol),
+        Dly(Pm.DlyVol),
+        FdBak(Pm.FdBakVol),
+        InvSweep(Pm.InvSweep),
+        InvFdBak(Pm.InvFdBak) {}
 };
+// TruncLevel with its level widened.
+inline std::int64_t TruncWide(std::int64_t V, double Level) {
+  constexpr std::int64_t kExact = std::int64_t{1} << 29;
+  if (V > -kExact && V < kExact) return static_cast<std::int64_t>(static_cast<double>(V) * Level);
+  return TruncScaled(V, Level);
+}
 
-// One sample of channel C: input O, the ring's values R1 and R2 at the tap; returns the
-// output within the sample width and sets *Feed, when given, to what the ring gets.
-inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::int64_t R1, std::int64_t R2,
-                                 const TChorusTap& T, TEffectClips& Clips, int Bytes, int C, std::int64_t* Feed) {
-  std::int64_t x = TruncLevel(O, Pm.PreMixVol);
-  std::int64_t d = TruncScaled(R1, T.W1) + TruncScaled(R2, T.W2);
-  d = TruncLevel(d, Pm.DlyVol);
-  if (Pm.InvSweep) d = -d;
-  x = Clips.Clip(x + d, Bytes, C);
-  if (Feed) {
-    d = TruncLevel(d, Pm.FdBakVol);
-    if (Pm.InvFdBak) d = -d;
-    *Feed = O + d;
-  }
-  return x;
+// A sample's parts: the delayed sound from D, the tap's two products summed; the output from
+// the input O and that, within the sample width; what the ring gets.
+inline std::int64_t ChorusDelayed(const TChorusLevels& Lv, std::int64_t D) {
+  const std::int64_t d = TruncWide(D, Lv.Dly);
+  return Lv.InvSweep ? -d : d;
+}
+inline std::int64_t ChorusOutput(const TChorusLevels& Lv, std::int64_t O, std::int64_t Delayed,
+                                 TEffectClips& Clips, int Bytes, int C) {
+  return Clips.Clip(TruncWide(O, Lv.PreMix) + Delayed, Bytes, C);
+}
+// The delayed sound kept for the output in 32 bits: past them the output clips either way (the
+// input at its level stays within 24 bits), at the same limit.
+inline std::int32_t ChorusDelayedHeld(std::int64_t Delayed) {
+  constexpr std::int32_t kHeld = INT32_MAX;
+  const auto held = static_cast<std::int32_t>(Delayed);
+  if (held == Delayed) return held;  // a branch, rarely taken: cheaper than a clamp here
+  return Delayed < 0 ? -kHeld : kHeld;
+}
+inline std::int64_t ChorusFeed(const TChorusLevels& Lv, std::int64_t O, std::int64_t Delayed) {
+  const std::int64_t d = TruncWide(Delayed, Lv.FdBak);
+  return O + (Lv.InvFdBak ? -d : d);
 }
 
 // Runs the frames with the read position of each from PosOf(InpPntr, CyclePos, frame) and
@@ -201,19 +251,23 @@ inline std::int64_t ChorusSample(const TChorusParams& Pm, std::int64_t O, std::i
 // alone.
 template <class PosFn, class RingFn>
 void ChorusFramesWith(Cardinal& InpPntr, Cardinal& CyclePos, TDelayBuf<std::int64_t>* const Write,
-                      const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L, const std::uint8_t* In,
-                      std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, PosFn&& PosOf, RingFn&& RingAt) {
+                      const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
+                      const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                      PosFn&& PosOf, RingFn&& RingAt) {
   const Cardinal ringLen = ChorusRingLen(SampleRate);
   const Cardinal cycle = ChorusCycle(Pm);
+  const TChorusLevels lv(Pm);
   Int64 f = 0;
   auto op = [&](const std::int32_t* v, std::int32_t* out, int n, int bytes) {
     const TChorusTap tap(PosOf(InpPntr, CyclePos, f), ringLen);
     const std::int64_t* r1 = RingAt(tap.I1, f, InpPntr);
     const std::int64_t* r2 = RingAt(tap.I2, f, InpPntr);
     std::int64_t* wr = Write ? Write->Frame(InpPntr) : nullptr;
-    for (int c = 0; c < n; ++c)
-      out[c] = static_cast<std::int32_t>(
-          ChorusSample(Pm, v[c], r1[c], r2[c], tap, Clips, bytes, c, wr ? wr + c : nullptr));
+    for (int c = 0; c < n; ++c) {
+      const std::int64_t d = ChorusDelayed(lv, TruncScaled(r1[c], tap.W1) + TruncScaled(r2[c], tap.W2));
+      out[c] = static_cast<std::int32_t>(ChorusOutput(lv, v[c], d, Clips, bytes, c));
+      if (wr) wr[c] = ChorusFeed(lv, v[c], d);
+    }
     InpPntr = RingNext(InpPntr, ringLen);
     CyclePos = RingNext(CyclePos, cycle);
     ++f;
@@ -233,7 +287,8 @@ void ChorusRun(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, co
 }
 
 void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos) {
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                 const double* Pos) {
   ChorusFramesWith(
       S.InpPntr, S.CyclePos, &S.Ring, Pm, SampleRate, L, In, Out, Frames, Clips,
       [&](Cardinal, Cardinal, Int64 f) { return Pos[f]; },
@@ -250,7 +305,9 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
   Cardinal p = ChorusAdvance(Src.RunCyclePos, Src.Frame, ChorusCycle(Pm));
   ChorusFramesWith(
       w, p, nullptr, Pm, SampleRate, L, In, Out, Frames, Clips,
-      [&](Cardinal W, Cardinal P, Int64) { return ChorusReadPosFrom(Pm, SampleRate, W, Sweep.Term(Pm, P, turn)); },
+      [&](Cardinal W, Cardinal P, Int64) {
+        return ChorusReadPosFrom(Pm, SampleRate, W, Sweep.Term(Pm, P, turn));
+      },
       [&](Cardinal i, Int64 f, Cardinal at) -> const std::int64_t* {
         // The frame that last wrote ring frame i before this one.
         if (i >= ringLen) return S0.Ring.Frame(i);
@@ -260,18 +317,88 @@ void ChorusRunNoFeedback(const TChorusState& S0, const TChorusSource& Src, const
       });
 }
 
-void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
-                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
-                     TEffectClips& Clips, const double* Pos) {
-  const Cardinal ringLen = ChorusRingLen(SampleRate);
-  const int bytes = L.SampleBytes();
-  In += C * bytes;
-  for (Int64 f = 0; f < Frames; ++f, In += L.BlockAlign) {
-    const TChorusTap tap(Pos[f], ringLen);
-    Vals[f] = static_cast<std::int32_t>(ChorusSample(Pm, wave::LoadSample(In, bytes), Ring[tap.I1], Ring[tap.I2],
-                                                      tap, Clips, bytes, C, &Ring[InpPntr]));
-    InpPntr = RingNext(InpPntr, ringLen);
+namespace {
+
+template <bool Invert>
+inline std::int64_t Inverted(std::int64_t V) {
+  return Invert ? -V : V;
+}
+
+// ChorusChannelAt for Bytes-wide samples and the inversions set: ChorusDelayed and ChorusFeed
+// with the taps' products in integers where they are exact.
+template <int Bytes, bool InvSweep, bool InvFdBak>
+void ChorusChannelFast(std::int64_t* Ring, const TChorusLevels& Lv, Cardinal RingLen, Cardinal InpPntr,
+                       int BlockAlign, const std::uint8_t* In, std::int32_t* Delayed, Int64 Frames,
+                       const TChorusFixedTap* Taps) {
+  for (Int64 f = 0; f < Frames; ++f, In += BlockAlign) {
+    const std::int64_t d = Inverted<InvSweep>(TruncWide(ChorusTapSum(Ring, Taps[f], RingLen), Lv.Dly));
+    Delayed[f] = ChorusDelayedHeld(d);
+    Ring[InpPntr] = wave::LoadSample(In, Bytes) + Inverted<InvFdBak>(TruncWide(d, Lv.FdBak));
+    InpPntr = RingNext(InpPntr, RingLen);
   }
+}
+template <int Bytes>
+void ChorusChannelFor(std::int64_t* Ring, const TChorusLevels& Lv, Cardinal RingLen, Cardinal InpPntr,
+                      int BlockAlign, const std::uint8_t* In, std::int32_t* Delayed, Int64 Frames,
+                      const TChorusFixedTap* Taps) {
+  if (Lv.InvSweep && Lv.InvFdBak)
+    ChorusChannelFast<Bytes, true, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
+  else if (Lv.InvSweep)
+    ChorusChannelFast<Bytes, true, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
+  else if (Lv.InvFdBak)
+    ChorusChannelFast<Bytes, false, true>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
+  else
+    ChorusChannelFast<Bytes, false, false>(Ring, Lv, RingLen, InpPntr, BlockAlign, In, Delayed, Frames, Taps);
+}
+
+template <int Bytes>
+void ChorusOutFast(const TChorusParams& Pm, int C, int InBa, const std::uint8_t* In,
+                   const std::int32_t* Delayed, int OutBa, std::uint8_t* Out, Int64 Frames,
+                   TEffectClips& Clips) {
+  const double preMix = TChorusLevels(Pm).PreMix;
+  // ChorusOutput's clip without a branch a sample: loud input clips at random.
+  const std::int64_t hi = wave::MaxSample(Bytes), lo = wave::MinSample(Bytes);
+  Cardinal clipped = 0;
+  for (Int64 f = 0; f < Frames; ++f, In += InBa, Out += OutBa) {
+    const std::int64_t x = TruncWide(wave::LoadSample(In, Bytes), preMix) + Delayed[f];
+    clipped += static_cast<Cardinal>(x > hi) + static_cast<Cardinal>(x < lo);
+    wave::StoreSample(Out, Bytes, static_cast<std::int32_t>(std::clamp(x, lo, hi)));
+  }
+  if (clipped > 0) {
+    Clips.Count[C] += clipped;
+    Clips.Red[C] = true;
+  }
+}
+
+}  // namespace
+
+void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Delayed,
+                     Int64 Frames, const TChorusFixedTap* Taps) {
+  const Cardinal ringLen = ChorusRingLen(SampleRate);
+  const int bytes = L.SampleBytes(), ba = L.BlockAlign;
+  const TChorusLevels lv(Pm);
+  In += C * bytes;
+  // The sample width and inversions fixed for the loop.
+  if (bytes == 1)
+    ChorusChannelFor<1>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Taps);
+  else if (bytes == 2)
+    ChorusChannelFor<2>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Taps);
+  else
+    ChorusChannelFor<3>(Ring, lv, ringLen, InpPntr, ba, In, Delayed, Frames, Taps);
+}
+
+void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,
+                      const std::int32_t* Delayed, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips) {
+  const int bytes = L.SampleBytes(), inBa = L.BlockAlign, outBa = L.OutBytesPerFrame();
+  In += C * bytes;
+  Out += C * bytes;
+  if (bytes == 1)
+    ChorusOutFast<1>(Pm, C, inBa, In, Delayed, outBa, Out, Frames, Clips);
+  else if (bytes == 2)
+    ChorusOutFast<2>(Pm, C, inBa, In, Delayed, outBa, Out, Frames, Clips);
+  else
+    ChorusOutFast<3>(Pm, C, inBa, In, Delayed, outBa, Out, Frames, Clips);
 }
 
 Int64 ChorusMaxLag(const TChorusParams& Pm, Cardinal SampleRate) {

@@ -5,6 +5,7 @@
 // are saturated to the sample width and counted per channel.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -130,19 +131,96 @@ class TChorusSweep {
  private:
   std::vector<long double> FTerm;
 };
+// The interpolation between ring frames I1 and I1 + 1 (wrapped to 0 at RingLen) at a read
+// position.
+struct TChorusTap {
+  Cardinal I1, I2;
+  long double W1, W2;
+  TChorusTap(double DOffs, Cardinal RingLen) {
+    // DOffs is never negative: its integer part is its truncation.
+    I1 = static_cast<Cardinal>(DOffs);
+    I2 = I1 + 1 >= RingLen ? 0 : I1 + 1;
+    const long double whole = static_cast<long double>(I1);
+    W2 = DOffs - whole;  // the fractional part
+    W1 = whole + 1 - DOffs;
+  }
+};
+
+// The same tap in integers, for a read position of 1 or more. Such a double is M x 2^-S with
+// M of 53 bits and S from 21 to 52, so its whole part is M >> S, W2 (its fraction) is
+// N2 x 2^-S with N2 = M's low S bits, and W1 (whole + 1 - DOffs) is (2^S - N2) x 2^-S: both
+// exact, as the extended subtractions are. Shift 0 for a position below 1, a negative one,
+// an infinity or a NaN: N2 then holds the position's bits, for the extended path.
+struct TChorusFixedTap {
+  std::uint64_t N2;
+  Cardinal I1;
+  int Shift;
+  TChorusFixedTap() = default;  // left unset: buffers of taps are written before they are read
+  explicit TChorusFixedTap(double DOffs) {
+    const auto bits = std::bit_cast<std::uint64_t>(DOffs);
+    N2 = bits;
+    I1 = 0;
+    Shift = 0;
+    // The exponent above 1.0's: the cases refused all land past 31.
+    const std::uint64_t e = (bits >> 52) - 1023;
+    if (e > 31) return;
+    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+    const std::uint64_t m = (bits & (kHidden - 1)) | kHidden;
+    Shift = 52 - static_cast<int>(e);
+    I1 = static_cast<Cardinal>(m >> Shift);
+    N2 = m & ((std::uint64_t{1} << Shift) - 1);
+  }
+};
+// TruncScaled(R, N x 2^-Shift) into *Out when |R| x N is below 2^64 (else false). R x W is
+// |R| x N x 2^-Shift with R's sign; a 64-bit |R| x N is an extended significand, so the
+// extended product is exact and truncates to |R| x N >> Shift.
+inline bool ChorusTruncFixed(std::int64_t R, std::uint64_t N, int Shift, std::int64_t* Out) {
+  const auto sign = static_cast<std::uint64_t>(R >> 63);  // all ones when negative
+  const std::uint64_t mag = (static_cast<std::uint64_t>(R) ^ sign) - sign;
+  const unsigned __int128 p = static_cast<unsigned __int128>(mag) * N;
+  *Out = static_cast<std::int64_t>(((static_cast<std::uint64_t>(p) >> Shift) ^ sign) - sign);
+  return (p >> 64) == 0;
+}
+// ChorusTapSum's extended path: a position below 1, or products past 64 bits.
+[[gnu::cold]] std::int64_t ChorusTapSumWide(const std::int64_t* Ring, const TChorusFixedTap& T,
+                                            Cardinal RingLen);
+// TruncScaled(Ring[I1], W1) + TruncScaled(Ring[I2], W2) for the tap T: in integers where they
+// are exact, else in extended precision with the same weights.
+inline std::int64_t ChorusTapSum(const std::int64_t* Ring, const TChorusFixedTap& T, Cardinal RingLen) {
+  if (T.Shift != 0) {
+    const Cardinal i2 = T.I1 + 1 >= RingLen ? 0 : T.I1 + 1;
+    std::int64_t d1, d2;
+    const bool exact1 = ChorusTruncFixed(Ring[T.I1], (std::uint64_t{1} << T.Shift) - T.N2, T.Shift, &d1);
+    if (exact1 & ChorusTruncFixed(Ring[i2], T.N2, T.Shift, &d2)) return d1 + d2;
+  }
+  return ChorusTapSumWide(Ring, T, RingLen);
+}
+inline std::int64_t ChorusTapSum(const std::int64_t* Ring, double DOffs, Cardinal RingLen) {
+  return ChorusTapSum(Ring, TChorusFixedTap(DOffs), RingLen);
+}
 // A counter at P after Frames steps of RingNext.
 Cardinal ChorusAdvance(Cardinal P, Int64 Frames, Cardinal Limit);
 // The read positions of Frames frames from the counters InpPntr and CyclePos on.
-void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate, Cardinal InpPntr,
-                     Cardinal CyclePos, Int64 Frames, double* Pos);
+void ChorusPositions(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, double* Pos);
+// The same as integer taps.
+void ChorusFixedTaps(const TChorusParams& Pm, const TChorusSweep& Sweep, Cardinal SampleRate,
+                     Cardinal InpPntr, Cardinal CyclePos, Int64 Frames, TChorusFixedTap* Taps);
 // ChorusRun with the frames' read positions given.
 void ChorusRunAt(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
-                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips, const double* Pos);
+                 const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
+                 const double* Pos);
 // ChorusRunAt for channel C alone, its ring frames in Ring (one value a frame), the counters
-// from InpPntr on (the caller advances them): its output samples go to Vals, one a frame.
+// from InpPntr on (the caller advances them), the frames' taps given: the delayed sound of
+// each output sample (the taps' products at the sweep's level, inverted as set, held within
+// 32 bits) goes to Delayed, one a frame.
 void ChorusChannelAt(std::int64_t* Ring, const TChorusParams& Pm, Cardinal SampleRate, Cardinal InpPntr,
-                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Vals, Int64 Frames,
-                     TEffectClips& Clips, const double* Pos);
+                     const TEffectLayout& L, int C, const std::uint8_t* In, std::int32_t* Delayed,
+                     Int64 Frames, const TChorusFixedTap* Taps);
+// Channel C's output samples from those into Out's frames (L's output frames), its clips
+// counted.
+void ChorusChannelOut(const TChorusParams& Pm, const TEffectLayout& L, int C, const std::uint8_t* In,
+                      const std::int32_t* Delayed, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips);
 // How many frames back the frame that last wrote ring frame I is, seen from the frame that
 // writes ring frame At (1 to RingLen).
 inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
@@ -150,9 +228,9 @@ inline Int64 ChorusSourceLag(Cardinal At, Cardinal I, Cardinal RingLen) {
 }
 // Where a stretch of a run without feedback reads its delayed frames.
 struct TChorusSource {
-  Cardinal RunInpPntr = 0;  // the counters at the run's first frame (the ring frame below the
-  Cardinal RunCyclePos = 0;  // ring length)
-  Int64 Frame = 0;           // the run's frame number of the stretch's first frame
+  Cardinal RunInpPntr = 0;                // the counters at the run's first frame (the ring frame below the
+  Cardinal RunCyclePos = 0;               // ring length)
+  Int64 Frame = 0;                        // the run's frame number of the stretch's first frame
   const std::int64_t* Decoded = nullptr;  // the input's widened frames, a value per channel,
   Int64 DecodedFrom = 0;                  // from this frame of the run on
 };

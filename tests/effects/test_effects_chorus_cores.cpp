@@ -4,6 +4,9 @@
 // the cycle's table) and of less than two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -69,7 +72,8 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
   };
   const TParamCase params[] = {
       {"chorus", ChorusParamsFrom(rate, 60, 10, 5, true, 65, 40, 0, false, false)},
-      {"sine without feedback, inverted, loud", ChorusParamsFrom(rate, 5, 40, 31, false, 100, 100, 0, true, true)},
+      {"sine without feedback, inverted, loud",
+       ChorusParamsFrom(rate, 5, 40, 31, false, 100, 100, 0, true, true)},
       {"flanger", ChorusParamsFrom(rate, 1, 2, 5, false, 70, 70, 50, false, false)},
       {"triangle with inverted feedback", ChorusParamsFrom(rate, 20, 900, 35, true, 80, 90, 60, true, true)},
       {"delays past the ring", ChorusParamsFrom(rate, 900, 800, 25, true, 50, 60, 0, false, false)},
@@ -83,16 +87,123 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
       // A fresh ring, and one a preview left part-way through its cycle and ring.
       TChorusState fresh;
       ChorusRestart(fresh, rate);
-      TChorusState used = RunSteps(fresh, pc.Pm, rate, l,
-                                   std::vector<std::uint8_t>(in.begin(), in.begin() + 12345 * l.BlockAlign), 1, -1)
-                              .State;
+      TChorusState used =
+          RunSteps(fresh, pc.Pm, rate, l,
+                   std::vector<std::uint8_t>(in.begin(), in.begin() + 12345 * l.BlockAlign), 1, -1)
+              .State;
       const std::pair<const TChorusState*, int> runs[] = {{&fresh, -1}, {&fresh, 3}, {&used, -1}, {&used, 0}};
       for (const auto& [start, stopAt] : runs) {
-        SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop " << stopAt
-                                        << (start == &used ? ", used ring" : ""));
-        ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt), RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt),
-                   rate);
+        SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop "
+                                        << stopAt << (start == &used ? ", used ring" : ""));
+        ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt),
+                   RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt), rate);
       }
     }
   }
+}
+
+// The tap's products in integers against the extended ones, over read positions at and
+// between whole frames (below 1 too, where the extended path takes over) and ring values at
+// every power of two and either side of it: the integer path's products reach 2^64 there.
+TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
+  const Cardinal ringLen = 7999;
+  std::vector<double> positions = {0.0,      1e-300, 0.25,   std::nextafter(1.0, 0.0),   1.0, 1.5, 2.0, 88.2,
+                                   4095.999, 7997.5, 7998.0, std::nextafter(7999.0, 0.0)};
+  for (Cardinal whole : {1u, 2u, 3u, 63u, 64u, 1023u, 4096u, 7997u, 7998u})
+    for (double frac : {0x1p-52, 0x1p-30, 0.1, 0.5, 0.75, 1 - 0x1p-40}) positions.push_back(whole + frac);
+  std::vector<std::int64_t> values = {0, 1, -1, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int k = 1; k < 63; ++k)
+    for (std::int64_t v : {(std::int64_t{1} << k) - 1, std::int64_t{1} << k, (std::int64_t{1} << k) + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  std::vector<std::int64_t> ring(ringLen + 1);
+  for (double pos : positions) {
+    const TChorusTap tap(pos, ringLen);
+    for (size_t a = 0; a < values.size(); ++a) {
+      // Each value beside its neighbour in the list and beside its negation's neighbour.
+      for (std::int64_t other : {values[(a + 1) % values.size()], values[(a + 7) % values.size()]}) {
+        ring[tap.I1] = values[a];
+        ring[tap.I2] = other;
+        const std::int64_t want = TruncScaled(values[a], tap.W1) + TruncScaled(other, tap.W2);
+        ASSERT_EQ(want, ChorusTapSum(ring.data(), pos, ringLen))
+            << "position " << pos << ", values " << values[a] << " and " << other;
+      }
+    }
+  }
+}
+
+namespace {
+
+// ChorusRunSteps on one core and on three against the plain run of the same frames, whole and
+// stopped at step 9.
+void ExpectPlainRun(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
+                    const std::vector<std::uint8_t>& In) {
+  const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
+  TChorusState fresh;
+  ChorusRestart(fresh, Rate);
+  for (int stopAt : {-1, 9}) {
+    const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
+    TStepRun plain;
+    plain.State = fresh;
+    plain.Out.assign(In.size(), 0xA5);
+    TEffectClips clips{plain.Clips, plain.Red};
+    ChorusRun(plain.State, Pm, Rate, L, In.data(), plain.Out.data(), upTo, clips);
+    plain.Whole = stopAt < 0;
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "stop " << stopAt << ", threads " << threads);
+      const TStepRun r = RunSteps(fresh, Pm, Rate, L, In, threads, stopAt);
+      plain.Steps = r.Steps;
+      ExpectSame(r, plain, Rate);
+      EXPECT_EQ(r.Steps.back(), upTo);
+    }
+  }
+}
+
+}  // namespace
+
+// The run over the cores and the run on one core against the plain frame-by-frame run, bit
+// for bit: output, clip counts, ring and counters, whole and stopped. The feedback cases run
+// each channel on its own ring; full sweep and feedback grow the ring past the integer
+// products' range, and delays under two frames read what the frame before wrote.
+TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
+  struct TLayoutCase {
+    TReadType Rt;
+    int Chans;
+  };
+  const TLayoutCase layouts[] = {{S16, 2}, {M16, 1}, {MC24, 2}, {S8, 2}};
+  struct TParamCase {
+    const char* Name;
+    Cardinal Rate;
+    TChorusParams Pm;
+  };
+  const TParamCase params[] = {
+      {"flanger", 8000, ChorusParamsFrom(8000, 1, 2, 5, false, 70, 70, 50, false, false)},
+      {"flanger at 44.1 kHz", 44100, ChorusParamsFrom(44100, 1, 2, 5, false, 70, 70, 50, false, false)},
+      {"triangle, inverted sweep", 8000, ChorusParamsFrom(8000, 20, 30, 35, true, 80, 90, 60, true, false)},
+      {"sine, inverted feedback", 8000, ChorusParamsFrom(8000, 5, 40, 31, false, 60, 80, 70, false, true)},
+      {"full sweep and feedback", 8000, ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false)},
+      {"full and inverted", 8000, ChorusParamsFrom(8000, 2, 1, 13, true, 100, 100, 100, true, true)},
+      {"no base delay: lags under two frames", 8000,
+       ChorusParamsFrom(8000, 0, 1, 50, true, 50, 100, 90, false, false)},
+      {"fixed delay of a frame", 8000, ChorusParamsFrom(8000, 0, 0, 5, false, 50, 100, 100, false, false)},
+      {"delays past the ring", 8000, ChorusParamsFrom(8000, 900, 800, 25, true, 50, 60, 40, false, false)},
+  };
+  for (const TLayoutCase& lc : layouts) {
+    const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);
+    const int bits = l.SampleBytes() * 8;
+    const std::vector<std::uint8_t> in =
+        kvtest::EncodeSamples(BusyInput(70001, l.Channels(), bits, 3), static_cast<unsigned>(bits));
+    for (const TParamCase& pc : params) {
+      SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits");
+      ExpectPlainRun(pc.Pm, pc.Rate, l, in);
+    }
+  }
+  // A loud steady 24-bit input under full sweep and feedback: the delayed sound passes 32
+  // bits, where the output clips either way.
+  const TEffectLayout l = LayoutOf(MC24, 2);
+  const std::vector<std::int32_t> loud(2 * 40001, 8000000);
+  SCOPED_TRACE("loud steady input");
+  ExpectPlainRun(ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false), 8000, l,
+                 kvtest::EncodeSamples(loud, 24));
 }
