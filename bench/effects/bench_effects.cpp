@@ -87,8 +87,8 @@ void BM_EchoApply(benchmark::State& bs) {
   });
 }
 
-// The whole run as the Apply worker makes it (the steps of 4,000 frames, one core, are the
-// frame-by-frame run); argument: the cores, 0 all of them.
+// The whole run as the Apply worker makes it (in steps of 4,000 frames; with feedback each
+// channel runs apart, on one core too); argument: the cores, 0 all of them.
 void ChorusApplyCores(benchmark::State& bs, const std::string& Job, const TChorusParams& Pm) {
   const TEffectLayout l = Stereo16();
   const int threads = bs.range(0) == 0 ? EqDefaultThreads() : static_cast<int>(bs.range(0));
