@@ -281,6 +281,9 @@ int E2eRunAll() {
                                            [&c](benchmark::State& s) { E2eBenchmark(s, c, static_cast<int>(s.range(0))); });
     if (c.Cores) b->Arg(1);  // first: the all-cores run must match it
     b->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+    // Open and undo take about 10 ms, and one is the other's peer: the median of five runs,
+    // so that a stray slow run of either does not decide their ratio.
+    if (c.Name == "open" || c.Name == "undo") b->Repetitions(5);
   }
   E2ePeers();
   benchmark::RunSpecifiedBenchmarks();
