@@ -214,6 +214,17 @@ TChanWriteResult WriteSeparated(const TSeparateJob& J) {
     });
     const TChanFault first = *std::min_element(faults.begin(), faults.end());
     if (first.Block != INT64_MAX) return Failed(J.Names[first.File], out[first.File]->Error());
+    for (int c = 0; c < n; ++c)
+      if (syncErr[c] != 0) return Failed(J.Names[c], SysErrorMessage(syncErr[c]));
+    // Every file written and synced: they are committed together, so their renames and the
+    // folder's sync reach the disk in one go; the first failure in file order is reported.
+    std::vector<char> committed(static_cast<std::size_t>(n), 0);
+    pool.RunOnEach([&](int slot) {
+      for (int c = slot; c < n; c += pool.Threads()) committed[static_cast<std::size_t>(c)] = out[c]->Commit(perFile);
+    });
+    for (int c = 0; c < n; ++c)
+      if (!committed[static_cast<std::size_t>(c)]) return Failed(J.Names[c], out[c]->Error());
+    return {};
   }
   for (int c = 0; c < n; ++c) {
     if (syncErr[c] != 0) return Failed(J.Names[c], SysErrorMessage(syncErr[c]));
