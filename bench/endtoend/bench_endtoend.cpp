@@ -111,7 +111,7 @@ std::vector<TE2eCommand> E2eCommands() {
   v.push_back(Apply("stereolize", true, &TMainForm::Stereolize1Click, effect, gMono));
   v.push_back(Apply("hiss_filter", true, &TMainForm::HissFltr1Click, E2eApplyHiss, gStereo));
   v.push_back(Apply("auto_pop_filter", true, &TMainForm::AutoPopFilter1Click, E2eApplyAutoPop, gStereo));
-  v.push_back(Apply("fade_in", false, &TMainForm::FadeInOut1Click, E2eApplyFadeIn, gStereo));
+  v.push_back(Apply("fade_in", true, &TMainForm::FadeInOut1Click, E2eApplyFadeIn, gStereo));
   v.back().Setup = [] { MainForm->SelectAll1Click(nullptr); };
   v.push_back(WritesFile(Apply("convert_mono", true, &TMainForm::Cnvrt1Click, E2eConvertToMono, gStereo)));
   v.push_back(WritesFile(Apply("convert_48k", false, &TMainForm::Cnvrt1Click, E2eConvertTo48k, gStereo)));

@@ -1,5 +1,6 @@
 #include "EditSamples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,6 +56,11 @@ double FadeGain(double Reduct, std::uint64_t N, std::uint64_t R, bool FadeIn) {
 }
 
 void ApplyFade(std::uint8_t* Data, std::uint64_t Frames, const TFadeJob& Job) {
+  ApplyFade(Data, Frames, Job, 0, Frames);
+}
+
+void ApplyFade(std::uint8_t* Data, std::uint64_t Frames, const TFadeJob& Job, std::uint64_t From,
+               std::uint64_t To) {
   const bool ext = Job.Rt == MC16 || Job.Rt == MC24;
   const int chans = static_cast<int>(Job.BlockAlign) / SampleBytes(Job.Rt);
   // S16 right or both truncate; every other case rounds.
@@ -64,7 +70,7 @@ void ApplyFade(std::uint8_t* Data, std::uint64_t Frames, const TFadeJob& Job) {
   const double d = Job.Reduct / 100.0;
   const double g = d * (1.0 / (static_cast<double>(Frames) + 1.0));
   const double h = 1.0 - d;
-  for (std::uint64_t k = 0; k < Frames; ++k) {
+  for (std::uint64_t k = From; k < std::min(To, Frames); ++k) {
     const double gr = g * static_cast<double>(k + first);
     const double gain = Job.FadeIn ? h + gr : 1.0 - gr;
     std::uint8_t* frame = Data + k * Job.BlockAlign;

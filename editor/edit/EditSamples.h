@@ -91,6 +91,10 @@ struct TFadeJob {
 // Fades Frames frames in place: ramp index k (EXTENSIBLE) or k + 1 (PCM) for the k-th frame;
 // S16 right or both truncate, every other layout rounds to the nearest, ties to even.
 void ApplyFade(std::uint8_t* Data, std::uint64_t Frames, const TFadeJob& Job);
+// Frames [From, To) of that fade alone: a frame's gain depends on its place in the ramp only,
+// so pieces faded apart, on any threads, give the whole fade's bytes.
+void ApplyFade(std::uint8_t* Data, std::uint64_t Frames, const TFadeJob& Job, std::uint64_t From,
+               std::uint64_t To);
 
 // ---- crossfade ----------------------------------------------------------------------
 // Channels A and B turn into each other over Frames frames: for frame k (1..N) the fade-in

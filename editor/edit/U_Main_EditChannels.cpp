@@ -5,6 +5,7 @@
 #include "EditCommand.h"
 #include "EditDlgParts.h"
 #include "EditSamples.h"
+#include "EqParallel.h"
 #include "SysUtils.h"
 #include "U_Cross.h"
 #include "U_Fade.h"
@@ -147,7 +148,18 @@ void TMainForm::FadeInOut1Click(TObject*) {
   {
     TEditAudioPause pause(*this);
     TEditWait wait(*this, "Processing Fade...", "Processing Data.....", true);
-    edit::ApplyFade(ChRange(*this), EditRangeFrames(*this), job);
+    // A frame's gain is its place in the ramp alone: long fades run in pieces on all cores.
+    std::uint8_t* data = ChRange(*this);
+    const std::uint64_t frames = EditRangeFrames(*this);
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 16;
+    const int threads = frames > kPiece ? EqDefaultThreads() : 1;
+    if (threads > 1) {
+      TEqTaskPool pool(threads);
+      pool.RunSplit(static_cast<std::size_t>(frames), kPiece,
+                    [&](std::size_t a, std::size_t b) { edit::ApplyFade(data, frames, job, a, b); });
+    } else {
+      edit::ApplyFade(data, frames, job);
+    }
   }
   ChDone(*this);
 }

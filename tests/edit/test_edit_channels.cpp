@@ -4,6 +4,7 @@
 #include <clocale>
 #include <locale>
 
+#include "EditSamples.h"
 #include "EditTestSupport.h"
 #include "U_Cross.h"
 #include "U_Fade.h"
@@ -138,6 +139,35 @@ TEST_F(ChannelsTest, FadeInOfBothTruncatesAndBadReductionsAskAgain) {
   const std::vector<std::int32_t> trunc = {18431, -20480, 8487, -7499, 2, -2, 18750};
   EXPECT_EQ(Chan(Samples(), 2, 0), trunc);
   EXPECT_EQ(Chan(Samples(), 2, 1), trunc);
+}
+
+TEST_F(ChannelsTest, ALongFadeRunOnTheCoresGivesTheWholeRunsBytes) {
+  constexpr std::uint32_t kFrames = 300000;  // long enough to be faded in pieces on the cores
+  std::vector<std::int32_t> v(2 * kFrames);
+  std::uint32_t x = 7;
+  for (std::int32_t& smp : v) smp = static_cast<std::int16_t>((x = x * 1103515245u + 12345u) >> 16);
+  WavSpec s = WavSpec::Pcm(2, 16);
+  s.SetSamples(v);
+  Open("long.wav", s);
+  Select(1, kFrames);
+  Driver->expectModal<TFade1>([](ModalHandle& h) {
+    auto* d = h.form<TFade1>();
+    d->ModeRGrp->SetItemIndex(1);
+    d->ReductValEdit->SetText("80");
+    h.click(d->OkBtn);
+  });
+  Form->FadeInOut1Click(nullptr);
+  // The same fade in one run over the file's bytes.
+  std::vector<std::uint8_t> bytes(2 * v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(v[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>((v[i] >> 8) & 0xFF);
+  }
+  edit::ApplyFade(bytes.data(), kFrames, {S16, 4, 3, 80, true});
+  std::vector<std::int32_t> want(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i)
+    want[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  EXPECT_EQ(Samples(), want);
 }
 
 TEST_F(ChannelsTest, FadeOfCheckedExtensibleChannelsStartsAtFullGain) {

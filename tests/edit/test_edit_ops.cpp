@@ -305,6 +305,31 @@ TEST(EditFade, ExtensibleStartsAtFullGainAndEightBitRounds) {
   EXPECT_EQ(Dec(m8.data(), 7, M8), (std::vector<std::int32_t>{71, -80, 53, -58, 2, -3, 94}));
 }
 
+TEST(EditFade, PiecesGiveTheWholeFadesBytes) {
+  struct Row {
+    TReadType Rt;
+    std::size_t BlockAlign;
+    TChanSet Chans;
+    bool In;
+  };
+  const Row rows[] = {{S16, 4, 3, false}, {S16, 4, 1, true}, {MC24, 9, 0b101, true}, {M8, 1, 1, false}};
+  constexpr std::uint64_t kFrames = 1000;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "layout " << r.Rt << " chans " << r.Chans);
+    std::vector<std::uint8_t> whole(kFrames * r.BlockAlign);
+    std::uint32_t x = 12345;
+    for (std::uint8_t& b : whole) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    std::vector<std::uint8_t> pieces = whole;
+    const TFadeJob job{r.Rt, r.BlockAlign, r.Chans, 63.5, r.In};
+    ApplyFade(whole.data(), kFrames, job);
+    // Uneven pieces in any order, the last one asking past the end.
+    ApplyFade(pieces.data(), kFrames, job, 334, 2000);
+    ApplyFade(pieces.data(), kFrames, job, 0, 333);
+    ApplyFade(pieces.data(), kFrames, job, 333, 334);
+    EXPECT_EQ(pieces, whole);
+  }
+}
+
 TEST(EditCrossfade, AgainstReference) {
   struct Row {
     TReadType Rt;
