@@ -136,13 +136,13 @@ TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
 namespace {
 
 // ChorusRunSteps on one core and on three against the plain run of the same frames, whole and
-// stopped at step 9.
+// stopped at step 4.
 void ExpectPlainRun(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
                     const std::vector<std::uint8_t>& In) {
   const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
   TChorusState fresh;
   ChorusRestart(fresh, Rate);
-  for (int stopAt : {-1, 9}) {
+  for (int stopAt : {-1, 4}) {
     const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
     TStepRun plain;
     plain.State = fresh;
@@ -192,11 +192,12 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
   for (const TLayoutCase& lc : layouts) {
     const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);
     const int bits = l.SampleBytes() * 8;
-    const std::vector<std::uint8_t> in =
-        kvtest::EncodeSamples(BusyInput(70001, l.Channels(), bits, 3), static_cast<unsigned>(bits));
     for (const TParamCase& pc : params) {
       SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits");
-      ExpectPlainRun(pc.Pm, pc.Rate, l, in);
+      // Long enough for the ring to wrap more than once at either rate.
+      const std::uint32_t frames = pc.Rate > 8000 ? 70001 : 24001;
+      ExpectPlainRun(pc.Pm, pc.Rate, l,
+                     kvtest::EncodeSamples(BusyInput(frames, l.Channels(), bits, 3), static_cast<unsigned>(bits)));
     }
   }
   // A loud steady 24-bit input under full sweep and feedback: the delayed sound passes 32
