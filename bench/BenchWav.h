@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,10 @@
 // no wave file.
 inline std::vector<std::uint8_t> KvBenchWavData(const std::string& Path, int* Channels = nullptr,
                                                 int* Bits = nullptr) {
-  std::ifstream in(Path, std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(Path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> file(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) file.clear();
   const TWavHdrWalk w = WalkWavHeader(file.data(), file.size());
   if (!w.Accepted()) return {};
   if (Channels != nullptr) *Channels = w.Hdr.NumChannels;
