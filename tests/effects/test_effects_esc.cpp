@@ -1,7 +1,7 @@
 // Esc at the end of an equalizer preview: a tap at the moment the last chunk runs is seen by
 // the key watcher at once, while its key event reaches the dialog only after the preview has
 // ended. That event stops nothing more and never cancels; a later press cancels. On an X
-// display with the key watcher running the taps are real key presses of the X server.
+// display of the test's own, with the key watcher running, the taps are real key presses.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,7 +20,10 @@
 
 namespace {
 
-bool RealKeys() { return QGuiApplication::platformName() == "xcb" && KvKeyWatcherRunning(); }
+// Real presses only on an X display of the test's own: elsewhere they reach other programs.
+bool RealKeys() {
+  return QGuiApplication::platformName() == "xcb" && std::getenv("KV_OWN_DISPLAY") && KvKeyWatcherRunning();
+}
 
 // A press and release of Esc from the X server; returns once the key watcher has seen it.
 void PressRealEscape() {
@@ -90,6 +93,9 @@ class TTappedEq3 : public TEQ3_Real {
 }  // namespace
 
 TEST_F(EffectsTest, EscTappedAsAPreviewEndsNeverClosesTheDialog) {
+  if (std::getenv("KV_OWN_DISPLAY") && QGuiApplication::platformName() == "xcb") {
+    ASSERT_TRUE(KvKeyWatcherRunning()) << "XInput2 raw key events are not available";
+  }
   for (const Integer pcmKind : {0, 1}) {
     for (const bool before : {true, false}) {
       SCOPED_TRACE(std::string(pcmKind == 0 ? "wave output" : "DirectSound") +

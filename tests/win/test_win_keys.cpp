@@ -99,8 +99,8 @@ TEST_F(WinKeysTest, AWorkerThatContinuesARunKeepsAPressSinceTheLastTest) {
 }
 
 TEST_F(WinKeysTest, EscFromTheXServerReachesAWorkerWhileTheCreatorWaits) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display";
+  // A real press reaches every program on the display: only on one of the test's own.
+  if (!std::getenv("KV_OWN_DISPLAY")) GTEST_SKIP() << "needs an X display of its own (its .x11 run)";
   ASSERT_TRUE(KvKeyWatcherRunning()) << "XInput2 raw key events are not available";
   EscPoller worker(20000);
   worker.Resume();
