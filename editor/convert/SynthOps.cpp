@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "EqParallel.h"
 #include "SafeFileWriter.h"
@@ -58,11 +60,31 @@ void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t
   std::memset(dst + (lead + body) * b, 0, (n - lead - body) * b);
 }
 
-void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes) {
+Integer SynthMergePeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
   Integer peak = 0;
   for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(Ld(a, i, Bytes) + Ld(b, i, Bytes)));
-  const Extended f = SynthNormFactor(peak, Bytes);
+  return peak;
+}
+
+void SynthMergeWrite(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, Integer Peak) {
+  const Extended f = SynthNormFactor(Peak, Bytes);
+  if (Bytes == 2 && n >= (std::size_t{1} << 20)) {
+    // Every sum's result once by the same expression (no sum lies beyond the peak), then a
+    // lookup a sample.
+    std::vector<std::int16_t> table(static_cast<std::size_t>(Peak) * 2 + 1);
+    for (Integer v = -Peak; v <= Peak; ++v)
+      table[static_cast<std::size_t>(v + Peak)] =
+          static_cast<std::int16_t>(std::clamp<Int64>(OpsRound(v * f), -32768, 32767));
+    const std::int16_t* t = table.data() + Peak;
+    for (std::size_t i = 0; i < n; ++i)
+      wave::StoreSample(dst + 2 * i, 2, t[wave::LoadSample(a + 2 * i, 2) + wave::LoadSample(b + 2 * i, 2)]);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound((Ld(a, i, Bytes) + Ld(b, i, Bytes)) * f));
+}
+
+void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes) {
+  SynthMergeWrite(a, b, dst, n, Bytes, SynthMergePeak(a, b, n, Bytes));
 }
 
 Int64 SynthMixPeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
@@ -218,29 +240,44 @@ String SynthWriteInterleaved(const Byte* Hdr, std::uint32_t HdrSize, const Byte*
   const UInt64 total = UInt64{HdrSize} + UInt64{n} * frame;
   SafeFileWriter out;
   if (!out.Begin(OutName)) return out.Error();
-  // A page-aligned block; the bytes short of a whole page wait at its start for the next stretch.
-  TMemoryStream buf;
-  buf.SetSizeUninitialized(static_cast<Int64>(kStretch + frame + kPage + HdrSize));
-  Byte* b = static_cast<Byte*>(buf.Memory());
-  std::memcpy(b, Hdr, HdrSize);
+  // Two page-aligned blocks: one stretch is interleaved while the one before it is written (on
+  // a thread of its own when there are several). The bytes short of a whole page at the end of
+  // a stretch wait at the start of the next.
+  TMemoryStream bufs[2];
+  Byte* b[2];
+  for (int k = 0; k < 2; ++k) {
+    bufs[k].SetSizeUninitialized(static_cast<Int64>(kStretch + frame + kPage + HdrSize));
+    b[k] = static_cast<Byte*>(bufs[k].Memory());
+  }
+  std::memcpy(b[0], Hdr, HdrSize);
   std::size_t carry = HdrSize;
   const std::size_t step = kStretch / frame;
   std::vector<std::size_t> lens(static_cast<std::size_t>(Count));
   std::vector<const Byte*> at(static_cast<std::size_t>(Count));
-  for (std::size_t done = 0; done < n || carry != 0;) {
+  std::future<bool> writing;
+  auto written = [&] { return !writing.valid() || writing.get(); };
+  int cur = 0;
+  for (std::size_t done = 0; done < n || carry != 0; cur ^= 1) {
     const std::size_t m = std::min(step, n - done);
     for (std::size_t c = 0; c < at.size(); ++c) {
       at[c] = Chans[c] + done * B;
       lens[c] = m;
     }
-    SynthInterleave(at.data(), lens.data(), Count, b + carry, m, Bytes, Threads);
+    SynthInterleave(at.data(), lens.data(), Count, b[cur] + carry, m, Bytes, Threads);
     done += m;
     const std::size_t have = carry + m * frame;
     const std::size_t whole = done == n ? have : have - have % kPage;
-    if (!out.Write(b, whole)) return out.Error();
+    if (!written()) return out.Error();
     carry = have - whole;
-    std::memmove(b, b + whole, carry);
+    std::memcpy(b[cur ^ 1], b[cur] + whole, carry);
+    const Byte* p = b[cur];
+    if (Threads > 1 && done < n) {
+      writing = std::async(std::launch::async, [&out, p, whole] { return out.Write(p, whole); });
+    } else if (!out.Write(p, whole)) {
+      return out.Error();
+    }
   }
+  if (!written()) return out.Error();
   if (!out.Commit(total)) return out.Error();
   return "";
 }

@@ -28,6 +28,10 @@ void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t
 
 // The normalised sum of two fronts: peak of a + b, then round((a + b) x F / peak), clipped.
 void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes);
+// Its two steps, for a run by pieces: a piece's peak of a + b, and a piece written by the
+// whole's Peak.
+Integer SynthMergePeak(const Byte* a, const Byte* b, std::size_t n, int Bytes);
+void SynthMergeWrite(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, Integer Peak);
 
 // The back and side mix: the peak of a + round(0.2 x b); factor F / peak x Level; each
 // sample round((0.2 x b + a) x factor), clipped, into dst.
@@ -61,8 +65,9 @@ std::size_t FindFmtChunk(const Byte* Hdr, std::size_t HdrSize);
 
 // The combination in memory mode, written as it is made: the header (HdrSize bytes, its
 // fields final), then frames of the Count channels (every one holding n samples) interleaved
-// a stretch at a time on Threads threads, through the safe writer to OutName in whole pages
-// (which go to the disk straight from the stretch). Returns "" or the failure's text.
+// a stretch at a time on Threads threads (each written while the next is made), through the
+// safe writer to OutName in whole pages (which go to the disk straight from the stretch).
+// Returns "" or the failure's text.
 String SynthWriteInterleaved(const Byte* Hdr, std::uint32_t HdrSize, const Byte* const* Chans, int Count,
                              std::size_t n, int Bytes, const String& OutName, int Threads);
 

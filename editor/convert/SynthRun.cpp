@@ -122,22 +122,6 @@ struct TRun {
     }
     if (!ok) throw std::runtime_error("Invalid File Format");
   }
-
-  // Channel C's filter run into Into (which may hold In), brought to full scale, saved.
-  void Banded(TSynthTaskCtx& ctx, TSpkr C, const TSynthBand& Band, const Byte* In, TMemoryStream& Into,
-              const String& Calc, const String& Set, const String& Save) const {
-    Eq(ctx, Band, In, Dat(Into));
-    Finish(ctx, C, Into, Calc, Set, Save);
-  }
-  void Finish(TSynthTaskCtx& ctx, TSpkr C, TMemoryStream& Into, const String& Calc, const String& Set,
-              const String& Save) const {
-    ctx.Stage(Calc);
-    const Integer peak = Peak(ctx, Dat(Into), N);
-    ctx.Stage(Set);
-    Normalise(ctx, Dat(Into), Dat(Into), N, peak);
-    ctx.Stage(Save);
-    H.Save(C, Into);
-  }
 };
 
 const char* SpkrName(TSpkr C) {
@@ -225,36 +209,110 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
     H.Save(spFR, *Ch[spFR]);
   });
 
-  // The sum of the fronts, brought to full scale, for the centre and the subwoofer.
+  constexpr int kPieces = 4;
+  auto pieceOf = [&](int k) {
+    return std::pair<std::size_t, std::size_t>{r.N * static_cast<std::size_t>(k) / kPieces,
+                                               r.N * static_cast<std::size_t>(k + 1) / kPieces};
+  };
+
+  // Channel C's stream Str brought to full scale by pieces on the team, each piece written to
+  // the temporary as soon as it is made: Peak(k) is piece k's peak, Write(k, Peak) makes piece
+  // k from the whole's. The captions Calc, Set and Save come at the first peak, the first
+  // write and the end. Returns the task that ends it.
+  auto finish = [&](std::vector<int> Deps, TSpkr C, std::function<TMemoryStream&()> Str, const String& Calc,
+                    const String& Set, const String& Save, std::function<Int64(int)> PieceFn,
+                    std::function<void(int, Int64)> Write, std::function<void()> Done) {
+    auto peaks = std::make_shared<std::array<Int64, kPieces>>();
+    std::vector<int> peakTasks, writes;
+    for (int k = 0; k < kPieces; ++k)
+      peakTasks.push_back(g.Add(Deps, [&, C, Calc, PieceFn, peaks, k](TSynthTaskCtx& ctx) {
+        if (k == 0) {
+          ctx.Stage(Calc);
+          H.SaveBegin(C);
+        }
+        ctx.Count(static_cast<Cardinal>(pieceOf(k).first));
+        (*peaks)[static_cast<std::size_t>(k)] = PieceFn(k);
+      }));
+    for (int k = 0; k < kPieces; ++k)
+      writes.push_back(g.Add(peakTasks, [&, C, Str, Set, Write, peaks, k](TSynthTaskCtx& ctx) {
+        if (k == 0) ctx.Stage(Set);
+        const auto [from, to] = pieceOf(k);
+        ctx.Count(static_cast<Cardinal>(from));
+        Write(k, *std::max_element(peaks->begin(), peaks->end()));
+        // The bytes of the piece, the header with the first and what follows the samples with
+        // the last.
+        TMemoryStream& st = Str();
+        const std::size_t lo = k == 0 ? 0 : S.HdrSize + r.Bytes(from);
+        const std::size_t hi = k + 1 == kPieces ? static_cast<std::size_t>(st.Size()) : S.HdrSize + r.Bytes(to);
+        H.SaveAt(C, static_cast<const Byte*>(st.Memory()) + lo, lo, hi - lo);
+      }));
+    return g.Add(writes, [&, C, Save, Done](TSynthTaskCtx& ctx) {
+      ctx.Stage(Save);
+      H.SaveEnd(C);
+      if (Done) Done();
+    });
+  };
+  // The same for a filter run's output: its peak, then normalised in place.
+  auto normaliseAndSave = [&](std::vector<int> Deps, TSpkr C, std::function<TMemoryStream&()> Str,
+                              const String& Calc, const String& Set, const String& Save) {
+    return finish(
+        std::move(Deps), C, Str, Calc, Set, Save,
+        [&, Str](int k) {
+          const auto [from, to] = pieceOf(k);
+          return Int64{SynthPeak(r.Dat(Str()) + r.Bytes(from), to - from, S.Bytes)};
+        },
+        [&, Str](int k, Int64 Peak) {
+          const auto [from, to] = pieceOf(k);
+          Byte* p = r.Dat(Str()) + r.Bytes(from);
+          SynthNormalise(p, p, to - from, S.Bytes, SynthNormFactor(static_cast<Integer>(Peak), S.Bytes));
+        },
+        nullptr);
+  };
+
+  // The sum of the fronts, brought to full scale, for the centre and the subwoofer: its peak
+  // and then its samples by pieces.
   std::unique_ptr<TMemoryStream> sum;
-  const int merge = g.Add({}, [&](TSynthTaskCtx& ctx) {
-    ctx.Stage(layout >= 1 || S.Straight ? "Creating Front Center Channel..." : "Creating tmp LFS stream...");
-    sum = r.NewStream(spFC);
-    ctx.Count(0);
-    SynthMergeFronts(r.Dat(*Ch[spFL]), r.Dat(*Ch[spFR]), r.Dat(*sum), r.N, S.Bytes);
-  }, kLong);
+  Integer sumPeak[kPieces] = {};
+  std::vector<int> sumPeaks, merge;
+  for (int k = 0; k < kPieces; ++k)
+    sumPeaks.push_back(g.Add({}, [&, k](TSynthTaskCtx& ctx) {
+      if (k == 0) {
+        ctx.Stage(layout >= 1 || S.Straight ? "Creating Front Center Channel..." : "Creating tmp LFS stream...");
+        sum = r.NewStream(spFC);
+        ctx.Count(0);
+      }
+      const auto [from, to] = pieceOf(k);
+      sumPeak[k] = SynthMergePeak(r.Dat(*Ch[spFL]) + r.Bytes(from), r.Dat(*Ch[spFR]) + r.Bytes(from), to - from, S.Bytes);
+    }, kLong));
+  for (int k = 0; k < kPieces; ++k)
+    merge.push_back(g.Add(sumPeaks, [&, k](TSynthTaskCtx&) {
+      const auto [from, to] = pieceOf(k);
+      SynthMergeWrite(r.Dat(*Ch[spFL]) + r.Bytes(from), r.Dat(*Ch[spFR]) + r.Bytes(from), r.Dat(*sum) + r.Bytes(from),
+                      to - from, S.Bytes, *std::max_element(sumPeak, sumPeak + kPieces));
+    }, kLong));
   TSynthChannels out;
   if (layout >= 1 || S.Straight) {
-    const int banded = piecedEq({merge}, centre, [&](TSynthTaskCtx& ctx) {
+    const int banded = piecedEq(merge, centre, [&](TSynthTaskCtx& ctx) {
       ctx.Stage("Equalizing Front Center Channel...");
       out[spFC] = r.NewStream(spFC);
       centre.In = r.Dat(*sum);
       centre.Out = r.Dat(*out[spFC]);
       centre.Band = SynthStraightCenterBandAt(r.Rate);
     });
-    g.Add({banded}, [&](TSynthTaskCtx& ctx) {
-      r.Finish(ctx, spFC, *out[spFC], "Calculating Front Center Channel Volume...",
-               "Setting Front Center Channel Volume...", "Saving tmp Front Center stream...");
-    });
+    normaliseAndSave({banded}, spFC, [&]() -> TMemoryStream& { return *out[spFC]; },
+                     "Calculating Front Center Channel Volume...", "Setting Front Center Channel Volume...",
+                     "Saving tmp Front Center stream...");
   }
-  if (LayoutHas(layout, spLFS) || S.Straight)
-    g.Add({merge}, [&](TSynthTaskCtx& ctx) {
+  if (LayoutHas(layout, spLFS) || S.Straight) {
+    const int eq = g.Add(merge, [&](TSynthTaskCtx& ctx) {
       ctx.Stage("Creating Low Freq. Subwoofer Channel...");
       out[spLFS] = r.NewStream(spLFS);
-      r.Banded(ctx, spLFS, SynthBandAt(S.CrossoverHz, 20.0L, r.Rate), r.Dat(*sum), *out[spLFS],
-                            "Calculating Low Freq. Subwoofer Volume...", "Setting Low Freq. Subwoofer Volume...",
-                            "Saving tmp Low Freq. Subwoofer stream...");
+      r.Eq(ctx, SynthBandAt(S.CrossoverHz, 20.0L, r.Rate), r.Dat(*sum), r.Dat(*out[spLFS]));
     }, kLong);
+    normaliseAndSave({eq}, spLFS, [&]() -> TMemoryStream& { return *out[spLFS]; },
+                     "Calculating Low Freq. Subwoofer Volume...", "Setting Low Freq. Subwoofer Volume...",
+                     "Saving tmp Low Freq. Subwoofer stream...");
+  }
 
   // Each front band-limited once for every back and side half that reads it. The padding
   // the delays shift in must be silence: a front that ends otherwise is filtered from a copy.
@@ -285,15 +343,8 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
     std::unique_ptr<TMemoryStream> Far;
     TSynthRvrb16 Plan[2];  // each half's echo or reverb by pieces
     TSynthRvrbRing Ring[2][4];
-    Int64 Peak[4] = {};
-    double Factor = 0;
   };
   std::array<THalf, kSpkrCount> halves;
-  constexpr int kPieces = 4;
-  auto pieceOf = [&](int k) {
-    return std::pair<std::size_t, std::size_t>{r.N * static_cast<std::size_t>(k) / kPieces,
-                                               r.N * static_cast<std::size_t>(k + 1) / kPieces};
-  };
   // One half: the banded front delayed, brought to full scale over what the delay keeps,
   // echoed; its Parts shown from FirstParts (the last three: peak, scale, echo). Returns the
   // tasks that end it.
@@ -346,32 +397,27 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
   // The mix: its peak and then its samples by pieces on as many threads, then the save.
   auto mix = [&](TSpkr C, std::vector<int> Halves) {
     const String name = SpkrName(C);
-    const bool back = C == spBL || C == spBR;
-    std::vector<int> peaks, writes;
-    for (int k = 0; k < kPieces; ++k)
-      peaks.push_back(g.Add(Halves, [&, C, name, k](TSynthTaskCtx& ctx) {
-        if (k == 0) ctx.Stage("Calculating " + name + " Channel Volume...");
-        const auto [from, to] = pieceOf(k);
-        THalf& h = halves[C];
-        h.Peak[k] = SynthMixPeak(r.Dat(*h.Near) + r.Bytes(from), At(h.Far) + r.Bytes(from), to - from, S.Bytes);
-      }));
-    for (int k = 0; k < kPieces; ++k)
-      writes.push_back(g.Add(peaks, [&, C, name, back, k](TSynthTaskCtx& ctx) {
-        THalf& h = halves[C];
-        if (k == 0) ctx.Stage("Setting " + name + " Channel Volume...");
-        const double f =
-            SynthMixFactor(*std::max_element(h.Peak, h.Peak + kPieces), S.Bytes, back ? S.BackLevel : S.SideLevel);
-        const auto [from, to] = pieceOf(k);
-        Byte* a = r.Dat(*h.Near) + r.Bytes(from);
-        SynthMixWrite(a, At(h.Far) + r.Bytes(from), a, to - from, S.Bytes, f);
-      }));
-    g.Add(writes, [&, C, name](TSynthTaskCtx& ctx) {
-      THalf& h = halves[C];
-      h.Far.reset();
-      ctx.Stage("Saving tmp " + name + " stream...");
-      H.Save(C, *h.Near);
-      out[C] = std::move(h.Near);
-    });
+    const double level = C == spBL || C == spBR ? S.BackLevel : S.SideLevel;
+    finish(
+        std::move(Halves), C, [&, C]() -> TMemoryStream& { return *halves[C].Near; },
+        "Calculating " + name + " Channel Volume...", "Setting " + name + " Channel Volume...",
+        "Saving tmp " + name + " stream...",
+        [&, C](int k) {
+          const auto [from, to] = pieceOf(k);
+          THalf& h = halves[C];
+          return SynthMixPeak(r.Dat(*h.Near) + r.Bytes(from), At(h.Far) + r.Bytes(from), to - from, S.Bytes);
+        },
+        [&, C, level](int k, Int64 Peak) {
+          const auto [from, to] = pieceOf(k);
+          THalf& h = halves[C];
+          Byte* a = r.Dat(*h.Near) + r.Bytes(from);
+          SynthMixWrite(a, At(h.Far) + r.Bytes(from), a, to - from, S.Bytes, SynthMixFactor(Peak, S.Bytes, level));
+        },
+        [&, C] {
+          THalf& h = halves[C];
+          h.Far.reset();
+          out[C] = std::move(h.Near);
+        });
   };
   if (layout >= 1 && !S.Straight) {
     struct TRoute {
@@ -405,10 +451,9 @@ void SynthRunChannels(const TSynthRunSpec& S, TSynthChannels& Ch, const TSynthRu
         cut[F == spFL ? 0 : 1] = r.NewStream(F);
         r.Eq(ctx, SynthBandAt(lp[r.Rate], S.LowCutHz, r.Rate), r.Dat(*Ch[F]), r.Dat(*cut[F == spFL ? 0 : 1]));
       }, kLong);
-      g.Add({eq, fronts}, [&, F, side](TSynthTaskCtx& ctx) {
-        r.Finish(ctx, F, *cut[F == spFL ? 0 : 1], "Calculating Front " + side + " Channel Volume...",
-                 "Setting Front " + side + " Channel Volume...", "Saving tmp Front " + side + " stream...");
-      });
+      normaliseAndSave({eq, fronts}, F, [&, F]() -> TMemoryStream& { return *cut[F == spFL ? 0 : 1]; },
+                       "Calculating Front " + side + " Channel Volume...", "Setting Front " + side + " Channel Volume...",
+                       "Saving tmp Front " + side + " stream...");
     }
 
   g.Run(S.Threads, H.Stage, H.Count);

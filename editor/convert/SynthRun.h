@@ -37,6 +37,11 @@ struct TSynthRunHooks {
   std::function<void(Cardinal)> Count;
   // Writes channel C's temporary; runs on its task's thread; throws on failure.
   std::function<void(TSpkr C, TMemoryStream& S)> Save;
+  // The same by pieces, as they are made: SaveBegin starts C's temporary afresh, SaveAt
+  // writes N bytes of its stream at Offset (any thread, ranges apart), SaveEnd ends it.
+  std::function<void(TSpkr C)> SaveBegin;
+  std::function<void(TSpkr C, const Byte* P, UInt64 Offset, std::size_t N)> SaveAt;
+  std::function<void(TSpkr C)> SaveEnd;
 };
 
 using TSynthChannels = std::array<std::unique_ptr<TMemoryStream>, kSpkrCount>;

@@ -137,6 +137,12 @@ class TSynthEXTDlg : public TForm {
   Cardinal PadBytes = 0;
   UInt64 NewFileSize = 0;
   std::array<String, kSpkrCount> FTmp;
+  std::array<int, kSpkrCount> FTmpFd = [] {
+    std::array<int, kSpkrCount> fds;
+    fds.fill(-1);
+    return fds;
+  }();
+  String TempName(TSpkr C);  // the temporary's name, made on first use
 
   void CalcSpkrLoc();
   TSpkrSliders Sliders() const;
@@ -159,6 +165,11 @@ class TSynthEXTDlg : public TForm {
   // Temporaries.
   String TempDir() const;
   void SaveTemp(TSpkr C, TMemoryStream& S);
+  // A temporary written by pieces from the run's threads: its file stays open in between.
+  void SaveTempBegin(TSpkr C);
+  void SaveTempAt(TSpkr C, const Byte* P, UInt64 Offset, std::size_t N);
+  void SaveTempEnd(TSpkr C);
+  void CloseTempFiles();
   std::unique_ptr<TMemoryStream> LoadTemp(TSpkr C);
   void DeleteTemps();
   void CombineChannels();

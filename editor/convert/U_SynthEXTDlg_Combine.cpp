@@ -1,5 +1,6 @@
 // The end of every surround road: the temporaries (unique names this dialog keeps and
 // deletes), CombineChannels in memory or file mode, and the two straight modes.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ String TSynthEXTDlg::TempDir() const {
   return t && *t ? ExcludeTrailingPathDelimiter(t) : String("/tmp");
 }
 
-void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) {
+String TSynthEXTDlg::TempName(TSpkr C) {
   if (FTmp[C].empty()) {
     // "~FL_" and the source's name, made unique: a file of that name may be someone else's.
     KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
@@ -49,7 +50,40 @@ void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) {
     close(fd);
     FTmp[C] = buf.data();
   }
-  S.SaveToFile(FTmp[C]);
+  return FTmp[C];
+}
+
+void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) { S.SaveToFile(TempName(C)); }
+
+void TSynthEXTDlg::SaveTempBegin(TSpkr C) {
+  const String name = TempName(C);
+  if (FTmpFd[C] >= 0) close(FTmpFd[C]);
+  FTmpFd[C] = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (FTmpFd[C] < 0) throw EFCreateError("Cannot create file \"" + name + "\". " + SysErrorMessage(errno));
+}
+
+void TSynthEXTDlg::SaveTempAt(TSpkr C, const Byte* P, UInt64 Offset, std::size_t N) {
+  while (N > 0) {
+    const ssize_t w = pwrite(FTmpFd[C], P, N, static_cast<off_t>(Offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw EWriteError("Stream write error");
+    P += w;
+    Offset += static_cast<UInt64>(w);
+    N -= static_cast<std::size_t>(w);
+  }
+}
+
+void TSynthEXTDlg::SaveTempEnd(TSpkr C) {
+  const int fd = FTmpFd[C];
+  FTmpFd[C] = -1;
+  if (close(fd) != 0) throw EWriteError("Stream write error");
+}
+
+void TSynthEXTDlg::CloseTempFiles() {
+  for (int& fd : FTmpFd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
 }
 
 std::unique_ptr<TMemoryStream> TSynthEXTDlg::LoadTemp(TSpkr C) {
@@ -59,6 +93,7 @@ std::unique_ptr<TMemoryStream> TSynthEXTDlg::LoadTemp(TSpkr C) {
 }
 
 void TSynthEXTDlg::DeleteTemps() {
+  CloseTempFiles();
   for (auto& t : FTmp) {
     if (!t.empty()) DeleteFile(t);
     t.clear();

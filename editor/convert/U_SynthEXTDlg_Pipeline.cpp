@@ -161,7 +161,15 @@ void TSynthEXTDlg::RunChannels(bool Straight) {
   H.Stage = [this](const String& Caption) { Stage(Caption); };
   H.Count = [this](Cardinal Frame) { Count(Frame); };
   H.Save = [this](TSpkr C, TMemoryStream& Str) { SaveTemp(C, Str); };
-  SynthRunChannels(S, ChanStream, H);
+  H.SaveBegin = [this](TSpkr C) { SaveTempBegin(C); };
+  H.SaveAt = [this](TSpkr C, const Byte* P, UInt64 Offset, std::size_t N) { SaveTempAt(C, P, Offset, N); };
+  H.SaveEnd = [this](TSpkr C) { SaveTempEnd(C); };
+  try {
+    SynthRunChannels(S, ChanStream, H);
+  } catch (...) {
+    CloseTempFiles();
+    throw;
+  }
   SmplPrgSTxt->SetVisible(false);
   PrgSTxt->SetVisible(false);
 }

@@ -267,7 +267,17 @@ bool SafeFileWriter::Commit(std::uint64_t ExpectedSize) {
   const int fd = FFd;
   FFd = -1;
   if (::close(fd) != 0) return Fail(errno);
-  if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) return Fail(errno);
+  // A large file replaced is held open across the rename and freed by CloseLater.
+  struct stat old {};
+  const int held = FHadTarget && ::stat(FTarget.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+                           old.st_size >= kFreeLaterBytes
+                       ? ::open(FTarget.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+  if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+    const int err = errno;
+    if (held >= 0) ::close(held);
+    return Fail(err);
+  }
   FTemp.clear();
   // The rename itself reaches the disk with the folder.
   const int dfd = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -275,6 +285,8 @@ bool SafeFileWriter::Commit(std::uint64_t ExpectedSize) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  // After the folder's sync: freeing the old file's blocks then joins no commit waited for here.
+  CloseLater(held);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Strings, integers, files and time. Number-to-text and Format live in Format.cpp.
 #include "SysUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,10 +331,25 @@ bool ForceDirectories(const String& Dir) {
 
 bool RemoveDir(const String& Dir) { return ::rmdir(Dir.c_str()) == 0; }
 
+void CloseLater(int Fd) {
+  if (Fd < 0) return;
+  std::thread([Fd] { ::close(Fd); }).detach();
+}
+
 bool DeleteFile(const String& FileName) {
   struct stat st {};
   if (::lstat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(FileName.c_str()) == 0;
+  // Held open across the unlink, a large file is freed when CloseLater drops the last reference.
+  const int held = S_ISREG(st.st_mode) && st.st_size >= kFreeLaterBytes
+                       ? ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+                       : -1;
+  const bool removed = ::unlink(FileName.c_str()) == 0;
+  if (removed) {
+    CloseLater(held);
+  } else if (held >= 0) {
+    ::close(held);
+  }
+  return removed;
 }
 
 bool RenameFile(const String& OldName, const String& NewName) {

@@ -138,7 +138,13 @@ bool DirectoryExists(const String& Dir);
 bool ForceDirectories(const String& Dir);
 bool CreateDir(const String& Dir);
 bool RemoveDir(const String& Dir);
+// A large file's cached pages and blocks are freed on a thread of its own once its name is
+// gone (that takes tens of milliseconds a 100 MB file; nobody needs to wait for it).
 bool DeleteFile(const String& FileName);
+// Closes Fd on a thread of its own: for the last reference to a large removed or replaced file.
+void CloseLater(int Fd);
+// Files from this size up are freed by CloseLater when they are removed or replaced.
+constexpr Int64 kFreeLaterBytes = Int64{8} << 20;
 bool RenameFile(const String& OldName, const String& NewName);
 Int64 FileSizeOf(const String& FileName);  // -1 when it cannot be read
 String GetCurrentDir();

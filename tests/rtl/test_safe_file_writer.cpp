@@ -95,6 +95,14 @@ TEST_F(SafeWriter, AReplacedFileKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
+TEST_F(SafeWriter, ALargeReplacedFileIsLetGoAfterTheSave) {
+  const std::string p = Dir + "/large.wav";
+  Put(p, std::string(std::size_t{9} << 20, 'o'));
+  ASSERT_TRUE(Save(p, "new"));
+  EXPECT_EQ(ReadAll(p), "new");
+  EXPECT_TRUE(KvWaitUntilNotHeld(p, 5000));
+}
+
 TEST_F(SafeWriter, LinksStayLinksAndTheirTargetIsWritten) {
   fs::create_directory(Dir + "/real");
   Put(Dir + "/real/a.wav", "A");

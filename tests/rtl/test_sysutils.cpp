@@ -143,6 +143,11 @@ TEST(FileSystem, RealFilesAndFolders) {
   EXPECT_EQ(FileSizeOf(b), 5);
   EXPECT_TRUE(DeleteFile(a));
   EXPECT_FALSE(DeleteFile(a));
+  // A large file's name goes at once; the descriptor that frees it later is dropped soon.
+  { std::ofstream(a, std::ios::binary) << std::string(static_cast<std::size_t>(kFreeLaterBytes), 'x'); }
+  EXPECT_TRUE(DeleteFile(a));
+  EXPECT_FALSE(FileExists(a));
+  EXPECT_TRUE(KvWaitUntilNotHeld(a, 5000));
   EXPECT_FALSE(DeleteFile(deep));              // folders are not deleted as files
   EXPECT_FALSE(ForceDirectories(b + "/sub"));  // a file stands in the way
 

@@ -1,7 +1,9 @@
 #include "TestEnv.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -59,4 +61,20 @@ KvScopedEnv::~KvScopedEnv() {
     setenv(name_.c_str(), saved_.c_str(), 1);
   else
     unsetenv(name_.c_str());
+}
+
+bool KvWaitUntilNotHeld(const std::string& Path, int Ms) {
+  namespace fs = std::filesystem;
+  const std::string removed = Path + " (deleted)";
+  for (int waited = 0;; waited += 10) {
+    bool held = false;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+      const fs::path target = fs::read_symlink(e.path(), ec);
+      if (!ec && (target == Path || target == removed)) held = true;
+    }
+    if (!held) return true;
+    if (waited >= Ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }

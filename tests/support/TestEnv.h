@@ -15,6 +15,10 @@ const std::string& KvTestDir();
 // A fresh empty sub-folder of the test folder, for one test's files.
 std::string KvMakeTempSubdir(const std::string& prefix);
 
+// Waits up to Ms milliseconds until this process holds no descriptor on the file Path names
+// (or named, when removed since); false when one is still held then.
+bool KvWaitUntilNotHeld(const std::string& Path, int Ms);
+
 // Sets an environment variable for one scope and puts back what it was (or unsets it).
 class KvScopedEnv {
  public:
