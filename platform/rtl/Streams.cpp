@@ -42,7 +42,9 @@ Int64 StCommitLimit() {
 constexpr std::size_t kLargeBlock = std::size_t{16} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kKeptBlocks = 4;
+// What is kept is bounded by its bytes (Limit below); enough blocks are kept for a run that
+// holds a stream per channel of a 7.1 file and its work buffers.
+constexpr std::size_t kKeptBlocks = 32;
 
 std::size_t StMapLength(Int64 Capacity) {
   return (static_cast<std::size_t>(Capacity) + kHugePage - 1) & ~(kHugePage - 1);
