@@ -459,6 +459,18 @@ TEST_F(MainFormTest, ReadAheadGivesOnlyTheFileAsItStillIs) {
     EXPECT_EQ(got->Position(), 0);
     EXPECT_EQ(kvtest::DescribeByteDiff(static_cast<const std::uint8_t*>(got->Memory()), c.Need, bytes.data(), c.Need), "");
   }
+  // A large file, read in stretches on several threads, of an odd length.
+  std::vector<std::uint8_t> large((std::size_t{40} << 20) + 3);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i ^ (i >> 12));
+  kvtest::WriteFile(path, large);
+  {
+    TReadAhead ahead(path);
+    const std::unique_ptr<TMemoryStream> got = ahead.Take(path, large.size());
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(kvtest::DescribeByteDiff(static_cast<const std::uint8_t*>(got->Memory()), large.size(), large.data(),
+                                       large.size()),
+              "");
+  }
   // Too large to be held twice beside what is held: left to the loader.
   kvtest::WriteFile(path, bytes);
   KvSetMemoryFiguresForTests([&](KvMemoryFigures& f) {
