@@ -1,5 +1,6 @@
 #include "E2eRun.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -13,6 +14,10 @@ namespace {
 
 benchmark::State* gState = nullptr;
 bool gClock = false;
+// The command being run drives the benchmark's clock; a peer beside it only this one.
+bool gClockIsState = true;
+std::chrono::steady_clock::time_point gClockSince;
+double gClockSeconds = 0;
 const TCustomForm* gAnswered = nullptr;  // the form the command last answered
 std::map<std::string, std::uint64_t> gResults;  // each command's result, from its first run
 
@@ -41,13 +46,15 @@ bool TE2eDialogs::FileDialog(TFileDialogRequest& Request) {
 void E2eStartClock() {
   if (gClock || gState == nullptr) return;
   gClock = true;
-  gState->ResumeTiming();
+  if (gClockIsState) gState->ResumeTiming();
+  gClockSince = std::chrono::steady_clock::now();
 }
 
 void E2eStopClock() {
   if (!gClock || gState == nullptr) return;
   gClock = false;
-  gState->PauseTiming();
+  gClockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - gClockSince).count();
+  if (gClockIsState) gState->PauseTiming();
 }
 
 void E2ePress(TControl* Button) {
@@ -127,6 +134,26 @@ std::string E2eCheck(const TE2eCommand& Command, std::uint64_t Result) {
   return "";
 }
 
+// One run of Command (the clock paused on entry and on return): its fault, "" when none.
+std::string E2eRunOnce(const TE2eCommand& Command) {
+  gClock = false;
+  gE2eDialogs.Unexpected.clear();
+  gE2eDialogs.Command = &Command;
+  gAnswered = nullptr;
+  if (MainForm->gfWrkStreamOpen) E2eClose();
+  if (Command.Before) Command.Before();
+  if (!Command.Input.empty() && !E2eOpen(Command.Input)) return "cannot open " + Command.Input;
+  if (Command.Setup) Command.Setup();
+  KvPump();
+  if (!Command.ClockAtButton) E2eStartClock();
+  Command.Run();
+  KvPump();  // the result shown
+  E2eStartClock();  // a command that never reached its button is caught below
+  E2eStopClock();
+  gE2eDialogs.Command = nullptr;
+  return E2eCheck(Command, Command.Result ? Command.Result() : E2eStreamSum());
+}
+
 }  // namespace
 
 void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threads) {
@@ -135,34 +162,27 @@ void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threa
   else
     unsetenv("KV_BENCH_THREADS");
   gState = &State;
+  double beside = 0;
   for (auto _ : State) {
     State.PauseTiming();
-    gClock = false;
-    gE2eDialogs.Unexpected.clear();
-    gE2eDialogs.Command = &Command;
-    gAnswered = nullptr;
-    if (MainForm->gfWrkStreamOpen) E2eClose();
-    if (Command.Before) Command.Before();
-    if (!Command.Input.empty() && !E2eOpen(Command.Input)) {
-      E2eStartClock();
-      KvBenchFail(State, Command.Name, "cannot open " + Command.Input);
-      break;
+    const TE2eCommand* ran = &Command;
+    std::string fault = E2eRunOnce(Command);
+    if (fault.empty() && Command.Beside != nullptr) {
+      ran = Command.Beside;
+      gClockIsState = false;
+      gClockSeconds = 0;
+      fault = E2eRunOnce(*ran);
+      beside += gClockSeconds;
+      gClockIsState = true;
     }
-    if (Command.Setup) Command.Setup();
-    KvPump();
-    if (!Command.ClockAtButton) E2eStartClock();
-    Command.Run();
-    KvPump();  // the result shown
-    E2eStartClock();  // a command that never reached its button is caught below
-    State.PauseTiming();
-    gE2eDialogs.Command = nullptr;
-    const std::string fault = E2eCheck(Command, Command.Result ? Command.Result() : E2eStreamSum());
     State.ResumeTiming();
     if (!fault.empty()) {
-      KvBenchFail(State, Command.Name, fault);
+      KvBenchFail(State, ran->Name, fault);
       break;
     }
   }
+  if (Command.Beside != nullptr)
+    State.counters["beside_ms"] = benchmark::Counter(beside * 1e3, benchmark::Counter::kAvgIterations);
   gState = nullptr;
   unsetenv("KV_BENCH_THREADS");
   if (MainForm->gfWrkStreamOpen) E2eClose();

@@ -41,6 +41,9 @@ struct TE2eCommand {
   std::function<std::uint64_t()> Result;
   TE2eExpect Expect = TE2eExpect::Changed;
   std::string SameAs;  // a command whose result this one's must equal ("" for none)
+  // A peer timed in every iteration right after this command, so that both meet the same
+  // process, heap and page cache: its mean time is the benchmark's counter "beside_ms".
+  const TE2eCommand* Beside = nullptr;
 };
 
 // Answers the command's file dialogs and boxes; records what it did not expect.

@@ -3,8 +3,8 @@
 // run) made before the clock, each beside its peer in the same run: SoX reading the same file
 // with its output discarded for an Apply, SoX file to file with a sync for Open + Apply + Save
 // and for the commands that write a new file, cp + sync for Save, malloc + read for Open, cp
-// of the file for the editing commands. A command that runs on several cores is measured on
-// all of them and on one (E2E_<name>/0 and /1).
+// of the file for the editing commands, Open after the same edit beside each Undo. A command
+// that runs on several cores is measured on all of them and on one (E2E_<name>/0 and /1).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -138,7 +138,11 @@ std::vector<TE2eCommand> E2eCommands() {
     c.Setup = [] { E2eSelect(E2eFrames() / 2, 0); };
     c.Run = [] { MainForm->InsertSampleData1Click(nullptr); };
     v.push_back(c);
+    // Undo, and beside it in every iteration its peer: Open of the same file after the same
+    // cut, the changed file closed unsaved before the clock. Both with the window shown, as
+    // the user has it: its repaints are part of the wait.
     c.Name = "undo";
+    c.Before = [] { MainForm->Show(); };
     c.Setup = [] {
       E2eSelect(E2eFrames() / 3, E2eFrames() / 3);
       MainForm->Cut1Click(nullptr);
@@ -148,6 +152,16 @@ std::vector<TE2eCommand> E2eCommands() {
     c.Answer = nullptr;
     c.Messages = {{"This will delete all changes since last Save Command !", mrOk}};
     c.Expect = TE2eExpect::Input;
+    static TE2eCommand open;
+    open = c;
+    open.Name = "open_beside_undo";
+    open.Setup = [cut = c.Setup] {
+      cut();
+      E2eClose();
+    };
+    open.Run = [] { E2eOpen(gStereo); };
+    open.Messages.clear();
+    c.Beside = &open;
     v.push_back(c);
   }
   {

@@ -25,6 +25,7 @@
 
 class TDirectSound;
 class TDirectSoundBuffer;
+class TReadAhead;
 
 // The EXTENSIBLE wave format as the units fill it (valid bits as a plain field).
 #pragma pack(push, 1)
@@ -291,7 +292,8 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   Integer ChooseEditChan(Integer& TopChan, Integer& BotChan, bool DoShow);
 
   // ---- working file -------------------------------------------------------------------
-  Integer OpenWrkStream(const String& FleName);
+  // Ahead, when given, may hold the file read already (Undo begins reading before it closes).
+  Integer OpenWrkStream(const String& FleName, TReadAhead* Ahead = nullptr);
   void CloseWrkStream();
   Cardinal GetMemStatus(Cardinal& cPhysAvail);
   // The memory rule: true when Need bytes fit (free physical div 10) x Eighths; otherwise
@@ -527,7 +529,7 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   // The working file's name was proposed for a decoded MP3, not chosen by the user: Save asks
   // before replacing a file of that name unless it is the one Save last wrote there.
   bool FAskBeforeReplace = false;
-  String FWrittenId;  // what identifies that file (FileIdentity in U_Main_File.cpp)
+  String FWrittenId;  // what identifies that file (FileIdentity in ReadAhead.h)
   // EncodeMP3File on WavName, proposing the MP3 name from the name the user knows.
   void EncodeMP3FileNamed(bool HaveFile, const String& WavName, const String& ShownName);
 };

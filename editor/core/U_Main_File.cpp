@@ -1,11 +1,12 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "ReadAhead.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
@@ -192,7 +193,7 @@ bool TMainForm::MemoryRuleAllows(std::uint64_t Need, const String& Msg, int Eigh
   return false;
 }
 
-Integer TMainForm::OpenWrkStream(const String& FleName) {
+Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   if (gfWrkStreamOpen) return -1;
   gfTopChan = -1;
   gfBotChan = -1;
@@ -203,11 +204,15 @@ Integer TMainForm::OpenWrkStream(const String& FleName) {
   auto* stream = new TMemoryStream();
   try {
     TMainFileProgress prog(this, "Opening File....", "Creating Memory Streams.....Please Wait...");
-    // Only the header and the data chunk: what follows the data never becomes samples.
-    // Read straight into place: zeroing first would touch every page twice.
-    TFileStream file(FleName, fmOpenRead);
-    stream->SetSizeUninitialized(static_cast<Int64>(need));
-    file.ReadBuffer(stream->Memory(), static_cast<Int64>(need));
+    if (std::unique_ptr<TMemoryStream> read = Ahead != nullptr ? Ahead->Take(FleName, need) : nullptr) {
+      stream->Swap(*read);
+    } else {
+      // Only the header and the data chunk: what follows the data never becomes samples.
+      // Read straight into place: zeroing first would touch every page twice.
+      TFileStream file(FleName, fmOpenRead);
+      stream->SetSizeUninitialized(static_cast<Int64>(need));
+      file.ReadBuffer(stream->Memory(), static_cast<Int64>(need));
+    }
     // A header whose sizes disagree with what was loaded is patched to it, so a save
     // writes a consistent file.
     Byte* mem = static_cast<Byte*>(stream->Memory());
@@ -335,16 +340,6 @@ void FileAutoTruncate(TMainForm& F) {
   F.SetScrollbarMax();
   F.UpdateWaveDisplay();
   F.UpdateEditDisplay();
-}
-
-// What identifies the file a name leads to (through links), "" when there is none. Device
-// and inode alone do not do: a file put in place of a deleted one often gets its inode.
-String FileIdentity(const String& Name) {
-  struct stat st {};
-  if (::stat(Name.c_str(), &st) != 0) return "";
-  return IntToStr(static_cast<Int64>(st.st_dev)) + ":" + IntToStr(static_cast<Int64>(st.st_ino)) + ":" +
-         IntToStr(static_cast<Int64>(st.st_size)) + ":" + IntToStr(static_cast<Int64>(st.st_ctim.tv_sec)) + "." +
-         IntToStr(static_cast<Int64>(st.st_ctim.tv_nsec));
 }
 
 // The free space of the folder Name goes to, in 64 bits, against Need bytes; a shortage shows

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "EditCommand.h"
+#include "ReadAhead.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_Main.h"
@@ -206,6 +207,9 @@ void TMainForm::Undo1Click(TObject*) {
     EdMissingFile(name);
     return;
   }
+  // The saved file is read on another thread while the changed one is closed and the
+  // progress window comes up; the loader takes it when the file is still the one read.
+  TReadAhead ahead(name);
   // Close refuses while playing; the stream must not be freed under a playing output.
   if (EditIsPlaying(*this)) StopSpeedButton1Click(this);
   gfModified = false;
@@ -220,7 +224,7 @@ void TMainForm::Undo1Click(TObject*) {
   }
   gfLastOpen = name;
   try {
-    if (OpenWrkStream(name) < 0) return;
+    if (OpenWrkStream(name, &ahead) < 0) return;
   } catch (const std::exception&) {
     return;
   }

@@ -1,10 +1,16 @@
 // Opening every layout the editor reads, with its status texts, header model and command
-// states, and the headers it refuses (with their message or silence), leaving nothing open.
+// states, and the headers it refuses (with their message or silence), leaving nothing open;
+// the read ahead of a load, taken only while the file is the one read.
 #include <sys/stat.h>
+
+#include <functional>
+#include <memory>
 
 #include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
+#include "ReadAhead.h"
 #include "U_FleInfo.h"
+#include "WinKernel.h"
 
 namespace {
 
@@ -418,4 +424,60 @@ TEST_F(MainFormTest, FileInfoShowsTheHeader) {
     h.close(mrOk);
   });
   Form->FileInfo1Click(nullptr);
+}
+
+TEST_F(MainFormTest, ReadAheadGivesOnlyTheFileAsItStillIs) {
+  const std::string path = Dir + "/ahead.wav";
+  std::vector<std::uint8_t> bytes(70000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  struct Case {
+    const char* Name;
+    std::function<void()> Meanwhile;  // after the read
+    std::string Take;                 // the name taken ("" for the file's)
+    std::uint64_t Need;
+    bool Given;
+  };
+  const std::uint64_t size = bytes.size();
+  const Case cases[] = {
+      {"the header and data of an unchanged file", nullptr, "", size - 100, true},
+      {"the whole file", nullptr, "", size, true},
+      {"another file", nullptr, Dir + "/other.wav", size, false},
+      {"more than it holds", nullptr, "", size + 1, false},
+      {"rewritten", [&] { kvtest::WriteFile(path, std::vector<std::uint8_t>(size - 4, 1)); }, "", size - 8, false},
+      {"deleted", [&] { std::remove(path.c_str()); }, "", size, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    kvtest::WriteFile(path, bytes);
+    TReadAhead ahead(path);
+    ahead.Wait();
+    if (c.Meanwhile) c.Meanwhile();
+    const std::unique_ptr<TMemoryStream> got = ahead.Take(c.Take.empty() ? path : c.Take, c.Need);
+    ASSERT_EQ(got != nullptr, c.Given);
+    if (!got) continue;
+    ASSERT_EQ(got->Size(), static_cast<Int64>(c.Need));
+    EXPECT_EQ(got->Position(), 0);
+    EXPECT_EQ(kvtest::DescribeByteDiff(static_cast<const std::uint8_t*>(got->Memory()), c.Need, bytes.data(), c.Need), "");
+  }
+  // A large file, read in stretches on several threads, of an odd length.
+  std::vector<std::uint8_t> large((std::size_t{40} << 20) + 3);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i ^ (i >> 12));
+  kvtest::WriteFile(path, large);
+  {
+    TReadAhead ahead(path);
+    const std::unique_ptr<TMemoryStream> got = ahead.Take(path, large.size());
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(kvtest::DescribeByteDiff(static_cast<const std::uint8_t*>(got->Memory()), large.size(), large.data(),
+                                       large.size()),
+              "");
+  }
+  // Too large to be held twice beside what is held: left to the loader.
+  kvtest::WriteFile(path, bytes);
+  KvSetMemoryFiguresForTests([&](KvMemoryFigures& f) {
+    f = KvMemoryFigures{1u << 30, size * 15 / 8, 0, 0, 1u << 30, 1u << 30};
+    return true;
+  });
+  TReadAhead tight(path);
+  EXPECT_EQ(tight.Take(path, size), nullptr);
+  KvSetMemoryFiguresForTests(nullptr);
 }

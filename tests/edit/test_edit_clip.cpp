@@ -1,6 +1,6 @@
 // Cut, copy, paste, delete, clear and undo on the real main window: bytes moved, the paste
 // dialog's states, the refusals of the failure table and undo with the saved file present,
-// missing and during playback.
+// rewritten, missing and during playback.
 #include "EditCommand.h"
 #include "EditTestSupport.h"
 #include "U_Paste.h"
@@ -269,6 +269,31 @@ TEST_F(ClipTest, StereoIntoMultichannelInsertIsUnsupported) {
   EXPECT_FALSE(Form->EditWaveData(3));
   EXPECT_EQ(kvtest::DescribeByteDiff(Work(), file), "");
   ExpectReset();
+}
+
+TEST_F(ClipTest, UndoReloadsTheHeaderAndDataAsOpenDoes) {
+  WavSpec spec = WithRamp(WavSpec::Pcm(2, 16), 100);
+  spec.chunksAfterData.push_back(kvtest::WavChunk::Filler("LIST", 30));
+  spec.trailing = std::vector<std::uint8_t>(100, 0x55);
+  Open("t.wav", spec);
+  const auto opened = Work();
+  ASSERT_LT(opened.size(), kvtest::ReadFile(Path).size());  // what follows the data is left out
+  Select(1, 10);
+  Form->EditWaveData(1);
+  Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
+  Form->Undo1Click(nullptr);
+  EXPECT_EQ(kvtest::DescribeByteDiff(Work(), opened), "");
+  EXPECT_EQ(Form->gWrkStream->Position(), 0);
+  // Rewritten by another program since: the file as it is now.
+  spec.data.assign(spec.data.size(), 7);
+  kvtest::WriteFile(Path, kvtest::BuildWav(spec));
+  Select(1, 10);
+  Form->EditWaveData(1);
+  Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
+  Form->Undo1Click(nullptr);
+  auto rewritten = opened;
+  std::fill(rewritten.begin() + Hdr(), rewritten.end(), 7);
+  EXPECT_EQ(kvtest::DescribeByteDiff(Work(), rewritten), "");
 }
 
 TEST_F(ClipTest, UndoWithTheSavedFileMissingKeepsTheChanges) {
