@@ -2,6 +2,7 @@
 #include "TestDriver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <cstdio>
+#include <string>
 
 #include "Buttons.h"
 #include "Menus.h"
@@ -222,7 +225,11 @@ bool SaveFormScreenshot(TCustomForm* Form, const String& Path) {
   QWidget* w = vclq::WidgetOf(Form);
   if (!w) return false;
   KvPump();
-  return w->grab().save(vclq::QStr(Path), "PNG");
+  // Written aside and renamed into place: tests running at once that share a helper, and so a
+  // shot's name, never see each other's half-written file.
+  const String aside = Path + "." + std::to_string(::getpid()) + ".tmp";
+  if (!w->grab().save(vclq::QStr(aside), "PNG")) return false;
+  return std::rename(aside.c_str(), Path.c_str()) == 0;
 }
 
 // ---------------------------------------------------------------- ModalHandle
