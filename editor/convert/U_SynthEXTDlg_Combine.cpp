@@ -53,7 +53,11 @@ String TSynthEXTDlg::TempName(TSpkr C) {
   return FTmp[C];
 }
 
-void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) { S.SaveToFile(TempName(C)); }
+void TSynthEXTDlg::SaveTemp(TSpkr C, TMemoryStream& S) {
+  SaveTempBegin(C);
+  SaveTempAt(C, static_cast<const Byte*>(S.Memory()), 0, static_cast<std::size_t>(S.Size()));
+  SaveTempEnd(C);
+}
 
 void TSynthEXTDlg::SaveTempBegin(TSpkr C) {
   const String name = TempName(C);

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <exception>
 #include <system_error>
-#include <vector>
 
 #include "SysUtils.h"
+#include "Thread.h"
 #include "WinKernel.h"
 
 namespace {
@@ -35,24 +35,10 @@ bool AheadReadAt(int Fd, Byte* To, std::size_t Count, std::size_t Offset) {
 
 // Reads the Size bytes of Fd into To in stretches on a few threads; false when any failed.
 bool AheadReadSpread(int Fd, Byte* To, std::size_t Size) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t teams = std::min<std::size_t>({cores, kAheadThreads, Size / kAheadStretch + 1});
-  const std::size_t stretch = ((Size + teams - 1) / teams + 4095) & ~std::size_t{4095};
   std::atomic<bool> ok{true};
-  auto read = [&](std::size_t From) {
-    const std::size_t n = std::min(stretch, Size - From);
-    if (!AheadReadAt(Fd, To + From, n, From)) ok = false;
-  };
-  std::vector<std::thread> team;
-  std::size_t at = stretch;  // the first stretch is this thread's
-  try {
-    for (; at < Size; at += stretch) team.emplace_back(read, at);
-  } catch (const std::system_error&) {
-    // fewer helpers: this thread reads what none took
-  }
-  read(0);
-  for (; at < Size; at += stretch) read(at);
-  for (std::thread& t : team) t.join();
+  RunInStretches(Size, kAheadStretch, kAheadThreads, [&](std::size_t From, std::size_t End) {
+    if (!AheadReadAt(Fd, To + From, End - From, From)) ok = false;
+  });
   return ok;
 }
 

@@ -13,11 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "SysUtils.h"
+#include "Thread.h"
 
 namespace {
 constexpr Int64 kStreamCopyChunk = 1 << 20;
@@ -53,23 +52,9 @@ std::size_t StMapLength(Int64 Capacity) {
 // Writes a zero into every page of the fresh pages [Begin, End), the stretches spread over
 // the cores.
 void StTouchPages(Byte* Begin, Byte* End) {
-  const auto bytes = static_cast<std::size_t>(End - Begin);
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t teams = std::min<std::size_t>({cores, 16, bytes / kLargeBlock + 1});
-  const std::size_t stretch = ((bytes + teams - 1) / teams + kPage - 1) & ~(kPage - 1);
-  auto touch = [](Byte* From, Byte* To) {
-    for (volatile Byte* p = From; p < To; p += kPage) *p = 0;
-  };
-  std::vector<std::thread> team;
-  std::size_t at = stretch;  // the first stretch is this thread's
-  try {
-    for (; at < bytes; at += stretch) team.emplace_back(touch, Begin + at, Begin + std::min(bytes, at + stretch));
-  } catch (const std::system_error&) {
-    // fewer helpers: this thread touches what none took
-  }
-  touch(Begin, Begin + std::min(bytes, stretch));
-  if (at < bytes) touch(Begin + at, End);
-  for (std::thread& t : team) t.join();
+  RunInStretches(static_cast<std::size_t>(End - Begin), kLargeBlock, 16, [Begin](std::size_t From, std::size_t To) {
+    for (volatile Byte* p = Begin + From; p < Begin + To; p += kPage) *p = 0;
+  });
 }
 
 class TStBlockStore {

@@ -2,7 +2,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "SyncKernel.h"
 #include "SyncQueue.h"
@@ -198,4 +200,23 @@ void TThread::ApplyPriority(TThreadPriority Value) {
 
 void TThread::Synchronize(TThread* /*AThread*/, std::function<void()> Method) {
   SynchronizeCall(std::move(Method));
+}
+
+void RunInStretches(std::size_t Bytes, std::size_t MinStretch, unsigned MaxThreads,
+                    const std::function<void(std::size_t, std::size_t)>& Fn) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t teams = std::min<std::size_t>({cores, std::max(1u, MaxThreads), Bytes / MinStretch + 1});
+  const std::size_t stretch = std::max(kPage, ((Bytes + teams - 1) / teams + kPage - 1) & ~(kPage - 1));
+  auto run = [&](std::size_t From) { Fn(From, std::min(Bytes, From + stretch)); };
+  std::vector<std::thread> team;
+  std::size_t at = stretch;  // the first stretch is this thread's
+  try {
+    for (; at < Bytes; at += stretch) team.emplace_back(run, at);
+  } catch (const std::system_error&) {
+    // fewer helpers: this thread takes what none took
+  }
+  if (Bytes != 0) run(0);
+  for (; at < Bytes; at += stretch) run(at);
+  for (std::thread& t : team) t.join();
 }

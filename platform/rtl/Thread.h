@@ -8,6 +8,7 @@
 // its waiting creator. The queue is re-entrant: a synchronized call may itself start a
 // worker and wait for it.
 #pragma once
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -46,6 +47,14 @@ void SetSynchronizeWakeHook(std::function<void()> Hook);
 void SetThreadStartHook(std::function<void()> Hook);
 
 DWORD GetCurrentThreadId();  // the kernel thread id (gettid)
+
+// ---- stretches on a few threads ----
+
+// Calls Fn(From, To) over [0, Bytes) in page-aligned stretches, one a thread: as many threads
+// as there are cores, at most MaxThreads, and none for less than MinStretch bytes. The
+// calling thread takes the first stretch, and those no helper could be started for.
+void RunInStretches(std::size_t Bytes, std::size_t MinStretch, unsigned MaxThreads,
+                    const std::function<void(std::size_t From, std::size_t To)>& Fn);
 
 // ---- TThread ----
 
