@@ -119,14 +119,14 @@ void TTagInfoDlg1::EditBtn1Click(TObject*) {
 
 // A year the reader would not take back (letters, or outside the spinner's range) is refused
 // here instead of being written and read as "0000"; an empty one is written blank. A track
-// that is no number the tag's byte holds is refused instead of being written as 0.
+// outside the field's and the spinner's 1 to 99 is refused instead of being written as 0.
 void TTagInfoDlg1::SaveBtn1Click(TObject*) {
   if (!YearEdit2->Text().empty() && !Id3v1YearValid(YearEdit2->Text())) {
     MessageDlg("Year must be a number from 1900 to 2100 !", mtError, {mbOK}, 0);
     return;
   }
   if (!Id3v1TrackValid(TrkEdit2->Text())) {
-    MessageDlg("Track must be a number from 0 to 255 !", mtError, {mbOK}, 0);
+    MessageDlg("Track must be a number from 1 to 99 !", mtError, {mbOK}, 0);
     return;
   }
   SetModalResult(mrYes);

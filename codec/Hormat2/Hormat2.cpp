@@ -8,12 +8,31 @@
 
 #include "CodecContract.h"
 #include "EncoderWindow.h"
+#include "FileDialogColumns.h"
 #include "TestAnswers.h"
 
 #define HORMAT2_API extern "C" __attribute__((visibility("default")))
 
 namespace hormat2 {
 namespace {
+
+// A file dialog of the encoder's own: the same Qt dialog as the programs show, its columns
+// fitted to every folder shown. Start is a file to propose (its folder opens), or a folder, or
+// empty for the current folder. Empty when cancelled.
+QString AskFile(QFileDialog::AcceptMode Mode, const QString& Title, const QString& Start, const QString& Filter) {
+  QFileDialog dlg(nullptr, Title, QString(), Filter);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(Mode);
+  dlg.setFileMode(Mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QFileInfo start(Start);
+  if (!Start.isEmpty()) {
+    dlg.setDirectory(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
+    if (!start.isDir()) dlg.selectFile(start.fileName());
+  }
+  filedlg::FitFileDialogColumns(dlg);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  return dlg.selectedFiles().front();
+}
 
 // Modes 0 and 1: the user picks the wave file and the MP3 name; false when either is cancelled.
 bool AskNames(bool fromLast, const std::optional<TestAnswers>& answers, std::string& src, std::string& dst) {
@@ -25,15 +44,14 @@ bool AskNames(bool fromLast, const std::optional<TestAnswers>& answers, std::str
   }
   EncoderMemory& mem = Memory();
   const QString start = fromLast ? QString::fromStdString(mem.LastSource) : QString();
-  const QString s = QFileDialog::getOpenFileName(nullptr, "Choose the wave file to encode", start,
-                                                 "Wave Sound (*.wav);;All files (*)");
+  const QString s = AskFile(QFileDialog::AcceptOpen, "Choose the wave file to encode", start,
+                            "Wave Sound (*.wav);;All files (*)");
   if (s.isEmpty()) return false;
   QString proposed = fromLast && !mem.LastDest.empty()
                          ? QFileInfo(QString::fromStdString(mem.LastDest)).path() + "/"
                          : QFileInfo(s).path() + "/";
   proposed += QFileInfo(s).completeBaseName() + ".mp3";
-  const QString d =
-      QFileDialog::getSaveFileName(nullptr, "Save the MP3 file as", proposed, "MP3 Sound (*.mp3)");
+  const QString d = AskFile(QFileDialog::AcceptSave, "Save the MP3 file as", proposed, "MP3 Sound (*.mp3)");
   if (d.isEmpty()) return false;
   src = s.toStdString();
   dst = d.toStdString();

@@ -3,15 +3,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileSystemModel>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QTreeView>
 
 #include "Forms.h"
 #include "SysUtils.h"
+#include "internal/FileDialogColumns.h"
 #include "internal/QtBridge.h"
 #include "internal/VclLoop.h"
 
@@ -53,32 +50,6 @@ DlgFilters DlgNameFilters(const String& filter) {
     out.Qt << label + QLatin1String(" (") + qtPats + QLatin1Char(')');
   }
   return out;
-}
-
-// Qt's file list opens with its columns cut ("626...KiB", "MP3...dio"). Each time a folder has
-// been read, every column takes the width its texts need and the dialog grows (within the
-// screen) until they all show whole; the last column keeps what is left over.
-void DlgFitColumns(QFileDialog& Dlg) {
-  auto* view = Dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
-  auto* model = Dlg.findChild<QFileSystemModel*>();
-  if (!view || !model) return;
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, &Dlg, [&Dlg, view] {
-    QHeaderView* h = view->header();
-    const QAbstractItemView* asView = view;  // sizeHintForColumn is public there
-    const int gap = view->fontMetrics().averageCharWidth();  // between one column's text and the next
-    int need = 0;
-    for (int c = 0; c < h->count(); ++c) {
-      if (h->isSectionHidden(c)) continue;
-      const int w = std::max({h->sectionSizeHint(c), asView->sizeHintForColumn(c) + gap,
-                              c == 0 ? h->sectionSize(0) : 0});
-      h->resizeSection(c, w);
-      need += w;
-    }
-    const int shortBy = need - view->viewport()->width();
-    if (shortBy <= 0) return;
-    const int room = Dlg.screen() ? Dlg.screen()->availableGeometry().width() : Dlg.width() + shortBy;
-    Dlg.resize(std::min(Dlg.width() + shortBy, room), Dlg.height());
-  });
 }
 
 class QtDialogService : public TDialogService {
@@ -139,7 +110,7 @@ class QtDialogService : public TDialogService {
     const String dir = ExtractFilePath(r.FileName).empty() ? r.InitialDir : ExtractFilePath(r.FileName);
     if (!dir.empty()) dlg.setDirectory(vclq::QStr(dir));
     if (!name.empty() && name.find('*') == String::npos) dlg.selectFile(vclq::QStr(name));
-    DlgFitColumns(dlg);
+    filedlg::FitFileDialogColumns(dlg);
     vclloop::ScheduleServe();
     if (dlg.exec() != QDialog::Accepted) return false;
     const QStringList files = dlg.selectedFiles();
@@ -165,6 +136,7 @@ class QtDialogService : public TDialogService {
     } else if (!r.Root.empty()) {
       dlg.setDirectory(vclq::QStr(r.Root));
     }
+    filedlg::FitFileDialogColumns(dlg);
     vclloop::ScheduleServe();
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     r.Directory = vclq::FromQ(dlg.selectedFiles().front());

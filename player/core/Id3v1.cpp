@@ -207,8 +207,8 @@ bool Id3v1YearValid(std::string_view Year) {
 }
 
 bool Id3v1TrackValid(std::string_view Track) {
-  const int track = Track.size() <= 3 ? TagDigitsValue(Track) : -1;
-  return track >= 0 && track <= 255;
+  const int track = Track.size() <= 2 ? TagDigitsValue(Track) : -1;
+  return track >= 1 && track <= 99;
 }
 
 TId3v1Fields UntaggedFields(std::string_view Path) {

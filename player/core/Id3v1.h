@@ -26,7 +26,8 @@ bool Id3v1Present(const std::uint8_t* Block);
 TId3v1Fields ReadId3v1(const std::uint8_t* Block);
 // A year the reader takes as it stands: four decimal digits from 1900 to 2100.
 bool Id3v1YearValid(std::string_view Year);
-// A track number the tag's byte holds: one to three decimal digits, 0 to 255.
+// A track number the tag editor takes: one or two decimal digits, 1 to 99, the range of its
+// two-character field and its spinner.
 bool Id3v1TrackValid(std::string_view Track);
 // What a file without a tag shows: the file name (folder removed) cut before its first ".",
 // artist and album "None", year "0000", genre 255.

@@ -2,14 +2,10 @@
 // writer, About, the equalizer; screenshots of each.
 #include <sys/stat.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTimer>
-#include <QTreeView>
 #include <filesystem>
 
+#include "FileDialogCheck.h"
 #include "PlayerFixture.h"
 #include "SysUtils.h"
 #include "U_Brisona2About.h"
@@ -350,28 +346,12 @@ TEST_F(PlayerFormsTest, OpenDialogShowsItsColumnsWhole) {
     std::filesystem::rename(MakeMp3(name, 2, 44100, 44100 * 4), folder + "/" + name);
   std::vector<std::string> cut;
   int rows = 0;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  KvAnswerNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dlg, nullptr);
-    auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(view, nullptr);
-    // The folder is read on a thread of the dialog's own: wait for its two files.
-    QElapsedTimer t;
-    t.start();
-    while ((rows = view->model()->rowCount(view->rootIndex())) < 2 && t.elapsed() < 10000) KvPump();
-    KvPump();
-    QHeaderView* h = view->header();
-    const QAbstractItemView* asView = view;  // the width each column's texts need
-    for (int c = 0; c < h->count(); ++c) {
-      const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
-      if (h->sectionSize(c) < asView->sizeHintForColumn(c) ||
-          h->sectionViewportPosition(c) + h->sectionSize(c) > view->viewport()->width())
-        cut.push_back(title.toStdString());
-    }
-    const char* bin = std::getenv("KV_BINARY_DIR");
-    const std::string shots = std::string(bin != nullptr ? bin : Dir.c_str()) + "/shots";
-    ForceDirectories(shots);
-    EXPECT_TRUE(dlg->grab().save(QString::fromStdString(shots + "/player_open_dialog.png"), "PNG"));
+    rows = KvWaitFileDialogRows(dlg, 2);
+    cut = KvFileDialogCutColumns(dlg);
+    EXPECT_TRUE(KvSaveWidgetShot(dlg, "player_open_dialog"));
     dlg->reject();
   });
   SetDialogService(nullptr);  // the dialog as the user sees it

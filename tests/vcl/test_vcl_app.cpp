@@ -9,29 +9,19 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "CheckLst.h"
 #include "Dialogs.h"
+#include "FileDialogCheck.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "TestDriver.h"
 #include "TestEnv.h"
 
 namespace {
-
-// Runs Answer on the modal widget Qt shows next.
-void AppAnswerNextModal(std::function<void(QWidget*)> Answer) {
-  QTimer::singleShot(0, [Answer] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      AppAnswerNextModal(Answer);  // not shown yet
-      return;
-    }
-    Answer(w);
-  });
-}
 
 class AppRealDialogs : public ::testing::Test {
  protected:
@@ -41,7 +31,7 @@ class AppRealDialogs : public ::testing::Test {
 
 TEST_F(AppRealDialogs, MessageBoxShowsLineBreaksOnceAndReturnsTheButton) {
   QString shown;
-  AppAnswerNextModal([&](QWidget* w) {
+  KvAnswerNextModal([&](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
     shown = box->text();
@@ -57,7 +47,7 @@ TEST_F(AppRealDialogs, OpenDialogReturnsTheChosenFile) {
   const std::string dir = KvMakeTempSubdir("open");
   const std::string file = dir + "/take.wav";
   std::ofstream(file) << "RIFF";
-  AppAnswerNextModal([&](QWidget* w) {
+  KvAnswerNextModal([&](QWidget* w) {
     auto* dlg = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dlg, nullptr);
     dlg->selectFile(QString::fromStdString(file));
@@ -88,7 +78,7 @@ TEST_F(AppRealDialogs, FileNameWithAFolderOpensThereOverInitialDir) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString shownIn, selected;
-    AppAnswerNextModal([&](QWidget* w) {
+    KvAnswerNextModal([&](QWidget* w) {
       auto* dlg = qobject_cast<QFileDialog*>(w);
       ASSERT_NE(dlg, nullptr);
       shownIn = dlg->directory().absolutePath();
@@ -107,7 +97,7 @@ TEST_F(AppRealDialogs, FileNameWithAFolderOpensThereOverInitialDir) {
 
 TEST_F(AppRealDialogs, FilterTextsShowTheirPatternsOnce) {
   QStringList shown;
-  AppAnswerNextModal([&](QWidget* w) {
+  KvAnswerNextModal([&](QWidget* w) {
     auto* dlg = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dlg, nullptr);
     auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -126,7 +116,7 @@ TEST_F(AppRealDialogs, FilterTextsShowTheirPatternsOnce) {
   // The chosen filter comes back by its position.
   const std::string dir = KvMakeTempSubdir("filters");
   std::ofstream(dir + "/take.mp3") << "ID3";
-  AppAnswerNextModal([&](QWidget* w) {
+  KvAnswerNextModal([&](QWidget* w) {
     auto* dlg = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dlg, nullptr);
     dlg->selectNameFilter(dlg->nameFilters().value(0));
@@ -137,6 +127,46 @@ TEST_F(AppRealDialogs, FilterTextsShowTheirPatternsOnce) {
   ASSERT_TRUE(open.Execute());
   EXPECT_EQ(open.FilterIndex(), 1);
   EXPECT_EQ(open.FileName(), dir + "/take.mp3");
+}
+
+// The columns are fitted each time a folder shows, not only when one is read first: a dialog
+// that opened in an empty folder shows a typed folder's sizes, types and dates whole without a
+// sideways scroll, and so it does for a folder it read before, entered again by its path.
+TEST_F(AppRealDialogs, ColumnsFitEveryFolderShown) {
+  const std::string empty = KvMakeTempSubdir("nothing");
+  const std::string full = KvMakeTempSubdir("lists");
+  const std::string big = full + "/a much longer name of a playlist.m3u";
+  std::ofstream(full + "/short.m3u") << "/music/one.mp3\r\n/music/two.mp3\r\n";
+  std::ofstream(big) << "x";
+  std::filesystem::resize_file(big, 123456789);  // sparse: "117.7 MiB"
+  struct Step {
+    std::string typed;  // "" for the folder the dialog opens in
+    int rows;
+    const char* shot;
+  };
+  const Step steps[] = {{"", 0, nullptr},
+                        {full, 2, nullptr},
+                        {empty, 0, nullptr},
+                        {full + "/", 2, "vcl_file_dialog_typed_path"}};
+  KvAnswerNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.typed.empty() ? "the folder it opens in" : "typed " + s.typed);
+      if (!s.typed.empty()) KvTypeIntoFileDialog(dlg, s.typed);
+      EXPECT_EQ(KvWaitFileDialogRows(dlg, s.rows), s.rows);
+      EXPECT_EQ(KvFileDialogCutColumns(dlg), std::vector<std::string>{});
+      if (s.shot != nullptr) {
+        EXPECT_TRUE(KvSaveWidgetShot(dlg, s.shot));
+      }
+    }
+    dlg->reject();
+  });
+  TOpenDialog open(nullptr);
+  open.SetInitialDir(empty);
+  open.SetFilter("Playlist ( *.m3u )|*.m3u");
+  open.SetOptions(TOpenOptions{ofPathMustExist, ofFileMustExist});
+  EXPECT_FALSE(open.Execute());
 }
 
 TEST(AppLists, MemoLinesListBoxAndCheckListBoxFireOnlyForTheUser) {

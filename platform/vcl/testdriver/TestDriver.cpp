@@ -221,14 +221,15 @@ void KvClick(TControl* Control) {
   Control->Click();
 }
 
-bool SaveFormScreenshot(TCustomForm* Form, const String& Path) {
-  QWidget* w = vclq::WidgetOf(Form);
-  if (!w) return false;
+bool SaveFormScreenshot(TCustomForm* Form, const String& Path) { return KvSaveWidgetPng(vclq::WidgetOf(Form), Path); }
+
+bool KvSaveWidgetPng(QWidget* Widget, const String& Path) {
+  if (!Widget) return false;
   KvPump();
   // Written aside and renamed into place: tests running at once that share a helper, and so a
   // shot's name, never see each other's half-written file.
   const String aside = Path + "." + std::to_string(::getpid()) + ".tmp";
-  if (!w->grab().save(vclq::QStr(aside), "PNG")) return false;
+  if (!Widget->grab().save(vclq::QStr(aside), "PNG")) return false;
   return std::rename(aside.c_str(), Path.c_str()) == 0;
 }
 

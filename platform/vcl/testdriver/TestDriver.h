@@ -134,3 +134,6 @@ class TMenuItem;
 void KvClickMenu(TMenuItem* Item);
 // Grabs the form's window into a PNG file; false when it could not be written.
 bool SaveFormScreenshot(TCustomForm* Form, const String& Path);
+// The same for any widget (a Qt dialog of the real dialog path).
+class QWidget;
+bool KvSaveWidgetPng(QWidget* Widget, const String& Path);
