@@ -173,22 +173,23 @@ TEST_F(PlayerFormsTest, TagSavedToAnUntaggedFileIsAppendedThenReplaced) {
   EXPECT_TRUE(Form->IsOpen);
 }
 
-// A year or a track the tag cannot hold is refused at "Save", which leaves the dialog open;
-// an empty year is written blank.
+// A year the tag cannot hold, or a track outside the field's and its spinner's 1 to 99, is
+// refused at "Save", which leaves the dialog open; an empty year is written blank.
 TEST_F(PlayerFormsTest, YearOrTrackTheTagCannotHoldIsRefused) {
   CreateForm();
   const std::string mp3 = WithTag("y.mp3", "Title");
   const std::vector<std::uint8_t> before = kvtest::ReadFile(mp3);
   OpenThroughDialog(mp3);
   const String year = "Year must be a number from 1900 to 2100 !";
-  const String track = "Track must be a number from 0 to 255 !";
+  const String track = "Track must be a number from 1 to 99 !";
   struct Refused {
     const char *Year, *Track;
     const String& Message;
   };
   const Refused refused[] = {{"20ab", "4", year}, {"19 9", "4", year}, {"1899", "4", year}, {"2101", "4", year},
                              {"19", "4", year},   {"2000", "ab", track}, {"2000", "", track},
-                             {"2000", "-1", track}, {"2000", " 7", track}};
+                             {"2000", "-1", track}, {"2000", " 7", track}, {"2000", "0", track},
+                             {"2000", "00", track}};
   Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TTagInfoDlg1>();
     h.click(d->EditBtn1);
@@ -207,7 +208,7 @@ TEST_F(PlayerFormsTest, YearOrTrackTheTagCannotHoldIsRefused) {
     const char *Year, *Track, *YearBytes;
     std::uint8_t TrackByte;
   };
-  for (const Saved& s : {Saved{"", "0", "    ", 0}, Saved{"2100", "99", "2100", 99}}) {
+  for (const Saved& s : {Saved{"", "1", "    ", 1}, Saved{"2100", "99", "2100", 99}}) {
     Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
       auto* d = h.form<TTagInfoDlg1>();
       h.click(d->EditBtn1);
