@@ -151,6 +151,9 @@ class TMainForm1 : public TForm, protected TPlayerQueueFields {
   int SavedPos = 0;
   bool WasPlaying = false, IsPaused = false, IsRewinding = false, IsOpen = false, LClip = false,
        RClip = false, DoPrev = false;
+  // The press of a double click on the playlist box: the click before it chose the entry, so
+  // this press and its release change nothing.
+  bool ListDoublePress = false;
   String MP3PlayerFileName;
   String DecWavFileName;
   int Ratio = 1;

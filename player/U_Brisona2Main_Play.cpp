@@ -111,14 +111,10 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
   }
   if (pDecGfp == nullptr || pDecGfp->Seeking != 0) return;
   if (!PlayTheList) {
-    // An entry clicked while the list played has ended (or was stopped): the list's transport
-    // shows a stopped track, so "Play" starts it again.
-    if (PlyLstOn && IsOpen && !PlayActive() && !WasPlaying) {
-      PlyLstPlyBitBtn1->SetEnabled(true);
-      PlayListPlay1->SetEnabled(true);
-      PlyLstPseBitBtn1->SetEnabled(false);
-      PlayListPause1->SetEnabled(false);
-    }
+    // An entry clicked while the list played has ended (or "Next" or "Prev" stopped it): the
+    // list stops as its own "Stop" stops it, so no command of a single open file comes on
+    // while the list is shown, and "Play" plays the list from the clicked line.
+    if (PlyLstOn && IsOpen && !PlayActive() && !WasPlaying) PlyLstStpBitBtn1Click(nullptr);
     return;
   }
   CloseSpdBtn1Click(nullptr);

@@ -147,14 +147,21 @@ void TMainForm1::PlyLstPrvBitBtn1Click(TObject*) {
   MP3PlayerFileName = rec >= 0 ? PlayLstDat[static_cast<std::size_t>(rec)].Location : String();
 }
 
-void TMainForm1::PlyLstItmLstBx1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (PlyLstItmLstBx1->Count() == 0 || Button != mbLeft || !PlayActive()) return;
+void TMainForm1::PlyLstItmLstBx1MouseDown(TObject*, TMouseButton Button, TShiftState Shift, int, int) {
+  // A double click plays its entry once: the second press would stop the entry its first
+  // click started and its release would start it again.
+  ListDoublePress = Button == mbLeft && Shift.Contains(ssDouble);
+  if (ListDoublePress || PlyLstItmLstBx1->Count() == 0 || Button != mbLeft || !PlayActive()) return;
   StopBitBtn1Click(nullptr);
   PlayTheList = false;
   WasPlaying = true;
 }
 
 void TMainForm1::PlyLstItmLstBx1MouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
+  if (Button == mbLeft && ListDoublePress) {
+    ListDoublePress = false;
+    return;
+  }
   if (PlyLstItmLstBx1->Count() == 0 || Button != mbLeft) return;
   const int rec = SelectedRecord();
   ApplyPrevNextRule();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "PlayerFixture.h"
 #include "SysUtils.h"
@@ -53,17 +54,28 @@ class PlayerListTest : public PlayerTest {
     if (*Message != '\0') Driver->expectMessage(Message, mrOk);
     KvClick(Form->PlayLstOpenSpdBtn1);
   }
-  // A press (Down) or release of the left button on line Line of the playlist box, sent to
-  // the list's viewport as the window system delivers it.
-  void MouseOnLine(int Line, bool Down) {
+  // A press, release or double-click press (Type) of the left button on line Line of the
+  // playlist box, sent to the list's viewport as the window system delivers it.
+  void MouseOnLine(int Line, QEvent::Type Type) {
     auto* l = qobject_cast<QListWidget*>(vclq::WidgetOf(Form->PlyLstItmLstBx1));
     ASSERT_NE(l, nullptr);
     QWidget* v = l->viewport();
     const QPointF at = l->visualItemRect(l->item(Line)).center();
-    QMouseEvent e(Down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, v->mapToGlobal(at),
-                  Qt::LeftButton, Down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    const bool held = Type != QEvent::MouseButtonRelease;
+    QMouseEvent e(Type, at, v->mapToGlobal(at), Qt::LeftButton, held ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(v, &e);
     Settle();
+  }
+  // Every control and menu item of the window by name, and whether it is enabled.
+  std::map<String, bool> EnabledControls() const {
+    std::map<String, bool> out;
+    for (int i = 0; i < Form->ComponentCount(); ++i) {
+      TComponent* c = Form->Components(i);
+      if (auto* control = dynamic_cast<TControl*>(c)) out[c->Name()] = control->Enabled();
+      if (auto* item = dynamic_cast<TMenuItem*>(c)) out[c->Name()] = item->Enabled();
+    }
+    return out;
   }
   std::vector<String> Lines() const {
     std::vector<String> out;
@@ -207,8 +219,9 @@ TEST_F(PlayerListTest, PlaysThroughAndStopsOnTheFirstLine) {
 
 // A click on another line while the list plays: the press stops the list (an ordinary stop,
 // the list does not step), the release plays the clicked entry alone, and playback stops
-// after it. What the device plays is captured: the first track cut short, then the whole
-// clicked one, then nothing.
+// after it with the controls of a stopped list. What the device plays is captured: the first
+// track cut short, then the whole clicked one once (a double click too plays it once, from
+// its start), then nothing.
 TEST_F(PlayerListTest, AClickWhileTheListPlaysPlaysThatEntryAlone) {
   const std::string a = TaggedMp3("a.mp3", "Aa", "X", 0.6);
   const std::string b = TaggedMp3("b.mp3", "Bb", "X", 0.6);
@@ -219,21 +232,38 @@ TEST_F(PlayerListTest, AClickWhileTheListPlaysPlaysThatEntryAlone) {
   OpenList(WriteList("three.m3u", a + "\r\n" + b + "\r\n" + c + "\r\n"));
   Form->SetVisible(true);
   Settle();
-  for (const int holdMs : {0, 300}) {
-    SCOPED_TRACE(holdMs == 0 ? "a quick click" : "a held press");
-    const std::string capture = Dir + "/held" + std::to_string(holdMs) + ".wav";
+  // The controls of the list stopped on the clicked line.
+  Form->PlyLstItmLstBx1->SetItemIndex(2);
+  KvClick(Form->PlyLstPlyBitBtn1);
+  Advance(100);
+  KvClick(Form->PlyLstStpBitBtn1);
+  const std::map<String, bool> stopped = EnabledControls();
+  struct Click {
+    const char* name;
+    int holdMs;
+    bool twice;
+  };
+  const Click clicks[] = {{"a quick click", 0, false}, {"a held press", 300, false}, {"a double click", 0, true}};
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.name);
+    const std::string capture = Dir + "/click" + std::to_string(&click - clicks) + ".wav";
     setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
     Form->PlyLstItmLstBx1->SetItemIndex(0);
     KvClick(Form->PlyLstPlyBitBtn1);
     ASSERT_TRUE(Form->PlayTheList);
     Advance(150);
-    MouseOnLine(2, true);
+    MouseOnLine(2, QEvent::MouseButtonPress);
     EXPECT_FALSE(Form->PlayActive());
     EXPECT_FALSE(Form->PlayTheList);
     EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 2);
-    Advance(holdMs);
+    Advance(click.holdMs);
     EXPECT_FALSE(Form->PlayActive());  // nothing plays while the button is held
-    MouseOnLine(2, false);
+    MouseOnLine(2, QEvent::MouseButtonRelease);
+    if (click.twice) {
+      Advance(80);
+      MouseOnLine(2, QEvent::MouseButtonDblClick);
+      MouseOnLine(2, QEvent::MouseButtonRelease);
+    }
     EXPECT_TRUE(Form->PlayActive());
     EXPECT_EQ(Form->MP3PlayerFileName, c);
     EXPECT_FALSE(Form->PlyLstPlyBitBtn1->Enabled());
@@ -241,14 +271,13 @@ TEST_F(PlayerListTest, AClickWhileTheListPlaysPlaysThatEntryAlone) {
     Advance(2000);
     EXPECT_FALSE(Form->PlayActive());
     EXPECT_FALSE(Form->PlayTheList);
-    EXPECT_EQ(Form->MP3PlayerFileName, c);
+    EXPECT_FALSE(Form->IsOpen);
     EXPECT_EQ(Form->PlyLstItmLstBx1->ItemIndex(), 2);
-    EXPECT_TRUE(Form->PlyLstPlyBitBtn1->Enabled());  // stopped: "Play" plays it again
-    EXPECT_FALSE(Form->PlyLstPseBitBtn1->Enabled());
+    EXPECT_EQ(EnabledControls(), stopped);  // "Play" plays the list from the clicked line
     unsetenv("WAVEAUDIO_CAPTURE");
     const kvtest::ParsedWav first = kvtest::ReadWavForTest(kvtest::ReadFile(capture));
-    const kvtest::ParsedWav second = kvtest::ReadWavForTest(kvtest::ReadFile(Dir + "/held" +
-                                                                             std::to_string(holdMs) + ".2.wav"));
+    const std::string numbered = capture.substr(0, capture.size() - 4);
+    const kvtest::ParsedWav second = kvtest::ReadWavForTest(kvtest::ReadFile(numbered + ".2.wav"));
     ASSERT_TRUE(first.ok) << first.error;
     ASSERT_TRUE(second.ok) << second.error;
     ASSERT_LT(first.data.size(), wantA.data.size());
@@ -258,9 +287,9 @@ TEST_F(PlayerListTest, AClickWhileTheListPlaysPlaysThatEntryAlone) {
                                                                      static_cast<std::ptrdiff_t>(first.data.size()))),
               "");
     EXPECT_EQ(kvtest::DescribeByteDiff(second.data, wantC.data), "");
-    EXPECT_FALSE(std::filesystem::exists(Dir + "/held" + std::to_string(holdMs) + ".3.wav"));
-    KvClick(Form->PlyLstStpBitBtn1);
+    EXPECT_FALSE(std::filesystem::exists(numbered + ".3.wav"));
   }
+  PlayerShot(Form, "player_list_clicked_entry_ended");
 }
 
 // An entry whose file has gone is reported with its name and passed over; the list ends
