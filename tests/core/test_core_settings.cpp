@@ -305,21 +305,27 @@ TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
 }
 
 // A value line the reader cannot take (cut mid-way, a malformed number, the file ending inside
-// it): the file is set aside, and the values lost with the line go back to their first-run
-// values, written at once; the user is told which file and which settings, every other setting
-// is kept, and every later start, from the file the store wrote, is a quiet one.
+// it, random bytes): the file is set aside, and the values lost with the line go back to their
+// first-run values, written at once; the user is told which file, the line as the notice and
+// stderr quote it (text as it is, other bytes in hex as the wave-header messages show them) and
+// which settings; every other setting is kept, and every later start, from the file the store
+// wrote, is a quiet one.
 TEST_F(MainFormTest, ADamagedValueLineStartsTheEditorAndEveryLaterStartToo) {
   const struct {
     const char* Name;
     const char* Damaged;
     bool FileEndsThere;
+    const char* Quoted;
     const char* Reset;
   } cases[] = {
-      {"malformed number", "\"Hints\"=dword:0000000z", false, "values:\nHints"},
-      {"line cut mid-way", "\"Hints\"=dwo", false, "values:\nHints"},
-      {"file cut mid-line", "\"Hints\"=dwo", true,
+      {"malformed number", "\"Hints\"=dword:0000000z", false,
+       "unexpected text after value: \"Hints\"=dword:0000000z", "values:\nHints"},
+      {"line cut mid-way", "\"Hints\"=dwo", false, "unknown value type: \"Hints\"=dwo", "values:\nHints"},
+      {"file cut mid-line", "\"Hints\"=dwo", true, "unknown value type: \"Hints\"=dwo",
        "values:\nUseXP, Hints, MixRes, ShowTime, UseRecLvl, PCMSndDev, ExtSndDev, PCMDSDev, EXTDSDev, DfltTmpDir, "
        "DfltWrkDir, OverUSEMem"},
+      {"random bytes", "\x8F\xA3\xFF\x01zz\xC3", false, "unrecognised line: 8F A3 FF 01 7A 7A C3 (\"....zz.\")",
+       "values:\nHints"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -338,9 +344,15 @@ TEST_F(MainFormTest, ADamagedValueLineStartsTheEditorAndEveryLaterStartToo) {
     RegistryResetForTests();
 
     Driver->expectMessage(user.File() + ".bad\n");
+    testing::internal::CaptureStderr();
     CreateForm();
+    const std::string err = testing::internal::GetCapturedStderr();
     const String notice = LastMessage(*Driver);
     EXPECT_TRUE(notice.ends_with(c.Reset)) << notice;
+    for (const std::string& shown : {std::string(notice), err}) {
+      EXPECT_NE(shown.find(c.Quoted), std::string::npos) << shown;
+      EXPECT_EQ(shown.find_first_of("\x8F\xA3\xFF\x01\xC3"), std::string::npos) << shown;
+    }
     EXPECT_TRUE(Driver->Halts.empty());
     EXPECT_FALSE(Application->Terminated());
     EXPECT_TRUE(Form->ShowHintMnu->Checked());  // the first-run value
@@ -519,32 +531,4 @@ TEST_F(MainFormTest, ACutSettingsFileNamesEverySettingThatWentBack) {
     EXPECT_TRUE(Driver->Messages.empty()) << LastMessage(*Driver);
     DestroyForm();
   }
-}
-
-// Random bytes in place of a line are quoted in the notice and on stderr as the wave-header
-// messages quote a file's first bytes, never passed on raw.
-TEST_F(MainFormTest, RandomBytesInTheSettingsFileAreQuotedInHex) {
-  const UserSettingsFolder user;
-  CreateForm();
-  CloseWritingSettings(Form);
-  DestroyForm();
-  std::string text = FileText(user.File());
-  const std::string line = "\"Hints\"=dword:00000001";
-  const std::size_t at = text.find(line);
-  ASSERT_NE(at, std::string::npos) << text;
-  const std::string random = "\x8F\xA3\xFF\x01zz\xC3";
-  PutText(user.File(), text.replace(at, line.size(), random));
-  RegistryResetForTests();
-
-  const std::string quoted = "unrecognised line: 8F A3 FF 01 7A 7A C3 (\"....zz.\")";
-  Driver->expectMessage(user.File() + ".bad\n");
-  testing::internal::CaptureStderr();
-  CreateForm();
-  const std::string err = testing::internal::GetCapturedStderr();
-  const String notice = LastMessage(*Driver);
-  EXPECT_NE(notice.find(quoted), std::string::npos) << notice;
-  EXPECT_TRUE(notice.ends_with("values:\nHints")) << notice;
-  EXPECT_NE(err.find(quoted), std::string::npos) << err;
-  for (const std::string& shown : {std::string(notice), err})
-    EXPECT_EQ(shown.find_first_of("\x8F\xA3\xFF\x01\xC3"), std::string::npos) << shown;
 }
