@@ -511,6 +511,26 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   // Writes the stream to Path without ever destroying the old file first.
   bool WriteStreamSafely(const String& Path, const String& Caption);
   void ApplyWalkToStatus(const TWavHdrWalk& Walk, bool FromFile);
+  // Reading a file to open it writes the status bar, the hints and "&File Info..." as it goes;
+  // when the open is refused they go back to what the closed editor showed before.
+  class TClosedLookKeeper {
+   public:
+    explicit TClosedLookKeeper(TMainForm& Form);
+    ~TClosedLookKeeper();
+    TClosedLookKeeper(const TClosedLookKeeper&) = delete;
+    TClosedLookKeeper& operator=(const TClosedLookKeeper&) = delete;
+    void Keep() { FKept = true; }  // the file opened: leave what it wrote
+
+   private:
+    TMainForm& FForm;
+    std::array<String, 9> FPanels;
+    std::array<String, 3> FHints;
+    bool FFileInfo = false;
+    bool FKept = false;
+  };
+  // Set by GetFleHdrInfo: the notice for a file whose data chunk runs past its end, "" when
+  // none. Open tells it once the file is open; a reload of our own file (Undo) does not.
+  String FShortDataNotice;
   // Open of a decoded MP3: on every path removes the decoded temporary (a unique file of
   // ours); once the file is open, the working file and caption show the name the user sees.
   class TDecodedOpen {

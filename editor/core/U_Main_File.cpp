@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ReadAhead.h"
@@ -195,6 +196,7 @@ bool TMainForm::MemoryRuleAllows(std::uint64_t Need, const String& Msg, int Eigh
 
 Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   if (gfWrkStreamOpen) return -1;
+  TClosedLookKeeper look(*this);
   gfTopChan = -1;
   gfBotChan = -1;
   if (GetFleHdrInfo(FleName) < 0) return -1;
@@ -228,6 +230,7 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   gWrkStream = stream;
   gWrkStream->SetPosition(0);
   gfWrkStreamOpen = true;
+  look.Keep();
   SetCaption("Kelvara2 " + gfWavFileName);
   return 0;
 }
@@ -298,6 +301,10 @@ void TMainForm::Open1Click(TObject*) {
     SizeEdit2->SetText("0");
     UpdateWaveDisplay();
     UpdateEditDisplay();
+    // A cut download or a recording that stopped opens with what is there; the user hears of
+    // it once, with the file open behind the box, before a save writes the shorter size.
+    const String shortData = std::exchange(FShortDataNotice, String());
+    if (!shortData.empty()) MessageDlg(shortData, mtWarning, {mbOK}, 0);
   } catch (const std::exception&) {
     // Every failure past this point ends the command silently.
   }

@@ -42,8 +42,27 @@ Integer HeaderFinishRefusal(const TWavHdrWalk& Walk, const String& FleName = Str
 
 }  // namespace
 
+TMainForm::TClosedLookKeeper::TClosedLookKeeper(TMainForm& Form) : FForm(Form) {
+  for (std::size_t i = 0; i < FPanels.size(); ++i)
+    FPanels[i] = Form.StatusBar1->Panels()->Items(static_cast<int>(i))->Text();
+  FHints = {Form.EditPaintBox1->Hint(), Form.LeftStaticText1->Hint(), Form.RightStaticText1->Hint()};
+  FFileInfo = Form.FileInfo1->Enabled();
+}
+
+TMainForm::TClosedLookKeeper::~TClosedLookKeeper() {
+  if (FKept) return;
+  for (std::size_t i = 0; i < FPanels.size(); ++i)
+    FForm.StatusBar1->Panels()->Items(static_cast<int>(i))->SetText(FPanels[i]);
+  FForm.EditPaintBox1->SetHint(FHints[0]);
+  FForm.LeftStaticText1->SetHint(FHints[1]);
+  FForm.RightStaticText1->SetHint(FHints[2]);
+  FForm.FileInfo1->SetEnabled(FFileInfo);
+}
+
 Integer TMainForm::GetFleHdrInfo(const String& FleName) {
+  TClosedLookKeeper look(*this);
   const TWavHdrWalk walk = WalkWavHeaderFile(FleName);
+  FShortDataNotice = WavHdrShortDataMessage(walk, FleName);
   ApplyWalkToStatus(walk, true);
   if (!walk.Accepted()) return HeaderFinishRefusal(walk, FleName);
   // The model changes only for an accepted header, so a refusal keeps the last file's layout.
@@ -52,7 +71,9 @@ Integer TMainForm::GetFleHdrInfo(const String& FleName) {
   gfAudioFileType = walk.AudioFileType;
   gfAudioDataType = walk.AudioDataType;
   FileInfo1->SetEnabled(true);
-  return ChooseEditChan(gfTopChan, gfBotChan, false) != 0 ? -1 : 1;
+  if (ChooseEditChan(gfTopChan, gfBotChan, false) != 0) return -1;
+  look.Keep();
+  return 1;
 }
 
 Integer TMainForm::GetWrkStreamHdrInfo() {

@@ -42,29 +42,36 @@ String SettingsTmpDir() {
   return dir;
 }
 
-// The values a first run writes, in the order it writes them. A Number is decimal text; a
-// text of nullptr is a folder found when it is needed.
+// The settings in the order they are read. A first run writes those marked FirstRun; every
+// close writes them all. A Number is decimal text; a text of nullptr is a folder found when it
+// is needed; a value a first run leaves out carries the default it is read with.
 enum class TSettingKind { Text, Number, Flag };
-struct TFirstRunValue {
+struct TSettingValue {
   const char* Name;
   TSettingKind Kind;
   const char* Text;
   bool Flag;
+  bool FirstRun = true;
 };
-constexpr TFirstRunValue kFirstRunValues[] = {
+constexpr TSettingValue kSettingValues[] = {
     {"CD_Dir", TSettingKind::Text, "/usr/bin", false},     {"CD_EXE", TSettingKind::Text, "vlc", false},
     {"CD_Use", TSettingKind::Flag, nullptr, true},         {"Mix_Dir", TSettingKind::Text, "/usr/bin", false},
     {"Mix_EXE", TSettingKind::Text, "pavucontrol", false}, {"Mix_Use", TSettingKind::Flag, nullptr, true},
     {"Left", TSettingKind::Number, "175", false},          {"Top", TSettingKind::Number, "108", false},
     {"Height", TSettingKind::Number, "399", false},        {"Width", TSettingKind::Number, "549", false},
     {"OnTop", TSettingKind::Flag, nullptr, false},         {"SavLast", TSettingKind::Flag, nullptr, false},
-    {"AutoTrun", TSettingKind::Flag, nullptr, false},      {"LastOpen", TSettingKind::Text, "*.wav", false},
-    {"Hints", TSettingKind::Flag, nullptr, true},          {"MixRes", TSettingKind::Number, "0", false},
-    {"ShowTime", TSettingKind::Flag, nullptr, true},       {"DfltTmpDir", TSettingKind::Text, nullptr, false},
-    {"DfltWrkDir", TSettingKind::Text, nullptr, false},    {"OverUSEMem", TSettingKind::Flag, nullptr, false},
+    {"AutoTrun", TSettingKind::Flag, nullptr, false},
+    {"UseXP", TSettingKind::Flag, nullptr, true, false},  // the menu item's state in the form
+    {"LastOpen", TSettingKind::Text, "*.wav", false},      {"Hints", TSettingKind::Flag, nullptr, true},
+    {"MixRes", TSettingKind::Number, "0", false},          {"ShowTime", TSettingKind::Flag, nullptr, true},
+    {"UseRecLvl", TSettingKind::Flag, nullptr, true, false},
+    {"PCMSndDev", TSettingKind::Number, "0", false, false}, {"ExtSndDev", TSettingKind::Number, "1", false, false},
+    {"PCMDSDev", TSettingKind::Number, "0", false, false},  {"EXTDSDev", TSettingKind::Number, "0", false, false},
+    {"DfltTmpDir", TSettingKind::Text, nullptr, false},    {"DfltWrkDir", TSettingKind::Text, nullptr, false},
+    {"OverUSEMem", TSettingKind::Flag, nullptr, false},
 };
 
-void SettingsWriteFirstRun(TRegistry& Reg, const TFirstRunValue& V) {
+void SettingsWriteDefault(TRegistry& Reg, const TSettingValue& V) {
   if (V.Kind == TSettingKind::Flag) {
     Reg.WriteBool(V.Name, V.Flag);
   } else if (V.Text != nullptr) {
@@ -76,7 +83,7 @@ void SettingsWriteFirstRun(TRegistry& Reg, const TFirstRunValue& V) {
 
 // Whether the value is stored as its kind: missing, of another kind, or a number that is
 // none all count as absent.
-bool SettingsPresent(TRegistry& Reg, const TFirstRunValue& V) {
+bool SettingsPresent(TRegistry& Reg, const TSettingValue& V) {
   Integer n = 0;
   switch (V.Kind) {
     case TSettingKind::Flag:
@@ -90,18 +97,35 @@ bool SettingsPresent(TRegistry& Reg, const TFirstRunValue& V) {
   return t == rdString || t == rdExpandString;
 }
 
-// A first run (the key holds no values yet) writes every first-run value. Otherwise each value
-// that is absent (a line the recovery of a damaged file dropped, an edit by hand) gets its
-// first-run value written at once, so the file is whole again; their names are returned.
-std::vector<String> SettingsFillAbsent(TRegistry& Reg) {
+// A first run (the key holds no values yet) writes the first-run values. Otherwise each value
+// that is absent (lost with the end of a cut file, a line the recovery of a damaged file
+// dropped, an edit by hand) or not stored as its kind gets its default written at once, so the
+// file is whole again, and their names are returned for the notice. The values a first run
+// leaves out are written together at every close: when none of them is stored and nothing
+// else was lost (OtherLoss: the file was set aside, or "InstallDir" had to be written again),
+// the editor has not closed since its first run, and they are read quietly with their defaults.
+std::vector<String> SettingsFillAbsent(TRegistry& Reg, bool OtherLoss) {
   std::vector<String> names;
   Reg.GetValueNames(names);
-  const bool firstRun = names.empty();
+  if (names.empty()) {
+    for (const TSettingValue& v : kSettingValues)
+      if (v.FirstRun) SettingsWriteDefault(Reg, v);
+    return {};
+  }
+  bool lost = OtherLoss, closeWrote = false;
+  std::vector<const TSettingValue*> absent;
+  for (const TSettingValue& v : kSettingValues) {
+    const bool stored = Reg.ValueExists(v.Name);
+    if (!v.FirstRun && stored) closeWrote = true;
+    if (SettingsPresent(Reg, v)) continue;
+    if (v.FirstRun || stored) lost = true;
+    absent.push_back(&v);
+  }
+  if (!lost && !closeWrote) return {};
   std::vector<String> reset;
-  for (const TFirstRunValue& v : kFirstRunValues) {
-    if (!firstRun && SettingsPresent(Reg, v)) continue;
-    SettingsWriteFirstRun(Reg, v);
-    if (!firstRun) reset.emplace_back(v.Name);
+  for (const TSettingValue* v : absent) {
+    SettingsWriteDefault(Reg, *v);
+    reset.emplace_back(v->Name);
   }
   return reset;
 }
@@ -109,13 +133,15 @@ std::vector<String> SettingsFillAbsent(TRegistry& Reg) {
 // Opens the key that holds "InstallDir"; when the key or the value is missing (a fresh
 // settings folder, one whose lines were lost, or a file that cannot be read), the install
 // folder is the one the running program was installed in: it is written, and the settings key
-// starts as on a first run. False when that folder is unknown too.
-bool SettingsReadInstallDir(TRegistry& Reg, String& InstallDir) {
+// starts as on a first run (Restored tells that it was written). False when that folder is
+// unknown too.
+bool SettingsReadInstallDir(TRegistry& Reg, String& InstallDir, bool& Restored) {
   if (Reg.OpenKey(kPrgmDataKey, false)) {
     InstallDir = RegReadStringDef(Reg, "InstallDir", "");
     Reg.CloseKey();
     if (!InstallDir.empty()) return true;
   }
+  Restored = true;
   InstallDir = ProgramInstallDir();
   if (InstallDir.empty() || !Reg.OpenKey(kPrgmDataKey, true)) return false;
   Reg.WriteString("InstallDir", InstallDir);
@@ -133,7 +159,8 @@ bool TMainForm::LoadSettings() {
   auto* reg = new TRegistry();
   try {
     reg->SetRootKey(HKEY_CURRENT_USER);
-    const bool installed = SettingsReadInstallDir(*reg, gfInstallDir);
+    bool installRestored = false;
+    const bool installed = SettingsReadInstallDir(*reg, gfInstallDir, installRestored);
     if (!installed || !reg->OpenKey(kSettingsKey, false)) {
       const String notice = RegistryTakeNotice();
       if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
@@ -143,10 +170,11 @@ bool TMainForm::LoadSettings() {
       Halt(1);
       return false;
     }
-    const String notice = RegistryStartNotice(SettingsFillAbsent(*reg));
+    const String notice =
+        RegistryStartNotice(SettingsFillAbsent(*reg, installRestored || RegistryNoticePending()));
     if (!notice.empty()) MessageDlg(notice, mtWarning, {mbOK}, 0);
 
-    // Every value of the first run's table is stored as its kind by now.
+    // Every value a first run writes is stored as its kind by now.
     const auto readBool = [reg](const char* Name) { return reg->ReadBool(Name); };
     const auto readText = [reg](const char* Name) { return RegReadStringDef(*reg, Name, ""); };
     gfCD_Dir = readText("CD_Dir");

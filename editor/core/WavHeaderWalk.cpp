@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "SysUtils.h"
+
 const TWavHdrHints kPcmHdrHints = {"Edit Window", "Left Channel Sample Value", "Right Channel Sample Value"};
 const TWavHdrHints kExtHdrHints = {"Extensible file - Right Click to Change Channels",
                                    "Top Trace Sample Value\n\rClick to Change Channels",
@@ -67,15 +69,7 @@ constexpr int kWavHdrResults = static_cast<int>(TWavHdrResult::HeaderTooLarge) +
 // The first bytes as found: hex, then the printable ones (others as '.').
 std::string WavHdrFoundBytes(const std::string& Bytes) {
   if (Bytes.empty()) return "The file is empty, where a wave file starts with \"RIFF\".";
-  std::string hex, text;
-  for (const char c : Bytes) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%s%02X", hex.empty() ? "" : " ",
-                  static_cast<unsigned>(static_cast<unsigned char>(c)));
-    hex += b;
-    text += c >= 0x20 && c < 0x7F ? c : '.';
-  }
-  return "The file starts with " + hex + " (\"" + text + "\"), where a wave file starts with \"RIFF\".";
+  return "The file starts with " + HexQuotedBytes(Bytes) + ", where a wave file starts with \"RIFF\".";
 }
 
 }  // namespace
@@ -127,6 +121,16 @@ String WavHdrFileMessage(const TWavHdrWalk& Walk, const String& FileName) {
   if (*text == '\0') return String();
   const String found = WavHdrFound(Walk);
   return String(text) + "\n\r" + FileName + (found.empty() ? String() : "\n\r" + found);
+}
+
+String WavHdrShortDataMessage(const TWavHdrWalk& Walk, const String& FileName) {
+  if (!Walk.Accepted() || !Walk.DataClamped) return String();
+  const TWavFileHdr& h = Walk.Hdr;
+  const std::uint64_t there = Walk.StreamSize - h.HdrSize;
+  return "The file is shorter than its header says !\n\r" + FileName + "\n\rThe header gives " +
+         std::to_string(Walk.DeclaredDataSize) + " bytes of sample data; the file holds " + std::to_string(there) +
+         ".\n\rIt opens with the " + std::to_string(h.DataSize / h.BlockAlign) + " whole samples there (" +
+         std::to_string(h.DataSize) + " bytes); saving it writes that size.";
 }
 
 String FormatDurationPanel(const TDuration& D) {

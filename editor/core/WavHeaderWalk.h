@@ -18,6 +18,10 @@ String WavHdrFound(const TWavHdrWalk& Walk);
 // A refused file's message: the reader's text, then the file and what was found, each on a line
 // of its own; "" for Accepted and the silent refusals.
 String WavHdrFileMessage(const TWavHdrWalk& Walk, const String& FileName);
+// An accepted file whose data chunk declares more than the file holds opens with what is
+// there: the notice for it (a headline, the file, the size the header gives and what is
+// there, each on a line of its own); "" when the data chunk fits.
+String WavHdrShortDataMessage(const TWavHdrWalk& Walk, const String& FileName);
 
 // Hints the reader gives the edit view and the two value labels, by branch.
 struct TWavHdrHints {

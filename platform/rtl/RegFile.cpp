@@ -109,7 +109,7 @@ void AppendHexList(std::string& line, std::string_view bytes, std::string& out) 
 void FormatValue(const RegValue& v, std::string& out) {
   std::string line = v.name.empty() ? std::string("@") : Quote(v.name);
   line += '=';
-  if (v.type == kRegSz && !HasControlChar(v.data) && ValidUtf8(v.data)) {
+  if (v.type == kRegSz && IsPlainText(v.data)) {
     out += line + Quote(v.data) + "\n";
   } else if (v.type == kRegDword && v.data.size() == 4) {
     std::uint32_t d = 0;
@@ -397,6 +397,8 @@ RegKey& RegKey::Make(const std::vector<std::string>& path) {
 }
 
 bool ValidValueName(std::string_view name) { return !HasControlChar(name); }
+
+bool IsPlainText(std::string_view s) { return !HasControlChar(s) && ValidUtf8(s); }
 
 bool ValidKeyName(std::string_view name) {
   return !name.empty() && !HasControlChar(name) && name.find('\\') == std::string_view::npos;

@@ -60,6 +60,8 @@ constexpr std::size_t kMaxKeyDepth = 512;
 // A key or value name the file can hold: no control characters (a line break would
 // end the line); key names also no "\" and not empty.
 bool ValidValueName(std::string_view name);
+// Valid UTF-8 without control characters: text the file holds, and a message shows, as it is.
+bool IsPlainText(std::string_view s);
 bool ValidKeyName(std::string_view name);
 
 // Reads the file text into `root` (the HKEY_CURRENT_USER key, expected empty). False,

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "SafeFileWriter.h"
+#include "SysUtils.h"
 #include "FalseWarnings.h"
 
 namespace kvreg {
@@ -203,11 +204,19 @@ std::string SetAside(const std::string& path, bool& linked, std::string& why) {
   return {};
 }
 
+// A skipped line as the notice and stderr quote it: text as it stands (tabs as blanks, cut after
+// 80 bytes at a character's start); anything else, such as random bytes, as the wave-header
+// messages show a file's first bytes.
 std::string Clip(std::string text) {
   constexpr std::size_t kMax = 80;
   for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  if (text.size() > kMax) text = text.substr(0, kMax) + "...";
+    if (c == '\t') c = ' ';
+  if (!IsPlainText(text)) return HexQuotedBytes(text);
+  if (text.size() > kMax) {
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut) + "...";
+  }
   return text;
 }
 
@@ -537,6 +546,12 @@ std::string TakeNotice() {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   return std::exchange(s.notice, std::string());
+}
+
+bool NoticePending() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return !s.notice.empty();
 }
 
 std::string FilePath() {

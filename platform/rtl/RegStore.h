@@ -59,6 +59,7 @@ bool Flush();  // false when the file could not be written (changes stay pending
 // settings and nothing is written to it while the program runs. "" when there is nothing to
 // tell; taking it clears it.
 std::string TakeNotice();
+bool NoticePending();  // whether TakeNotice has a text to give; nothing is taken
 
 std::string FilePath();
 void SetFilePath(const std::string& path);  // "" = the default; drops the in-memory state

@@ -323,6 +323,8 @@ bool RegTryReadBinary(TRegistry& Reg, const String& Name, void* Buffer, Integer 
 
 String RegistryTakeNotice() { return kvreg::TakeNotice(); }
 
+bool RegistryNoticePending() { return kvreg::NoticePending(); }
+
 String RegistryStartNotice(const std::vector<String>& ResetNames) {
   String text = kvreg::TakeNotice();
   if (ResetNames.empty()) return text;

@@ -112,6 +112,7 @@ String RegistryFilePath();
 // as what, and the first line that could not be read); "" when there is none. The program
 // shows it on screen.
 String RegistryTakeNotice();
+bool RegistryNoticePending();  // whether RegistryTakeNotice has a text to give (nothing taken)
 // What a program tells the user about its settings file at start, in one text: the store's
 // notice (RegistryTakeNotice, taken here) and, when settings went back to their first-run
 // values (missing from the file, or not stored as their kind), which. "" when there is nothing.

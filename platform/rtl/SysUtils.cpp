@@ -135,6 +135,21 @@ String QuotedStr(const String& S) {
   return r + "'";
 }
 
+String HexQuotedBytes(std::string_view Bytes, std::size_t Max) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const std::size_t n = Bytes.size() < Max ? Bytes.size() : Max;
+  String hex, text;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(Bytes[i]);
+    if (i > 0) hex += ' ';
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 0x0F];
+    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+  }
+  const char* more = n < Bytes.size() ? "..." : "";
+  return hex + (*more != '\0' ? " ..." : "") + " (\"" + text + more + "\")";
+}
+
 String StringReplace(const String& S, const String& OldPattern, const String& NewPattern, unsigned Flags) {
   if (OldPattern.empty()) return S;
   const bool ic = (Flags & rfIgnoreCase) != 0;

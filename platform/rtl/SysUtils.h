@@ -32,6 +32,10 @@ bool SameText(const String& S1, const String& S2);
 bool AnsiSameText(const String& S1, const String& S2);
 Integer LastDelimiter(const String& Delimiters, const String& S);  // 1-based, 0 when none
 String QuotedStr(const String& S);
+// Bytes from outside (a file's first bytes, a line of a damaged file) as a message shows them:
+// each byte in hex, then in double quotes as text, a byte that is no printable ASCII shown as
+// '.'. Only the first Max bytes; "..." after each part stands for the rest.
+String HexQuotedBytes(std::string_view Bytes, std::size_t Max = 32);
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 String StringReplace(const String& S, const String& OldPattern, const String& NewPattern, unsigned Flags);

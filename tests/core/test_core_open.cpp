@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
@@ -283,10 +284,32 @@ std::vector<BadCase> BadCases() {
   return v;
 }
 
+// What the window shows of a file, or of none: the status panels, the hints the header reader
+// sets and whether "&File Info..." is on.
+struct FileLook {
+  std::vector<String> Panels;
+  String EditHint, LeftHint, RightHint;
+  bool FileInfo;
+  bool operator==(const FileLook&) const = default;
+};
+
+FileLook LookOf(TMainForm& F) {
+  FileLook l{{}, F.EditPaintBox1->Hint(), F.LeftStaticText1->Hint(), F.RightStaticText1->Hint(),
+             F.FileInfo1->Enabled()};
+  for (int i = 0; i < 9; ++i) l.Panels.push_back(F.StatusBar1->Panels()->Items(i)->Text());
+  return l;
+}
+
+void PrintTo(const FileLook& L, std::ostream* Os) {
+  for (const String& p : L.Panels) *Os << "[" << p << "]";
+  *Os << " hints [" << L.EditHint << "][" << L.LeftHint << "][" << L.RightHint << "] info " << L.FileInfo;
+}
+
 }  // namespace
 
 // Each refusal shows the reader's text, then the file and what it held; the layouts the editor
-// does not take are refused silently.
+// does not take are refused silently. The window then shows what the closed editor showed
+// before, never the refused file's figures.
 TEST_F(MainFormTest, RefusedHeadersShowTheirMessageAndLeaveNothingOpen) {
   // A file opened and closed first: a refusal must not change the last file's model.
   const std::string good = WriteWav("good.wav", WithRamp(WavSpec::Pcm(1, 16, 22050), 100));
@@ -295,6 +318,8 @@ TEST_F(MainFormTest, RefusedHeadersShowTheirMessageAndLeaveNothingOpen) {
   ASSERT_TRUE(Form->gfWrkStreamOpen);
   Form->Close1Click(nullptr);
   ASSERT_FALSE(Form->gfWrkStreamOpen);
+  const FileLook closed = LookOf(*Form);
+  ASSERT_EQ(closed.Panels[1], "0 smpl");
 
   for (const BadCase& c : BadCases()) {
     SCOPED_TRACE(c.Name);
@@ -319,17 +344,21 @@ TEST_F(MainFormTest, RefusedHeadersShowTheirMessageAndLeaveNothingOpen) {
     EXPECT_EQ(Form->Caption(), "Kelvara2 1.0");
     EXPECT_EQ(Form->gfOrigHdr.ReadType, M16);
     EXPECT_EQ(Form->gfOrigHdr.SampleRate, 22050u);
+    EXPECT_EQ(LookOf(*Form), closed);
   }
 }
 
+// A header read whole and then declined leaves the window as it was at start.
 TEST_F(MainFormTest, ChannelMaskMismatchAsksAndOnlyYesOpens) {
   WavSpec s = WithRamp(WavSpec::Extensible(4, 16, 0x3), 100);
   const std::string path = WriteWav("mismatch.wav", s);
   CreateForm();
+  const FileLook atStart = LookOf(*Form);
   Driver->expectOpenDialog(path);
   Driver->expectMessage("Header Number of Channels <> Extensible Channel Mask", mrNo);
   Form->Open1Click(nullptr);
   EXPECT_FALSE(Form->gfWrkStreamOpen);
+  EXPECT_EQ(LookOf(*Form), atStart);
 
   Driver->expectOpenDialog(path);
   Driver->expectMessage("Header Number of Channels <> Extensible Channel Mask", mrYes);
@@ -480,4 +509,64 @@ TEST_F(MainFormTest, ReadAheadGivesOnlyTheFileAsItStillIs) {
   TReadAhead tight(path);
   EXPECT_EQ(tight.Take(path, size), nullptr);
   KvSetMemoryFiguresForTests(nullptr);
+}
+
+// A data chunk that declares more than the file holds (a cut download, a recording that
+// stopped): opened with the whole frames there, and the user told once, through the real Open,
+// with the file, the size the header gives and what is there. Save writes what was opened; the
+// reload of Undo says nothing again.
+TEST_F(MainFormTest, AShortDataChunkOpensWithWhatIsThereAndSaysSoOnce) {
+  const struct {
+    const char* Name;
+    WavSpec Spec;
+    std::size_t Frames;
+    std::size_t Holds;  // sample bytes left by the cut
+    std::size_t Opens;  // whole frames of them
+  } cases[] = {
+      {"cut_download_s16", WavSpec::Pcm(2, 16), 44100, 100001, 25000},
+      {"stopped_recording_mc24", WavSpec::Extensible(6, 24, 0x3F, 48000), 4800, 9000, 500},
+  };
+  CreateForm();
+  Form->Show();
+  KvPump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    kvtest::BuiltWavLayout layout;
+    std::vector<std::uint8_t> bytes = kvtest::BuildWav(WithRamp(c.Spec, c.Frames), &layout);
+    const std::size_t declared = bytes.size() - layout.firstSample;
+    bytes.resize(layout.firstSample + c.Holds);
+    const std::string path = Dir + "/" + c.Name + ".wav";
+    kvtest::WriteFile(path, bytes);
+    const std::size_t shown = Driver->Messages.size();
+    Driver->expectOpenDialog(path);
+    Driver->expectMessage("The file is shorter than its header says !");
+    KvClick(Form->OpenButton1);
+    Driver->verify();
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    ASSERT_EQ(Driver->Messages.size(), shown + 1);
+    const TMessageRequest& m = Driver->Messages.back();
+    EXPECT_EQ(m.Type, mtWarning);
+    const std::size_t bytesOpened = c.Opens * c.Spec.BlockAlign();
+    EXPECT_EQ(m.Text, "The file is shorter than its header says !\n\r" + path + "\n\rThe header gives " +
+                          std::to_string(declared) + " bytes of sample data; the file holds " +
+                          std::to_string(c.Holds) + ".\n\rIt opens with the " + std::to_string(c.Opens) +
+                          " whole samples there (" + std::to_string(bytesOpened) +
+                          " bytes); saving it writes that size.");
+    EXPECT_EQ(Form->gfOrigHdr.DataSize, bytesOpened);
+    EXPECT_EQ(Panel(1), std::to_string(c.Opens) + " smpl");
+
+    Form->gfModified = true;
+    Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
+    Form->Undo1Click(nullptr);
+    Driver->verify();
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    EXPECT_EQ(Driver->Messages.size(), shown + 2) << "the reload says nothing";
+
+    Form->Save1Click(nullptr);
+    EXPECT_EQ(FileSizeOf(path), static_cast<Int64>(layout.firstSample + bytesOpened));
+    Form->Close1Click(nullptr);
+  }
+  // A file whose data chunk fits says nothing.
+  OpenWav("whole.wav", WithRamp(WavSpec::Pcm(2, 16), 100));
+  EXPECT_TRUE(Form->gfWrkStreamOpen);
 }

@@ -1,6 +1,7 @@
 // Start-up state, the first run's settings and their round trip through the registry.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -262,6 +263,7 @@ TEST_F(MainFormTest, ABadLineIsToldOnceAndEveryOtherSettingIsKept) {
 TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
   CreateForm();
   const String firstRunWrkDir = Form->gfDfltWrkDir;
+  CloseWritingSettings(Form);
   DestroyForm();
   SetRegString(kSettingsKey, "MixRes", "zz");
   SetRegString(kSettingsKey, "PCMSndDev", "zz");
@@ -278,7 +280,8 @@ TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
   }
   Driver->expectMessage("The settings file\n" + Dir + "/HKCU.reg\n");
   CreateForm();
-  EXPECT_TRUE(LastMessage(*Driver).ends_with("values:\nCD_Dir, CD_Use, OnTop, MixRes, DfltWrkDir"))
+  EXPECT_TRUE(LastMessage(*Driver).ends_with(
+      "values:\nCD_Dir, CD_Use, OnTop, MixRes, UseRecLvl, PCMSndDev, ExtSndDev, PCMDSDev, DfltWrkDir"))
       << LastMessage(*Driver);
   EXPECT_TRUE(Driver->Halts.empty());
   EXPECT_FALSE(Application->Terminated());
@@ -302,20 +305,27 @@ TEST_F(MainFormTest, BadStoredValuesCountAsAbsentAndClosingWritesGoodOnes) {
 }
 
 // A value line the reader cannot take (cut mid-way, a malformed number, the file ending inside
-// it): the file is set aside, and the values lost with the line go back to their first-run
-// values, written at once; the user is told which file and which settings, every other setting
-// is kept, and every later start, from the file the store wrote, is a quiet one.
+// it, random bytes): the file is set aside, and the values lost with the line go back to their
+// first-run values, written at once; the user is told which file, the line as the notice and
+// stderr quote it (text as it is, other bytes in hex as the wave-header messages show them) and
+// which settings; every other setting is kept, and every later start, from the file the store
+// wrote, is a quiet one.
 TEST_F(MainFormTest, ADamagedValueLineStartsTheEditorAndEveryLaterStartToo) {
   const struct {
     const char* Name;
     const char* Damaged;
     bool FileEndsThere;
+    const char* Quoted;
     const char* Reset;
   } cases[] = {
-      {"malformed number", "\"Hints\"=dword:0000000z", false, "values:\nHints"},
-      {"line cut mid-way", "\"Hints\"=dwo", false, "values:\nHints"},
-      {"file cut mid-line", "\"Hints\"=dwo", true,
-       "values:\nHints, MixRes, ShowTime, DfltTmpDir, DfltWrkDir, OverUSEMem"},
+      {"malformed number", "\"Hints\"=dword:0000000z", false,
+       "unexpected text after value: \"Hints\"=dword:0000000z", "values:\nHints"},
+      {"line cut mid-way", "\"Hints\"=dwo", false, "unknown value type: \"Hints\"=dwo", "values:\nHints"},
+      {"file cut mid-line", "\"Hints\"=dwo", true, "unknown value type: \"Hints\"=dwo",
+       "values:\nUseXP, Hints, MixRes, ShowTime, UseRecLvl, PCMSndDev, ExtSndDev, PCMDSDev, EXTDSDev, DfltTmpDir, "
+       "DfltWrkDir, OverUSEMem"},
+      {"random bytes", "\x8F\xA3\xFF\x01zz\xC3", false, "unrecognised line: 8F A3 FF 01 7A 7A C3 (\"....zz.\")",
+       "values:\nHints"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -334,9 +344,15 @@ TEST_F(MainFormTest, ADamagedValueLineStartsTheEditorAndEveryLaterStartToo) {
     RegistryResetForTests();
 
     Driver->expectMessage(user.File() + ".bad\n");
+    testing::internal::CaptureStderr();
     CreateForm();
+    const std::string err = testing::internal::GetCapturedStderr();
     const String notice = LastMessage(*Driver);
     EXPECT_TRUE(notice.ends_with(c.Reset)) << notice;
+    for (const std::string& shown : {std::string(notice), err}) {
+      EXPECT_NE(shown.find(c.Quoted), std::string::npos) << shown;
+      EXPECT_EQ(shown.find_first_of("\x8F\xA3\xFF\x01\xC3"), std::string::npos) << shown;
+    }
     EXPECT_TRUE(Driver->Halts.empty());
     EXPECT_FALSE(Application->Terminated());
     EXPECT_TRUE(Form->ShowHintMnu->Checked());  // the first-run value
@@ -454,5 +470,65 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeReadStartsFromFirstRunValuesAndIsL
       ASSERT_EQ(chmod(user.File().c_str(), 0600), 0);
       EXPECT_EQ(FileText(user.File()), kept);
     }
+  }
+}
+
+// A settings file cut at the end of a line: every setting lost with its end goes back to its
+// first-run value (or the default a first run reads it with), is written at once and named in
+// the notice, whatever its kind. An editor that has not closed since its first run has never
+// written the settings a first run leaves out: it starts quietly.
+TEST_F(MainFormTest, ACutSettingsFileNamesEverySettingThatWentBack) {
+  const struct {
+    const char* Name;
+    const char* LastLine;  // the file ends after it; nullptr: not cut, and never closed
+    const char* Reset;     // the names the notice ends with; "" for a quiet start
+    bool KeepsSwitches;    // "UseXP" and "UseRecLvl" (both turned off) come before the cut
+  } cases[] = {
+      {"inside the settings a close writes", "\"UseRecLvl\"=dword:00000000\n",
+       "values:\nPCMSndDev, ExtSndDev, PCMDSDev, EXTDSDev", true},
+      {"after the last first-run value", "\"OverUSEMem\"=dword:00000000\n",
+       "values:\nUseXP, UseRecLvl, PCMSndDev, ExtSndDev, PCMDSDev, EXTDSDev", false},
+      {"never closed since the first run", nullptr, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UserSettingsFolder user;
+    CreateForm();  // the first run
+    Form->UseXP->SetChecked(false);
+    Form->gfUseRecLevel = false;
+    Form->gfPCMSndDev = 1;
+    Form->gfExtSndDev = 2;
+    Form->gfPCMDSDevice = 1;
+    Form->gfEXTDSDevice = 1;
+    if (c.LastLine != nullptr) {
+      CloseWritingSettings(Form);
+      const std::string text = FileText(user.File());
+      const std::size_t at = text.find(c.LastLine);
+      ASSERT_NE(at, std::string::npos) << text;
+      PutText(user.File(), text.substr(0, at + std::strlen(c.LastLine)));
+    }
+    DestroyForm();
+    RegistryResetForTests();
+
+    if (*c.Reset != '\0') Driver->expectMessage("The settings file\n" + user.File() + "\n");
+    CreateForm();
+    Driver->verify();
+    if (*c.Reset != '\0') {
+      EXPECT_TRUE(LastMessage(*Driver).ends_with(c.Reset)) << LastMessage(*Driver);
+      Driver->Messages.clear();
+    }
+    EXPECT_EQ(Form->UseXP->Checked(), !c.KeepsSwitches);
+    EXPECT_EQ(Form->gfUseRecLevel, !c.KeepsSwitches);
+    EXPECT_EQ(Form->gfPCMSndDev, 0);
+    EXPECT_EQ(Form->gfExtSndDev, 1);
+    EXPECT_EQ(Form->gfPCMDSDevice, 0);
+    EXPECT_EQ(Form->gfEXTDSDevice, 0);
+    DestroyForm();
+
+    RegistryResetForTests();
+    CreateForm();  // quiet: the file is whole again, or as the first run left it
+    Driver->verify();
+    EXPECT_TRUE(Driver->Messages.empty()) << LastMessage(*Driver);
+    DestroyForm();
   }
 }

@@ -174,6 +174,17 @@ TEST_F(RegistryFile, AFileWithBadLinesKeepsEveryLineThatReadsAndIsSetAside) {
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1g\n", keyA, "line 3: comma expected"},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n", keyA, "line 3: unknown value type"},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n", keyA, "line 3: unexpected text after value"},
+      // Bytes that are no text are quoted in hex (at most 32 of them); text stays as it is.
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\x8F\xA3\x01zz\n", keyA,
+       "(line 3: unrecognised line: 8F A3 01 7A 7A (\"...zz\"))"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n" + std::string(40, '\x80') + "\n", keyA,
+       [] {
+         std::string hex = "80";
+         for (int i = 1; i < 32; ++i) hex += " 80";
+         return "(line 3: unrecognised line: " + hex + " ... (\"" + std::string(32, '.') + "...\"))";
+       }()},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\nGr\xC3\xBC\xC3\x9F" "e\n", keyA,
+       "(line 3: unrecognised line: Gr\xC3\xBC\xC3\x9F" "e)"},
       {[] {  // deeper than the registry nests keys
          std::string deep = "REGEDIT4\n[HKEY_CURRENT_USER";
          for (int i = 0; i < 513; ++i) deep += "\\k";
