@@ -19,6 +19,11 @@ class AuxPathTest : public DlgMainFormTest {
     Form->gfMix_EXE = "mixer";
     Form->gfMix_Use = false;
   }
+  // Neither program is there: the CD player's file is missing and the mixer's side is used.
+  void BothProgramsMissing() {
+    Form->gfCD_EXE = "nosuch";
+    Form->gfMix_Use = true;
+  }
   std::string ProgDir;
 };
 
@@ -186,8 +191,7 @@ TEST_F(AuxPathTest, ACheckTakingTheFocusBackNeverChecksTheOtherPanel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Form->gfCD_EXE = "nosuch";
-    Form->gfMix_Use = true;
+    BothProgramsMissing();
     Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
       auto* d = h.form<TAuxPrgmDlg1>();
       c.leave(h, d);
@@ -209,8 +213,7 @@ TEST_F(AuxPathTest, ACheckTakingTheFocusBackNeverChecksTheOtherPanel) {
 }
 
 TEST_F(AuxPathTest, OkStaysReachableAfterARefusal) {
-  Form->gfCD_EXE = "nosuch";
-  Form->gfMix_Use = true;
+  BothProgramsMissing();
   Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TAuxPrgmDlg1>();
     d->CDUseChkBx1->SetFocus();
@@ -245,8 +248,7 @@ TEST_F(AuxPathTest, CancelOrTheCloseBoxCloseWithTheFocusInAPanelWhosePathIsWrong
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Form->gfCD_EXE = "nosuch";
-    Form->gfMix_Use = true;
+    BothProgramsMissing();
     Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
       auto* d = h.form<TAuxPrgmDlg1>();
       (d->*c.edit)->SetFocus();
