@@ -76,7 +76,8 @@ QString HelpFolderPrefix(const QString& Base) {
 // A folder the engine's copy and index go in, locked by this process for as long as it lives.
 class HelpCache {
  public:
-  explicit HelpCache(const QString& Base) : FDir(Base + QLatin1Char('/') + HelpFolderPrefix(Base) + QStringLiteral("XXXXXX")) {
+  explicit HelpCache(const QString& Base)
+      : FDir(Base + QLatin1Char('/') + HelpFolderPrefix(Base) + QStringLiteral("XXXXXX")) {
     if (!FDir.isValid()) return;
     // Locked before it takes its name, so that a lock file that others see is always held
     // while its editor runs.
@@ -84,7 +85,8 @@ class HelpCache {
     FLock = ::open(fresh.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FLock < 0) return;
     if (::flock(FLock, LOCK_EX | LOCK_NB) != 0 ||
-        ::rename(fresh.constData(), QFile::encodeName(FDir.filePath(vclhelp::kHelpCacheMarker)).constData()) != 0) {
+        ::rename(fresh.constData(),
+                 QFile::encodeName(FDir.filePath(vclhelp::kHelpCacheMarker)).constData()) != 0) {
       ::close(FLock);
       FLock = -1;
     }
@@ -115,7 +117,9 @@ std::unique_ptr<HelpCache> HelpCacheFolder() {
 }
 
 // The page the help opens on, in the documentation of namespace Space.
-QUrl StartPageOf(const QString& Space) { return QUrl(QStringLiteral("qthelp://%1/help/index.html").arg(Space)); }
+QUrl StartPageOf(const QString& Space) {
+  return QUrl(QStringLiteral("qthelp://%1/help/index.html").arg(Space));
+}
 
 // The collection is a database file of the toolkit's help engine; anything else is said so
 // before the engine tries it.
@@ -458,7 +462,8 @@ void KeepInside(QWidget* Window) {
 void RemoveStaleCaches(const QString& Base) {
   const QDir base(Base);
   const QStringList names{HelpFolderPrefix(Base) + QLatin1Char('*')};
-  for (const QFileInfo& dir : base.entryInfoList(names, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+  for (const QFileInfo& dir :
+       base.entryInfoList(names, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
     const QDir folder(dir.filePath());
     const QByteArray lock = QFile::encodeName(folder.filePath(QLatin1String(kHelpCacheMarker)));
     const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);

@@ -4,13 +4,13 @@
 // answers it. A picture of each window beside its help topic goes to <build>/shots/f1-*.png.
 #include <QApplication>
 #include <QHelpEngine>
-#include <QRegularExpression>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -136,7 +136,8 @@ class HelpF1Test : public EditorLaunchTest {
 
   void SetUp() override {
     EditorLaunchTest::SetUp();
-    Installed = std::make_unique<QHelpEngineCore>(QString::fromStdString(KvInstallHelp(InstallDir + "/Kelvara2")));
+    Installed =
+        std::make_unique<QHelpEngineCore>(QString::fromStdString(KvInstallHelp(InstallDir + "/Kelvara2")));
     Installed->setReadOnly(true);
     ASSERT_TRUE(Installed->setupData());
     Driver->letHelpShow();
@@ -577,8 +578,9 @@ TEST_F(HelpF1Test, TheConversionPageSaysNothingToChangeEndsTheCommand) {
   Form->Cnvrt1Click(nullptr);
   Driver->verify();  // and no window after it
 
-  static const QRegularExpression row(QStringLiteral(R"re(<td>"Nothing to Change !!"</td>\s*<td>(.*?)</td>)re"),
-                                      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression row(
+      QStringLiteral(R"re(<td>"Nothing to Change !!"</td>\s*<td>(.*?)</td>)re"),
+      QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch m = row.match(QString::fromUtf8(InstalledPage("format-conversion.html")));
   ASSERT_TRUE(m.hasMatch());
   const QString says = m.captured(1).simplified();

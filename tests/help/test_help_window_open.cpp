@@ -144,12 +144,12 @@ TEST_F(HelpOpenTest, TheTemporaryFolderKeepsEveryFolderTheEditorDidNotMake) {
     bool removed;
   };
   const Folder folders[] = {
-      {"help-notes", QString(), false},                       // a user's own
-      {"help-project", QStringLiteral("lock"), false},          // a user's own, with a file named lock
-      {"help-other", vclhelp::kHelpCacheMarker, false},       // the editor's file, not its name
-      {"Kelvara2-help-empty", QString(), false},              // the name only
+      {"help-notes", QString(), false},                  // a user's own
+      {"help-project", QStringLiteral("lock"), false},   // a user's own, with a file named lock
+      {"help-other", vclhelp::kHelpCacheMarker, false},  // the editor's file, not its name
+      {"Kelvara2-help-empty", QString(), false},         // the name only
       {"Kelvara2-help-killed", vclhelp::kHelpCacheMarker, true},
-      {"Kelvara2-help-died", fresh, true},                    // killed before it locked
+      {"Kelvara2-help-died", fresh, true},  // killed before it locked
   };
   const QDateTime old = QDateTime::currentDateTime().addSecs(-1200);
   for (const Folder& f : folders) {
@@ -198,12 +198,14 @@ TEST_F(HelpOpenTest, ADamagedCollectionOrPagesFileIsSaidToBeOneWithItsPath) {
   CreateForm();
   Form->Show();
   KvPump();
-  for (const Case& c : {Case{"random bytes", Collection, noise, collectionSays},
-                        Case{"truncated", Collection, wholeCollection.left(wholeCollection.size() / 3), collectionSays},
-                        Case{"header only", Collection, wholeCollection.left(100), collectionSays},
-                        Case{"empty", Collection, QByteArray(), collectionSays},
-                        Case{"pages of random bytes", pages, noise, pagesSay},
-                        Case{"pages empty", pages, QByteArray(), pagesSay}}) {
+  for (const Case& c :
+       {Case{"random bytes", Collection, noise, collectionSays},
+        Case{"truncated", Collection, wholeCollection.left(wholeCollection.size() / 3), collectionSays},
+        Case{"header only", Collection, wholeCollection.left(100), collectionSays},
+        Case{"empty", Collection, QByteArray(), collectionSays},
+        Case{"pages of random bytes", pages, noise, pagesSay},
+        Case{"pages truncated", pages, wholePages.left(wholePages.size() / 3), pagesSay},
+        Case{"pages empty", pages, QByteArray(), pagesSay}}) {
     SCOPED_TRACE(c.what);
     KvInstallHelp(InstallDir + "/Kelvara2");
     QFile f(QString::fromStdString(c.file));
