@@ -433,6 +433,10 @@ void TCustomForm::SetFocusedControl(TWinControl* Control) {
   FActiveControl = Control;
   if (Control == FFocusedControl) return;
   const int transition = ++FFocusTransition;
+  // The Cancel button leaves nothing: the exit checks of the controls the focus came from
+  // wait until it goes on to another control, so that a click on Cancel is never refused by
+  // a check of what it throws away (a refusal would take the focus back and lose the click).
+  if (auto* b = dynamic_cast<TButton*>(Control); b && b->Cancel()) return;
   // Leave the entered controls that do not hold the new one, innermost first. Each one is
   // left before its handler runs, so a handler that moves the focus elsewhere starts from
   // here: controls on the way to the first target, never entered, are never left.

@@ -11,7 +11,9 @@
 // Shift+Tab move to the next or previous control in TabOrder), then
 // KeyPreview's OnKeyDown/OnKeyPress on the form, then the control's; Key = 0 swallows.
 // OnExit/OnEnter fire when focus moves between controls of one form, never when a window
-// loses activation.
+// loses activation. The focus on a Cancel button neither leaves nor enters anything: the
+// controls it came from are left only when it goes on to another control, so an OnExit
+// check never stands in the way of Cancel.
 #pragma once
 #include <functional>
 #include <vector>

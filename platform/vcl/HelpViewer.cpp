@@ -5,6 +5,8 @@
 // user's cache: the search index is written beside the collection it belongs to, and the
 // install folder is never written to. Each running editor holds a lock on a file in its
 // folder, so a later start can tell the folders a killed editor left behind and remove them.
+// Only folders that carry the editor's name and its lock file are ever removed: the fallback
+// to the temporary folder shares that folder with everyone else.
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -62,20 +64,29 @@ QString HelpCacheBase() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Veltrix");
 }
 
-const char* const kCacheLock = "lock";
+// The lock file while it is being taken; it is renamed to vclhelp::kHelpCacheMarker once held.
+QString FreshLockName() { return QLatin1String(vclhelp::kHelpCacheMarker) + QStringLiteral(".new"); }
+
+// The name the help's folders start with under Base: "help-" in the programs' own cache
+// folder, the editor's name before it anywhere else.
+QString HelpFolderPrefix(const QString& Base) {
+  return QDir(Base) == QDir(HelpCacheBase()) ? QStringLiteral("help-") : QStringLiteral("Kelvara2-help-");
+}
 
 // A folder the engine's copy and index go in, locked by this process for as long as it lives.
 class HelpCache {
  public:
-  explicit HelpCache(const QString& Base) : FDir(Base + QStringLiteral("/help-XXXXXX")) {
+  explicit HelpCache(const QString& Base)
+      : FDir(Base + QLatin1Char('/') + HelpFolderPrefix(Base) + QStringLiteral("XXXXXX")) {
     if (!FDir.isValid()) return;
-    // Locked before it takes its name, so that a "lock" file that others see is always held
+    // Locked before it takes its name, so that a lock file that others see is always held
     // while its editor runs.
-    const QByteArray fresh = QFile::encodeName(FDir.filePath(QStringLiteral("lock.new")));
+    const QByteArray fresh = QFile::encodeName(FDir.filePath(FreshLockName()));
     FLock = ::open(fresh.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FLock < 0) return;
     if (::flock(FLock, LOCK_EX | LOCK_NB) != 0 ||
-        ::rename(fresh.constData(), QFile::encodeName(FDir.filePath(kCacheLock)).constData()) != 0) {
+        ::rename(fresh.constData(),
+                 QFile::encodeName(FDir.filePath(vclhelp::kHelpCacheMarker)).constData()) != 0) {
       ::close(FLock);
       FLock = -1;
     }
@@ -103,6 +114,11 @@ std::unique_ptr<HelpCache> HelpCacheFolder() {
   auto dir = std::make_unique<HelpCache>(base);
   if (!dir->IsValid()) return nullptr;
   return dir;
+}
+
+// The page the help opens on, in the documentation of namespace Space.
+QUrl StartPageOf(const QString& Space) {
+  return QUrl(QStringLiteral("qthelp://%1/help/index.html").arg(Space));
 }
 
 // The collection is a database file of the toolkit's help engine; anything else is said so
@@ -196,7 +212,7 @@ class HelpWindow : public QMainWindow {
   QTabWidget* Tabs() const { return FTabs; }
   QTextBrowser* Browser() const { return FBrowser; }
 
-  QUrl StartPage() const { return QUrl(QStringLiteral("qthelp://%1/help/index.html").arg(FNamespace)); }
+  QUrl StartPage() const { return StartPageOf(FNamespace); }
 
   QUrl Topic(int Context) const {
     const QList<QHelpLink> links = FEngine->documentsForIdentifier(kHelpIdPrefix + QString::number(Context));
@@ -352,7 +368,14 @@ HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
       return nullptr;
     }
     for (const QString& space : installed.registeredDocumentations()) {
-      files << installed.documentationFileName(space);
+      const QString pages = installed.documentationFileName(space);
+      // Pages the engine cannot read would open a window of blank pages. (A missing or
+      // unreadable file is said when it is copied.)
+      if (QFileInfo(pages).isReadable() && installed.fileData(StartPageOf(space)).isEmpty()) {
+        Reason = QStringLiteral("Its pages (%1) are damaged or are not help pages.").arg(pages);
+        return nullptr;
+      }
+      files << pages;
     }
   }
   for (const QString& file : files) {
@@ -434,19 +457,24 @@ void KeepInside(QWidget* Window) {
   Window->setGeometry(DefaultPlace(avail, FrameOf(Window)));
 }
 
-// A link named like a help folder is not one of ours: it is never followed into.
+// A link named like a help folder is not one of ours: it is never followed into. A folder
+// without the editor's lock file, or the one it is made as, is someone else's.
 void RemoveStaleCaches(const QString& Base) {
   const QDir base(Base);
-  for (const QFileInfo& dir : base.entryInfoList({QStringLiteral("help-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-    const QByteArray lock = QFile::encodeName(dir.filePath() + QLatin1Char('/') + QLatin1String(kCacheLock));
-    const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+  const QStringList names{HelpFolderPrefix(Base) + QLatin1Char('*')};
+  for (const QFileInfo& dir :
+       base.entryInfoList(names, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    const QDir folder(dir.filePath());
+    const QByteArray lock = QFile::encodeName(folder.filePath(QLatin1String(kHelpCacheMarker)));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     bool stale;
-    if (fd < 0) {
-      // No lock yet: a folder being made this moment, or one whose editor died before it
-      // locked it; only an old one is left over.
-      stale = dir.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
-    } else {
+    if (fd >= 0) {
       stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    } else {
+      // Not locked yet: a folder being made this moment, or one whose editor died before it
+      // locked it; only an old one is left over.
+      stale = QFileInfo(folder.filePath(FreshLockName())).isFile() &&
+              dir.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
     }
     if (stale) QDir(dir.filePath()).removeRecursively();
     if (fd >= 0) ::close(fd);

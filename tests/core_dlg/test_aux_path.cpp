@@ -19,6 +19,11 @@ class AuxPathTest : public DlgMainFormTest {
     Form->gfMix_EXE = "mixer";
     Form->gfMix_Use = false;
   }
+  // Neither program is there: the CD player's file is missing and the mixer's side is used.
+  void BothProgramsMissing() {
+    Form->gfCD_EXE = "nosuch";
+    Form->gfMix_Use = true;
+  }
   std::string ProgDir;
 };
 
@@ -99,12 +104,15 @@ TEST_F(AuxPathTest, MixerPanelHasItsOwnMessageAndDefaults) {
     EXPECT_EQ(d->MixDirEdit1->Text(), kAuxProgramDir);
     EXPECT_EQ(d->MixExeEdit1->Text(), kAuxMixerExe);
     EXPECT_EQ(d->ActiveControl(), d->MixExeEdit1);
+    // OK checks the panel it leaves: a program that is there passes, wherever the tests run.
+    d->MixDirEdit1->SetText(ProgDir);
+    d->MixExeEdit1->SetText("player");
     h.click(d->Button1);
   });
   Driver->expectMessage("Invalid Mixer file name or path");
   Form->AuxPrograms1Click(nullptr);
-  EXPECT_EQ(Form->gfMix_Dir, kAuxProgramDir);
-  EXPECT_EQ(Form->gfMix_EXE, kAuxMixerExe);
+  EXPECT_EQ(Form->gfMix_Dir, ProgDir);
+  EXPECT_EQ(Form->gfMix_EXE, "player");
   EXPECT_TRUE(Form->gfMix_Use);
   EXPECT_TRUE(Form->MixButton1->Enabled());
 }
@@ -183,8 +191,7 @@ TEST_F(AuxPathTest, ACheckTakingTheFocusBackNeverChecksTheOtherPanel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Form->gfCD_EXE = "nosuch";
-    Form->gfMix_Use = true;
+    BothProgramsMissing();
     Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
       auto* d = h.form<TAuxPrgmDlg1>();
       c.leave(h, d);
@@ -206,8 +213,7 @@ TEST_F(AuxPathTest, ACheckTakingTheFocusBackNeverChecksTheOtherPanel) {
 }
 
 TEST_F(AuxPathTest, OkStaysReachableAfterARefusal) {
-  Form->gfCD_EXE = "nosuch";
-  Form->gfMix_Use = true;
+  BothProgramsMissing();
   Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TAuxPrgmDlg1>();
     d->CDUseChkBx1->SetFocus();
@@ -223,4 +229,71 @@ TEST_F(AuxPathTest, OkStaysReachableAfterARefusal) {
   EXPECT_EQ(Form->gfCD_EXE, "player");
   EXPECT_EQ(Form->gfMix_EXE, "mixer");  // its panel was never entered, so never checked
   EXPECT_TRUE(Form->CDButton1->Enabled());
+}
+
+// The program in a checked panel missing (a first run where the default is not installed):
+// Cancel clicked, or the close box used, with the focus in that panel closes the dialog at
+// once, with no message, and drops what was typed.
+TEST_F(AuxPathTest, CancelOrTheCloseBoxCloseWithTheFocusInAPanelWhosePathIsWrong) {
+  struct Case {
+    const char* name;
+    TEdit* TAuxPrgmDlg1::*edit;
+    bool closeBox;
+  };
+  const Case cases[] = {
+      {"Cancel from the CD file name", &TAuxPrgmDlg1::CDExeEdit1, false},
+      {"Cancel from the CD folder", &TAuxPrgmDlg1::CDDirEdit1, false},
+      {"Cancel from the mixer file name", &TAuxPrgmDlg1::MixExeEdit1, false},
+      {"the close box from the CD file name", &TAuxPrgmDlg1::CDExeEdit1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BothProgramsMissing();
+    Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+      auto* d = h.form<TAuxPrgmDlg1>();
+      (d->*c.edit)->SetFocus();
+      h.typeText("x");
+      ASSERT_EQ(d->ActiveControl(), d->*c.edit);
+      if (c.closeBox) {
+        d->UserClose();
+      } else {
+        h.click(d->Button2);
+      }
+      EXPECT_EQ(d->ModalResult(), mrCancel);
+    });
+    const size_t beeps = Driver->Beeps.size();
+    Form->AuxPrograms1Click(nullptr);
+    Driver->verify();
+    EXPECT_TRUE(Driver->Messages.empty());
+    EXPECT_EQ(Driver->Beeps.size(), beeps);
+    EXPECT_EQ(Form->gfCD_EXE, "nosuch");
+    EXPECT_EQ(Form->gfCD_Dir, ProgDir);
+    EXPECT_EQ(Form->gfMix_EXE, "mixer");
+  }
+}
+
+// The check that Cancel passes by still runs when the focus goes on from Cancel to another
+// control of the dialog; back into the panel it was never left.
+TEST_F(AuxPathTest, APanelLeftForCancelIsCheckedWhenTheFocusGoesOn) {
+  Form->gfCD_EXE = "nosuch";
+  Driver->expectModal<TAuxPrgmDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TAuxPrgmDlg1>();
+    d->CDExeEdit1->SetFocus();
+    h.pressKey(VK_TAB, TShiftState{ssShift});  // the file name is the panel's first: Cancel
+    ASSERT_EQ(d->ActiveControl(), d->Button2);
+    h.pressKey(VK_TAB);  // back into the panel
+    ASSERT_EQ(d->ActiveControl(), d->CDExeEdit1);
+    EXPECT_EQ(d->CDExeEdit1->Text(), "nosuch");
+    h.pressKey(VK_TAB, TShiftState{ssShift});
+    h.pressKey(VK_TAB, TShiftState{ssShift});  // from Cancel on to OK: the panel is left
+    h.pump();
+    EXPECT_EQ(d->ActiveControl(), d->CDExeEdit1);
+    EXPECT_EQ(d->CDExeEdit1->Text(), kAuxCDPlayerExe);
+    EXPECT_EQ(d->CDDirEdit1->Text(), kAuxProgramDir);
+    h.click(d->Button2);
+  });
+  Driver->expectMessage("Invalid CD Player file name or path");  // once
+  Form->AuxPrograms1Click(nullptr);
+  Driver->verify();
+  EXPECT_EQ(Form->gfCD_EXE, "nosuch");
 }

@@ -10,9 +10,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,10 +126,20 @@ class HelpF1Test : public EditorLaunchTest {
 
  protected:
   std::string ShotName;  // the window's name in its pictures
+  std::unique_ptr<QHelpEngineCore> Installed;  // the collection as installed, read only
+
+  // A page of the installed collection by its file name.
+  QByteArray InstalledPage(const char* Name) const {
+    const QString space = Installed->registeredDocumentations().value(0);
+    return Installed->fileData(QUrl(QStringLiteral("qthelp://%1/help/%2").arg(space, QLatin1String(Name))));
+  }
 
   void SetUp() override {
     EditorLaunchTest::SetUp();
-    KvInstallHelp(InstallDir + "/Kelvara2");
+    Installed =
+        std::make_unique<QHelpEngineCore>(QString::fromStdString(KvInstallHelp(InstallDir + "/Kelvara2")));
+    Installed->setReadOnly(true);
+    ASSERT_TRUE(Installed->setupData());
     Driver->letHelpShow();
   }
   void TearDown() override {
@@ -172,10 +184,19 @@ class HelpF1Test : public EditorLaunchTest {
     Reachable(Form, Ids, controls);
     ASSERT_FALSE(controls.empty());
     TWinControl* shown = nullptr;
+    std::vector<std::string> silent;
     for (TWinControl* c : controls) {
       const int id = PressF1(Form, c);
       EXPECT_EQ(id, ExpectedId(Ids, c, Form)) << c->Name();
       if (id != 0 && shown == nullptr) shown = c;
+      if (id == 0) silent.push_back(c->Name());
+    }
+    // The start page names every window where F1 does nothing on a control the user reaches.
+    if (!silent.empty()) {
+      const QString start = KvVisibleText(InstalledPage("index.html"));
+      EXPECT_TRUE(start.contains(QString::fromStdString(Form->Caption())))
+          << "F1 does nothing on " << ::testing::PrintToString(silent) << " of \"" << Form->Caption()
+          << "\", which the start page does not name";
     }
     if (shown != nullptr && PressF1(Form, shown) != 0) SaveShot(Form, "f1-" + Name + "-" + Form->Name());
   }
@@ -546,6 +567,25 @@ TEST_F(HelpF1Test, F1OnTheMainWindowAndOnEveryMenuAndMenuItemAsksForTheTableId) 
     EXPECT_EQ(Driver->HelpCalls.back().Data, m.Id);
     ExpectPage(m.Id);
   }
+}
+
+// "Nothing to Change !!" comes after the conversion window has closed and ends the command:
+// its page tells that, rather than sending the user to the window's controls.
+TEST_F(HelpF1Test, TheConversionPageSaysNothingToChangeEndsTheCommand) {
+  PrepareLaunch(KV_LAUNCH("convert", false, Cnvrt1Click));
+  Driver->expectModal<TCnvrtDlg>([](ModalHandle& h) { h.click(h.form<TCnvrtDlg>()->OKBtn); });
+  Driver->expectMessage("Nothing to Change !!");
+  Form->Cnvrt1Click(nullptr);
+  Driver->verify();  // and no window after it
+
+  static const QRegularExpression row(
+      QStringLiteral(R"re(<td>"Nothing to Change !!"</td>\s*<td>(.*?)</td>)re"),
+      QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch m = row.match(QString::fromUtf8(InstalledPage("format-conversion.html")));
+  ASSERT_TRUE(m.hasMatch());
+  const QString says = m.captured(1).simplified();
+  EXPECT_TRUE(says.contains(QLatin1String("has closed"))) << says.toStdString();
+  EXPECT_FALSE(says.contains(QLatin1String("Cancel"))) << says.toStdString();
 }
 
 }  // namespace

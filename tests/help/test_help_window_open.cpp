@@ -1,16 +1,21 @@
 // How the help window opens: the Help menu on the contents' start page whatever was read
 // before, inside the screen's available area, its cache folder left behind by a killed editor
-// removed at the next start, and a damaged collection said to be one.
+// removed at the next start (and no folder the editor did not make), and a damaged collection
+// or pages file said to be one.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHelpEngine>
 #include <QScreen>
 #include <QWidget>
+#include <fstream>
 #include <random>
 
 #include "HelpFixture.h"
@@ -72,12 +77,12 @@ TEST_F(HelpOpenTest, TheWindowOpensInsideTheScreensAvailableArea) {
 TEST_F(HelpOpenTest, AStartRemovesTheFoldersOfEditorsThatNoLongerRun) {
   // An editor that was killed: its folder with its lock file, held by no one.
   ASSERT_TRUE(QDir().mkpath(CacheDir() + "/help-killed1/index"));
-  QFile lock(CacheDir() + "/help-killed1/lock");
+  QFile lock(CacheDir() + "/help-killed1/" + vclhelp::kHelpCacheMarker);
   ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
   lock.close();
   // A running editor: another process holds the lock of its folder.
   ASSERT_TRUE(QDir().mkpath(CacheDir() + "/help-running"));
-  const QByteArray held = QFile::encodeName(CacheDir() + "/help-running/lock");
+  const QByteArray held = QFile::encodeName(CacheDir() + "/help-running/" + vclhelp::kHelpCacheMarker);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t other = fork();
@@ -114,8 +119,8 @@ TEST_F(HelpOpenTest, AStartRemovesTheFoldersOfEditorsThatNoLongerRun) {
 TEST_F(HelpOpenTest, ALinkNamedLikeAHelpFolderIsNotFollowed) {
   const QString elsewhere = CacheDir() + "/../elsewhere";
   ASSERT_TRUE(QDir().mkpath(elsewhere));
-  for (const char* name : {"/lock", "/keep"}) {
-    QFile f(elsewhere + name);
+  for (const char* name : {vclhelp::kHelpCacheMarker, "keep"}) {
+    QFile f(elsewhere + "/" + name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   ASSERT_TRUE(QDir().mkpath(CacheDir()));
@@ -124,37 +129,107 @@ TEST_F(HelpOpenTest, ALinkNamedLikeAHelpFolderIsNotFollowed) {
   EXPECT_TRUE(QFile::exists(elsewhere + "/keep"));
 }
 
-TEST_F(HelpOpenTest, ADamagedCollectionIsSaidToBeOneWithItsPath) {
-  QFile built(QString::fromStdString(Collection));
-  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
-  const QByteArray whole = built.readAll();
-  built.close();
+// No folder can be made in the cache (XDG_CACHE_HOME names a file): the help's folder goes to
+// the temporary folder, which others share. Only an old folder of the editor's own is removed
+// there: its name and its lock file, held by no one, or only the one it is made with.
+TEST_F(HelpOpenTest, TheTemporaryFolderKeepsEveryFolderTheEditorDidNotMake) {
+  const std::string notAFolder = KvTestDir() + "/cache-file";
+  std::ofstream(notAFolder) << "x";
+  KvScopedEnv cache("XDG_CACHE_HOME", notAFolder);
+  const QString tmp = QDir::tempPath();
+  const QString fresh = QString::fromLatin1(vclhelp::kHelpCacheMarker) + ".new";
+  struct Folder {
+    const char* name;
+    QString file;  // empty: none
+    bool removed;
+  };
+  const Folder folders[] = {
+      {"help-notes", QString(), false},                  // a user's own
+      {"help-project", QStringLiteral("lock"), false},   // a user's own, with a file named lock
+      {"help-other", vclhelp::kHelpCacheMarker, false},  // the editor's file, not its name
+      {"Kelvara2-help-empty", QString(), false},         // the name only
+      {"Kelvara2-help-killed", vclhelp::kHelpCacheMarker, true},
+      {"Kelvara2-help-died", fresh, true},  // killed before it locked
+  };
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-1200);
+  for (const Folder& f : folders) {
+    const QString dir = tmp + "/" + f.name;
+    ASSERT_TRUE(QDir().mkpath(dir + "/index"));
+    if (!f.file.isEmpty()) {
+      ASSERT_TRUE(QFile(dir + "/" + f.file).open(QIODevice::WriteOnly));
+    }
+    const struct timeval times[2] = {{old.toSecsSinceEpoch(), 0}, {old.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(utimes(QFile::encodeName(dir).constData(), times), 0);
+  }
+  CreateForm();
+  Form->Show();
+  KvPump();
+  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NE(vclhelp::Window(), nullptr);
+  EXPECT_TRUE(vclhelp::Engine()->collectionFile().startsWith(tmp + "/Kelvara2-help-"))
+      << vclhelp::Engine()->collectionFile().toStdString();
+  for (const Folder& f : folders) {
+    EXPECT_EQ(QDir(tmp + "/" + f.name).exists(), !f.removed) << f.name;
+  }
+}
+
+// The collection or its pages file damaged: said at every request, with the damaged file's
+// path and the reason, and no window opens (a damaged pages file beside a good collection
+// would open one whose pages are all blank).
+TEST_F(HelpOpenTest, ADamagedCollectionOrPagesFileIsSaidToBeOneWithItsPath) {
+  const std::string pages = InstallDir + "/Kelvara2/Kelvara2.qch";
+  auto readAll = [](const std::string& Path) {
+    QFile f(QString::fromStdString(Path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Path;
+    return f.readAll();
+  };
+  const QByteArray wholeCollection = readAll(Collection), wholePages = readAll(pages);
   std::mt19937 gen(29);
   QByteArray noise(4096, '\0');
   for (char& c : noise) c = static_cast<char>(gen());
+  const char* const collectionSays = "The file is damaged or is not a help collection.";
+  const char* const pagesSay = "are damaged or are not help pages.";
   struct Case {
     const char* what;
+    std::string file;
     QByteArray bytes;
+    const char* says;
   };
   CreateForm();
   Form->Show();
   KvPump();
-  for (const Case& c : {Case{"random bytes", noise}, Case{"truncated", whole.left(whole.size() / 3)},
-                        Case{"header only", whole.left(100)}, Case{"empty", QByteArray()}}) {
+  for (const Case& c :
+       {Case{"random bytes", Collection, noise, collectionSays},
+        Case{"truncated", Collection, wholeCollection.left(wholeCollection.size() / 3), collectionSays},
+        Case{"header only", Collection, wholeCollection.left(100), collectionSays},
+        Case{"empty", Collection, QByteArray(), collectionSays},
+        Case{"pages of random bytes", pages, noise, pagesSay},
+        Case{"pages truncated", pages, wholePages.left(wholePages.size() / 3), pagesSay},
+        Case{"pages empty", pages, QByteArray(), pagesSay}}) {
     SCOPED_TRACE(c.what);
-    QFile f(QString::fromStdString(Collection));
+    KvInstallHelp(InstallDir + "/Kelvara2");
+    QFile f(QString::fromStdString(c.file));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(c.bytes);
     f.close();
-    Driver->expectMessage("Help is not available");
-    KvClickMenu(Form->KelvaroHelp1);
-    ASSERT_FALSE(Driver->Messages.empty());
-    const TMessageRequest& m = Driver->Messages.back();
-    EXPECT_NE(m.Text.find(Collection), std::string::npos) << m.Text;
-    EXPECT_NE(m.Text.find("The file is damaged or is not a help collection."), std::string::npos) << m.Text;
-    EXPECT_EQ(m.Text.find("It holds no help pages."), std::string::npos) << m.Text;
-    EXPECT_EQ(m.Flags & 0xF0, MB_ICONWARNING);
-    EXPECT_EQ(vclhelp::Window(), nullptr);
+    for (int request = 0; request < 2; ++request) {
+      Driver->expectMessage("Help is not available");
+      if (request == 0) {
+        KvClickMenu(Form->KelvaroHelp1);
+      } else {
+        Form->ZoomEdit1->SetFocus();
+        KvPressKey(Form, VK_F1);
+      }
+      Driver->verify();
+      ASSERT_FALSE(Driver->Messages.empty());
+      const TMessageRequest& m = Driver->Messages.back();
+      EXPECT_NE(m.Text.find(Collection), std::string::npos) << m.Text;
+      EXPECT_NE(m.Text.find(c.file), std::string::npos) << m.Text;
+      EXPECT_NE(m.Text.find(c.says), std::string::npos) << m.Text;
+      EXPECT_EQ(m.Text.find("It holds no help pages."), std::string::npos) << m.Text;
+      EXPECT_EQ(m.Flags & 0xF0, MB_ICONWARNING);
+      EXPECT_EQ(vclhelp::Window(), nullptr);
+    }
   }
   EXPECT_TRUE(HelpFolders().isEmpty());  // no folder is left for a collection that did not open
 }

@@ -160,6 +160,34 @@ TEST_F(VclFocus, FocusMovedBackByAnExitHandlerNeverLeavesWhatWasNotEntered) {
   EXPECT_EQ(Log, std::vector<std::string>{"cancel"});
 }
 
+// A panel that refuses to be left, as a path check does, never stops a click on Cancel: the
+// check waits until the focus goes on from Cancel to another control.
+TEST_F(VclFocus, TheCancelButtonLeavesNothingUntilTheFocusGoesOn) {
+  Form->PanelA->OnExit = [this](TObject*) {
+    Log.push_back("exit A");
+    Form->A1->SetFocus();
+  };
+  Form->CancelBtn->OnEnter = Note("enter cancel");
+  Form->CancelBtn->OnClick = Note("cancel");
+  Form->A2->SetFocus();
+  KvPump();
+  KvClick(Form->CancelBtn);  // a real press and release: the press takes the focus
+  KvPump();
+  EXPECT_EQ(Log, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(Form->ActiveControl(), Form->CancelBtn);
+  EXPECT_EQ(QtFocus(), Form->CancelBtn);
+  Log.clear();
+
+  Form->A1->SetFocus();  // back into the panel: it was never left
+  EXPECT_TRUE(Log.empty());
+  KvPressKey(Form.get(), VK_TAB, TShiftState{ssShift});  // A1 is first: Cancel comes before it
+  ASSERT_EQ(Form->ActiveControl(), Form->CancelBtn);
+  KvPressKey(Form.get(), VK_TAB, TShiftState{ssShift});  // on to OK: now the panel is left
+  KvPump();
+  EXPECT_EQ(Log, std::vector<std::string>{"exit A"});
+  EXPECT_EQ(Form->ActiveControl(), Form->A1);
+}
+
 TEST_F(VclFocus, MaxLengthLimitsTypingButNeverCutsTextFromCode) {
   int changes = 0;
   Form->A1->OnChange = [&](TObject*) { ++changes; };

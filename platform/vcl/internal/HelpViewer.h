@@ -20,8 +20,12 @@ QString Show(const QString& CollectionFile, int Context);
 void Quit();
 // Keeps the window usable while a modal form runs (called whenever one opens or closes).
 void FollowModal();
-// Removes the help folders in the user's cache (help-* under Base, or under the cache's
-// Veltrix folder) that no running editor holds: those of an editor that was killed.
+// The file in each of the help's folders in the cache that its running editor holds locked;
+// with the folder's name it marks the folder as the editor's own.
+inline constexpr const char* kHelpCacheMarker = "Kelvara2-help.lock";
+// Removes the help folders under Base (help-* under the cache's Veltrix folder, Kelvara2-help-*
+// in any other) that hold the marker and that no running editor holds: those of an editor
+// that was killed. Nothing else there is touched.
 void RemoveStaleCaches(const QString& Base);
 void RemoveStaleCaches();
 // Where the window opens: centred in Available with its frame inside it, at most 780 x 560.

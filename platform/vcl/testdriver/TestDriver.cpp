@@ -97,6 +97,25 @@ void DriverSendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods, con
   QApplication::sendEvent(target, &release);
 }
 
+// What the window system and the toolkit do with a press before the widget sees it: the window
+// is activated, and the first enabled widget from the pressed one up to its window that takes
+// the focus by a click gets it (so the form's exit and enter handlers run, as for the user).
+void DriverFocusOnPress(QWidget* Pressed) {
+  QPointer<QWidget> alive(Pressed);
+  if (QWidget* win = Pressed->window(); !win->isActiveWindow()) {
+    win->activateWindow();
+    QCoreApplication::processEvents();  // the activation comes back as a window system event
+    if (!alive) return;
+  }
+  for (QWidget* w = Pressed; w; w = w->parentWidget()) {
+    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+      w->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+    if (w->isWindow()) return;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- free helpers
@@ -208,6 +227,8 @@ void KvClick(TControl* Control) {
     const QPointF local(indicator ? std::min(6, b->width() / 2) : b->width() / 2.0, b->height() / 2.0);
     const QPointF global = b->mapToGlobal(local);
     QPointer<QAbstractButton> alive(b);
+    DriverFocusOnPress(b);
+    if (!alive) return;
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(b, &press);
     if (!alive) return;

@@ -35,6 +35,7 @@ class ModalHandle {
   }
   TCustomForm* form() const { return FForm; }
   // A user's click: buttons, check boxes (toggle), radio buttons, speed buttons, others' OnClick.
+  // The press takes the focus where a click takes it, leaving the control that had it.
   void click(TControl* Control);
   // Serves input events, timers, posted messages and synchronized calls until idle.
   void pump();
