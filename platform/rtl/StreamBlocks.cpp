@@ -116,7 +116,7 @@ class TSbStore {
 
   UInt64 KeptBytes() {
     std::lock_guard<std::mutex> lock(FLock);
-    return FKeptBytes;
+    return FKeptBytes + FReaping;
   }
 
   void SetDelay(int Ms) {
@@ -156,10 +156,12 @@ class TSbStore {
       }
       std::vector<TSbBlock> drop;
       drop.swap(FKept);
+      FReaping = FKeptBytes;
       FKeptBytes = 0;
       lock.unlock();
       SbUnmap(drop);
       lock.lock();
+      FReaping = 0;
     }
   }
 
@@ -167,6 +169,7 @@ class TSbStore {
   std::condition_variable FWake;
   std::vector<TSbBlock> FKept;
   std::size_t FKeptBytes = 0;
+  std::size_t FReaping = 0;  // bytes the reaper is giving back: still ours until it is done
   TSbClock::time_point FLastUse;
   std::chrono::milliseconds FDelay{kIdleDelayMs};
   bool FReaperStarted = false;

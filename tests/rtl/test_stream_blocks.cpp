@@ -1,13 +1,11 @@
 // The blocks freed large streams leave for the next ones: given back to the system once the
 // streams are left alone, at once when memory is short, and never while a stream uses them.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,12 +17,13 @@ namespace {
 
 constexpr Int64 kMiB = Int64{1} << 20;
 
-Int64 ResidentBytes() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-  return 0;
+// How many of the pages [At, At + Bytes) are resident; -1 when they are not mapped at all.
+Int64 ResidentPages(const void* At, Int64 Bytes) {
+  std::vector<unsigned char> in(static_cast<std::size_t>(Bytes / 4096));
+  if (::mincore(const_cast<void*>(At), static_cast<std::size_t>(Bytes), in.data()) != 0) return -1;
+  Int64 n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
 }
 
 // Waits (a generous bound, not a measurement) until the reaper has given every block back.
@@ -33,11 +32,12 @@ bool KeptBlocksGone() {
   return KeptStreamBytes() == 0;
 }
 
-// Frees a large stream of Bytes whose every page was written.
-void FreeWrittenStream(Int64 Bytes) {
+// Frees a large stream of Bytes whose every page was written; where its memory was.
+const void* FreeWrittenStream(Int64 Bytes) {
   TMemoryStream m;
   m.SetSize(Bytes);
   static_cast<Byte*>(m.Memory())[Bytes - 1] = 1;
+  return m.Memory();
 }
 
 class StreamBlocks : public ::testing::Test {
@@ -58,14 +58,12 @@ class StreamBlocks : public ::testing::Test {
 };
 
 TEST_F(StreamBlocks, KeptBlocksGoBackOnceTheStreamsAreLeftAlone) {
-  const Int64 before = ResidentBytes();
-  FreeWrittenStream(64 * kMiB);
+  const void* block = FreeWrittenStream(64 * kMiB);
   EXPECT_GE(KeptStreamBytes(), static_cast<UInt64>(64 * kMiB));
-  const Int64 held = ResidentBytes();
-  EXPECT_GE(held - before, 48 * kMiB) << "a kept block's pages stay resident";
+  EXPECT_EQ(ResidentPages(block, 64 * kMiB), 64 * kMiB / 4096) << "a kept block's pages stay";
   SetKeptStreamIdleDelay(20);
   ASSERT_TRUE(KeptBlocksGone());
-  EXPECT_LE(ResidentBytes(), held - 48 * kMiB) << "its pages went back to the system";
+  EXPECT_EQ(ResidentPages(block, 64 * kMiB), -1) << "its pages went back to the system";
   // The next large stream takes new pages, and its bytes are its own.
   TMemoryStream next;
   next.SetSize(20 * kMiB);
