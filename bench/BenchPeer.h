@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -81,11 +82,16 @@ inline void KvRemovePeerFiles(const std::string& Path, const std::vector<std::st
 }
 
 // Runs argv without a shell, its output silenced unless Quiet is false (a peer whose own
-// messages should still show); the exit status, or -1.
-inline int KvSpawnPeer(std::vector<std::string> Argv, bool Quiet = true) {
+// messages should still show), with the variables of Env ("NAME=value") added to ours; the
+// exit status, or -1.
+inline int KvSpawnPeer(std::vector<std::string> Argv, bool Quiet = true, std::vector<std::string> Env = {}) {
   std::vector<char*> args;
   for (std::string& a : Argv) args.push_back(a.data());
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (std::string& e : Env) env.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);  // the first of a name wins
+  env.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (Quiet) {
@@ -93,7 +99,7 @@ inline int KvSpawnPeer(std::vector<std::string> Argv, bool Quiet = true) {
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
   }
   pid_t pid = 0;
-  const int r = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  const int r = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&fa);
   if (r != 0) return -1;
   int status = 0;
@@ -142,8 +148,8 @@ inline bool KvPeerSoxToFileSync(const std::string& In, const std::string& Out,
   return KvSpawnPeer(args, false) == 0 && KvSyncFileSystemOf(Out);
 }
 
-// malloc + read of the whole file Path of Bytes bytes, the memory freed again: what opening
-// the file cannot beat. False on a short read.
+// malloc + read of the whole file Path of Bytes bytes, the memory freed again: a buffer of
+// fresh pages each time, as the first open of a process meets them. False on a short read.
 inline bool KvPeerMallocRead(const std::string& Path, std::int64_t Bytes) {
   void* p = std::malloc(static_cast<std::size_t>(Bytes));
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -157,6 +163,24 @@ inline bool KvPeerMallocRead(const std::string& Path, std::int64_t Bytes) {
   benchmark::DoNotOptimize(p);
   std::free(p);
   return done == Bytes;
+}
+
+// The cached file Path read into Buffer (its size: the whole file), whose pages are there
+// already, as in a buffer reused from run to run (cat reads into one it reuses): the least an
+// open that holds the file can take. False on a short read.
+inline bool KvPeerCachedRead(const std::string& Path, std::vector<std::uint8_t>& Buffer) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < Buffer.size()) {
+    const ssize_t n = ::read(fd, Buffer.data() + done, Buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(Buffer.data());
+  return done == Buffer.size();
 }
 
 // True when the files A and B hold the same bytes.

@@ -1,6 +1,7 @@
 // Open (header walk, memory rule, load) and Save (temporary file, size check, sync, rename)
 // of a wave file through the real main window, offscreen, each beside its plain peer on the
-// same file in the same run: malloc + read of the whole file, and `cp` + sync of it.
+// same file in the same run: the cached file read into a buffer of its size that is reused, and
+// `cp` + sync of it.
 //
 //   KV_BENCH_WAV=/path/big.wav bench_core     a file of your own (it is only read)
 //   bench_core                                a generated 10-second file (2 s in a smoke run)
@@ -12,12 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "AnswerAllDialogs.h"
 #include "BenchCheck.h"
 #include "BenchMainWindow.h"
+#include "BenchMemory.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "U_Main.h"
@@ -40,35 +42,18 @@ void BenchPrepareFile() {
   gBenchBytes = KvBenchFileBytes(gBenchFile);
 }
 
-// Peak resident memory since the last reset, in bytes (VmHWM; reset through clear_refs).
-void BenchResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-std::int64_t BenchPeakBytes() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-  return 0;
-}
-std::int64_t BenchResidentBytes() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-  return 0;
-}
-
 void BM_OpenWaveFile(benchmark::State& state) {
   std::int64_t worstPeak = 0;
   const std::uint64_t fileSum = KvBenchFileSum(gBenchFile);
   for (auto _ : state) {
     state.PauseTiming();
-    const std::int64_t before = BenchResidentBytes();
-    BenchResetPeak();
+    const std::int64_t before = KvBenchResidentBytes();
+    KvBenchResetPeak();
     state.ResumeTiming();
     MainForm->gfWavFileName = gBenchFile;
     if (MainForm->OpenWrkStream(gBenchFile) != 0) state.SkipWithError("open failed");
     state.PauseTiming();
-    worstPeak = std::max(worstPeak, BenchPeakBytes() - before - gBenchBytes);
+    worstPeak = std::max(worstPeak, KvBenchPeakBytes() - before - gBenchBytes);
     const bool same = MainForm->gfWrkStreamOpen &&
                       KvBenchSumOf(MainForm->gWrkStream->Memory(),
                                    static_cast<std::size_t>(MainForm->gWrkStream->Size())) == fileSum;
@@ -84,12 +69,13 @@ void BM_OpenWaveFile(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PeerMallocRead(benchmark::State& state) {
+void BM_PeerCachedRead(benchmark::State& state) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(gBenchBytes));
   for (auto _ : state)
-    if (!KvPeerMallocRead(gBenchFile, gBenchBytes)) state.SkipWithError("read failed");
+    if (!KvPeerCachedRead(gBenchFile, buffer)) state.SkipWithError("read failed");
   state.SetBytesProcessed(state.iterations() * gBenchBytes);
 }
-BENCHMARK(BM_PeerMallocRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerCachedRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveWaveFile(benchmark::State& state) {
   const std::string saved = gBenchDir + "/saved.wav";

@@ -13,6 +13,7 @@ TE2eDialogs gE2eDialogs;
 namespace {
 
 benchmark::State* gState = nullptr;
+bool gRunning = false;  // a command is being run: its clock may start
 bool gClock = false;
 // The command being run drives the benchmark's clock; a peer beside it only this one.
 bool gClockIsState = true;
@@ -44,17 +45,17 @@ bool TE2eDialogs::FileDialog(TFileDialogRequest& Request) {
 }
 
 void E2eStartClock() {
-  if (gClock || gState == nullptr) return;
+  if (gClock || !gRunning) return;
   gClock = true;
-  if (gClockIsState) gState->ResumeTiming();
+  if (gState != nullptr && gClockIsState) gState->ResumeTiming();
   gClockSince = std::chrono::steady_clock::now();
 }
 
 void E2eStopClock() {
-  if (!gClock || gState == nullptr) return;
+  if (!gClock) return;
   gClock = false;
   gClockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - gClockSince).count();
-  if (gClockIsState) gState->PauseTiming();
+  if (gState != nullptr && gClockIsState) gState->PauseTiming();
 }
 
 void E2ePress(TControl* Button) {
@@ -117,6 +118,16 @@ std::uint64_t E2eInputSum(const std::string& Path) {
   return it->second;
 }
 
+}  // namespace
+
+std::string E2eSameAsBefore(const std::string& Name, std::uint64_t Result, const std::string& Before) {
+  const auto [it, first] = gResults.emplace(Name, Result);
+  if (!first && it->second != Result) return "the result differs from the " + Before + " run";
+  return "";
+}
+
+namespace {
+
 // Why Result is wrong for Command, "" when it is right.
 std::string E2eCheck(const TE2eCommand& Command, std::uint64_t Result) {
   if (!gE2eDialogs.Unexpected.empty()) return "unexpected " + gE2eDialogs.Unexpected.front();
@@ -129,13 +140,11 @@ std::string E2eCheck(const TE2eCommand& Command, std::uint64_t Result) {
     const auto other = gResults.find(Command.SameAs);
     if (other != gResults.end() && other->second != Result) return "the result differs from " + Command.SameAs + "'s";
   }
-  const auto [it, first] = gResults.emplace(Command.Name, Result);
-  if (!first && it->second != Result) return "the result differs from the one-core (or first) run";
-  return "";
+  return E2eSameAsBefore(Command.Name, Result, "one-core (or first)");
 }
 
 // One run of Command (the clock paused on entry and on return): its fault, "" when none.
-std::string E2eRunOnce(const TE2eCommand& Command) {
+std::string E2eRunOnce(const TE2eCommand& Command, std::uint64_t* Result = nullptr) {
   gClock = false;
   gE2eDialogs.Unexpected.clear();
   gE2eDialogs.Command = &Command;
@@ -145,16 +154,27 @@ std::string E2eRunOnce(const TE2eCommand& Command) {
   if (!Command.Input.empty() && !E2eOpen(Command.Input)) return "cannot open " + Command.Input;
   if (Command.Setup) Command.Setup();
   KvPump();
+  gRunning = true;
   if (!Command.ClockAtButton) E2eStartClock();
   Command.Run();
   KvPump();  // the result shown
   E2eStartClock();  // a command that never reached its button is caught below
   E2eStopClock();
+  gRunning = false;
   gE2eDialogs.Command = nullptr;
-  return E2eCheck(Command, Command.Result ? Command.Result() : E2eStreamSum());
+  const std::uint64_t result = Command.Result ? Command.Result() : E2eStreamSum();
+  if (Result != nullptr) *Result = result;
+  return E2eCheck(Command, result);
 }
 
 }  // namespace
+
+std::string E2eRunTimed(const TE2eCommand& Command, double& Seconds, std::uint64_t& Result) {
+  gClockSeconds = 0;
+  const std::string fault = E2eRunOnce(Command, &Result);
+  Seconds = gClockSeconds;
+  return fault;
+}
 
 void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threads) {
   if (Threads > 0)

@@ -85,3 +85,10 @@ std::uint64_t E2eFileSum(const std::string& Path);
 // Runs Command once an iteration, on one core when Threads is 1; a fault fails the benchmark
 // and the program (bench/BenchCheck.h).
 void E2eBenchmark(benchmark::State& State, const TE2eCommand& Command, int Threads);
+
+// Command run once outside a benchmark, checked as E2eBenchmark checks it: its fault ("" when
+// none), the seconds its clock ran and its result's checksum.
+std::string E2eRunTimed(const TE2eCommand& Command, double& Seconds, std::uint64_t& Result);
+// Records Result as Name's, or checks it against the one recorded before (from a run named
+// Before in the fault): the fault, "" when it matches.
+std::string E2eSameAsBefore(const std::string& Name, std::uint64_t Result, const std::string& Before);

@@ -107,10 +107,10 @@ bool E2eConvertTo48k(TCustomForm* Form) {
   });
 }
 
-bool E2eSurround51(TCustomForm* Form) {
-  return E2eAs<TSynthEXTDlg>(Form, [](TSynthEXTDlg& d) {
+bool E2eSurround(TCustomForm* Form, int Layout) {
+  return E2eAs<TSynthEXTDlg>(Form, [Layout](TSynthEXTDlg& d) {
     KvClick(d.RmSzOkBtn);
-    d.ChRGrp->SetItemIndex(2);
+    d.ChRGrp->SetItemIndex(Layout);
     E2ePress(d.OKBtn);
   });
 }

@@ -23,8 +23,8 @@ bool E2eApplyFadeIn(TCustomForm* Form);
 // Format conversion to mono (both channels), or to 48 kHz.
 bool E2eConvertToMono(TCustomForm* Form);
 bool E2eConvertTo48k(TCustomForm* Form);
-// Surround synthesis to 5.1 in the default room.
-bool E2eSurround51(TCustomForm* Form);
+// Surround synthesis in the default room to a layout of its dialog (2: 5.1, 4: 7.1).
+bool E2eSurround(TCustomForm* Form, int Layout);
 // The paste dialog (insert) and the insert dialog (a third of the file's frames).
 bool E2ePasteInsert(TCustomForm* Form);
 // The mixer: Lane opened into lane 1, all of it added to the output, Apply Mix timed (the

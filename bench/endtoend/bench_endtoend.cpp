@@ -2,9 +2,12 @@
 // E2eRun.h), on a 10-minute 44.1 kHz 16-bit stereo file (mono for stereolize; 2 s in a smoke
 // run) made before the clock, each beside its peer in the same run: SoX reading the same file
 // with its output discarded for an Apply, SoX file to file with a sync for Open + Apply + Save
-// and for the commands that write a new file, cp + sync for Save, malloc + read for Open, cp
-// of the file for the editing commands, Open after the same edit beside each Undo. A command
-// that runs on several cores is measured on all of them and on one (E2E_<name>/0 and /1).
+// and for the commands that write a new file, cp + sync for Save, the cached file read into a
+// reused buffer for Open, cp of the file for the editing commands, Open after the same edit
+// beside each Undo. A command that runs on several cores is measured on all of them and on one
+// (E2E_<name>/0 and /1). Open, Echo Apply and the surround are also run first in a fresh
+// process of this program (E2E_first_<name>, see E2eFirst.h), with its peak memory; the
+// surround also with what the editor holds once idle after it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "BenchMainWindow.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
+#include "E2eFirst.h"
 #include "E2eRun.h"
 #include "E2eWindows.h"
 #include "U_Main.h"
@@ -26,20 +30,23 @@ std::string gExt, gLeft, gRight;  // stereo in the extensible format, and its ch
 unsigned gSeconds = 0;
 
 void E2ePrepare() {
-  gDir = KvMakeTempSubdir("bench_endtoend");
+  // A first run's process takes the files the benchmark's process made.
+  const std::string given = E2eFirstDataDir();
+  gDir = given.empty() ? KvMakeTempSubdir("bench_endtoend") : given;
   gSeconds = KvBenchSeconds(600);
   gStereo = gDir + "/ten.wav";
   gMono = gDir + "/mono.wav";
   gWork = gDir + "/work.wav";
   gOut = gDir + "/out.wav";
-  KvWriteBenchWav(gStereo, gSeconds);
-  KvWriteBenchWav(gMono, gSeconds, 1);
-  // Separate writes its files beside its input: a folder of their own.
   const std::string sep = gDir + "/separate";
-  std::filesystem::create_directory(sep);
   gExt = sep + "/ext.wav";
   gLeft = gDir + "/left.wav";
   gRight = gDir + "/right.wav";
+  if (!given.empty()) return;
+  KvWriteBenchWav(gStereo, gSeconds);
+  KvWriteBenchWav(gMono, gSeconds, 1);
+  // Separate writes its files beside its input: a folder of their own.
+  std::filesystem::create_directory(sep);
   KvWriteBenchWav(gExt, gSeconds, 2, 0x3);
   KvWriteBenchWav(gLeft, gSeconds, 1, 0x1);
   KvWriteBenchWav(gRight, gSeconds, 1, 0x2);
@@ -89,6 +96,12 @@ TE2eCommand OpenApplySave(const std::string& Name, void (TMainForm::*Launcher)(T
   return c;
 }
 
+// Surround synthesis to a layout of its dialog, the new file not opened.
+TE2eCommand E2eSurroundCommand(const std::string& Name, int Layout) {
+  return WritesFile(Apply(Name, true, &TMainForm::SynthEXT1Click,
+                          [Layout](TCustomForm* f) { return E2eSurround(f, Layout); }, gStereo));
+}
+
 std::vector<TE2eCommand> E2eCommands() {
   std::vector<TE2eCommand> v;
   {
@@ -116,7 +129,7 @@ std::vector<TE2eCommand> E2eCommands() {
   v.push_back(WritesFile(Apply("convert_mono", true, &TMainForm::Cnvrt1Click, E2eConvertToMono, gStereo)));
   v.push_back(WritesFile(Apply("convert_48k", false, &TMainForm::Cnvrt1Click, E2eConvertTo48k, gStereo)));
   v.back().Messages.push_back({"requires converting to \"WaveFormatExtensible\" format", mrYes});
-  v.push_back(WritesFile(Apply("surround_51", true, &TMainForm::SynthEXT1Click, E2eSurround51, gStereo)));
+  v.push_back(E2eSurroundCommand("surround_51", 2));
   {
     TE2eCommand c;
     c.Name = "cut";
@@ -273,6 +286,12 @@ void E2ePeers() {
       if (KvSpawnPeer({"sox", "-V1", "-D", "-m", gStereo, gStereo, "-n"}, false) != 0)
         s.SkipWithError("sox is not installed or failed");
   })->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("E2E_peer_cached_read", [](benchmark::State& s) {
+    std::vector<std::uint8_t> buffer(std::filesystem::file_size(gStereo));
+    for (auto _ : s)
+      if (!KvPeerCachedRead(gStereo, buffer)) s.SkipWithError("read failed");
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  // Fresh pages each time, as a process's first Open meets them.
   benchmark::RegisterBenchmark("E2E_peer_malloc_read", [](benchmark::State& s) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(gStereo));
     for (auto _ : s)
@@ -288,8 +307,26 @@ void E2ePeers() {
     })->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// The commands also run first in a fresh process: their names, whether the editor's idle
+// memory after them is measured, and how many processes give the median.
+struct TE2eFirstRow {
+  const char* Name;
+  bool Idle;
+  int Repetitions;
+};
+constexpr TE2eFirstRow kE2eFirstRows[] = {
+    {"open", false, 5}, {"echo", false, 5}, {"surround_51", true, 3}, {"surround_71", true, 3}};
+
 int E2eRunAll() {
   static const std::vector<TE2eCommand> commands = E2eCommands();
+  if (const std::string first = E2eFirstCommandName(); !first.empty()) {
+    // 7.1 runs only first, for its peak memory.
+    if (first == "surround_71") return E2eFirstRunChild(E2eSurroundCommand(first, 4));
+    for (const TE2eCommand& c : commands)
+      if (c.Name == first) return E2eFirstRunChild(c);
+    std::fprintf(stderr, "no command %s\n", first.c_str());
+    return 1;
+  }
   for (const TE2eCommand& c : commands) {
     auto* b = benchmark::RegisterBenchmark(("E2E_" + c.Name).c_str(),
                                            [&c](benchmark::State& s) { E2eBenchmark(s, c, static_cast<int>(s.range(0))); });
@@ -298,6 +335,20 @@ int E2eRunAll() {
     // Open and undo take about 10 ms, and one is the other's peer: the median of five runs,
     // so that a stray slow run of either does not decide their ratio.
     if (c.Name == "open" || c.Name == "undo") b->Repetitions(5);
+  }
+  // After the repeated runs, so that a first run's result must equal theirs.
+  const std::int64_t fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(gStereo));
+  for (const TE2eFirstRow& r : kE2eFirstRows) {
+    const std::string name = r.Name;
+    const bool idle = r.Idle;
+    benchmark::RegisterBenchmark(("E2E_first_" + name).c_str(),
+                                 [name, idle, fileBytes](benchmark::State& s) {
+                                   E2eFirstBenchmark(s, name, gDir, fileBytes, idle);
+                                 })
+        ->Iterations(1)
+        ->Repetitions(KvBenchSmoke() ? 1 : r.Repetitions)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   }
   E2ePeers();
   benchmark::RunSpecifiedBenchmarks();

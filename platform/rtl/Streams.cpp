@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,117 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <vector>
 
+#include "StreamBlocks.h"
 #include "SysUtils.h"
-#include "Thread.h"
 
 namespace {
 constexpr Int64 kStreamCopyChunk = 1 << 20;
 constexpr Int64 kFileBufSize = 1 << 16;
-
-// Memory plus swap: a request above it can never be met, so it is refused before the
-// allocator is asked (which may otherwise overcommit or abort under a sanitizer).
-Int64 StCommitLimit() {
-  static const Int64 limit = [] {
-    struct sysinfo si {};
-    if (::sysinfo(&si) != 0) return Int64{1} << 40;
-    const auto unit = static_cast<Int64>(si.mem_unit ? si.mem_unit : 1);
-    return (static_cast<Int64>(si.totalram) + static_cast<Int64>(si.totalswap)) * unit;
-  }();
-  return limit;
-}
-
-// The blocks of whole-file streams. A block of fresh pages costs a fault per page on first
-// touch (on a virtual machine each can cost far more than the copy it precedes), so large
-// blocks are mappings of their own: huge pages where the system gives them, first touched on
-// all cores, and kept when freed for the next large stream, whose pages are then already there.
-constexpr std::size_t kLargeBlock = std::size_t{16} << 20;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kPage = 4096;
-// What is kept is bounded by its bytes (Limit below); enough blocks are kept for a run that
-// holds a stream per channel of a 7.1 file and its work buffers.
-constexpr std::size_t kKeptBlocks = 32;
-
-std::size_t StMapLength(Int64 Capacity) {
-  return (static_cast<std::size_t>(Capacity) + kHugePage - 1) & ~(kHugePage - 1);
-}
-
-// Writes a zero into every page of the fresh pages [Begin, End), the stretches spread over
-// the cores.
-void StTouchPages(Byte* Begin, Byte* End) {
-  RunInStretches(static_cast<std::size_t>(End - Begin), kLargeBlock, 16, [Begin](std::size_t From, std::size_t To) {
-    for (volatile Byte* p = Begin + From; p < Begin + To; p += kPage) *p = 0;
-  });
-}
-
-class TStBlockStore {
- public:
-  ~TStBlockStore() {
-    for (const TBlock& b : FKept) ::munmap(b.Base, b.Length);
-  }
-  // A block of at least Length bytes (a kept one when one fits without wasting half of it,
-  // else a new one when Fresh), nullptr when there is none. Got is the block's real length.
-  Byte* Take(std::size_t Length, std::size_t& Got, bool Fresh = true) {
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      auto best = FKept.end();
-      for (auto it = FKept.begin(); it != FKept.end(); ++it)
-        if (it->Length >= Length && it->Length / 2 <= Length && (best == FKept.end() || it->Length < best->Length))
-          best = it;
-      if (best != FKept.end()) {
-        Byte* base = best->Base;
-        Got = best->Length;
-        FKeptBytes -= Got;
-        FKept.erase(best);
-        return base;
-      }
-    }
-    if (!Fresh) return nullptr;
-    void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
-    Got = Length;
-    StTouchPages(static_cast<Byte*>(p), static_cast<Byte*>(p) + Length);
-    return static_cast<Byte*>(p);
-  }
-  // Keeps a freed block for the next large stream; the oldest go back to the system past
-  // the limit.
-  void Give(Byte* Base, std::size_t Length) {
-    std::vector<TBlock> drop;
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      FKept.push_back({Base, Length});
-      FKeptBytes += Length;
-      while (!FKept.empty() && (FKeptBytes > Limit() || FKept.size() > kKeptBlocks)) {
-        drop.push_back(FKept.front());
-        FKeptBytes -= FKept.front().Length;
-        FKept.erase(FKept.begin());
-      }
-    }
-    for (const TBlock& b : drop) ::munmap(b.Base, b.Length);
-  }
-
- private:
-  struct TBlock {
-    Byte* Base;
-    std::size_t Length;
-  };
-  // An eighth of the memory, at most 2 GiB: what a freed file's stream may keep held.
-  static std::size_t Limit() {
-    return static_cast<std::size_t>(std::min<Int64>(StCommitLimit() / 8, Int64{2} << 30));
-  }
-  std::mutex FLock;
-  std::vector<TBlock> FKept;
-  std::size_t FKeptBytes = 0;
-};
-
-TStBlockStore& StBlocks() {
-  static TStBlockStore store;
-  return store;
-}
 }  // namespace
 
 // ---- TStream ----
@@ -174,7 +70,7 @@ TMemoryStream::~TMemoryStream() { ReleaseBlock(); }
 
 void TMemoryStream::ReleaseBlock() {
   if (FMapLen != 0)
-    StBlocks().Give(FMemory, FMapLen);
+    kvstream::GiveBlock(FMemory, FMapLen);
   else
     std::free(FMemory);
   FMemory = nullptr;
@@ -189,28 +85,28 @@ void TMemoryStream::SetCapacity(Int64 NewCapacity) {
     FCapacity = 0;
     return;
   }
-  if (NewCapacity > StCommitLimit()) throw EOutOfMemory("Out of memory");
+  if (NewCapacity > kvstream::CommitLimit()) throw EOutOfMemory("Out of memory");
   const auto keep = static_cast<std::size_t>(FSize);
-  if (static_cast<std::size_t>(NewCapacity) >= kLargeBlock) {
-    const std::size_t length = StMapLength(NewCapacity);
+  if (static_cast<std::size_t>(NewCapacity) >= kvstream::kLargeBlock) {
+    const std::size_t length = kvstream::BlockLength(NewCapacity);
     if (FMapLen != 0 && length <= FMapLen && length > FMapLen / 2) {
       FCapacity = NewCapacity;  // the block has room, and not twice too much
       return;
     }
     Byte* p = nullptr;
     std::size_t got = length;
-    if (FMapLen != 0 && length > FMapLen && (p = StBlocks().Take(length, got, false)) != nullptr) {
+    if (FMapLen != 0 && length > FMapLen && (p = kvstream::TakeBlock(length, got, false)) != nullptr) {
       // A kept block's pages are there already; the new ones of a longer mapping are not.
       if (keep != 0) std::memcpy(p, FMemory, keep);
-      StBlocks().Give(FMemory, FMapLen);
+      kvstream::GiveBlock(FMemory, FMapLen);
     } else if (FMapLen != 0) {
       got = length;
       void* q = ::mremap(FMemory, FMapLen, length, MREMAP_MAYMOVE);
       if (q == MAP_FAILED) throw EOutOfMemory("Out of memory");
       p = static_cast<Byte*>(q);
-      if (length > FMapLen) StTouchPages(p + FMapLen, p + length);
+      if (length > FMapLen) kvstream::TouchPages(p + FMapLen, p + length);
     } else {
-      p = StBlocks().Take(length, got);
+      p = kvstream::TakeBlock(length, got);
       if (p == nullptr) throw EOutOfMemory("Out of memory");
       if (keep != 0) std::memcpy(p, FMemory, keep);
       std::free(FMemory);

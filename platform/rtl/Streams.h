@@ -88,7 +88,7 @@ class TMemoryStream : public TStream {
   Int64 FSize = 0;
   Int64 FPosition = 0;
   Int64 FCapacity = 0;
-  std::size_t FMapLen = 0;  // a large stream's block (its own mapping): its length; else 0
+  std::size_t FMapLen = 0;  // a large stream's block (StreamBlocks.h): its length; else 0
 };
 
 class TFileStream : public TStream {

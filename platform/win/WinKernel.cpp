@@ -5,14 +5,16 @@
 #include <sys/statvfs.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "StreamBlocks.h"
 #include "SyncKernel.h"
+#include "SystemMemory.h"
 
 namespace {
 
@@ -186,27 +188,20 @@ HGLOBAL GlobalHandle(const void* Mem) { return const_cast<void*>(Mem); }
 
 // ---- memory status ----
 
-bool KvReadMemoryFigures(KvMemoryFigures& f) {
-  std::ifstream in("/proc/meminfo");
-  if (!in) return false;
-  UInt64 memTotal = 0, memAvail = 0, swapTotal = 0, swapFree = 0;
-  bool haveTotal = false, haveAvail = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string key;
-    UInt64 kib = 0;
-    if (!(ls >> key >> kib)) continue;
-    if (key == "MemTotal:") memTotal = kib * 1024, haveTotal = true;
-    else if (key == "MemAvailable:") memAvail = kib * 1024, haveAvail = true;
-    else if (key == "SwapTotal:") swapTotal = kib * 1024;
-    else if (key == "SwapFree:") swapFree = kib * 1024;
-  }
-  if (!haveTotal || !haveAvail) return false;
-  f.TotalPhys = memTotal;
-  f.AvailPhys = memAvail;
-  f.TotalPageFile = memTotal + swapTotal;
-  f.AvailPageFile = memAvail + swapFree;
+namespace {
+
+std::function<bool(KvMemoryFigures&)>& WkMemoryFiguresSource() {
+  static std::function<bool(KvMemoryFigures&)> source;
+  return source;
+}
+
+bool WkReadSystemFigures(KvMemoryFigures& f) {
+  TSystemMemory m;
+  if (!ReadSystemMemory(m)) return false;
+  f.TotalPhys = m.Total;
+  f.AvailPhys = m.Available;
+  f.TotalPageFile = m.Total + m.SwapTotal;
+  f.AvailPageFile = m.Available + m.SwapFree;
   // The address space: the user half of x86-64 unless a limit says less.
   UInt64 space = 1ull << 47;
   struct rlimit rl;
@@ -214,6 +209,7 @@ bool KvReadMemoryFigures(KvMemoryFigures& f) {
     space = rl.rlim_cur;
   UInt64 used = 0;
   std::ifstream status("/proc/self/status");
+  std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmSize:", 0) == 0) {
       used = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
@@ -225,14 +221,22 @@ bool KvReadMemoryFigures(KvMemoryFigures& f) {
   return true;
 }
 
-namespace {
-std::function<bool(KvMemoryFigures&)>& WkMemoryFiguresSource() {
-  static std::function<bool(KvMemoryFigures&)> source;
-  return source;
-}
 }  // namespace
 
+bool KvReadMemoryFigures(KvMemoryFigures& f) {
+  const auto& source = WkMemoryFiguresSource();
+  if (!(source ? source(f) : WkReadSystemFigures(f))) return false;
+  // Freed stream blocks kept for reuse are ours to give up at once: free, as far as any memory
+  // rule is concerned.
+  const UInt64 kept = KeptStreamBytes();
+  f.AvailPhys = std::min(f.AvailPhys + kept, std::max(f.TotalPhys, f.AvailPhys));
+  f.AvailPageFile = std::min(f.AvailPageFile + kept, std::max(f.TotalPageFile, f.AvailPageFile));
+  return true;
+}
+
 void KvSetMemoryFiguresForTests(std::function<bool(KvMemoryFigures&)> Source) {
+  // What a test sets is then all there is, until a large stream is freed again.
+  if (Source) GiveBackKeptStreamBlocks();
   WkMemoryFiguresSource() = std::move(Source);
 }
 
@@ -241,8 +245,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* Buffer) {
   std::memset(Buffer, 0, sizeof(*Buffer));
   Buffer->dwLength = sizeof(MEMORYSTATUS);
   KvMemoryFigures f{};
-  const auto& source = WkMemoryFiguresSource();
-  if (!(source ? source(f) : KvReadMemoryFigures(f))) return;
+  if (!KvReadMemoryFigures(f)) return;
   if (f.TotalPhys > 0) {
     UInt64 inUse = f.TotalPhys > f.AvailPhys ? f.TotalPhys - f.AvailPhys : 0;
     Buffer->dwMemoryLoad = static_cast<DWORD>(inUse * 100 / f.TotalPhys);

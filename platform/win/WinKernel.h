@@ -40,9 +40,9 @@ struct MEMORYSTATUS {
   DWORD dwLength;
   DWORD dwMemoryLoad;     // percent of physical memory in use
   DWORD dwTotalPhys;      // MemTotal
-  DWORD dwAvailPhys;      // MemAvailable
+  DWORD dwAvailPhys;      // MemAvailable + the kept stream blocks (StreamBlocks.h)
   DWORD dwTotalPageFile;  // MemTotal + SwapTotal
-  DWORD dwAvailPageFile;  // MemAvailable + SwapFree
+  DWORD dwAvailPageFile;  // MemAvailable + SwapFree + the kept stream blocks
   DWORD dwTotalVirtual;   // the address space the process may use
   DWORD dwAvailVirtual;   // what of it the process has not taken yet
 };
@@ -53,8 +53,9 @@ struct KvMemoryFigures {
   UInt64 TotalPhys, AvailPhys, TotalPageFile, AvailPageFile, TotalVirtual, AvailVirtual;
 };
 bool KvReadMemoryFigures(KvMemoryFigures& Figures);
-// Test hook: GlobalMemoryStatus takes its figures from Source (an empty function restores
-// /proc/meminfo), so tests reach the memory rule's refusals.
+// Test hook: the figures come from Source in place of the system's (an empty function restores
+// /proc/meminfo), so tests reach the memory rule's refusals. The kept stream blocks are given
+// back when it is set, and those kept later still count as available.
 void KvSetMemoryFiguresForTests(std::function<bool(KvMemoryFigures&)> Source);
 
 // ---- disk space from statvfs, 64-bit ----

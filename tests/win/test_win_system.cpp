@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "Classes.h"
+#include "StreamBlocks.h"
+#include "SystemMemory.h"
 #include "TestEnv.h"
 #include "WinApi.h"
 
@@ -100,6 +103,45 @@ TEST(WinMemory, StatusFiguresAreTheRealOnesCappedTo32Bits) {
   EXPECT_EQ(ms.dwTotalVirtual, SysCapped(f.TotalVirtual));
   EXPECT_LE(ms.dwAvailVirtual, ms.dwTotalVirtual);
   static_assert(sizeof(ms.dwTotalPhys) == 4, "a 32-bit program's figures");
+}
+
+// Freed stream blocks kept for reuse are the process's to give up at once: available memory
+// to every rule, in the physical and the page-file figures. Figures a test sets are all there
+// is until a large stream is freed again.
+TEST(WinMemory, KeptStreamBlocksCountAsAvailable) {
+  constexpr UInt64 kMiB = 1 << 20;
+  SetSystemMemoryForTests([](TSystemMemory& m) {  // never short, so freed blocks are kept
+    m.Total = m.Available = UInt64{64} << 30;
+    return true;
+  });
+  SetKeptStreamIdleDelay(3600 * 1000);
+  auto freeLargeStream = [] {
+    TMemoryStream m;
+    m.SetSize(32 << 20);
+  };
+  freeLargeStream();
+  ASSERT_GE(KeptStreamBytes(), 32 * kMiB);
+  KvSetMemoryFiguresForTests([](KvMemoryFigures& f) {
+    f = KvMemoryFigures{1024 * kMiB, 100 * kMiB, 2048 * kMiB, 300 * kMiB, 1ull << 40, 1ull << 40};
+    return true;
+  });
+  EXPECT_EQ(KeptStreamBytes(), 0u);
+  MEMORYSTATUS ms;
+  GlobalMemoryStatus(&ms);
+  EXPECT_EQ(ms.dwAvailPhys, 100 * kMiB);
+  freeLargeStream();
+  const UInt64 kept = KeptStreamBytes();
+  ASSERT_GE(kept, 32 * kMiB);
+  GlobalMemoryStatus(&ms);
+  EXPECT_EQ(ms.dwAvailPhys, 100 * kMiB + kept);
+  EXPECT_EQ(ms.dwAvailPageFile, 300 * kMiB + kept);
+  EXPECT_EQ(ms.dwMemoryLoad, (1024 * kMiB - 100 * kMiB - kept) * 100 / (1024 * kMiB));
+  KvMemoryFigures f{};
+  ASSERT_TRUE(KvReadMemoryFigures(f));
+  EXPECT_EQ(f.AvailPhys, 100 * kMiB + kept);
+  KvSetMemoryFiguresForTests(nullptr);
+  SetKeptStreamIdleDelay(3000);
+  SetSystemMemoryForTests(nullptr);
 }
 
 TEST(WinDisk, FreeAndSizeAreTheFolders64BitFigures) {

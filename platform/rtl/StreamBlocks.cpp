@@ -1,0 +1,217 @@
+#include "StreamBlocks.h"
+
+#include <sys/mman.h>
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "SystemMemory.h"
+#include "Thread.h"
+
+namespace {
+
+using TSbClock = std::chrono::steady_clock;
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+// What is kept is bounded by its bytes (SbLimit); enough blocks are kept for a run that holds
+// a stream per channel of a 7.1 file and its work buffers.
+constexpr std::size_t kKeptBlocks = 32;
+constexpr int kIdleDelayMs = 3000;
+
+// An eighth of the memory, at most 2 GiB: what freed streams may keep held.
+std::size_t SbLimit() {
+  return static_cast<std::size_t>(std::min<Int64>(kvstream::CommitLimit() / 8, Int64{2} << 30));
+}
+
+// Short when the system has less available than the kept blocks may hold: then they go back
+// at once and a freed block is not kept.
+bool SbMemoryShort() {
+  TSystemMemory m;
+  return ReadSystemMemory(m) && m.Available < SbLimit();
+}
+
+struct TSbBlock {
+  Byte* Base;
+  std::size_t Length;
+};
+
+void SbUnmap(const std::vector<TSbBlock>& Blocks) {
+  for (const TSbBlock& b : Blocks) ::munmap(b.Base, b.Length);
+}
+
+class TSbStore {
+ public:
+  Byte* Take(std::size_t Length, std::size_t& Got, bool Fresh) {
+    bool kept = false;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FLastUse = TSbClock::now();
+      auto best = FKept.end();
+      for (auto it = FKept.begin(); it != FKept.end(); ++it)
+        if (it->Length >= Length && it->Length / 2 <= Length && (best == FKept.end() || it->Length < best->Length))
+          best = it;
+      if (best != FKept.end()) {
+        Byte* base = best->Base;
+        Got = best->Length;
+        FKeptBytes -= Got;
+        FKept.erase(best);
+        return base;
+      }
+      kept = !FKept.empty();
+    }
+    if (!Fresh) return nullptr;
+    // None fits: with memory short, the kept ones go before new pages are asked for.
+    if (kept && SbMemoryShort()) GiveBackAll();
+    void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
+    Got = Length;
+    kvstream::TouchPages(static_cast<Byte*>(p), static_cast<Byte*>(p) + Length);
+    return static_cast<Byte*>(p);
+  }
+
+  // Keeps a freed block for the next large stream; the oldest go back to the system past the
+  // limit, and all of them when memory is short.
+  void Give(Byte* Base, std::size_t Length) {
+    const bool memoryShort = SbMemoryShort();  // outside the lock: it reads a file
+    std::vector<TSbBlock> drop;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FLastUse = TSbClock::now();
+      if (memoryShort) {
+        drop.swap(FKept);
+        FKeptBytes = 0;
+        drop.push_back({Base, Length});
+      } else {
+        FKept.push_back({Base, Length});
+        FKeptBytes += Length;
+        while (!FKept.empty() && (FKeptBytes > SbLimit() || FKept.size() > kKeptBlocks)) {
+          drop.push_back(FKept.front());
+          FKeptBytes -= FKept.front().Length;
+          FKept.erase(FKept.begin());
+        }
+        StartReaper();
+        FWake.notify_all();
+      }
+    }
+    SbUnmap(drop);
+  }
+
+  void GiveBackAll() {
+    std::vector<TSbBlock> drop;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      drop.swap(FKept);
+      FKeptBytes = 0;
+    }
+    SbUnmap(drop);
+  }
+
+  UInt64 KeptBytes() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FKeptBytes + FReaping;
+  }
+
+  void SetDelay(int Ms) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FDelay = std::chrono::milliseconds(std::max(Ms, 0));
+    FWake.notify_all();
+  }
+  int Delay() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return static_cast<int>(FDelay.count());
+  }
+
+ private:
+  // FLock held. The reaper is started with the first kept block; without a thread it could not
+  // start, the blocks stay kept up to the limit as before.
+  void StartReaper() {
+    if (FReaperStarted) return;
+    try {
+      std::thread([this] { Reap(); }).detach();
+      FReaperStarted = true;
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // Gives the kept blocks back once the streams have been left alone for the delay.
+  void Reap() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      if (FKept.empty()) {
+        FWake.wait(lock);
+        continue;
+      }
+      const TSbClock::time_point due = FLastUse + FDelay;
+      if (TSbClock::now() < due) {
+        FWake.wait_until(lock, due);
+        continue;
+      }
+      std::vector<TSbBlock> drop;
+      drop.swap(FKept);
+      FReaping = FKeptBytes;
+      FKeptBytes = 0;
+      lock.unlock();
+      SbUnmap(drop);
+      lock.lock();
+      FReaping = 0;
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::vector<TSbBlock> FKept;
+  std::size_t FKeptBytes = 0;
+  std::size_t FReaping = 0;  // bytes the reaper is giving back: still ours until it is done
+  TSbClock::time_point FLastUse;
+  std::chrono::milliseconds FDelay{kIdleDelayMs};
+  bool FReaperStarted = false;
+};
+
+// Never destroyed: a stream freed by a static destructor still finds it, and its reaper ends
+// with the process.
+TSbStore& SbStore() {
+  static TSbStore* store = new TSbStore;
+  return *store;
+}
+
+}  // namespace
+
+UInt64 KeptStreamBytes() { return SbStore().KeptBytes(); }
+void GiveBackKeptStreamBlocks() { SbStore().GiveBackAll(); }
+void SetKeptStreamIdleDelay(int Milliseconds) { SbStore().SetDelay(Milliseconds); }
+int KeptStreamIdleDelay() { return SbStore().Delay(); }
+
+namespace kvstream {
+
+Int64 CommitLimit() {
+  static const Int64 limit = [] {
+    struct sysinfo si {};
+    if (::sysinfo(&si) != 0) return Int64{1} << 40;
+    const auto unit = static_cast<Int64>(si.mem_unit ? si.mem_unit : 1);
+    return (static_cast<Int64>(si.totalram) + static_cast<Int64>(si.totalswap)) * unit;
+  }();
+  return limit;
+}
+
+std::size_t BlockLength(Int64 Capacity) {
+  return (static_cast<std::size_t>(Capacity) + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+void TouchPages(Byte* Begin, Byte* End) {
+  RunInStretches(static_cast<std::size_t>(End - Begin), kLargeBlock, 16, [Begin](std::size_t From, std::size_t To) {
+    for (volatile Byte* p = Begin + From; p < Begin + To; p += kPage) *p = 0;
+  });
+}
+
+Byte* TakeBlock(std::size_t Length, std::size_t& Got, bool Fresh) { return SbStore().Take(Length, Got, Fresh); }
+void GiveBlock(Byte* Base, std::size_t Length) { SbStore().Give(Base, Length); }
+
+}  // namespace kvstream

@@ -1,0 +1,35 @@
+// The blocks of whole-file memory streams (TMemoryStream of 16 MiB or more). A block of fresh
+// pages costs a fault per page on first touch, so each is a mapping of its own, first touched
+// on all cores, and kept when freed for the next large stream (up to an eighth of the memory,
+// at most 2 GiB). Kept blocks are memory the process can give up at once: the memory status
+// counts them as available, and they go back to the system once no large stream has been made
+// or freed for the idle delay, or as soon as the system's memory is short. Safe from any thread.
+#pragma once
+#include <cstddef>
+
+#include "SysTypes.h"
+
+// Bytes held in kept blocks.
+UInt64 KeptStreamBytes();
+// Gives every kept block back to the system now.
+void GiveBackKeptStreamBlocks();
+// How long the streams must be left alone before the kept blocks go back: 3 s, unless a test
+// shortens it.
+void SetKeptStreamIdleDelay(int Milliseconds);
+int KeptStreamIdleDelay();
+
+// For TMemoryStream.
+namespace kvstream {
+constexpr std::size_t kLargeBlock = std::size_t{16} << 20;  // a stream this large gets a block
+// Memory plus swap: a request above it can never be met.
+Int64 CommitLimit();
+// The length of the block for Capacity bytes (whole huge pages).
+std::size_t BlockLength(Int64 Capacity);
+// Writes a zero into every page of the fresh pages [Begin, End), on all cores.
+void TouchPages(Byte* Begin, Byte* End);
+// A block of at least Length bytes: a kept one that fits without wasting half of it, else a
+// new one when Fresh; nullptr when there is none. Got is the block's real length.
+Byte* TakeBlock(std::size_t Length, std::size_t& Got, bool Fresh = true);
+// A block no stream uses any more: kept, or given back.
+void GiveBlock(Byte* Base, std::size_t Length);
+}  // namespace kvstream

@@ -1,0 +1,143 @@
+// The blocks freed large streams leave for the next ones: given back to the system once the
+// streams are left alone, at once when memory is short, and never while a stream uses them.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "Classes.h"
+#include "StreamBlocks.h"
+#include "SystemMemory.h"
+
+namespace {
+
+constexpr Int64 kMiB = Int64{1} << 20;
+
+// How many of the pages [At, At + Bytes) are resident; -1 when they are not mapped at all.
+Int64 ResidentPages(const void* At, Int64 Bytes) {
+  std::vector<unsigned char> in(static_cast<std::size_t>(Bytes / 4096));
+  if (::mincore(const_cast<void*>(At), static_cast<std::size_t>(Bytes), in.data()) != 0) return -1;
+  Int64 n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+// Waits (a generous bound, not a measurement) until the reaper has given every block back.
+bool KeptBlocksGone() {
+  for (int i = 0; i < 2000 && KeptStreamBytes() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return KeptStreamBytes() == 0;
+}
+
+// Frees a large stream of Bytes whose every page was written; where its memory was.
+const void* FreeWrittenStream(Int64 Bytes) {
+  TMemoryStream m;
+  m.SetSize(Bytes);
+  static_cast<Byte*>(m.Memory())[Bytes - 1] = 1;
+  return m.Memory();
+}
+
+class StreamBlocks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Plenty of memory unless a test says otherwise, and no give-back behind its back.
+    SetSystemMemoryForTests([](TSystemMemory& m) {
+      m.Total = m.Available = UInt64{64} << 30;
+      return true;
+    });
+    SetKeptStreamIdleDelay(3600 * 1000);
+    GiveBackKeptStreamBlocks();
+  }
+  void TearDown() override {
+    SetKeptStreamIdleDelay(3000);
+    SetSystemMemoryForTests(nullptr);
+  }
+};
+
+TEST_F(StreamBlocks, KeptBlocksGoBackOnceTheStreamsAreLeftAlone) {
+  const void* block = FreeWrittenStream(64 * kMiB);
+  EXPECT_GE(KeptStreamBytes(), static_cast<UInt64>(64 * kMiB));
+  EXPECT_EQ(ResidentPages(block, 64 * kMiB), 64 * kMiB / 4096) << "a kept block's pages stay";
+  SetKeptStreamIdleDelay(20);
+  ASSERT_TRUE(KeptBlocksGone());
+  EXPECT_EQ(ResidentPages(block, 64 * kMiB), -1) << "its pages went back to the system";
+  // The next large stream takes new pages, and its bytes are its own.
+  TMemoryStream next;
+  next.SetSize(20 * kMiB);
+  const auto* p = static_cast<const Byte*>(next.Memory());
+  EXPECT_EQ(p[0] | p[10 * kMiB] | p[20 * kMiB - 1], 0);
+}
+
+// With less available than the kept blocks may hold, a freed block goes back at once, and so
+// do those kept before, whether a stream is freed or one is made that none of them fits.
+TEST_F(StreamBlocks, ShortMemoryGivesTheKeptBlocksBackAtOnce) {
+  const struct {
+    const char* Name;
+    Int64 Kept;
+    std::function<void()> WhileShort;
+  } cases[] = {
+      {"a stream freed", 32 * kMiB, [] { FreeWrittenStream(20 * kMiB); }},
+      {"a larger stream made", 20 * kMiB,
+       [] {
+         TMemoryStream larger;
+         larger.SetSize(64 * kMiB);
+         EXPECT_EQ(KeptStreamBytes(), 0u);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    FreeWrittenStream(c.Kept);
+    ASSERT_GE(KeptStreamBytes(), static_cast<UInt64>(c.Kept));
+    SetSystemMemoryForTests([](TSystemMemory& m) {
+      m.Total = UInt64{64} << 30;
+      m.Available = UInt64{1} << 20;
+      return true;
+    });
+    c.WhileShort();
+    EXPECT_EQ(KeptStreamBytes(), 0u);
+  }
+}
+
+// Streams made, written and freed on several threads while the reaper gives blocks back as
+// soon as it may: every stream keeps its own bytes (a block given back under a stream would
+// fault or read zeros). The thread sanitizer build runs it too.
+TEST_F(StreamBlocks, TheReaperNeverTakesABlockAStreamUses) {
+  SetKeptStreamIdleDelay(0);
+  std::atomic<int> faults{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &faults] {
+      for (int i = 0; i < 6; ++i) {
+        TMemoryStream m;
+        const Int64 size = (16 + 4 * ((t + i) % 4)) * kMiB;
+        m.SetSizeUninitialized(size);
+        auto* p = static_cast<Byte*>(m.Memory());
+        const auto tag = static_cast<Byte>(t * 16 + i + 1);
+        for (Int64 at = 0; at < size; at += 4096) p[at] = tag;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (Int64 at = 0; at < size; at += 4096)
+          if (p[at] != tag) {
+            ++faults;
+            break;
+          }
+      }
+    });
+  std::thread watcher([&done] {
+    while (!done) {
+      (void)KeptStreamBytes();
+      std::this_thread::yield();
+    }
+  });
+  for (std::thread& t : threads) t.join();
+  done = true;
+  watcher.join();
+  EXPECT_EQ(faults, 0);
+  EXPECT_TRUE(KeptBlocksGone());
+}
+
+}  // namespace
