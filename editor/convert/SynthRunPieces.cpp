@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "EqParallel.h"
+#include "Streams.h"
 #include "SynthOps.h"
 #include "SysUtils.h"
 
