@@ -216,7 +216,7 @@ namespace {
 // pages straight to the disk) while the next is made.
 constexpr std::size_t kCombineBlock = 65536;
 constexpr std::size_t kCombineStretch = std::size_t{16} << 20;
-constexpr std::size_t kCombinePiece = 16384;
+constexpr std::size_t kCombinePiece = 65536;
 constexpr std::size_t kCombinePage = 4096;
 
 std::size_t CombineStep(std::size_t Frame, int Threads) {
