@@ -3,8 +3,9 @@
 // clock: the clock runs from the OK of the set-up dialog until the combined file is saved (not
 // opened). Beside the time, the counters: the process's peak resident memory during the
 // command (VmHWM, reset with the file open) in MiB and as a multiple of the file's size
-// (peak_MiB, peak_x_file), what the process held with the file open (before_MiB) and the
-// processor time of all its threads during the command (cpu_s). A first run's peak is that
+// (peak_MiB, peak_x_file), what the process held with the file open (before_MiB) and right
+// after the command (after_MiB), and the processor time of all its threads during the
+// command (cpu_s). A first run's peak is that
 // of one benchmark in a fresh process:
 //
 //   bench_surround --benchmark_filter=BM_Surround/layout:4/threads:0 --benchmark_min_time=0
@@ -81,7 +82,7 @@ void BM_Surround(benchmark::State& State) {
     setenv("KV_BENCH_THREADS", std::to_string(State.range(1)).c_str(), 1);
   else
     unsetenv("KV_BENCH_THREADS");
-  std::int64_t peak = 0, before = 0;
+  std::int64_t peak = 0, before = 0, after = 0;
   double cpu = 0;
   const std::string job = "surround " + std::to_string(gLayout);
   for (auto _ : State) {
@@ -103,6 +104,7 @@ void BM_Surround(benchmark::State& State) {
     KvPump();
     State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - gPressed).count());
     peak = std::max(peak, StatusBytes("VmHWM:"));
+    after = std::max(after, StatusBytes("VmRSS:"));
     if (!KvBenchExpect(State, job, FileExists(gOutput), "no file was written") ||
         !KvBenchCheckSum(State, job, KvBenchFileSum(gOutput)))
       break;
@@ -111,6 +113,7 @@ void BM_Surround(benchmark::State& State) {
   State.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   State.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
   State.counters["before_MiB"] = static_cast<double>(before) / (1 << 20);
+  State.counters["after_MiB"] = static_cast<double>(after) / (1 << 20);
   State.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(gInputBytes);
 }
 BENCHMARK(BM_Surround)
