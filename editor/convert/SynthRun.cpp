@@ -41,7 +41,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
     return std::pair<std::size_t, std::size_t>{r.N * static_cast<std::size_t>(k) / kPieces,
                                                r.N * static_cast<std::size_t>(k + 1) / kPieces};
   };
-  // Piece k of [From, To) of a place a buffer at a time: Fn(buffer, first sample, samples).
+  // Piece k of a channel's samples, a buffer at a time: Fn(the thread's buffers, first
+  // sample, samples).
   auto eachPiece = [&](TSynthTaskCtx& ctx, int k, const std::function<void(TSlot&, std::size_t, std::size_t)>& Fn) {
     const auto [from, to] = pieceOf(k);
     TSlot& s = r.Slot(ctx);
@@ -124,7 +125,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
       r.Close(C);
     });
   };
-  // The same for a filter run's output in C's temporary: its peak, then normalised in place.
+  // The same for a filter run's output in C's temporary: its peak (the run found it), then
+  // each piece read back, normalised and written over itself.
   auto normaliseAndSave = [&](std::vector<int> Deps, TSpkr C, TEqJob& e, const String& Calc, const String& Set,
                               const String& Save) {
     return finish(
@@ -173,14 +175,14 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   };
   TEqJob centre, lfs, banding[2], cut[2];
   if (layout >= 1 || S.Straight) {
-    const int banded = piecedEq({merge}, centre, [&](TSynthTaskCtx& ctx) {
+    const int equalized = piecedEq({merge}, centre, [&](TSynthTaskCtx& ctx) {
       ctx.Stage("Equalizing Front Center Channel...");
       Temps.Begin(spFC);
       centre.Source = sumSource;
       centre.Out = r.Temp(spFC);
       centre.Band = SynthStraightCenterBandAt(r.Rate);
     });
-    normaliseAndSave({banded}, spFC, centre, "Calculating Front Center Channel Volume...",
+    normaliseAndSave({equalized}, spFC, centre, "Calculating Front Center Channel Volume...",
                      "Setting Front Center Channel Volume...", "Saving tmp Front Center stream...");
   }
   if (LayoutHas(layout, spLFS) || S.Straight) {

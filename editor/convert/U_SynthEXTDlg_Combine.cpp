@@ -42,7 +42,9 @@ void TSynthEXTDlg::CombineChannels() {
   Cardinal phys = 0;
   GetMemStatus(phys);
   bool fileMode = false, go = true;
-  if (UInt64{2} * static_cast<UInt64>(L.Count - 1) * flLen > UInt64{phys / 10} * 8) {
+  // What memory mode holds: it interleaves from the temporaries a stretch at a time.
+  const UInt64 frames = flLen > NewHdr.HdrSize ? (flLen - NewHdr.HdrSize) / NewHdr.BlockAlign : 0;
+  if (SynthCombineMemory(L.Count, frames, NewHdr.BlockAlign, NewHdr.HdrSize, RunThreads) > UInt64{phys / 10} * 8) {
     if (MessageDlg("You do not have enough Memory !!\n\rDo you wish to switch to file mode (very slow)\n\rto "
                    "prevent out of memory errors ?",
                    mtConfirmation, {mbYes, mbNo}, 0) == mrYes)
