@@ -102,7 +102,8 @@ void BM_Surround(benchmark::State& State) {
     MainForm->SynthEXT1Click(nullptr);
     cpu += ProcessSeconds() - cpu0;
     KvPump();
-    State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - gPressed).count());
+    State.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - gPressed).count());
     peak = std::max(peak, StatusBytes("VmHWM:"));
     after = std::max(after, StatusBytes("VmRSS:"));
     if (!KvBenchExpect(State, job, FileExists(gOutput), "no file was written") ||
@@ -127,6 +128,4 @@ BENCHMARK(BM_Surround)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return KvRunMainWindowBench(argc, argv, &gDialogs, AnswerSetup, Prepare);
-}
+int main(int argc, char** argv) { return KvRunMainWindowBench(argc, argv, &gDialogs, AnswerSetup, Prepare); }

@@ -29,7 +29,8 @@ const char* SpkrName(TSpkr C) {
 
 }  // namespace
 
-void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& Temps, const TSynthRunHooks& H) {
+void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& Temps,
+                      const TSynthRunHooks& H) {
   TRun r(S, Fronts, Temps);
   r.Slots.resize(static_cast<std::size_t>(std::max(S.Threads, 1)));
   const int layout = S.Layout;
@@ -43,7 +44,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   };
   // Piece k of a channel's samples, a buffer at a time: Fn(the thread's buffers, first
   // sample, samples).
-  auto eachPiece = [&](TSynthTaskCtx& ctx, int k, const std::function<void(TSlot&, std::size_t, std::size_t)>& Fn) {
+  auto eachPiece = [&](TSynthTaskCtx& ctx, int k,
+                       const std::function<void(TSlot&, std::size_t, std::size_t)>& Fn) {
     const auto [from, to] = pieceOf(k);
     TSlot& s = r.Slot(ctx);
     for (std::size_t i = from; i < to; i += kPiece) {
@@ -58,7 +60,9 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   // differ in any bit, so the result is always the run from the start. Prepare sets the
   // job up; returns the task that ends the run.
   const int eqPieces = S.Threads > 1 ? std::min(S.Threads, 4) : 1;
-  auto eqFrom = [&](int k) { return r.N / kBlock * static_cast<std::size_t>(k) / static_cast<std::size_t>(eqPieces) * kBlock; };
+  auto eqFrom = [&](int k) {
+    return r.N / kBlock * static_cast<std::size_t>(k) / static_cast<std::size_t>(eqPieces) * kBlock;
+  };
   auto eqTo = [&](int k) { return k + 1 == eqPieces ? r.N : eqFrom(k + 1); };
   auto runPiece = [&](TSynthTaskCtx* ctx, TSlot& s, TEqJob& e, int k, bool FromRest) {
     const auto K = static_cast<std::size_t>(k);
@@ -96,18 +100,22 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   };
   // A whole-length filter run on one thread.
   auto wholeEq = [&](TEqJob& e, std::function<void(TSynthTaskCtx&)> Prepare) {
-    return g.Add({}, [&, Prepare](TSynthTaskCtx& ctx) {
-      Prepare(ctx);
-      TSynthEQState st;
-      e.Peak.assign(1, RunEqRange(r, &ctx, r.Slot(ctx), e, 0, r.N, true, st));
-    }, kLong);
+    return g.Add(
+        {},
+        [&, Prepare](TSynthTaskCtx& ctx) {
+          Prepare(ctx);
+          TSynthEQState st;
+          e.Peak.assign(1, RunEqRange(r, &ctx, r.Slot(ctx), e, 0, r.N, true, st));
+        },
+        kLong);
   };
 
   // Channel C brought to full scale by pieces on the team and its temporary ended: Peak(k)
   // is piece k's peak, Write(k, Peak) makes piece k from the whole's. The captions Calc, Set
   // and Save come at the first peak, the first write and the end. Returns the task that ends it.
   auto finish = [&](std::vector<int> Deps, TSpkr C, const String& Calc, const String& Set, const String& Save,
-                    std::function<Int64(TSynthTaskCtx&, int)> PeakOf, std::function<void(TSynthTaskCtx&, int, Int64)> Write) {
+                    std::function<Int64(TSynthTaskCtx&, int)> PeakOf,
+                    std::function<void(TSynthTaskCtx&, int, Int64)> Write) {
     auto peaks = std::make_shared<std::array<Int64, kPieces>>();
     std::vector<int> peakTasks, writes;
     for (int k = 0; k < kPieces; ++k)
@@ -127,11 +135,13 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   };
   // The same for a filter run's output in C's temporary: its peak (the run found it), then
   // each piece read back, normalised and written over itself.
-  auto normaliseAndSave = [&](std::vector<int> Deps, TSpkr C, TEqJob& e, const String& Calc, const String& Set,
-                              const String& Save) {
+  auto normaliseAndSave = [&](std::vector<int> Deps, TSpkr C, TEqJob& e, const String& Calc,
+                              const String& Set, const String& Save) {
     return finish(
         std::move(Deps), C, Calc, Set, Save,
-        [&](TSynthTaskCtx&, int k) { return k == 0 ? Int64{*std::max_element(e.Peak.begin(), e.Peak.end())} : Int64{0}; },
+        [&](TSynthTaskCtx&, int k) {
+          return k == 0 ? Int64{*std::max_element(e.Peak.begin(), e.Peak.end())} : Int64{0};
+        },
         [&, C](TSynthTaskCtx& ctx, int k, Int64 Peak) {
           const TSynthScale scale(SynthNormFactor(static_cast<Integer>(Peak), S.Bytes), S.Bytes, 32768);
           eachPiece(ctx, k, [&](TSlot& s, std::size_t i, std::size_t m) {
@@ -157,14 +167,19 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   std::unique_ptr<TSynthScale> sum;
   std::vector<int> sumPeaks;
   for (int k = 0; k < kPieces; ++k)
-    sumPeaks.push_back(g.Add({}, [&, k](TSynthTaskCtx& ctx) {
-      if (k == 0) {
-        ctx.Stage(layout >= 1 || S.Straight ? "Creating Front Center Channel..." : "Creating tmp LFS stream...");
-        ctx.Count(0);
-      }
-      const auto [from, to] = pieceOf(k);
-      sumPeak[k] = SynthMergePeak(r.Front(spFL) + r.Bytes(from), r.Front(spFR) + r.Bytes(from), to - from, S.Bytes);
-    }, kLong));
+    sumPeaks.push_back(g.Add(
+        {},
+        [&, k](TSynthTaskCtx& ctx) {
+          if (k == 0) {
+            ctx.Stage(layout >= 1 || S.Straight ? "Creating Front Center Channel..."
+                                                : "Creating tmp LFS stream...");
+            ctx.Count(0);
+          }
+          const auto [from, to] = pieceOf(k);
+          sumPeak[k] = SynthMergePeak(r.Front(spFL) + r.Bytes(from), r.Front(spFR) + r.Bytes(from), to - from,
+                                      S.Bytes);
+        },
+        kLong));
   const int merge = g.Add(sumPeaks, [&](TSynthTaskCtx&) {
     const Integer peak = *std::max_element(sumPeak, sumPeak + kPieces);
     sum = std::make_unique<TSynthScale>(SynthNormFactor(peak, S.Bytes), S.Bytes, peak);
@@ -186,15 +201,18 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
                      "Setting Front Center Channel Volume...", "Saving tmp Front Center stream...");
   }
   if (LayoutHas(layout, spLFS) || S.Straight) {
-    const int eq = g.Add({merge}, [&](TSynthTaskCtx& ctx) {
-      ctx.Stage("Creating Low Freq. Subwoofer Channel...");
-      Temps.Begin(spLFS);
-      lfs.Source = sumSource;
-      lfs.Out = r.Temp(spLFS);
-      lfs.Band = SynthBandAt(S.CrossoverHz, 20.0L, r.Rate);
-      TSynthEQState st;
-      lfs.Peak.assign(1, RunEqRange(r, &ctx, r.Slot(ctx), lfs, 0, r.N, true, st));
-    }, kLong);
+    const int eq = g.Add(
+        {merge},
+        [&](TSynthTaskCtx& ctx) {
+          ctx.Stage("Creating Low Freq. Subwoofer Channel...");
+          Temps.Begin(spLFS);
+          lfs.Source = sumSource;
+          lfs.Out = r.Temp(spLFS);
+          lfs.Band = SynthBandAt(S.CrossoverHz, 20.0L, r.Rate);
+          TSynthEQState st;
+          lfs.Peak.assign(1, RunEqRange(r, &ctx, r.Slot(ctx), lfs, 0, r.N, true, st));
+        },
+        kLong);
     normaliseAndSave({eq}, spLFS, lfs, "Calculating Low Freq. Subwoofer Volume...",
                      "Setting Low Freq. Subwoofer Volume...", "Saving tmp Low Freq. Subwoofer stream...");
   }
@@ -227,7 +245,9 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   auto bandedPeak = [&](TSynthTaskCtx& ctx, int side, std::size_t n) {
     const TEqJob& b = banding[side];
     const std::size_t whole = n / kBlock;
-    Integer peak = whole == 0 ? 0 : *std::max_element(b.BlockPeak.begin(), b.BlockPeak.begin() + static_cast<std::ptrdiff_t>(whole));
+    Integer peak = whole == 0 ? 0
+                              : *std::max_element(b.BlockPeak.begin(),
+                                                  b.BlockPeak.begin() + static_cast<std::ptrdiff_t>(whole));
     if (n > whole * kBlock) {
       TSlot& s = r.Slot(ctx);
       r.Read(b.Out, whole * kBlock, n - whole * kBlock, s.A.data());
@@ -251,50 +271,51 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   // goes to C's temporary, the far one to the scratch file. Returns the tasks that end it.
   auto half = [&](TSpkr C, TSpkr F, Integer Delay, bool Near, std::vector<int> FirstParts, int Region) {
     const int side = F == spFL ? 0 : 1, which = Near ? 0 : 1;
-    const int main = g.Add({bandTask[side]}, [&, C, side, which, Delay, Near, FirstParts, Region](TSynthTaskCtx& ctx) {
-      THalf& h = halves[C][static_cast<std::size_t>(which)];
-      h.Out = Near ? r.Temp(C) : r.Scratch(Region);
-      if (Near) Temps.Begin(C);
-      const std::size_t d = std::min(static_cast<std::size_t>(std::max(Delay, 0)), r.N);
-      for (std::size_t k = 0; k + 2 < FirstParts.size(); ++k) part(ctx, C, FirstParts[k]);
-      const Integer peak = bandedPeak(ctx, side, r.N - d);
-      part(ctx, C, FirstParts[FirstParts.size() - 2]);
-      const TSynthScale scale(SynthNormFactor(peak, S.Bytes), S.Bytes, 32768);
-      part(ctx, C, FirstParts.back());
-      TSynthRvrbFields f = r.EchoFields(Delay);
-      TSynthRvrb16Line line;
-      TSynthRvrbExt ext;
-      if (pieced) {
-        SynthRvrb16Plan(f, h.Plan, tables);
-        h.Keep.resize(kPieces);
-      } else if (S.Echo != 0) {
-        SynthRvrbExtBegin(f, ext);
-      }
-      auto progress = [&](Cardinal c) { ctx.Count(c); };
-      TSlot& s = r.Slot(ctx);
-      int nextPiece = 1;
-      for (std::size_t i = 0; i < r.N;) {
-        // The line as each of the output's pieces starts.
-        for (; pieced && nextPiece < kPieces && pieceOf(nextPiece).first == i; ++nextPiece)
-          if (h.Plan.Reverb) h.Keep[static_cast<std::size_t>(nextPiece)] = line;
-        std::size_t m = std::min(kPiece, r.N - i);
-        if (pieced && nextPiece < kPieces) m = std::min(m, pieceOf(nextPiece).first - i);
-        ctx.Count(static_cast<Cardinal>(i));
-        // The delay's zeros, then the banded front.
-        const std::size_t lead = i < d ? std::min(m, d - i) : 0;
-        std::memset(s.A.data(), 0, r.Bytes(lead));
-        if (m > lead) {
-          r.Read(banding[side].Out, i + lead - d, m - lead, s.A.data() + r.Bytes(lead));
-          scale.Apply(s.A.data() + r.Bytes(lead), s.A.data() + r.Bytes(lead), m - lead);
-        }
-        if (pieced)
-          SynthRvrb16Line(h.Plan, line, s.A.data(), s.A.data(), static_cast<Cardinal>(m), progress);
-        else if (S.Echo != 0)
-          SynthRvrbExtRun(f, ext, s.A.data(), s.A.data(), static_cast<Cardinal>(m), progress);
-        r.Write(h.Out, i, m, s.A.data());
-        i += m;
-      }
-    });
+    const int main =
+        g.Add({bandTask[side]}, [&, C, side, which, Delay, Near, FirstParts, Region](TSynthTaskCtx& ctx) {
+          THalf& h = halves[C][static_cast<std::size_t>(which)];
+          h.Out = Near ? r.Temp(C) : r.Scratch(Region);
+          if (Near) Temps.Begin(C);
+          const std::size_t d = std::min(static_cast<std::size_t>(std::max(Delay, 0)), r.N);
+          for (std::size_t k = 0; k + 2 < FirstParts.size(); ++k) part(ctx, C, FirstParts[k]);
+          const Integer peak = bandedPeak(ctx, side, r.N - d);
+          part(ctx, C, FirstParts[FirstParts.size() - 2]);
+          const TSynthScale scale(SynthNormFactor(peak, S.Bytes), S.Bytes, 32768);
+          part(ctx, C, FirstParts.back());
+          TSynthRvrbFields f = r.EchoFields(Delay);
+          TSynthRvrb16Line line;
+          TSynthRvrbExt ext;
+          if (pieced) {
+            SynthRvrb16Plan(f, h.Plan, tables);
+            h.Keep.resize(kPieces);
+          } else if (S.Echo != 0) {
+            SynthRvrbExtBegin(f, ext);
+          }
+          auto progress = [&](Cardinal c) { ctx.Count(c); };
+          TSlot& s = r.Slot(ctx);
+          int nextPiece = 1;
+          for (std::size_t i = 0; i < r.N;) {
+            // The line as each of the output's pieces starts.
+            for (; pieced && nextPiece < kPieces && pieceOf(nextPiece).first == i; ++nextPiece)
+              if (h.Plan.Reverb) h.Keep[static_cast<std::size_t>(nextPiece)] = line;
+            std::size_t m = std::min(kPiece, r.N - i);
+            if (pieced && nextPiece < kPieces) m = std::min(m, pieceOf(nextPiece).first - i);
+            ctx.Count(static_cast<Cardinal>(i));
+            // The delay's zeros, then the banded front.
+            const std::size_t lead = i < d ? std::min(m, d - i) : 0;
+            std::memset(s.A.data(), 0, r.Bytes(lead));
+            if (m > lead) {
+              r.Read(banding[side].Out, i + lead - d, m - lead, s.A.data() + r.Bytes(lead));
+              scale.Apply(s.A.data() + r.Bytes(lead), s.A.data() + r.Bytes(lead), m - lead);
+            }
+            if (pieced)
+              SynthRvrb16Line(h.Plan, line, s.A.data(), s.A.data(), static_cast<Cardinal>(m), progress);
+            else if (S.Echo != 0)
+              SynthRvrbExtRun(f, ext, s.A.data(), s.A.data(), static_cast<Cardinal>(m), progress);
+            r.Write(h.Out, i, m, s.A.data());
+            i += m;
+          }
+        });
     if (!pieced) return std::vector<int>{main};
     // The output of the line's stored samples by pieces, each from the line at its start.
     std::vector<int> ends;
@@ -318,8 +339,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
     const String name = SpkrName(C);
     const double level = C == spBL || C == spBR ? S.BackLevel : S.SideLevel;
     finish(
-        std::move(Halves), C, "Calculating " + name + " Channel Volume...", "Setting " + name + " Channel Volume...",
-        "Saving tmp " + name + " stream...",
+        std::move(Halves), C, "Calculating " + name + " Channel Volume...",
+        "Setting " + name + " Channel Volume...", "Saving tmp " + name + " stream...",
         [&, C](TSynthTaskCtx& ctx, int k) {
           const auto& hs = halves[C];
           Int64 peak = 0;
@@ -347,8 +368,10 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
       TSpkr C, N, R;
       int NDly, RDly;
     };
-    const TRoute routes[4] = {
-        {spBL, spFL, spFR, 0, 1}, {spBR, spFR, spFL, 2, 3}, {spSL, spFL, spFR, 4, 5}, {spSR, spFR, spFL, 6, 7}};
+    const TRoute routes[4] = {{spBL, spFL, spFR, 0, 1},
+                              {spBR, spFR, spFL, 2, 3},
+                              {spSL, spFL, spFR, 4, 5},
+                              {spSR, spFR, spFL, 6, 7}};
     for (int k = 0; k < (layout >= 3 ? 4 : 2); ++k) {
       const TRoute& t = routes[k];
       // The first channel's stage filters the two fronts: its Parts 1 and 2, and 6.
@@ -356,8 +379,9 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
       std::vector<int> ends = half(t.C, t.N, S.Dly[t.NDly], true,
                                    k == 0 ? std::vector<int>{3, 4, 5} : std::vector<int>{1, 2, 3, 4, 5}, 0);
       if (k == 0) bandFront(t.R, t.C, 6, 6);
-      const std::vector<int> far = half(t.C, t.R, S.Dly[t.RDly], false,
-                                        k == 0 ? std::vector<int>{7, 8, 9} : std::vector<int>{6, 7, 8, 9}, 2 + k);
+      const std::vector<int> far =
+          half(t.C, t.R, S.Dly[t.RDly], false,
+               k == 0 ? std::vector<int>{7, 8, 9} : std::vector<int>{6, 7, 8, 9}, 2 + k);
       ends.insert(ends.end(), far.begin(), far.end());
       mix(t.C, ends);
     }
@@ -377,9 +401,9 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
         e.Band = SynthBandAt(lp[r.Rate], S.LowCutHz, r.Rate);
       });
       normaliseAndSave({eq}, F, e, "Calculating Front " + side + " Channel Volume...",
-                       "Setting Front " + side + " Channel Volume...", "Saving tmp Front " + side + " stream...");
+                       "Setting Front " + side + " Channel Volume...",
+                       "Saving tmp Front " + side + " stream...");
     }
 
   g.Run(S.Threads, H.Stage, H.Count);
 }
-

@@ -26,7 +26,7 @@ struct TSynthRunSpec {
   int Bytes = 2;  // a mono sample: 2 or 3
   Integer ReadType = 3;
   Cardinal HdrSize = 80;
-  UInt64 FileSize = 0;      // every temporary's length: the header, the samples, a partial sample's bytes
+  UInt64 FileSize = 0;       // every temporary's length: the header, the samples, a partial sample's bytes
   std::vector<Byte> Header;  // the temporaries' header (sizes patched; each gets its own mask)
   Extended LowCutHz = 0;     // the fronts' high-pass (MLFCTrkBr)
   Extended CrossoverHz = 0;  // the subwoofer's low-pass (SLFXTrkBr)
@@ -35,7 +35,9 @@ struct TSynthRunSpec {
   double BackLevel = 1, SideLevel = 1;
   int Threads = 1;
 
-  std::size_t Samples() const { return static_cast<std::size_t>((FileSize - HdrSize) / static_cast<UInt64>(Bytes)); }
+  std::size_t Samples() const {
+    return static_cast<std::size_t>((FileSize - HdrSize) / static_cast<UInt64>(Bytes));
+  }
 };
 
 struct TSynthRunHooks {
@@ -49,7 +51,8 @@ struct TSynthRunHooks {
 // (in the straight modes the fronts' too; else the fronts' temporaries are their low-cut
 // versions), with Temps's scratch file open. The first failure stops the run: it is
 // rethrown once every task under way has ended.
-void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& Temps, const TSynthRunHooks& H);
+void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& Temps,
+                      const TSynthRunHooks& H);
 
 // Channel C's whole temporary: the header with C's mask, Samples() samples from Data, the
 // partial sample's bytes zero.

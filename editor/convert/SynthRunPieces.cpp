@@ -13,8 +13,8 @@ namespace synthrun {
 
 void TRun::Close(TSpkr C) {
   std::vector<Byte> h = S.Header;
-  PatchFmtFields(h.data(), S.HdrSize, 1, static_cast<DWORD>(S.Bytes) * S.SampleRate, static_cast<Word>(S.Bytes),
-                 SpkrMask(C));
+  PatchFmtFields(h.data(), S.HdrSize, 1, static_cast<DWORD>(S.Bytes) * S.SampleRate,
+                 static_cast<Word>(S.Bytes), SpkrMask(C));
   T.WriteAt(C, h.data(), 0, S.HdrSize);
   const UInt64 end = S.HdrSize + UInt64{Bytes(N)};
   if (S.FileSize > end) {
@@ -32,7 +32,8 @@ void TRun::Eq(const TSynthBand& Band, const Byte* In, Byte* Out, std::size_t n, 
   f.thBits = S.Bytes == 3 ? 24 : 16;
   f.thFullEQFrames = static_cast<Cardinal>(n / 16);
   f.thPartEQFrames = static_cast<Cardinal>(n % 16);
-  if (!SynthEQRun(f, Band, In, Bytes(n), Out, Bytes(n), State)) throw std::runtime_error("Invalid File Format");
+  if (!SynthEQRun(f, Band, In, Bytes(n), Out, Bytes(n), State))
+    throw std::runtime_error("Invalid File Format");
 }
 
 TSynthRvrbFields TRun::EchoFields(Integer Delay) const {
@@ -48,8 +49,8 @@ TSynthRvrbFields TRun::EchoFields(Integer Delay) const {
 }
 
 // The job's output over [From, To) from State (from rest when FromRest); its peak.
-Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t From, std::size_t To, bool FromRest,
-                   TSynthEQState& State) {
+Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t From, std::size_t To,
+                   bool FromRest, TSynthEQState& State) {
   Integer peak = 0;
   for (std::size_t i = From; i < To; i += kPiece) {
     const std::size_t m = std::min(kPiece, To - i);
@@ -64,7 +65,6 @@ Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t
   }
   return peak;
 }
-
 
 }  // namespace synthrun
 
@@ -97,27 +97,30 @@ void SynthSplitFronts(const TSynthRunSpec& S, const String& Source, UInt64 DataO
   TFileStream file(Source, fmOpenRead);
   TEqTaskPool pool(S.Threads);
   std::vector<std::vector<Byte>> bufs;
-  SynthEachPiece(pool, Frames, kSplitFrames, kSplitFrames * srcB, bufs, [&](std::size_t i, std::size_t e, Byte* buf) {
-    // A file that ends early leaves the frames it lacks silent.
-    const std::size_t have = SynthReadUpTo(file.Handle(), buf, (e - i) * srcB, DataOffset + i * srcB, Source) / srcB;
-    std::memset(buf + have * srcB, 0, (e - i - have) * srcB);
-    if (B == 2 && srcB == 4)
-      SplitFrames<2, 4>(buf, fl + i * 2, fr + i * 2, e - i);
-    else if (B == 3 && srcB == 6)
-      SplitFrames<3, 6>(buf, fl + i * 3, fr + i * 3, e - i);
-    else
-      for (std::size_t k = 0; k < e - i; ++k) {
-        std::memcpy(fl + (i + k) * B, buf + k * srcB, B);
-        std::memcpy(fr + (i + k) * B, buf + k * srcB + B, B);
-      }
-  });
+  SynthEachPiece(
+      pool, Frames, kSplitFrames, kSplitFrames * srcB, bufs, [&](std::size_t i, std::size_t e, Byte* buf) {
+        // A file that ends early leaves the frames it lacks silent.
+        const std::size_t have =
+            SynthReadUpTo(file.Handle(), buf, (e - i) * srcB, DataOffset + i * srcB, Source) / srcB;
+        std::memset(buf + have * srcB, 0, (e - i - have) * srcB);
+        if (B == 2 && srcB == 4)
+          SplitFrames<2, 4>(buf, fl + i * 2, fr + i * 2, e - i);
+        else if (B == 3 && srcB == 6)
+          SplitFrames<3, 6>(buf, fl + i * 3, fr + i * 3, e - i);
+        else
+          for (std::size_t k = 0; k < e - i; ++k) {
+            std::memcpy(fl + (i + k) * B, buf + k * srcB, B);
+            std::memcpy(fr + (i + k) * B, buf + k * srcB + B, B);
+          }
+      });
   // The padding and whatever the source lacks are silence.
   std::memset(fl + Frames * B, 0, (n - Frames) * B);
   std::memset(fr + Frames * B, 0, (n - Frames) * B);
 }
 
 UInt64 SynthMemoryNeed(const TSynthRunSpec& S, Word SrcBlockAlign, int Count) {
-  const UInt64 n = S.Samples(), B = static_cast<UInt64>(S.Bytes), threads = static_cast<UInt64>(std::max(S.Threads, 1));
+  const UInt64 n = S.Samples(), B = static_cast<UInt64>(S.Bytes),
+               threads = static_cast<UInt64>(std::max(S.Threads, 1));
   const UInt64 fronts = SynthStreamBytes(2 * n * B);
   // The source's read buffer, and a piece of frames a thread.
   const UInt64 split = 65536 + threads * kSplitFrames * SrcBlockAlign;
@@ -127,7 +130,7 @@ UInt64 SynthMemoryNeed(const TSynthRunSpec& S, Word SrcBlockAlign, int Count) {
   const bool echo = S.Echo != 0 && S.Layout >= 1 && !S.Straight, pieced = echo && S.Bytes == 2;
   const UInt64 line = UInt64{S.SampleRate + 1} * 2;
   const UInt64 task = std::max<UInt64>(TSynthScale::TableBytes(S.Bytes, 32768) + (pieced ? line : 0),
-                                        echo && !pieced ? SynthRvrbLineBytes(S.SampleRate) : 0);
+                                       echo && !pieced ? SynthRvrbLineBytes(S.SampleRate) : 0);
   const UInt64 slot = 2 * piece + (pieced ? SynthRvrb16RingBytes(S.SampleRate) : 0) + task;
   // Between tasks: the sum's table, the banded fronts' block peaks, and with the 16-bit
   // line its tables and, for each half, the line as each later piece starts.

@@ -75,7 +75,8 @@ struct TRun {
   void Close(TSpkr C);
   // The cascade over In (n samples) into Out from State (from rest when FromRest), which it
   // leaves as the run ends.
-  void Eq(const TSynthBand& Band, const Byte* In, Byte* Out, std::size_t n, bool FromRest, TSynthEQState& State) const;
+  void Eq(const TSynthBand& Band, const Byte* In, Byte* Out, std::size_t n, bool FromRest,
+          TSynthEQState& State) const;
   // The echo's sample width from the read type (0: none), and a half's echo or reverb.
   int LineBytes() const { return S.ReadType == 5 ? 3 : (S.ReadType == 3 || S.ReadType == 4) ? 2 : 0; }
   TSynthRvrbFields EchoFields(Integer Delay) const;
@@ -95,7 +96,7 @@ struct TEqJob {
 };
 
 // The job's output over [From, To) from State (from rest when FromRest); its peak.
-Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t From, std::size_t To, bool FromRest,
-                   TSynthEQState& State);
+Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t From, std::size_t To,
+                   bool FromRest, TSynthEQState& State);
 
 }  // namespace synthrun

@@ -116,7 +116,9 @@ void TSynthTemps::ScratchWriteAt(const void* P, UInt64 Offset, std::size_t N) {
   WriteFully(FScratch, P, Offset, N, FFolder);
 }
 
-void TSynthTemps::ScratchReadAt(void* P, UInt64 Offset, std::size_t N) { ReadFully(FScratch, P, Offset, N, FFolder); }
+void TSynthTemps::ScratchReadAt(void* P, UInt64 Offset, std::size_t N) {
+  ReadFully(FScratch, P, Offset, N, FFolder);
+}
 
 void TSynthTemps::CloseScratch() {
   // Its pages are freed on a thread of their own: nobody waits for that.

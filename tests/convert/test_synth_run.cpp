@@ -27,8 +27,8 @@ std::vector<std::vector<std::uint8_t>> RunChannels(const TRunCase& c, int Thread
   s.ReadType = c.Bytes == 3 ? 5 : 3;
   Word ba = 0;
   const auto src = MakeExtHeader(2, 44100, static_cast<Word>(c.Bytes * 8), 0x3);
-  s.Header = SynthTempHeader(src.data(), src.size(), kWaveFormatExtensible, 44100, static_cast<Word>(c.Bytes * 8),
-                             static_cast<Word>(2 * c.Bytes), 2, ba);
+  s.Header = SynthTempHeader(src.data(), src.size(), kWaveFormatExtensible, 44100,
+                             static_cast<Word>(c.Bytes * 8), static_cast<Word>(2 * c.Bytes), 2, ba);
   s.HdrSize = static_cast<Cardinal>(s.Header.size());
   const std::size_t n = 140000;
   s.FileSize = s.HdrSize + n * static_cast<std::size_t>(c.Bytes) + 1;  // a partial sample's byte at the end
@@ -48,7 +48,8 @@ std::vector<std::vector<std::uint8_t>> RunChannels(const TRunCase& c, int Thread
     if (i % n >= n - 2134) continue;
     seed = seed * 1664525u + 1013904223u;
     const Int64 v = static_cast<Int64>(seed >> 20) - 2048 + (i % 97) * 40;
-    wave::StoreSaturated(fronts.data() + i * static_cast<std::size_t>(c.Bytes), c.Bytes, v << (c.Bytes == 3 ? 8 : 0));
+    wave::StoreSaturated(fronts.data() + i * static_cast<std::size_t>(c.Bytes), c.Bytes,
+                         v << (c.Bytes == 3 ? 8 : 0));
   }
   TSynthTemps temps;
   temps.SetPlace(KvMakeTempSubdir("synthrun"), "run.wav");
@@ -56,7 +57,8 @@ std::vector<std::vector<std::uint8_t>> RunChannels(const TRunCase& c, int Thread
   SynthRunChannels(s, fronts.data(), temps, {});
   temps.CloseScratch();
   std::vector<std::vector<std::uint8_t>> out;
-  for (const String& name : temps.Names()) out.push_back(name.empty() ? std::vector<std::uint8_t>{} : kvtest::ReadFile(name));
+  for (const String& name : temps.Names())
+    out.push_back(name.empty() ? std::vector<std::uint8_t>{} : kvtest::ReadFile(name));
   return out;
 }
 
