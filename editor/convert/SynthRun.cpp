@@ -35,8 +35,10 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   r.Slots.resize(static_cast<std::size_t>(std::max(S.Threads, 1)));
   const int layout = S.Layout;
   TSynthTaskGraph g;
-  // The whole-length filter runs that cannot go by pieces start before everything else.
-  constexpr int kLong = 1;
+  // The whole-length filter runs that cannot go by pieces start before everything else, then
+  // what the back and side channels' long chains wait for (the banded fronts, each half's
+  // line), then the rest.
+  constexpr int kLong = 2, kChain = 1;
 
   auto pieceOf = [&](int k) {
     return std::pair<std::size_t, std::size_t>{r.N * static_cast<std::size_t>(k) / kPieces,
@@ -69,26 +71,33 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
     e.End[K] = e.Start[K];
     e.Peak[K] = RunEqRange(r, ctx, s, e, eqFrom(k), eqTo(k), FromRest, e.End[K]);
   };
-  auto piecedEq = [&](std::vector<int> Deps, TEqJob& e, std::function<void(TSynthTaskCtx&)> Prepare) {
-    const int prep = g.Add(std::move(Deps), [&, Prepare](TSynthTaskCtx& ctx) {
-      Prepare(ctx);
-      e.Start.assign(static_cast<std::size_t>(eqPieces), TSynthEQState{});
-      e.End = e.Start;
-      e.Peak.assign(static_cast<std::size_t>(eqPieces), 0);
-      if (e.Blocks) e.BlockPeak.assign(r.N / kBlock + 1, 0);
-    });
+  auto piecedEq = [&](std::vector<int> Deps, TEqJob& e, std::function<void(TSynthTaskCtx&)> Prepare,
+                      int Priority) {
+    const int prep = g.Add(
+        std::move(Deps),
+        [&, Prepare](TSynthTaskCtx& ctx) {
+          Prepare(ctx);
+          e.Start.assign(static_cast<std::size_t>(eqPieces), TSynthEQState{});
+          e.End = e.Start;
+          e.Peak.assign(static_cast<std::size_t>(eqPieces), 0);
+          if (e.Blocks) e.BlockPeak.assign(r.N / kBlock + 1, 0);
+        },
+        Priority);
     std::vector<int> pieces;
     for (int k = 0; k < eqPieces; ++k)
-      pieces.push_back(g.Add({prep}, [&, k](TSynthTaskCtx& ctx) {
-        TSlot& s = r.Slot(ctx);
-        if (k > 0) {
-          // The state at the piece's start, reached from rest over the samples before it.
-          const std::size_t from = eqFrom(k), lead = std::min(from, kLead);
-          r.Eq(e.Band, e.Source(from - lead, lead, s.A.data()), s.B.data(), lead, true,
-               e.Start[static_cast<std::size_t>(k)]);
-        }
-        runPiece(&ctx, s, e, k, k == 0);
-      }));
+      pieces.push_back(g.Add(
+          {prep},
+          [&, k](TSynthTaskCtx& ctx) {
+            TSlot& s = r.Slot(ctx);
+            if (k > 0) {
+              // The state at the piece's start, reached from rest over the samples before it.
+              const std::size_t from = eqFrom(k), lead = std::min(from, kLead);
+              r.Eq(e.Band, e.Source(from - lead, lead, s.A.data()), s.B.data(), lead, true,
+                   e.Start[static_cast<std::size_t>(k)]);
+            }
+            runPiece(&ctx, s, e, k, k == 0);
+          },
+          Priority));
     return g.Add(pieces, [&](TSynthTaskCtx& ctx) {
       for (int k = 1; k < eqPieces; ++k) {
         auto& start = e.Start[static_cast<std::size_t>(k)];
@@ -115,28 +124,37 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   // and Save come at the first peak, the first write and the end. Returns the task that ends it.
   auto finish = [&](std::vector<int> Deps, TSpkr C, const String& Calc, const String& Set, const String& Save,
                     std::function<Int64(TSynthTaskCtx&, int)> PeakOf,
-                    std::function<void(TSynthTaskCtx&, int, Int64)> Write) {
+                    std::function<void(TSynthTaskCtx&, int, Int64)> Write, int Priority) {
     auto peaks = std::make_shared<std::array<Int64, kPieces>>();
     std::vector<int> peakTasks, writes;
     for (int k = 0; k < kPieces; ++k)
-      peakTasks.push_back(g.Add(Deps, [&, Calc, PeakOf, peaks, k](TSynthTaskCtx& ctx) {
-        if (k == 0) ctx.Stage(Calc);
-        (*peaks)[static_cast<std::size_t>(k)] = PeakOf(ctx, k);
-      }));
+      peakTasks.push_back(g.Add(
+          Deps,
+          [&, Calc, PeakOf, peaks, k](TSynthTaskCtx& ctx) {
+            if (k == 0) ctx.Stage(Calc);
+            (*peaks)[static_cast<std::size_t>(k)] = PeakOf(ctx, k);
+          },
+          Priority));
     for (int k = 0; k < kPieces; ++k)
-      writes.push_back(g.Add(peakTasks, [&, Set, Write, peaks, k](TSynthTaskCtx& ctx) {
-        if (k == 0) ctx.Stage(Set);
-        Write(ctx, k, *std::max_element(peaks->begin(), peaks->end()));
-      }));
-    return g.Add(writes, [&, C, Save](TSynthTaskCtx& ctx) {
-      ctx.Stage(Save);
-      r.Close(C);
-    });
+      writes.push_back(g.Add(
+          peakTasks,
+          [&, Set, Write, peaks, k](TSynthTaskCtx& ctx) {
+            if (k == 0) ctx.Stage(Set);
+            Write(ctx, k, *std::max_element(peaks->begin(), peaks->end()));
+          },
+          Priority));
+    return g.Add(
+        writes,
+        [&, C, Save](TSynthTaskCtx& ctx) {
+          ctx.Stage(Save);
+          r.Close(C);
+        },
+        Priority);
   };
   // The same for a filter run's output in C's temporary: its peak (the run found it), then
   // each piece read back, normalised and written over itself.
   auto normaliseAndSave = [&](std::vector<int> Deps, TSpkr C, TEqJob& e, const String& Calc,
-                              const String& Set, const String& Save) {
+                              const String& Set, const String& Save, int Priority) {
     return finish(
         std::move(Deps), C, Calc, Set, Save,
         [&](TSynthTaskCtx&, int k) {
@@ -149,7 +167,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
             scale.Apply(s.A.data(), s.A.data(), m);
             r.Write(r.Temp(C), i, m, s.A.data());
           });
-        });
+        },
+        Priority);
   };
 
   // The straight modes keep the fronts as split.
@@ -180,25 +199,31 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
                                       S.Bytes);
         },
         kLong));
-  const int merge = g.Add(sumPeaks, [&](TSynthTaskCtx&) {
-    const Integer peak = *std::max_element(sumPeak, sumPeak + kPieces);
-    sum = std::make_unique<TSynthScale>(SynthNormFactor(peak, S.Bytes), S.Bytes, peak);
-  });
+  const int merge = g.Add(
+      sumPeaks,
+      [&](TSynthTaskCtx&) {
+        const Integer peak = *std::max_element(sumPeak, sumPeak + kPieces);
+        sum = std::make_unique<TSynthScale>(SynthNormFactor(peak, S.Bytes), S.Bytes, peak);
+      },
+      kLong);
   auto sumSource = [&](std::size_t From, std::size_t M, Byte* Buf) -> const Byte* {
     sum->ApplySum(r.Front(spFL) + r.Bytes(From), r.Front(spFR) + r.Bytes(From), Buf, M);
     return Buf;
   };
   TEqJob centre, lfs, banding[2], cut[2];
   if (layout >= 1 || S.Straight) {
-    const int equalized = piecedEq({merge}, centre, [&](TSynthTaskCtx& ctx) {
-      ctx.Stage("Equalizing Front Center Channel...");
-      Temps.Begin(spFC);
-      centre.Source = sumSource;
-      centre.Out = r.Temp(spFC);
-      centre.Band = SynthStraightCenterBandAt(r.Rate);
-    });
+    const int equalized = piecedEq(
+        {merge}, centre,
+        [&](TSynthTaskCtx& ctx) {
+          ctx.Stage("Equalizing Front Center Channel...");
+          Temps.Begin(spFC);
+          centre.Source = sumSource;
+          centre.Out = r.Temp(spFC);
+          centre.Band = SynthStraightCenterBandAt(r.Rate);
+        },
+        0);
     normaliseAndSave({equalized}, spFC, centre, "Calculating Front Center Channel Volume...",
-                     "Setting Front Center Channel Volume...", "Saving tmp Front Center stream...");
+                     "Setting Front Center Channel Volume...", "Saving tmp Front Center stream...", 0);
   }
   if (LayoutHas(layout, spLFS) || S.Straight) {
     const int eq = g.Add(
@@ -214,7 +239,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
         },
         kLong);
     normaliseAndSave({eq}, spLFS, lfs, "Calculating Low Freq. Subwoofer Volume...",
-                     "Setting Low Freq. Subwoofer Volume...", "Saving tmp Low Freq. Subwoofer stream...");
+                     "Setting Low Freq. Subwoofer Volume...", "Saving tmp Low Freq. Subwoofer stream...",
+                     kLong);
   }
 
   // Each front band-limited once, into the scratch file, for every back and side half that
@@ -225,21 +251,24 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   };
   auto bandFront = [&](TSpkr F, TSpkr C, int FirstPart, int LastPart) {
     const int side = F == spFL ? 0 : 1;
-    bandTask[side] = piecedEq({}, banding[side], [&, F, C, FirstPart, LastPart, side](TSynthTaskCtx& ctx) {
-      for (int k = FirstPart; k <= LastPart; ++k) part(ctx, C, k);
-      TEqJob& b = banding[side];
-      const std::size_t body = r.N - std::min(r.N, static_cast<std::size_t>(std::max(S.PadSmpl, 0)));
-      b.Source = [&, F, body](std::size_t From, std::size_t M, Byte* Buf) -> const Byte* {
-        if (From + M <= body) return r.Front(F) + r.Bytes(From);
-        const std::size_t keep = From < body ? body - From : 0;
-        std::memcpy(Buf, r.Front(F) + r.Bytes(From), r.Bytes(keep));
-        std::memset(Buf + r.Bytes(keep), 0, r.Bytes(M - keep));
-        return Buf;
-      };
-      b.Out = r.Scratch(side);
-      b.Blocks = true;
-      b.Band = SynthBandAt(18000.0L, 300.0L, r.Rate);
-    });
+    bandTask[side] = piecedEq(
+        {}, banding[side],
+        [&, F, C, FirstPart, LastPart, side](TSynthTaskCtx& ctx) {
+          for (int k = FirstPart; k <= LastPart; ++k) part(ctx, C, k);
+          TEqJob& b = banding[side];
+          const std::size_t body = r.N - std::min(r.N, static_cast<std::size_t>(std::max(S.PadSmpl, 0)));
+          b.Source = [&, F, body](std::size_t From, std::size_t M, Byte* Buf) -> const Byte* {
+            if (From + M <= body) return r.Front(F) + r.Bytes(From);
+            const std::size_t keep = From < body ? body - From : 0;
+            std::memcpy(Buf, r.Front(F) + r.Bytes(From), r.Bytes(keep));
+            std::memset(Buf + r.Bytes(keep), 0, r.Bytes(M - keep));
+            return Buf;
+          };
+          b.Out = r.Scratch(side);
+          b.Blocks = true;
+          b.Band = SynthBandAt(18000.0L, 300.0L, r.Rate);
+        },
+        kChain);
   };
   // The peak of the banded front's first n samples: whole blocks at once, then the rest.
   auto bandedPeak = [&](TSynthTaskCtx& ctx, int side, std::size_t n) {
@@ -271,8 +300,9 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
   // goes to C's temporary, the far one to the scratch file. Returns the tasks that end it.
   auto half = [&](TSpkr C, TSpkr F, Integer Delay, bool Near, std::vector<int> FirstParts, int Region) {
     const int side = F == spFL ? 0 : 1, which = Near ? 0 : 1;
-    const int main =
-        g.Add({bandTask[side]}, [&, C, side, which, Delay, Near, FirstParts, Region](TSynthTaskCtx& ctx) {
+    const int main = g.Add(
+        {bandTask[side]},
+        [&, C, side, which, Delay, Near, FirstParts, Region](TSynthTaskCtx& ctx) {
           THalf& h = halves[C][static_cast<std::size_t>(which)];
           h.Out = Near ? r.Temp(C) : r.Scratch(Region);
           if (Near) Temps.Begin(C);
@@ -315,22 +345,27 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
             r.Write(h.Out, i, m, s.A.data());
             i += m;
           }
-        });
+        },
+        kChain);
     if (!pieced) return std::vector<int>{main};
     // The output of the line's stored samples by pieces, each from the line at its start.
     std::vector<int> ends;
     for (int k = 0; k < kPieces; ++k)
-      ends.push_back(g.Add({main}, [&, C, which, k](TSynthTaskCtx& ctx) {
-        THalf& h = halves[C][static_cast<std::size_t>(which)];
-        TSlot& s = r.Slot(ctx);
-        SynthRvrb16Ring(h.Plan, h.Keep[static_cast<std::size_t>(k)], s.Ring);
-        h.Keep[static_cast<std::size_t>(k)] = {};
-        eachPiece(ctx, k, [&](TSlot& b, std::size_t i, std::size_t m) {
-          r.Read(h.Out, i, m, b.A.data());
-          SynthRvrb16Out(h.Plan, b.Ring, b.A.data(), static_cast<Cardinal>(i), static_cast<Cardinal>(i + m));
-          r.Write(h.Out, i, m, b.A.data());
-        });
-      }));
+      ends.push_back(g.Add(
+          {main},
+          [&, C, which, k](TSynthTaskCtx& ctx) {
+            THalf& h = halves[C][static_cast<std::size_t>(which)];
+            TSlot& s = r.Slot(ctx);
+            SynthRvrb16Ring(h.Plan, h.Keep[static_cast<std::size_t>(k)], s.Ring);
+            h.Keep[static_cast<std::size_t>(k)] = {};
+            eachPiece(ctx, k, [&](TSlot& b, std::size_t i, std::size_t m) {
+              r.Read(h.Out, i, m, b.A.data());
+              SynthRvrb16Out(h.Plan, b.Ring, b.A.data(), static_cast<Cardinal>(i),
+                             static_cast<Cardinal>(i + m));
+              r.Write(h.Out, i, m, b.A.data());
+            });
+          },
+          kChain));
     return ends;
   };
   // The mix of the near half (in C's temporary) and the far one: its peak and then its
@@ -360,7 +395,8 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
             SynthMixWrite(s.A.data(), s.B.data(), s.A.data(), m, S.Bytes, factor);
             r.Write(hs[0].Out, i, m, s.A.data());
           });
-        });
+        },
+        kChain);
   };
   if (backs) {
     if (pieced) tables = SynthRvrb16MakeTables(0.3f);
@@ -402,7 +438,7 @@ void SynthRunChannels(const TSynthRunSpec& S, const Byte* Fronts, TSynthTemps& T
       });
       normaliseAndSave({eq}, F, e, "Calculating Front " + side + " Channel Volume...",
                        "Setting Front " + side + " Channel Volume...",
-                       "Saving tmp Front " + side + " stream...");
+                       "Saving tmp Front " + side + " stream...", kLong);
     }
 
   g.Run(S.Threads, H.Stage, H.Count);
