@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "EqCoeffTables.h"
@@ -95,6 +96,17 @@ bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out
 // The same run on the extended arithmetic whatever the sample width.
 bool SynthRvrbRunExtended(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UInt64 OutAvail,
                           const std::function<void(Cardinal)>& Progress = {});
+// The extended run a piece after another: Begin checks the fields (false: nothing to run)
+// and sets the line up; Run takes the next n samples from In to Out (which may be In).
+struct TSynthRvrbExt {
+  std::vector<Integer> DelayBuf;
+  Cardinal WritePos = 0, ReadPos = 0, Next = 0;
+};
+bool SynthRvrbExtBegin(TSynthRvrbFields& f, TSynthRvrbExt& X);
+void SynthRvrbExtRun(const TSynthRvrbFields& f, TSynthRvrbExt& X, const Byte* In, Byte* Out, Cardinal n,
+                     const std::function<void(Cardinal)>& Progress = {});
+// The bytes a line holds at a rate.
+std::size_t SynthRvrbLineBytes(Cardinal SampleRate);
 
 // The 16-bit delay line's products, each by the very extended expression of the run:
 // Tap[v + 32768][k] = round(v x W[k]) with W = CombVol, CombVol - 0.05, ... CombVol - 0.25;
@@ -106,35 +118,55 @@ struct TSynthRvrbTables {
 };
 TSynthRvrbTables SynthRvrbTables(Single CombVol);
 
-// The 16-bit line in steps, for a run shared out by pieces: Line stores the delay line's
-// samples in X (N of them, in order: the line feeds back on itself; X may be In); Ring takes
-// the delay line's contents at a piece's start from them; Out turns the piece's stored
-// samples into the output, in place (any piece on any thread, once every piece's ring is
-// taken).
+// The 16-bit line in steps, so a run can go by pieces: Line stores the delay line's samples
+// a piece after another (they feed back on themselves, so in order); Ring takes the ring of
+// tap products a line has reached; Out turns a piece's stored samples into the output in
+// place, from the ring of the piece's start (any piece on any thread, each from its own
+// ring).
 struct TSynthRvrbRow16 {
   std::int16_t P[8];
 };
 struct TSynthRvrbRow32 {
   Integer P[8];
 };
+// What the steps look up, by stored sample + 32768: tap 0's product, taps 1 to 5's in rows of
+// 8 (16 bits when they fit), and the mix. Made once for every line of a volume.
+struct TSynthRvrb16Tables {
+  std::vector<Integer> Tap0;
+  Integer MixLo = 0;
+  std::vector<std::int16_t> Mix;
+  bool Narrow = true;
+  std::vector<TSynthRvrbRow16> Rows16;
+  std::vector<TSynthRvrbRow32> Rows32;
+};
+std::shared_ptr<const TSynthRvrb16Tables> SynthRvrb16MakeTables(Single CombVol);
+std::size_t SynthRvrb16TablesBytes();  // what they hold, at most
 struct TSynthRvrb16 {
   Cardinal N = 0, SR = 0, R0 = 0;  // samples, rate, first read position
   std::size_t Last = 0;            // the delay line's last slot
   Cardinal Off[6] = {};
   bool Reverb = true;
-  TSynthRvrbTables T;
-  // Taps 1 to 5's products by stored sample + 32768, rows of 8: 16 bits when they fit.
-  bool Narrow = true;
-  std::vector<TSynthRvrbRow16> Rows16;
-  std::vector<TSynthRvrbRow32> Rows32;
+  std::shared_ptr<const TSynthRvrb16Tables> T;
+};
+// The line's state: its last SR + 1 stored samples (slot c mod (SR + 1)) and the next sample.
+struct TSynthRvrb16Line {
+  std::vector<std::int16_t> Hist;
+  Cardinal Next = 0;
 };
 struct TSynthRvrbRing {
   std::vector<TSynthRvrbRow16> R16;
   std::vector<TSynthRvrbRow32> R32;
 };
-// False when the fields are not a 16-bit run.
-bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& Plan);
-void SynthRvrb16Line(const TSynthRvrb16& Plan, const Byte* In, Byte* X,
+// False when the fields are not a 16-bit run. Tables: shared ones of the fields' volume
+// (made here when none are given).
+bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& Plan,
+                     std::shared_ptr<const TSynthRvrb16Tables> Tables = nullptr);
+// The next n stored samples from In into X (which may be In).
+void SynthRvrb16Line(const TSynthRvrb16& Plan, TSynthRvrb16Line& Line, const Byte* In, Byte* X, Cardinal n,
                      const std::function<void(Cardinal)>& Progress = {});
-void SynthRvrb16Ring(const TSynthRvrb16& Plan, const Byte* X, Cardinal From, TSynthRvrbRing& Ring);
+// The ring at Line.Next (a line that has not started: the empty ring).
+void SynthRvrb16Ring(const TSynthRvrb16& Plan, const TSynthRvrb16Line& Line, TSynthRvrbRing& Ring);
+// X holds the stored samples From..To - 1; Ring is the ring at From, and goes on to To.
 void SynthRvrb16Out(const TSynthRvrb16& Plan, TSynthRvrbRing& Ring, Byte* X, Cardinal From, Cardinal To);
+// The bytes a ring holds at a rate.
+std::size_t SynthRvrb16RingBytes(Cardinal SampleRate);

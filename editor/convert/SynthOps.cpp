@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "EqParallel.h"
 #include "SafeFileWriter.h"
 #include "SampleCodec.h"
 #include "Streams.h"
+#include "SynthTemps.h"
 #include "WaveChunkWalk.h"
 
 namespace {
@@ -36,18 +40,43 @@ double SynthNormFactor(Integer Peak, int Bytes) {
   return Peak == 0 ? 0.0 : static_cast<double>(SynthFullScale(Bytes)) / Peak;
 }
 
-void SynthNormalise(const Byte* src, Byte* dst, std::size_t n, int Bytes, double Factor) {
-  const Extended f = Factor;
-  if (Bytes == 2 && n >= (std::size_t{1} << 20)) {
-    // Every 16-bit value's result once, by the same expression, then a lookup a sample.
-    std::vector<Integer> table(65536);
-    for (Integer v = -32768; v <= 32767; ++v)
-      table[static_cast<std::size_t>(v + 32768)] = static_cast<Integer>(std::clamp<Int64>(OpsRound(v * f), -32768, 32767));
-    const Integer* t = table.data() + 32768;
-    for (std::size_t i = 0; i < n; ++i) wave::StoreSample(dst + 2 * i, 2, t[wave::LoadSample(src + 2 * i, 2)]);
+TSynthScale::TSynthScale(double Factor, int Bytes, Integer Range) : F(Factor), B(Bytes), R(Range) {
+  if (B != 2 || R <= 0) return;
+  Table.resize(static_cast<std::size_t>(R) * 2 + 1);
+  for (Integer v = -R; v <= R; ++v)
+    Table[static_cast<std::size_t>(v + R)] = static_cast<std::int16_t>(std::clamp<Int64>(OpsRound(v * F), -32768, 32767));
+}
+
+std::size_t TSynthScale::TableBytes(int Bytes, Integer Range) {
+  return Bytes == 2 && Range > 0 ? (static_cast<std::size_t>(Range) * 2 + 1) * sizeof(std::int16_t) : 0;
+}
+
+void TSynthScale::Apply(const Byte* src, Byte* dst, std::size_t n) const {
+  if (Table.empty()) {
+    for (std::size_t i = 0; i < n; ++i) St(dst, i, B, OpsRound(Ld(src, i, B) * F));
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound(Ld(src, i, Bytes) * f));
+  const std::int16_t* t = Table.data() + R;
+  for (std::size_t i = 0; i < n; ++i) wave::StoreSample(dst + 2 * i, 2, t[wave::LoadSample(src + 2 * i, 2)]);
+}
+
+void TSynthScale::ApplySum(const Byte* a, const Byte* b, Byte* dst, std::size_t n) const {
+  if (Table.empty()) {
+    for (std::size_t i = 0; i < n; ++i) St(dst, i, B, OpsRound((Ld(a, i, B) + Ld(b, i, B)) * F));
+    return;
+  }
+  const std::int16_t* t = Table.data() + R;
+  for (std::size_t i = 0; i < n; ++i)
+    wave::StoreSample(dst + 2 * i, 2, t[wave::LoadSample(a + 2 * i, 2) + wave::LoadSample(b + 2 * i, 2)]);
+}
+
+void SynthNormalise(const Byte* src, Byte* dst, std::size_t n, int Bytes, double Factor) {
+  // A long 16-bit run builds a table of every value's result first.
+  if (Bytes == 2 && n >= (std::size_t{1} << 20)) {
+    TSynthScale(Factor, 2, 32768).Apply(src, dst, n);
+    return;
+  }
+  TSynthScale(Factor, Bytes, 0).Apply(src, dst, n);
 }
 
 void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t n, std::size_t Delay,
@@ -67,20 +96,13 @@ Integer SynthMergePeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
 }
 
 void SynthMergeWrite(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, Integer Peak) {
-  const Extended f = SynthNormFactor(Peak, Bytes);
+  // No sum lies beyond the peak: a long 16-bit run looks each sum's result up.
+  const double f = SynthNormFactor(Peak, Bytes);
   if (Bytes == 2 && n >= (std::size_t{1} << 20)) {
-    // Every sum's result once by the same expression (no sum lies beyond the peak), then a
-    // lookup a sample.
-    std::vector<std::int16_t> table(static_cast<std::size_t>(Peak) * 2 + 1);
-    for (Integer v = -Peak; v <= Peak; ++v)
-      table[static_cast<std::size_t>(v + Peak)] =
-          static_cast<std::int16_t>(std::clamp<Int64>(OpsRound(v * f), -32768, 32767));
-    const std::int16_t* t = table.data() + Peak;
-    for (std::size_t i = 0; i < n; ++i)
-      wave::StoreSample(dst + 2 * i, 2, t[wave::LoadSample(a + 2 * i, 2) + wave::LoadSample(b + 2 * i, 2)]);
+    TSynthScale(f, 2, Peak).ApplySum(a, b, dst, n);
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound((Ld(a, i, Bytes) + Ld(b, i, Bytes)) * f));
+  for (std::size_t i = 0; i < n; ++i) St(dst, i, Bytes, OpsRound((Ld(a, i, Bytes) + Ld(b, i, Bytes)) * Extended{f}));
 }
 
 void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes) {
@@ -188,10 +210,63 @@ std::vector<Byte> SynthTempHeader(const Byte* SrcHdr, std::size_t HdrSize, Word 
   return h;
 }
 
+namespace {
+// The one-thread combination takes a block of frames at a time; on a team, a stretch of
+// output bytes at a time, each thread reading and interleaving pieces of it, written (whole
+// pages straight to the disk) while the next is made.
+constexpr std::size_t kCombineBlock = 65536;
+constexpr std::size_t kCombineStretch = std::size_t{16} << 20;
+constexpr std::size_t kCombinePiece = 65536;
+constexpr std::size_t kCombinePage = 4096;
+
+std::size_t CombineStep(std::size_t Frame, int Threads) {
+  return Threads > 1 ? std::max<std::size_t>(kCombineStretch / Frame, 1) : kCombineBlock;
+}
+
+}  // namespace
+
+void SynthEachPiece(TEqTaskPool& Pool, std::size_t Count, std::size_t Grain, std::size_t BufBytes,
+                    std::vector<std::vector<Byte>>& Bufs, const std::function<void(std::size_t, std::size_t, Byte*)>& Fn) {
+  Bufs.resize(static_cast<std::size_t>(Pool.Threads()));
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failed;
+  std::mutex failing;
+  Pool.RunOnEach([&](int Slot) {
+    std::vector<Byte>& buf = Bufs[static_cast<std::size_t>(Slot)];
+    try {
+      for (std::size_t a; (a = next.fetch_add(Grain)) < Count;) {
+        buf.resize(BufBytes);
+        Fn(a, std::min(Count, a + Grain), buf.data());
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> l(failing);
+      if (!failed) failed = std::current_exception();
+      next = Count;
+    }
+  });
+  if (failed) std::rethrow_exception(failed);
+}
+
+UInt64 SynthStreamBytes(UInt64 n) {
+  constexpr UInt64 kLarge = UInt64{16} << 20, kHuge = UInt64{2} << 20;
+  return n >= kLarge ? (n + kHuge - 1) / kHuge * kHuge : n;
+}
+
+UInt64 SynthCombineMemory(int Count, UInt64 Frames, int Bytes, std::uint32_t HdrSize, int Threads) {
+  const std::size_t frame = static_cast<std::size_t>(Bytes) * static_cast<std::size_t>(Count);
+  const UInt64 m = std::min<UInt64>(Frames, CombineStep(frame, Threads));
+  // Each temporary's read buffer, and the frames: one block and the channels' on one thread;
+  // on a team two stretches (with what waits for a whole page) and each thread's pieces.
+  const UInt64 files = static_cast<UInt64>(Count) * 65536;
+  if (Threads <= 1) return files + 2 * m * frame;
+  return files + 2 * SynthStreamBytes(m * frame + frame + kCombinePage + HdrSize) +
+         static_cast<UInt64>(Threads) * std::min<UInt64>(m, kCombinePiece) * frame;
+}
+
 String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize, int Bytes,
-                         const std::function<void(Byte* Hdr, UInt64 Total)>& PatchHeader,
-                         const String& OutName, const std::function<void(UInt64 Frames)>& Progress) {
-  const std::size_t count = Temps.size(), B = static_cast<std::size_t>(Bytes);
+                         const std::function<void(Byte* Hdr, UInt64 Total)>& PatchHeader, const String& OutName,
+                         const std::function<void(UInt64 Frames)>& Progress, int Threads) {
+  const std::size_t count = Temps.size(), B = static_cast<std::size_t>(Bytes), frame = B * count;
   if (count == 0 || count > 8 || B < 2 || B > 3) return "Invalid File Format";
   std::vector<std::unique_ptr<TFileStream>> in;
   for (const String& t : Temps) in.push_back(std::make_unique<TFileStream>(t, fmOpenRead));
@@ -199,85 +274,91 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
   in[0]->ReadBuffer(hdr.data(), HdrSize);
   for (std::size_t k = 1; k < count; ++k) in[k]->Seek(HdrSize, soBeginning);
   const UInt64 n = static_cast<UInt64>(std::max<Int64>(in[0]->Size() - HdrSize, 0)) / B;
-  const UInt64 total = n * B * count + HdrSize;
+  const UInt64 total = n * frame + HdrSize;
   PatchHeader(hdr.data(), total);
-  SafeFileWriter out;
-  if (!out.Begin(OutName) || !out.Write(hdr.data(), HdrSize)) return out.Error();
-  constexpr std::size_t kBlock = 65536;
-  std::vector<std::vector<Byte>> buf(count, std::vector<Byte>(kBlock * B));
-  std::vector<std::array<Byte, 3>> last(count, std::array<Byte, 3>{});
-  std::vector<Byte> frames(kBlock * B * count);
-  for (UInt64 done = 0; done < n;) {
-    const std::size_t m = static_cast<std::size_t>(std::min<UInt64>(kBlock, n - done));
-    const Byte* chans[8];
-    std::size_t lens[8];
-    for (std::size_t k = 0; k < count; ++k) {
-      const Int64 got = in[k]->Read(buf[k].data(), static_cast<Int64>(m * B));
-      std::size_t have = static_cast<std::size_t>(std::max<Int64>(got, 0)) / B;
-      // A shorter temporary repeats the last sample it delivered.
-      if (have == 0) {
-        std::memcpy(buf[k].data(), last[k].data(), B);
-        have = 1;
-      }
-      std::memcpy(last[k].data(), buf[k].data() + (have - 1) * B, B);
-      chans[k] = buf[k].data();
-      lens[k] = have;
-    }
-    SynthInterleave(chans, lens, static_cast<int>(count), frames.data(), m, Bytes);
-    if (!out.Write(frames.data(), m * B * count)) return out.Error();
-    done += m;
-    if (Progress) Progress(done);
-  }
-  in.clear();
-  if (!out.Commit(total)) return out.Error();
-  return "";
-}
-
-String SynthWriteInterleaved(const Byte* Hdr, std::uint32_t HdrSize, const Byte* const* Chans, int Count,
-                             std::size_t n, int Bytes, const String& OutName, int Threads) {
-  const std::size_t B = static_cast<std::size_t>(Bytes), frame = B * static_cast<std::size_t>(Count);
-  constexpr std::size_t kPage = 4096, kStretch = std::size_t{32} << 20;
-  const UInt64 total = UInt64{HdrSize} + UInt64{n} * frame;
+  // A temporary shorter than the first repeats the last sample it delivered: one thread
+  // goes through them in order.
+  for (const auto& f : in)
+    if (static_cast<UInt64>(f->Size()) < HdrSize + n * B) Threads = 1;
   SafeFileWriter out;
   if (!out.Begin(OutName)) return out.Error();
-  // Two page-aligned blocks: one stretch is interleaved while the one before it is written (on
-  // a thread of its own when there are several). The bytes short of a whole page at the end of
-  // a stretch wait at the start of the next.
-  TMemoryStream bufs[2];
-  Byte* b[2];
-  for (int k = 0; k < 2; ++k) {
-    bufs[k].SetSizeUninitialized(static_cast<Int64>(kStretch + frame + kPage + HdrSize));
-    b[k] = static_cast<Byte*>(bufs[k].Memory());
-  }
-  std::memcpy(b[0], Hdr, HdrSize);
-  std::size_t carry = HdrSize;
-  const std::size_t step = kStretch / frame;
-  std::vector<std::size_t> lens(static_cast<std::size_t>(Count));
-  std::vector<const Byte*> at(static_cast<std::size_t>(Count));
-  std::future<bool> writing;
-  auto written = [&] { return !writing.valid() || writing.get(); };
-  int cur = 0;
-  for (std::size_t done = 0; done < n || carry != 0; cur ^= 1) {
-    const std::size_t m = std::min(step, n - done);
-    for (std::size_t c = 0; c < at.size(); ++c) {
-      at[c] = Chans[c] + done * B;
-      lens[c] = m;
+  if (Threads <= 1) {
+    // A block from each temporary in turn, interleaved and written.
+    const std::size_t step = kCombineBlock;
+    std::vector<Byte> chanBuf(step * B * count), frames(step * frame);
+    std::vector<std::array<Byte, 3>> last(count, std::array<Byte, 3>{});
+    if (!out.Write(hdr.data(), HdrSize)) return out.Error();
+    for (UInt64 done = 0; done < n;) {
+      const std::size_t m = static_cast<std::size_t>(std::min<UInt64>(step, n - done));
+      const Byte* chans[8];
+      std::size_t lens[8];
+      for (std::size_t k = 0; k < count; ++k) {
+        Byte* b = chanBuf.data() + k * step * B;
+        const Int64 got = in[k]->Read(b, static_cast<Int64>(m * B));
+        std::size_t have = static_cast<std::size_t>(std::max<Int64>(got, 0)) / B;
+        if (have == 0) {
+          std::memcpy(b, last[k].data(), B);
+          have = 1;
+        }
+        std::memcpy(last[k].data(), b + (have - 1) * B, B);
+        chans[k] = b;
+        lens[k] = have;
+      }
+      SynthInterleave(chans, lens, static_cast<int>(count), frames.data(), m, Bytes);
+      if (!out.Write(frames.data(), m * frame)) return out.Error();
+      done += m;
+      if (Progress) Progress(done);
     }
-    SynthInterleave(at.data(), lens.data(), Count, b[cur] + carry, m, Bytes, Threads);
-    done += m;
-    const std::size_t have = carry + m * frame;
-    const std::size_t whole = done == n ? have : have - have % kPage;
+  } else {
+    // Two page-aligned stretches: one is filled by the team while the one before it is
+    // written on a thread of its own. The bytes short of a whole page at the end of a
+    // stretch wait at the start of the next.
+    const std::size_t step = static_cast<std::size_t>(std::min<UInt64>(CombineStep(frame, Threads), std::max<UInt64>(n, 1)));
+    TMemoryStream bufs[2];
+    for (auto& b : bufs) b.SetSizeUninitialized(static_cast<Int64>(step * frame + frame + kCombinePage + HdrSize));
+    std::memcpy(bufs[0].Memory(), hdr.data(), HdrSize);
+    std::size_t carry = HdrSize;
+    TEqTaskPool pool(Threads);
+    std::vector<std::vector<Byte>> pieces(static_cast<std::size_t>(Threads));
+    std::future<bool> writing;
+    auto written = [&] { return !writing.valid() || writing.get(); };
+    int cur = 0;
+    for (UInt64 done = 0; done < n || carry != 0; cur ^= 1) {
+      const std::size_t m = static_cast<std::size_t>(std::min<UInt64>(step, n - done));
+      Byte* dst = static_cast<Byte*>(bufs[cur].Memory()) + carry;
+      const auto fill = [&](std::size_t a, std::size_t e, Byte* piece) {
+        const Byte* chans[8];
+        std::size_t lens[8];
+        for (std::size_t k = 0; k < count; ++k) {
+          Byte* b = piece + k * kCombinePiece * B;
+          lens[k] = SynthReadUpTo(in[k]->Handle(), b, (e - a) * B, HdrSize + (done + a) * B, in[k]->FileName()) / B;
+          chans[k] = b;
+        }
+        SynthInterleave(chans, lens, static_cast<int>(count), dst + a * frame, e - a, Bytes);
+      };
+      try {
+        SynthEachPiece(pool, m, kCombinePiece, kCombinePiece * frame, pieces, fill);
+      } catch (...) {
+        written();
+        throw;
+      }
+      done += m;
+      const std::size_t have = carry + m * frame;
+      const std::size_t whole = done == n ? have : have - have % kCombinePage;
+      if (!written()) return out.Error();
+      carry = have - whole;
+      Byte* p = static_cast<Byte*>(bufs[cur].Memory());
+      std::memcpy(bufs[cur ^ 1].Memory(), p + whole, carry);
+      if (done < n) {
+        writing = std::async(std::launch::async, [&out, p, whole] { return out.Write(p, whole); });
+      } else if (!out.Write(p, whole)) {
+        return out.Error();
+      }
+      if (Progress) Progress(done);
+    }
     if (!written()) return out.Error();
-    carry = have - whole;
-    std::memcpy(b[cur ^ 1], b[cur] + whole, carry);
-    const Byte* p = b[cur];
-    if (Threads > 1 && done < n) {
-      writing = std::async(std::launch::async, [&out, p, whole] { return out.Write(p, whole); });
-    } else if (!out.Write(p, whole)) {
-      return out.Error();
-    }
   }
-  if (!written()) return out.Error();
+  in.clear();
   if (!out.Commit(total)) return out.Error();
   return "";
 }

@@ -22,6 +22,25 @@ double SynthNormFactor(Integer Peak, int Bytes);
 // Each sample of src becomes round(sample x Factor), clipped, in dst (which may be src).
 void SynthNormalise(const Byte* src, Byte* dst, std::size_t n, int Bytes, double Factor);
 
+// A scale applied a piece at a time: each sample (or sum of two) becomes round(v x Factor),
+// clipped, by the expression of SynthNormalise and SynthMergeWrite; 16-bit values through a
+// table of every result, made once. Range: the largest absolute value it meets (0: no
+// table, each sample computed).
+class TSynthScale {
+ public:
+  TSynthScale(double Factor, int Bytes, Integer Range);
+  void Apply(const Byte* src, Byte* dst, std::size_t n) const;  // dst may be src
+  void ApplySum(const Byte* a, const Byte* b, Byte* dst, std::size_t n) const;
+  // The bytes a scale holds for its table.
+  static std::size_t TableBytes(int Bytes, Integer Range);
+
+ private:
+  Extended F;
+  int B;
+  Integer R;
+  std::vector<std::int16_t> Table;  // results of -R .. R (16-bit)
+};
+
 // dst (n samples) := Delay zero samples, then Count samples of src, then zeros to its end.
 void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t n, std::size_t Delay,
                       int Bytes);
@@ -63,19 +82,25 @@ bool PatchFmtFields(Byte* Hdr, std::size_t HdrSize, Word Channels, DWORD AvgByte
 // Offset of the "fmt " chunk's id in a header (12 for a canonical one); 0 when absent.
 std::size_t FindFmtChunk(const Byte* Hdr, std::size_t HdrSize);
 
-// The combination in memory mode, written as it is made: the header (HdrSize bytes, its
-// fields final), then frames of the Count channels (every one holding n samples) interleaved
-// a stretch at a time on Threads threads (each written while the next is made), through the
-// safe writer to OutName in whole pages (which go to the disk straight from the stretch).
-// Returns "" or the failure's text.
-String SynthWriteInterleaved(const Byte* Hdr, std::uint32_t HdrSize, const Byte* const* Chans, int Count,
-                             std::size_t n, int Bytes, const String& OutName, int Threads);
-
-// The combination in file mode: the mono temporaries (same header length) read through
-// buffers, a block of samples from each interleaved and written through the safe writer to
-// OutName. The output header is the first temporary's after PatchHeader(header, total
-// length). Progress(frames done) after every block. Returns "" or the failure's text; a
-// temporary that cannot be opened throws the stream's error.
+// The combination: the mono temporaries (same header length) read through buffers, a block
+// of samples from each interleaved and written through the safe writer to OutName. The
+// output header is the first temporary's after PatchHeader(header, total length).
+// Progress(frames done) after every block. Threads 1 takes a block of 65,536 frames at a time;
+// on a team a stretch of 16 MiB, interleaved on the team and written (whole pages straight to
+// the disk) while the next is made. Returns "" or the failure's text; a temporary that cannot
+// be opened throws the stream's error.
 String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize, int Bytes,
                          const std::function<void(Byte* Hdr, UInt64 Total)>& PatchHeader,
-                         const String& OutName, const std::function<void(UInt64 Frames)>& Progress = {});
+                         const String& OutName, const std::function<void(UInt64 Frames)>& Progress = {},
+                         int Threads = 1);
+// Fn(first, end, buffer) for the pieces of [0, Count) of at most Grain items on the pool's
+// threads, each thread with a buffer of its own of BufBytes (Bufs keeps them from one call to
+// the next); the first failure stops the pieces not yet begun and is rethrown.
+class TEqTaskPool;
+void SynthEachPiece(TEqTaskPool& Pool, std::size_t Count, std::size_t Grain, std::size_t BufBytes,
+                    std::vector<std::vector<Byte>>& Bufs, const std::function<void(std::size_t, std::size_t, Byte*)>& Fn);
+
+// The bytes a memory stream of n bytes takes (a large one is a mapping of whole 2 MiB pages).
+UInt64 SynthStreamBytes(UInt64 n);
+// The bytes SynthCombineFiles holds for Count temporaries of Frames samples.
+UInt64 SynthCombineMemory(int Count, UInt64 Frames, int Bytes, std::uint32_t HdrSize, int Threads);

@@ -85,9 +85,10 @@ bool SynthRvrbRun(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, Byte* Out
   if (s.Bytes != 2) return SynthRvrbRunExtended(f, In, InAvail, Out, OutAvail, Progress);
   TSynthRvrb16 plan;
   SynthRvrb16Plan(f, plan);
-  SynthRvrb16Line(plan, In, Out, Progress);
+  TSynthRvrb16Line line;
   TSynthRvrbRing ring;
-  SynthRvrb16Ring(plan, Out, 0, ring);
+  SynthRvrb16Ring(plan, line, ring);
+  SynthRvrb16Line(plan, line, In, Out, s.N, Progress);
   SynthRvrb16Out(plan, ring, Out, 0, s.N);
   f.thRvrbOk = true;
   return true;
@@ -97,17 +98,40 @@ bool SynthRvrbRunExtended(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, B
                           const std::function<void(Cardinal)>& Progress) {
   TRvrbSetup s;
   if (!RvrbSetup(f, InAvail, OutAvail, s)) return false;
-  const Cardinal SR = s.SR, n = s.N;
-  const int bytes = s.Bytes;
-  std::vector<Integer> DelayBuf(s.BufSize, 0);
-  Cardinal WritePos = 0;
-  Cardinal ReadPos = s.ReadPos;
-  if (Progress) Progress(0);
-  const Integer hi = bytes ? wave::MaxSample(bytes) : 0, lo = bytes ? wave::MinSample(bytes) : 0;
+  TSynthRvrbExt x;
+  SynthRvrbExtBegin(f, x);
+  SynthRvrbExtRun(f, x, In, Out, s.N, Progress);
+  f.thRvrbOk = true;
+  return true;
+}
+
+std::size_t SynthRvrbLineBytes(Cardinal SampleRate) {
+  return std::max<std::size_t>(96001, std::size_t{SampleRate} + 1) * sizeof(Integer);
+}
+
+bool SynthRvrbExtBegin(TSynthRvrbFields& f, TSynthRvrbExt& X) {
+  TRvrbSetup s;
+  if (!RvrbSetup(f, ~UInt64{0}, ~UInt64{0}, s) || s.Bytes == 0) return false;
+  X.DelayBuf.assign(s.BufSize, 0);
+  X.WritePos = 0;
+  X.ReadPos = s.ReadPos;
+  X.Next = 0;
+  return true;
+}
+
+void SynthRvrbExtRun(const TSynthRvrbFields& f, TSynthRvrbExt& X, const Byte* In, Byte* Out, Cardinal n,
+                     const std::function<void(Cardinal)>& Progress) {
+  const Cardinal SR = f.thSampleRate;
+  const int bytes = f.thReadType == 5 ? 3 : 2;
+  std::vector<Integer>& DelayBuf = X.DelayBuf;
+  Cardinal WritePos = X.WritePos, ReadPos = X.ReadPos;
+  if (X.Next == 0 && Progress) Progress(0);
+  const Integer hi = wave::MaxSample(bytes), lo = wave::MinSample(bytes);
   Extended W[6];
   RvrbWeights(f.thCombVol, W);
-  for (Cardinal c = 0; c < n; ++c) {
-    Integer x = wave::LoadSample(In + static_cast<std::size_t>(c) * bytes, bytes);
+  for (Cardinal i = 0; i < n; ++i) {
+    const Cardinal c = X.Next + i;
+    Integer x = wave::LoadSample(In + static_cast<std::size_t>(i) * bytes, bytes);
     Integer cv[6];
     cv[0] = DelayBuf[ReadPos];
     for (int k = 1; k < 6; ++k) {
@@ -122,16 +146,46 @@ bool SynthRvrbRunExtended(TSynthRvrbFields& f, const Byte* In, UInt64 InAvail, B
       x = RvrbRound((Int64{x} + cv[1] + cv[2] + cv[3] + cv[4] + cv[5]) * 0.5L);
     else
       x = RvrbRound(x * 0.5L);
-    wave::StoreSample(Out + static_cast<std::size_t>(c) * bytes, bytes, std::clamp(x, lo, hi));
+    wave::StoreSample(Out + static_cast<std::size_t>(i) * bytes, bytes, std::clamp(x, lo, hi));
     if (++WritePos == SR + 1) WritePos = 0;
     if (++ReadPos == SR + 1) ReadPos = 0;
     if (c % 1000 == 0 && Progress) Progress(c);
   }
-  f.thRvrbOk = true;
-  return true;
+  X.WritePos = WritePos;
+  X.ReadPos = ReadPos;
+  X.Next += n;
 }
 
-bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& P) {
+std::shared_ptr<const TSynthRvrb16Tables> SynthRvrb16MakeTables(Single CombVol) {
+  const TSynthRvrbTables t = SynthRvrbTables(CombVol);
+  auto T = std::make_shared<TSynthRvrb16Tables>();
+  T->MixLo = t.MixLo;
+  T->Mix.assign(t.Mix.begin(), t.Mix.end());
+  T->Tap0.resize(65536);
+  for (std::size_t v = 0; v < 65536; ++v) {
+    T->Tap0[v] = t.Tap[v][0];
+    for (std::size_t k = 1; k < 6; ++k) T->Narrow = T->Narrow && t.Tap[v][k] >= -32768 && t.Tap[v][k] <= 32767;
+  }
+  if (T->Narrow)
+    T->Rows16.assign(65536, TSynthRvrbRow16{});
+  else
+    T->Rows32.assign(65536, TSynthRvrbRow32{});
+  for (std::size_t v = 0; v < 65536; ++v)
+    for (std::size_t k = 1; k < 6; ++k) {
+      if (T->Narrow)
+        T->Rows16[v].P[k] = static_cast<std::int16_t>(t.Tap[v][k]);
+      else
+        T->Rows32[v].P[k] = t.Tap[v][k];
+    }
+  return T;
+}
+
+std::size_t SynthRvrb16TablesBytes() {
+  // Tap 0, the mix (no sum reaches past 65,536 + 2 x 32,768) and the wide rows.
+  return 65536 * sizeof(Integer) + 131072 * sizeof(std::int16_t) + 65536 * sizeof(TSynthRvrbRow32);
+}
+
+bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& P, std::shared_ptr<const TSynthRvrb16Tables> Tables) {
   TRvrbSetup s;
   if (!RvrbSetup(f, ~UInt64{0}, ~UInt64{0}, s) || s.Bytes != 2) return false;
   P.N = s.N;
@@ -140,62 +194,58 @@ bool SynthRvrb16Plan(TSynthRvrbFields& f, TSynthRvrb16& P) {
   P.Last = s.BufSize - 1;
   std::copy(f.CombDelay, f.CombDelay + 6, P.Off);
   P.Reverb = f.thDoReverb;
-  P.T = SynthRvrbTables(f.thCombVol);
-  for (const auto& row : P.T.Tap)
-    for (Integer v : row) P.Narrow = P.Narrow && v >= -32768 && v <= 32767;
-  if (P.Narrow)
-    P.Rows16.assign(65536, TSynthRvrbRow16{});
-  else
-    P.Rows32.assign(65536, TSynthRvrbRow32{});
-  for (std::size_t v = 0; v < 65536; ++v)
-    for (std::size_t k = 1; k < 6; ++k) {
-      if (P.Narrow)
-        P.Rows16[v].P[k] = static_cast<std::int16_t>(P.T.Tap[v][k]);
-      else
-        P.Rows32[v].P[k] = P.T.Tap[v][k];
-    }
+  P.T = Tables ? std::move(Tables) : SynthRvrb16MakeTables(f.thCombVol);
   return true;
 }
 
-void SynthRvrb16Line(const TSynthRvrb16& P, const Byte* In, Byte* X, const std::function<void(Cardinal)>& Progress) {
-  // The slot read at sample c was last written at c - lag (none yet before: silence).
-  const Cardinal lag = P.SR + 1 - P.R0;
-  std::vector<Integer> p0(65536);
-  std::vector<std::int16_t> mixTable(P.T.Mix.begin(), P.T.Mix.end());
-  for (std::size_t v = 0; v < p0.size(); ++v) p0[v] = P.T.Tap[v][0];
-  const Integer* cv = p0.data() + 32768;
-  const std::int16_t* mix = mixTable.data() - P.T.MixLo;
-  if (Progress) Progress(0);
-  for (Cardinal from = 0; from < P.N; from += 1000) {
-    if (Progress) Progress(from);
-    const Cardinal to = std::min<Cardinal>(P.N, from + 1000);
+void SynthRvrb16Line(const TSynthRvrb16& P, TSynthRvrb16Line& L, const Byte* In, Byte* X, Cardinal n,
+                     const std::function<void(Cardinal)>& Progress) {
+  // Sample c reads the slot written at c - lag, lag = SR + 1 - R0 (none yet before: a slot
+  // never written holds 0, whose product is 0).
+  const Cardinal S = P.SR + 1;
+  if (L.Hist.size() != S) L.Hist.assign(S, 0);
+  std::int16_t* hist = L.Hist.data();
+  const Integer* cv = P.T->Tap0.data() + 32768;
+  const std::int16_t* mix = P.T->Mix.data() - P.T->MixLo;
+  Cardinal w = L.Next % S, r = (w + P.R0) % S;
+  const Cardinal end = L.Next + n;
+  if (L.Next == 0 && Progress) Progress(0);
+  for (Cardinal from = L.Next; from < end;) {
+    // Pieces end on whole thousands of samples, where the counter shows.
+    const Cardinal to = std::min<Cardinal>(end, (from / 1000 + 1) * 1000);
+    if (from % 1000 == 0 && Progress) Progress(from);
     for (Cardinal c = from; c < to; ++c) {
-      const Integer x0 = wave::LoadSample(In + std::size_t{c} * 2, 2);
-      const Integer back = c >= lag ? cv[wave::LoadSample(X + std::size_t{c - lag} * 2, 2)] : 0;
-      wave::StoreSample(X + std::size_t{c} * 2, 2, mix[x0 + back]);
+      const Integer x0 = wave::LoadSample(In + std::size_t{c - L.Next} * 2, 2);
+      const std::int16_t x = mix[x0 + cv[hist[r]]];
+      hist[w] = x;
+      wave::StoreSample(X + std::size_t{c - L.Next} * 2, 2, x);
+      if (++w == S) w = 0;
+      if (++r == S) r = 0;
     }
+    from = to;
   }
+  L.Next = end;
 }
 
 namespace {
 
 std::vector<TSynthRvrbRow16>& RingOf(TSynthRvrbRing& R, const TSynthRvrbRow16*) { return R.R16; }
 std::vector<TSynthRvrbRow32>& RingOf(TSynthRvrbRing& R, const TSynthRvrbRow32*) { return R.R32; }
-const TSynthRvrbRow16* RowsOf(const TSynthRvrb16& P, const TSynthRvrbRow16*) { return P.Rows16.data(); }
-const TSynthRvrbRow32* RowsOf(const TSynthRvrb16& P, const TSynthRvrbRow32*) { return P.Rows32.data(); }
+const TSynthRvrbRow16* RowsOf(const TSynthRvrb16& P, const TSynthRvrbRow16*) { return P.T->Rows16.data(); }
+const TSynthRvrbRow32* RowsOf(const TSynthRvrb16& P, const TSynthRvrbRow32*) { return P.T->Rows32.data(); }
 
-// The ring of tap products as the line left it at From: the samples stored before it.
+// The ring of tap products of the stored samples a line keeps (a slot never written holds
+// 0, whose products are 0).
 template <typename TRow>
-void RvrbRing16(const TSynthRvrb16& P, const Byte* X, Cardinal From, TSynthRvrbRing& Ring) {
+void RvrbRing16(const TSynthRvrb16& P, const TSynthRvrb16Line& L, TSynthRvrbRing& Ring) {
   auto& ring = RingOf(Ring, static_cast<const TRow*>(nullptr));
   ring.assign(P.Last + 1, TRow{});
   const TRow* tap = RowsOf(P, static_cast<const TRow*>(nullptr)) + 32768;
-  const Cardinal S = P.SR + 1;
-  for (Cardinal c = From > S ? From - S : 0; c < From; ++c)
-    ring[c % S] = tap[wave::LoadSample(X + std::size_t{c} * 2, 2)];
+  for (std::size_t j = 0; j < L.Hist.size(); ++j) ring[j] = tap[L.Hist[j]];
 }
 
-// The run's own loop from From with the stored samples given, the output over them.
+// The run's own loop from From with the stored samples given (X[0] is sample From), the
+// output over them.
 template <typename TRow>
 void RvrbOut16(const TSynthRvrb16& P, TSynthRvrbRing& Ring, Byte* X, Cardinal From, Cardinal To) {
   TRow* ring = RingOf(Ring, static_cast<const TRow*>(nullptr)).data();
@@ -203,10 +253,11 @@ void RvrbOut16(const TSynthRvrb16& P, TSynthRvrbRing& Ring, Byte* X, Cardinal Fr
   const Cardinal S = P.SR + 1;
   Cardinal WritePos = From % S, ReadPos = static_cast<Cardinal>((UInt64{P.R0} + From) % S);
   auto step = [&](Cardinal c, Integer sum) {
-    const Integer x = wave::LoadSample(X + std::size_t{c} * 2, 2);
+    Byte* at = X + std::size_t{c - From} * 2;
+    const Integer x = wave::LoadSample(at, 2);
     ring[WritePos] = tap[x];
     const Int64 y = HalveToEven(Int64{x} + sum);
-    wave::StoreSample(X + std::size_t{c} * 2, 2, static_cast<Integer>(std::clamp<Int64>(y, -32768, 32767)));
+    wave::StoreSample(at, 2, static_cast<Integer>(std::clamp<Int64>(y, -32768, 32767)));
   };
   const bool nearTaps = *std::max_element(P.Off + 1, P.Off + 6) <= P.SR;
   for (Cardinal c = From; c < To;) {
@@ -244,23 +295,28 @@ void RvrbOut16(const TSynthRvrb16& P, TSynthRvrbRing& Ring, Byte* X, Cardinal Fr
 
 }  // namespace
 
-void SynthRvrb16Ring(const TSynthRvrb16& P, const Byte* X, Cardinal From, TSynthRvrbRing& Ring) {
+void SynthRvrb16Ring(const TSynthRvrb16& P, const TSynthRvrb16Line& L, TSynthRvrbRing& Ring) {
   if (!P.Reverb) return;
-  if (P.Narrow)
-    RvrbRing16<TSynthRvrbRow16>(P, X, From, Ring);
+  if (P.T->Narrow)
+    RvrbRing16<TSynthRvrbRow16>(P, L, Ring);
   else
-    RvrbRing16<TSynthRvrbRow32>(P, X, From, Ring);
+    RvrbRing16<TSynthRvrbRow32>(P, L, Ring);
+}
+
+std::size_t SynthRvrb16RingBytes(Cardinal SampleRate) {
+  return std::max<std::size_t>(96001, std::size_t{SampleRate} + 1) * sizeof(TSynthRvrbRow32);
 }
 
 void SynthRvrb16Out(const TSynthRvrb16& P, TSynthRvrbRing& Ring, Byte* X, Cardinal From, Cardinal To) {
   if (!P.Reverb) {
     // The echo: half of each stored sample.
-    for (Cardinal c = From; c < To; ++c)
-      wave::StoreSample(X + std::size_t{c} * 2, 2,
-                        static_cast<Integer>(HalveToEven(wave::LoadSample(X + std::size_t{c} * 2, 2))));
+    for (Cardinal c = From; c < To; ++c) {
+      Byte* at = X + std::size_t{c - From} * 2;
+      wave::StoreSample(at, 2, static_cast<Integer>(HalveToEven(wave::LoadSample(at, 2))));
+    }
     return;
   }
-  if (P.Narrow)
+  if (P.T->Narrow)
     RvrbOut16<TSynthRvrbRow16>(P, Ring, X, From, To);
   else
     RvrbOut16<TSynthRvrbRow32>(P, Ring, X, From, To);

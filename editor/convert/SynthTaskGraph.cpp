@@ -27,6 +27,7 @@ class TDirectCtx : public TSynthTaskCtx {
   void Count(Cardinal Frame) override {
     if (C_) C_(Frame);
   }
+  int Slot() const override { return 0; }
 
  private:
   const std::function<void(const String&)>& S_;
@@ -49,7 +50,7 @@ struct TTeamState {
 
 class TTeamCtx : public TSynthTaskCtx {
  public:
-  TTeamCtx(TTeamState& St, int Task) : St_(St), Task_(Task) {}
+  TTeamCtx(TTeamState& St, int Task, int Slot) : St_(St), Task_(Task), Slot_(Slot) {}
   void Stage(const String& Caption) override {
     std::lock_guard<std::mutex> l(St_.M);
     St_.Captions[static_cast<std::size_t>(Task_)].push_back(Caption);
@@ -57,10 +58,11 @@ class TTeamCtx : public TSynthTaskCtx {
     St_.Changed.notify_all();
   }
   void Count(Cardinal Frame) override { St_.Counts[static_cast<std::size_t>(Task_)].store(Frame); }
+  int Slot() const override { return Slot_; }
 
  private:
   TTeamState& St_;
-  int Task_;
+  int Task_, Slot_;
 };
 
 }  // namespace
@@ -98,7 +100,7 @@ void TSynthTaskGraph::RunTeam(int Threads, const std::function<void(const String
         best = static_cast<int>(t);
     return best;
   };
-  auto work = [&] {
+  auto work = [&](int Slot) {
     for (;;) {
       int t = -1;
       {
@@ -108,7 +110,7 @@ void TSynthTaskGraph::RunTeam(int Threads, const std::function<void(const String
         st.Started[static_cast<std::size_t>(t)] = 1;
         ++st.NStarted;
       }
-      TTeamCtx ctx(st, t);
+      TTeamCtx ctx(st, t, Slot);
       std::exception_ptr failed;
       try {
         Tasks[static_cast<std::size_t>(t)].Fn(ctx);
@@ -157,7 +159,7 @@ void TSynthTaskGraph::RunTeam(int Threads, const std::function<void(const String
     if (slot == 0)
       show();
     else
-      work();
+      work(slot - 1);
   });
   if (st.Failure) std::rethrow_exception(st.Failure);
 }

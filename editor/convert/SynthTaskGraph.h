@@ -12,6 +12,8 @@ class TSynthTaskCtx {
   virtual ~TSynthTaskCtx() = default;
   virtual void Stage(const String& Caption) = 0;
   virtual void Count(Cardinal Frame) = 0;
+  // The thread the task runs on, 0 to Threads - 1: what a thread keeps for its tasks.
+  virtual int Slot() const = 0;
 };
 
 class TSynthTaskGraph {

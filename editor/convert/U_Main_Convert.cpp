@@ -168,16 +168,7 @@ void TMainForm::Cnvrt1Click(TObject*) {
 }
 
 void TMainForm::SynthEXT1Click(TObject*) {
-  Cardinal phys = 0;
-  GetMemStatus(phys);
-  // In 64 bits: a 32-bit sum of header and data sizes would wrap and pass.
-  if (UInt64{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize > UInt64{phys / 10} * 8) {
-    MessageDlg("Not enough Memory for Synth Operation 1\n\rAborting !!", mtError, {mbOK}, 0);
-    return;
-  }
-  auto dlg = std::make_unique<TSynthEXTDlg>(this);
-  dlg->OrgFleName = gfWavFileName;
-  TSynthWavFileHdr& h = dlg->OrgHdr;
+  TSynthWavFileHdr h;
   h.HdrSize = gfOrigHdr.HdrSize;
   h.FormatTag = gfOrigHdr.FormatTag;
   h.NumChannels = gfOrigHdr.NumChannels;
@@ -187,6 +178,14 @@ void TMainForm::SynthEXT1Click(TObject*) {
   h.BitsSample = gfOrigHdr.BitsSample;
   h.DataSize = gfOrigHdr.DataSize;
   h.ReadType = gfOrigHdr.ReadType;
+  // What the least run of this file holds (the dialog checks the run chosen again before any
+  // work): refused here, the working file stays open as it is.
+  Cardinal phys = 0;
+  GetMemStatus(phys);
+  if (!TSynthEXTDlg::MemoryAllows(TSynthEXTDlg::LeastMemoryNeed(h), phys)) return;
+  auto dlg = std::make_unique<TSynthEXTDlg>(this);
+  dlg->OrgFleName = gfWavFileName;
+  dlg->OrgHdr = h;
   dlg->DfltTmpDir = gfDfltTmpDir;
 
   // When the Save As that closing offers writes another name, the synthesis reads that file,

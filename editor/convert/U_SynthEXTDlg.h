@@ -5,9 +5,9 @@
 // the temporaries).
 //
 // The pipeline runs from the user-interface thread, which paints its texts by Repaint while
-// the channels' tasks run on a team of threads. Every
-// temporary gets a unique name that the dialog keeps, and every path of a run deletes the
-// temporaries it created.
+// the channels' tasks run on a team of threads. The channels live in their temporaries (unique
+// names the dialog keeps, TSynthTemps), which every path of a run deletes; the run holds the
+// fronts and a few pieces a thread, and checks before any work that memory holds that.
 #pragma once
 #include <array>
 #include <functional>
@@ -22,6 +22,8 @@
 #include "StdCtrls.h"
 #include "Streams.h"
 #include "SynthGeometry.h"
+#include "SynthRun.h"
+#include "SynthTemps.h"
 
 // The source summary the launcher copies from the main window's header.
 struct TSynthWavFileHdr {
@@ -117,8 +119,16 @@ class TSynthEXTDlg : public TForm {
   TSpkrLocArray SpkrLoc{};
   bool Skip = true;
 
+  // The threads the last run had: as many as the memory check allowed.
+  int Threads() const { return RunThreads; }
   // The temporaries this dialog created and has not deleted yet ("" for none).
-  const std::array<String, kSpkrCount>& TempNames() const { return FTmp; }
+  const std::array<String, kSpkrCount>& TempNames() const { return Temps.Names(); }
+  // The least memory any run of a source needs (2.1 on one thread): what the launcher asks
+  // for before the dialog opens.
+  static UInt64 LeastMemoryNeed(const TSynthWavFileHdr& Source);
+  // Whether Need bytes fit the memory rule with Free bytes free; else the refusal ("Not enough
+  // Memory for Synth Operation 1", what is needed and what is free).
+  static bool MemoryAllows(UInt64 Need, Cardinal Free);
 
  private:
   friend struct TSynthRun;
@@ -130,19 +140,17 @@ class TSynthEXTDlg : public TForm {
     Word BitsSample = 16;
     Word ReadType = 0;
   } NewHdr;
-  std::unique_ptr<TMemoryStream> tmpHdrStream, tmpMemStream;
-  std::array<std::unique_ptr<TMemoryStream>, kSpkrCount> ChanStream;  // FLMemStream ... SRMemStream
+  std::unique_ptr<TMemoryStream> tmpHdrStream;
+  std::vector<Byte> SrcHdr;  // the source's header bytes
+  std::size_t SrcFrames = 0;  // the frames its file holds
+  // FLMemStream and FRMemStream: the fronts' samples side by side, for the run's length.
+  std::unique_ptr<TMemoryStream> Fronts;
   Integer Dly[8] = {};  // FL_BL, FR_BL, FR_BR, FL_BR, FL_SL, FR_SL, FR_SR, FL_SR
   Integer PadSmpl = 0;
   Cardinal PadBytes = 0;
   UInt64 NewFileSize = 0;
-  std::array<String, kSpkrCount> FTmp;
-  std::array<int, kSpkrCount> FTmpFd = [] {
-    std::array<int, kSpkrCount> fds;
-    fds.fill(-1);
-    return fds;
-  }();
-  String TempName(TSpkr C);  // the temporary's name, made on first use
+  int RunThreads = 1;  // the threads the memory check allowed
+  TSynthTemps Temps;
 
   void CalcSpkrLoc();
   TSpkrSliders Sliders() const;
@@ -155,26 +163,23 @@ class TSynthEXTDlg : public TForm {
   void Count(Cardinal Frame);  // the counter, every 1,000 frames
 
   // Pipeline steps.
-  bool LoadSource();
-  bool BuildTempHeader();  // false after "Invalid File Format"
-  void SplitFronts();
+  bool LoadSource();        // the header; false after "Invalid File Format"
+  bool BuildTempHeader();   // false after "Invalid File Format"
+  TSynthRunSpec RunSpec(bool Straight, int Layout) const;
+  // Before any work: whether memory holds the run, on as many of its threads as fit; false
+  // after the refusal, which says what is needed and what is free.
+  bool MemoryHolds(TSynthRunSpec& S);
+  void SplitFronts(const TSynthRunSpec& S);
   // Every channel of the layout (Straight: the fronts' temporaries, the centre and the
-  // subwoofer only) made and saved; the results stay in ChanStream for the combination.
-  void RunChannels(bool Straight);
+  // subwoofer only) made and written to its temporary.
+  void RunChannels(const TSynthRunSpec& S);
 
   // Temporaries.
   String TempDir() const;
-  void SaveTemp(TSpkr C, TMemoryStream& S);
-  // A temporary written by pieces from the run's threads: its file stays open in between.
-  void SaveTempBegin(TSpkr C);
-  void SaveTempAt(TSpkr C, const Byte* P, UInt64 Offset, std::size_t N);
-  void SaveTempEnd(TSpkr C);
-  void CloseTempFiles();
-  std::unique_ptr<TMemoryStream> LoadTemp(TSpkr C);
   void DeleteTemps();
   void CombineChannels();
-  String CombineInFiles(const String& OutName, int Layout);  // "" or why it failed
-  bool AskSaveName(String& Name);                            // false: the dialog was cancelled
+  String CombineInFiles(const String& OutName, int Layout, bool FileMode);  // "" or why it failed
+  bool AskSaveName(String& Name);                                          // false: the dialog was cancelled
   void CreateStraightChannels(int Mode);
   String ProposedName(int Layout) const;
 };

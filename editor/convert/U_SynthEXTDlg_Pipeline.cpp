@@ -1,9 +1,9 @@
-// The surround synthesis run (OKBtnClick): the source split into the front channels, then
-// the channels as tasks on a team of threads (SynthRunChannels: the centre and subwoofer from
-// the fronts' normalised sum, the back and side channels as delayed, band-limited, optionally
-// reverberated mixes of the two fronts, the fronts' low cut), each saved as its temporary, and
-// last the combination. The user-interface thread shows the stage captions in the order of a
-// one-thread run while the team works.
+// The surround synthesis run (OKBtnClick): the memory check, the source split into the
+// front channels, then the channels as tasks on a team of threads (SynthRunChannels: the
+// centre and subwoofer from the fronts' normalised sum, the back and side channels as
+// delayed, band-limited, optionally reverberated mixes of the two fronts, the fronts' low
+// cut), each written to its temporary, and last the combination. The user-interface thread
+// shows the stage captions in the order of a one-thread run while the team works.
 #include <algorithm>
 #include <cstring>
 
@@ -18,12 +18,37 @@
 
 namespace {
 
-Byte* Data(TMemoryStream& s, Cardinal Hdr) { return static_cast<Byte*>(s.Memory()) + Hdr; }
-
-// The counter shows between pieces of whole thousands of frames.
-constexpr std::size_t kCountPiece = 262000;
+// What a run of a source summary makes: the temporaries' header length and sample width, and
+// every temporary's length before the delays' padding.
+TSynthRunSpec SourceSpec(const TSynthWavFileHdr& H) {
+  TSynthRunSpec S;
+  S.HdrSize = H.FormatTag == kWaveFormatPcm ? 80 : H.HdrSize;
+  S.Bytes = H.FormatTag == kWaveFormatPcm ? (H.BitsSample == 16 ? 2 : 3) : H.BlockAlign / std::max<Word>(H.NumChannels, 1);
+  S.SampleRate = H.SampleRate;
+  S.ReadType = H.ReadType;
+  S.FileSize = H.DataSize / std::max<Word>(H.NumChannels, 1) + UInt64{S.HdrSize};
+  return S;
+}
 
 }  // namespace
+
+bool TSynthEXTDlg::MemoryAllows(UInt64 Need, Cardinal Free) {
+  const UInt64 allowed = UInt64{Free / 10} * 8;
+  if (Need <= allowed) return true;
+  // The designed text, then what the run needs and what is free.
+  MessageDlg("Not enough Memory for Synth Operation 1\n\rAborting !!\n\r" + IntToStr(static_cast<Int64>(Need)) +
+                 " bytes needed, " + IntToStr(static_cast<Int64>(Free)) + " bytes free (" +
+                 IntToStr(static_cast<Int64>(allowed)) + " of them may be used)",
+             mtError, {mbOK}, 0);
+  return false;
+}
+
+UInt64 TSynthEXTDlg::LeastMemoryNeed(const TSynthWavFileHdr& Source) {
+  TSynthRunSpec S = SourceSpec(Source);
+  S.Layout = 0;
+  if (S.Bytes < 2) return 0;
+  return SynthMemoryNeed(S, Source.BlockAlign, SynthLayout(0).Count);
+}
 
 void TSynthEXTDlg::ShowProgressBox() {
   for (TControl* c :
@@ -52,7 +77,8 @@ void TSynthEXTDlg::Count(Cardinal Frame) {
 bool TSynthEXTDlg::LoadSource() {
   Stage("Loading Source File...");
   // Header and data only: bytes after the data chunk never become samples. The file may
-  // have been saved under this name just now, so its own header is walked.
+  // have been saved under this name just now, so its own header is walked. The samples are
+  // read a piece at a time into the fronts (SplitFronts).
   const TWavHdrWalk w = WalkWavHeaderFile(OrgFleName);
   UInt64 want = UInt64{OrgHdr.HdrSize} + OrgHdr.DataSize;
   if (w.Accepted()) {
@@ -62,19 +88,17 @@ bool TSynthEXTDlg::LoadSource() {
   }
   TFileStream f(OrgFleName, fmOpenRead);
   want = std::min<UInt64>(want, static_cast<UInt64>(f.Size()));
-  tmpMemStream = std::make_unique<TMemoryStream>();
-  tmpMemStream->SetSizeUninitialized(static_cast<Int64>(want));
-  f.ReadBuffer(tmpMemStream->Memory(), static_cast<Int64>(want));
+  SrcHdr.resize(static_cast<std::size_t>(std::min<UInt64>(OrgHdr.HdrSize, want)));
+  f.ReadBuffer(SrcHdr.data(), static_cast<Int64>(SrcHdr.size()));
+  SrcFrames = OrgHdr.BlockAlign == 0 ? 0 : static_cast<std::size_t>((want - SrcHdr.size()) / OrgHdr.BlockAlign);
   return true;
 }
 
 bool TSynthEXTDlg::BuildTempHeader() {
   Stage("Creating EXT Headers...");
   Word ba = 0;
-  const auto h = SynthTempHeader(
-      static_cast<const Byte*>(tmpMemStream->Memory()),
-      std::min<std::size_t>(OrgHdr.HdrSize, static_cast<std::size_t>(tmpMemStream->Size())), OrgHdr.FormatTag,
-      OrgHdr.SampleRate, OrgHdr.BitsSample, OrgHdr.BlockAlign, OrgHdr.NumChannels, ba);
+  const auto h = SynthTempHeader(SrcHdr.data(), SrcHdr.size(), OrgHdr.FormatTag, OrgHdr.SampleRate,
+                                 OrgHdr.BitsSample, OrgHdr.BlockAlign, OrgHdr.NumChannels, ba);
   if (h.empty() || ba == 0) {
     MessageDlg("Invalid File Format", mtError, {mbOK}, 0);
     return false;
@@ -91,65 +115,21 @@ bool TSynthEXTDlg::BuildTempHeader() {
   return true;
 }
 
-void TSynthEXTDlg::SplitFronts() {
-  Stage("Creating Front Left and Front Right Channels...");
-  const Cardinal H = NewHdr.HdrSize;
-  const std::size_t B = NewHdr.BlockAlign;
-  for (TSpkr c : {spFL, spFR}) {
-    auto& s = ChanStream[c];
-    s = std::make_unique<TMemoryStream>();
-    s->SetSizeUninitialized(static_cast<Int64>(NewFileSize));
-    std::memcpy(s->Memory(), tmpHdrStream->Memory(), H);
-    PatchFmtFields(static_cast<Byte*>(s->Memory()), H, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(c));
-  }
-  const UInt64 srcBytes = static_cast<UInt64>(tmpMemStream->Size()) - OrgHdr.HdrSize;
-  const std::size_t n = static_cast<std::size_t>((NewFileSize - H) / B);
-  const std::size_t frames = static_cast<std::size_t>(std::min<UInt64>(srcBytes / OrgHdr.BlockAlign, n));
-  const std::size_t srcB = OrgHdr.BlockAlign;
-  const Byte* src = Data(*tmpMemStream, OrgHdr.HdrSize);
-  Byte* fl = Data(*ChanStream[spFL], H);
-  Byte* fr = Data(*ChanStream[spFR], H);
-  // The frames in pieces on all cores.
-  Count(0);
-  TEqTaskPool pool(EqDefaultThreads());
-  pool.RunSplit(frames, kCountPiece, [&](std::size_t i, std::size_t e) {
-    if (B == 2 && srcB == 4) {
-      for (std::size_t k = i; k < e; ++k) {
-        std::memcpy(fl + k * 2, src + k * 4, 2);
-        std::memcpy(fr + k * 2, src + k * 4 + 2, 2);
-      }
-    } else {
-      for (std::size_t k = i; k < e; ++k) {
-        std::memcpy(fl + k * B, src + k * srcB, B);
-        std::memcpy(fr + k * B, src + k * srcB + B, B);
-      }
-    }
-  });
-  Count(static_cast<Cardinal>(frames - frames % 1000));
-  // The padding and whatever the source lacks are silence.
-  std::memset(fl + frames * B, 0, (n - frames) * B);
-  std::memset(fr + frames * B, 0, (n - frames) * B);
-  for (TSpkr c : {spFL, spFR}) {
-    auto& s = *ChanStream[c];
-    const std::size_t tail = static_cast<std::size_t>(s.Size()) - H - n * B;
-    std::memset(Data(s, H) + n * B, 0, tail);
-    ApplySizePatch(static_cast<Byte*>(s.Memory()), H, static_cast<UInt64>(s.Size()), H);
-  }
-  tmpHdrStream.reset();
-  tmpMemStream.reset();
-}
-
-void TSynthEXTDlg::RunChannels(bool Straight) {
-  SmplPrgSTxt->SetVisible(true);
-  PrgSTxt->SetVisible(true);
+TSynthRunSpec TSynthEXTDlg::RunSpec(bool Straight, int Layout) const {
   TSynthRunSpec S;
-  S.Layout = ChRGrp->ItemIndex();
+  S.Layout = Layout;
   S.Straight = Straight;
   S.Echo = EchRvbRGrp->ItemIndex();
   S.SampleRate = NewHdr.SampleRate;
   S.Bytes = NewHdr.BlockAlign;
   S.ReadType = NewHdr.ReadType;
   S.HdrSize = NewHdr.HdrSize;
+  S.FileSize = NewFileSize;
+  // The temporaries' header with the sizes of their length.
+  S.Header.assign(static_cast<const Byte*>(tmpHdrStream->Memory()),
+                  static_cast<const Byte*>(tmpHdrStream->Memory()) + NewHdr.HdrSize);
+  PatchFmtFields(S.Header.data(), NewHdr.HdrSize, 1, NewHdr.AvgBytes, NewHdr.BlockAlign, SpkrMask(spFL));
+  ApplySizePatch(S.Header.data(), NewHdr.HdrSize, NewFileSize, NewHdr.HdrSize);
   S.LowCutHz = MLFCTrkBr->Position();
   S.CrossoverHz = SLFXTrkBr->Position();
   std::copy(Dly, Dly + 8, S.Dly);
@@ -157,19 +137,46 @@ void TSynthEXTDlg::RunChannels(bool Straight) {
   S.BackLevel = BackLevel(RmDepth);
   S.SideLevel = SideLevel(RmDepth);
   S.Threads = EqDefaultThreads();
+  return S;
+}
+
+bool TSynthEXTDlg::MemoryHolds(TSynthRunSpec& S) {
+  Cardinal phys = 0;
+  GetMemStatus(phys);
+  const UInt64 allowed = UInt64{phys / 10} * 8;
+  const int count = SynthLayout(S.Layout).Count;
+  // Fewer threads hold fewer pieces at once: the same bytes, later.
+  for (; S.Threads > 1 && SynthMemoryNeed(S, OrgHdr.BlockAlign, count) > allowed; --S.Threads) {
+  }
+  RunThreads = S.Threads;
+  return MemoryAllows(SynthMemoryNeed(S, OrgHdr.BlockAlign, count), phys);
+}
+
+void TSynthEXTDlg::SplitFronts(const TSynthRunSpec& S) {
+  Stage("Creating Front Left and Front Right Channels...");
+  Fronts = std::make_unique<TMemoryStream>();
+  Fronts->SetSizeUninitialized(static_cast<Int64>(2 * S.Samples() * static_cast<std::size_t>(S.Bytes)));
+  Count(0);
+  SynthSplitFronts(S, OrgFleName, OrgHdr.HdrSize, SrcFrames, OrgHdr.BlockAlign, static_cast<Byte*>(Fronts->Memory()));
+  const std::size_t frames = std::min(SrcFrames, S.Samples());
+  Count(static_cast<Cardinal>(frames - frames % 1000));
+  tmpHdrStream.reset();
+}
+
+void TSynthEXTDlg::RunChannels(const TSynthRunSpec& S) {
+  SmplPrgSTxt->SetVisible(true);
+  PrgSTxt->SetVisible(true);
   TSynthRunHooks H;
   H.Stage = [this](const String& Caption) { Stage(Caption); };
   H.Count = [this](Cardinal Frame) { Count(Frame); };
-  H.Save = [this](TSpkr C, TMemoryStream& Str) { SaveTemp(C, Str); };
-  H.SaveBegin = [this](TSpkr C) { SaveTempBegin(C); };
-  H.SaveAt = [this](TSpkr C, const Byte* P, UInt64 Offset, std::size_t N) { SaveTempAt(C, P, Offset, N); };
-  H.SaveEnd = [this](TSpkr C) { SaveTempEnd(C); };
+  Temps.OpenScratch();
   try {
-    SynthRunChannels(S, ChanStream, H);
+    SynthRunChannels(S, static_cast<const Byte*>(Fronts->Memory()), Temps, H);
   } catch (...) {
-    CloseTempFiles();
+    Temps.CloseAll();
     throw;
   }
+  Temps.CloseScratch();
   SmplPrgSTxt->SetVisible(false);
   PrgSTxt->SetVisible(false);
 }
@@ -177,10 +184,10 @@ void TSynthEXTDlg::RunChannels(bool Straight) {
 void TSynthEXTDlg::OKBtnClick(TObject*) {
   ShowProgressBox();
   const int layout = ChRGrp->ItemIndex();
+  Temps.SetPlace(TempDir(), ExtractFileName(OrgFleName));
   try {
     LoadSource();
     if (!BuildTempHeader()) {
-      tmpMemStream.reset();
       SetModalResult(mrOk);
       return;
     }
@@ -194,23 +201,20 @@ void TSynthEXTDlg::OKBtnClick(TObject*) {
       NewFileSize += PadBytes;
     }
     const UInt64 out = (NewFileSize - NewHdr.HdrSize) * SynthLayout(layout).Count + NewHdr.HdrSize;
+    // Refused before any temporary is written.
     if (out > 0xFFFFFFFFull) {
-      // Refused before any temporary is written.
-      tmpMemStream.reset();
-      tmpHdrStream.reset();
       MessageDlg(kTooLargeForWave, mtError, {mbOK}, 0);
-      SetModalResult(mrOk);
-      return;
+    } else if (TSynthRunSpec spec = RunSpec(false, layout); MemoryHolds(spec)) {
+      SplitFronts(spec);
+      RunChannels(spec);
+      Fronts.reset();
+      CombineChannels();
     }
-    SplitFronts();
-    RunChannels(false);
-    CombineChannels();
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, {mbOK}, 0);
   }
-  tmpMemStream.reset();
   tmpHdrStream.reset();
-  for (auto& s : ChanStream) s.reset();
+  Fronts.reset();
   DeleteTemps();
   SetModalResult(mrOk);
 }

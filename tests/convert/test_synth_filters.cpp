@@ -184,18 +184,27 @@ TEST(SynthRvrbRun, SixteenBitTablesEqualTheExtendedArithmetic) {
       ASSERT_TRUE(SynthRvrbRun(f, tab.data(), tab.size(), tab.data(), tab.size()));  // in place
       ASSERT_TRUE(SynthRvrbRunExtended(g, src.data(), src.size(), ext.data(), ext.size()));
       EXPECT_TRUE(tab == ext) << "reverb " << reverb;
-      // By pieces longer and shorter than the delay line, the last piece first.
+      // By pieces longer and shorter than the delay line: the line a piece after another,
+      // each output piece from the line as it started, the last piece first; and the extended
+      // line by the same pieces.
       for (const Cardinal pieces : {3u, 17u}) {
-        TSynthRvrbFields h = f;
+        TSynthRvrbFields h = f, e = g;
         TSynthRvrb16 plan;
         ASSERT_TRUE(SynthRvrb16Plan(h, plan));
-        std::vector<Byte> x(src.size());
-        SynthRvrb16Line(plan, src.data(), x.data());
-        std::vector<TSynthRvrbRing> rings(pieces);
+        TSynthRvrbExt line24;
+        ASSERT_TRUE(SynthRvrbExtBegin(e, line24));
+        std::vector<Byte> x(src.size()), y(src.size());
         const auto n = static_cast<Cardinal>(in.size());
-        for (Cardinal k = 0; k < pieces; ++k) SynthRvrb16Ring(plan, x.data(), n / pieces * k, rings[k]);
-        for (Cardinal k = pieces; k-- > 0;)
-          SynthRvrb16Out(plan, rings[k], x.data(), n / pieces * k, k + 1 == pieces ? n : n / pieces * (k + 1));
+        auto from = [&](Cardinal k) { return k == pieces ? n : n / pieces * k; };
+        TSynthRvrb16Line line;
+        std::vector<TSynthRvrbRing> rings(pieces);
+        for (Cardinal k = 0; k < pieces; ++k) {
+          SynthRvrb16Ring(plan, line, rings[k]);
+          SynthRvrb16Line(plan, line, src.data() + 2 * from(k), x.data() + 2 * from(k), from(k + 1) - from(k));
+          SynthRvrbExtRun(e, line24, src.data() + 2 * from(k), y.data() + 2 * from(k), from(k + 1) - from(k));
+        }
+        for (Cardinal k = pieces; k-- > 0;) SynthRvrb16Out(plan, rings[k], x.data() + 2 * from(k), from(k), from(k + 1));
+        EXPECT_TRUE(y == ext) << "reverb " << reverb << ", " << pieces << " extended pieces";
         EXPECT_TRUE(x == ext) << "reverb " << reverb << ", " << pieces << " pieces";
       }
     }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 
+#include "EqParallel.h"
 #include "MainFormFixture.h"
 #include "U_SynthEXTDlg.h"
 #include "WinKernel.h"
@@ -36,15 +39,23 @@ class SynthGuiTest : public MainFormTest {
     MainFormTest::TearDown();
   }
   bool TmpEmpty() const { return std::filesystem::is_empty(Tmp); }
-  // Physical memory of Avail bytes, everything else plenty.
-  static void LimitPhysicalMemory(UInt64 Avail) {
+  // Physical memory of Avail() bytes, everything else plenty.
+  static void PhysicalMemory(std::function<UInt64()> Avail) {
     KvSetMemoryFiguresForTests([Avail](KvMemoryFigures& f) {
       f = {};
-      f.TotalPhys = f.AvailPhys = Avail;
+      f.TotalPhys = f.AvailPhys = Avail();
       f.TotalPageFile = f.AvailPageFile = 1u << 30;
       f.TotalVirtual = f.AvailVirtual = 1ull << 40;
       return true;
     });
+  }
+  static void LimitPhysicalMemory(UInt64 Avail) {
+    PhysicalMemory([Avail] { return Avail; });
+  }
+  // Avail bytes once the run has written its temporaries, plenty before: the run's own
+  // check passes and the combination's memory test meets the shortage.
+  void LimitMemoryOnceTempsExist(UInt64 Avail) {
+    PhysicalMemory([this, Avail] { return TmpEmpty() ? UInt64{1} << 32 : Avail; });
   }
   // The set-up dialog: room page confirmed, layout and reverb chosen, OK.
   void ExpectSetup(int Layout, int Reverb) {
@@ -185,9 +196,9 @@ TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
   const std::string mem = Dir + "/mem.wav", file = Dir + "/file.wav";
   RunSurround(4, 1, mem);
   OpenThroughMenu(Dir + "/song.wav");
-  // Enough free memory for the source, too little for memory mode: the question, Yes to
-  // file mode.
-  LimitPhysicalMemory(100000);
+  // Enough free memory for the run, too little for memory mode: the question, Yes to file
+  // mode.
+  LimitMemoryOnceTempsExist(100000);
   TCustomForm* shown = nullptr;
   TShotAtMessage shots(*Driver, shown);
   SetDialogService(&shots);
@@ -216,7 +227,7 @@ TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
 
 TEST_F(SynthGuiTest, NoToFileModeAndCancelledSaveLeaveNothing) {
   OpenWav("song.wav", Source(16, 500));
-  LimitPhysicalMemory(4000);
+  LimitMemoryOnceTempsExist(4000);
   Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
     auto* d = h.form<TSynthEXTDlg>();
     h.click(d->RmSzOkBtn);
@@ -306,10 +317,8 @@ TEST_F(SynthGuiTest, EveryLayoutInMemoryAndFileModeAt16And24Bits) {
       const std::string mem = Dir + "/m.wav", file = Dir + "/f.wav";
       RunSurround(layout, layout % 3, mem);
       OpenThroughMenu(Dir + "/s.wav");
-      // Enough for the source, too little for the combination in memory (2.1 has no delays,
-      // so its channels are short).
-      const UInt64 avail = layout > 0 ? 8000 : bits == 16 ? 2000 : 3000;
-      LimitPhysicalMemory(avail);
+      // Enough for the run, too little for the combination in memory.
+      LimitMemoryOnceTempsExist(1000);
       ExpectSetup(layout, layout % 3);
       Driver->expectMessage("You do not have enough Memory !!", mrYes);
       Driver->expectSaveDialog(file);
@@ -341,7 +350,7 @@ TEST_F(SynthGuiTest, ARefusedSaveOffersTheDialogAgainWithTheResultKept) {
     const std::string out = Dir + (fileMode ? "/file.wav" : "/mem.wav");
     if (fileMode) {
       OpenThroughMenu(Dir + "/song.wav");
-      LimitPhysicalMemory(4000);
+      LimitMemoryOnceTempsExist(4000);
     }
     ExpectSetup(1, 0);
     if (fileMode) Driver->expectMessage("You do not have enough Memory !!", mrYes);
@@ -388,6 +397,131 @@ TEST_F(SynthGuiTest, OutputBytesOnEveryCoreAndOnOneEqualTheSerialRun) {
     const auto a = kvtest::ReadFile(all);
     EXPECT_EQ(a, kvtest::ReadFile(one));
     EXPECT_EQ(fnv(a), c.Hash);
+    EXPECT_TRUE(TmpEmpty());
+  }
+}
+
+namespace synth_gui {
+
+// The figure a refusal names as needed: the number after the designed text's line.
+UInt64 NeededIn(const String& Text) {
+  const std::string head = "Not enough Memory for Synth Operation 1\n\rAborting !!\n\r";
+  if (Text.rfind(head, 0) != 0) return 0;
+  return std::stoull(Text.substr(head.size()));
+}
+
+}  // namespace synth_gui
+
+// Memory that holds the file but not the run: refused before any work, saying what the run
+// needs and what is free, at the command (the working file stays open as it was) and, when
+// memory runs short while the set-up dialog is open, at its OK (the file was closed as
+// designed). No temporary, no output; the file on disk keeps its bytes.
+TEST_F(SynthGuiTest, RefusesBeforeAnyWorkWhenMemoryCannotHoldTheRun) {
+  OpenWav("song.wav", Source(16, 3000));
+  const std::string song = Dir + "/song.wav";
+  const auto bytes = kvtest::ReadFile(song);
+  auto files = [this] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Dir)) names.insert(e.path().filename().string());
+    return names;
+  };
+  const auto before = files();
+  // Twice the file: the rule takes 8/10 of it, more than the file itself.
+  const UInt64 avail = 2 * bytes.size();
+  for (const bool atOk : {false, true}) {
+    SCOPED_TRACE(atOk ? "at the set-up's OK" : "at the command");
+    Driver->Messages.clear();
+    if (atOk) {
+      ASSERT_TRUE(Form->gfWrkStreamOpen);  // as the refusal at the command left it
+      Driver->expectModal<TSynthEXTDlg>([avail](ModalHandle& h) {
+        auto* d = h.form<TSynthEXTDlg>();
+        h.click(d->RmSzOkBtn);
+        LimitPhysicalMemory(avail);
+        h.click(d->OKBtn);
+      });
+    } else {
+      LimitPhysicalMemory(avail);
+    }
+    Driver->expectMessage("Not enough Memory for Synth Operation 1\n\rAborting !!\n\r");
+    Form->SynthEXT1Click(nullptr);
+    KvSetMemoryFiguresForTests({});
+    ASSERT_FALSE(Driver->Messages.empty());
+    const String text = Driver->Messages.back().Text;
+    const UInt64 need = NeededIn(text);
+    EXPECT_GT(need, avail / 10 * 8) << text;
+    EXPECT_NE(text.find(" bytes needed, " + std::to_string(avail) + " bytes free"), std::string::npos) << text;
+    EXPECT_EQ(Form->gfWrkStreamOpen, !atOk);
+    EXPECT_TRUE(TmpEmpty());
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(kvtest::ReadFile(song), bytes);
+  }
+}
+
+// Memory that holds the run on one thread but not on the whole team: the run goes on with
+// fewer threads (each holds its own pieces) and writes the bytes of the run with plenty.
+TEST_F(SynthGuiTest, ShortMemoryRunsOnFewerThreadsWithTheSameBytes) {
+  if (EqDefaultThreads() < 2) GTEST_SKIP() << "one core: there is no team to shrink";
+  OpenWav("long.wav", Source(16, 50000));
+  const std::string song = Dir + "/long.wav", plenty = Dir + "/plenty.wav", short_ = Dir + "/short.wav";
+  RunSurround(4, 2, plenty);
+  // What one thread needs, as a refusal at OK names it.
+  OpenThroughMenu(song);
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    h.click(d->RmSzOkBtn);
+    d->ChRGrp->SetItemIndex(4);
+    d->EchRvbRGrp->SetItemIndex(2);
+    LimitPhysicalMemory(1000);
+    h.click(d->OKBtn);
+  });
+  Driver->expectMessage("Not enough Memory for Synth Operation 1");
+  Form->SynthEXT1Click(nullptr);
+  const UInt64 need = NeededIn(Driver->Messages.back().Text);
+  ASSERT_GT(need, 0u);
+  // Exactly enough for it.
+  KvSetMemoryFiguresForTests({});
+  OpenThroughMenu(song);
+  int threads = 0;
+  Driver->expectModal<TSynthEXTDlg>([need, &threads](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    h.click(d->RmSzOkBtn);
+    d->ChRGrp->SetItemIndex(4);
+    d->EchRvbRGrp->SetItemIndex(2);
+    LimitPhysicalMemory((need + 7) / 8 * 10);
+    h.click(d->OKBtn);
+    threads = d->Threads();
+  });
+  Driver->expectSaveDialog(short_);
+  Form->SynthEXT1Click(nullptr);
+  KvSetMemoryFiguresForTests({});
+  EXPECT_EQ(threads, 1);
+  EXPECT_EQ(kvtest::ReadFile(short_), kvtest::ReadFile(plenty));
+  EXPECT_TRUE(TmpEmpty());
+}
+
+// Sources longer than the pieces the run reads and writes (65,536 samples), so every stage
+// crosses them: the output bytes of the run that held whole channels in memory, as FNV-1a
+// hashes, on every core and on one.
+TEST_F(SynthGuiTest, LongSourcesCrossThePiecesWithTheSameBytes) {
+  struct TCase {
+    std::uint16_t Bits;
+    int Layout, Reverb;
+    std::uint64_t Hash;
+  };
+  const TCase cases[] = {{24, 4, 2, 0x9c4e6996f8d4f9ffull}, {16, 3, 1, 0x6c07aac4e3c48126ull}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Bits << " bits, layout " << c.Layout << ", echo " << c.Reverb);
+    OpenWav("long.wav", Source(c.Bits, 140000));
+    const std::string all = Dir + "/all.wav", one = Dir + "/one.wav";
+    RunSurround(c.Layout, c.Reverb, all);
+    OpenThroughMenu(Dir + "/long.wav");
+    KvScopedEnv oneCore("KV_BENCH_THREADS", "1");
+    RunSurround(c.Layout, c.Reverb, one);
+    const auto a = kvtest::ReadFile(all);
+    EXPECT_EQ(a, kvtest::ReadFile(one));
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : a) h = (h ^ b) * 1099511628211ull;
+    EXPECT_EQ(h, c.Hash) << std::hex << h;
     EXPECT_TRUE(TmpEmpty());
   }
 }

@@ -1,0 +1,143 @@
+#include "SynthTemps.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "FalseWarnings.h"
+#include "SysUtils.h"
+
+namespace {
+
+[[noreturn]] void Fail(const String& Name, bool Write) {
+  const String why = SysErrorMessage(errno);
+  if (Write) throw EWriteError("Stream write error\n\r" + Name + "\n\r" + why);
+  throw EReadError("Stream read error\n\r" + Name + "\n\r" + why);
+}
+
+void WriteFully(int Fd, const void* P, UInt64 Offset, std::size_t N, const String& Name) {
+  const auto* p = static_cast<const Byte*>(P);
+  while (N > 0) {
+    const ssize_t w = ::pwrite(Fd, p, N, static_cast<off_t>(Offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      Fail(Name, true);
+    }
+    p += w;
+    Offset += static_cast<UInt64>(w);
+    N -= static_cast<std::size_t>(w);
+  }
+}
+
+void ReadFully(int Fd, void* P, UInt64 Offset, std::size_t N, const String& Name) {
+  if (SynthReadUpTo(Fd, P, N, Offset, Name) == N) return;
+  errno = EIO;  // shorter than what was written to it
+  Fail(Name, false);
+}
+
+}  // namespace
+
+std::size_t SynthReadUpTo(int Fd, void* P, std::size_t N, UInt64 Offset, const String& Name) {
+  auto* p = static_cast<Byte*>(P);
+  std::size_t done = 0;
+  while (done < N) {
+    const ssize_t r = ::pread(Fd, p + done, N - done, static_cast<off_t>(Offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) Fail(Name, false);
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+TSynthTemps::~TSynthTemps() { DeleteAll(); }
+
+void TSynthTemps::SetPlace(const String& Folder, const String& SourceName) {
+  FFolder = Folder;
+  FSource = SourceName;
+}
+
+const String& TSynthTemps::Name(TSpkr C) {
+  if (FName[C].empty()) {
+    // The prefix and the source's name, made unique: a file of that name may be someone else's.
+    KV_FALSE_WARNINGS_BEGIN(STRING_COPY)
+    const String tail = "_" + FSource;
+    String path = FFolder + "/" + SpkrPrefix(C) + "XXXXXX" + tail;
+    KV_FALSE_WARNINGS_END
+    std::vector<char> buf(path.begin(), path.end());
+    buf.push_back('\0');
+    const int fd = mkstemps(buf.data(), static_cast<int>(tail.size()));
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(errno));
+    ::close(fd);
+    FName[C] = buf.data();
+  }
+  return FName[C];
+}
+
+void TSynthTemps::Begin(TSpkr C) {
+  const String& name = Name(C);
+  if (FFd[C] >= 0) ::close(FFd[C]);
+  FFd[C] = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (FFd[C] < 0) throw EFCreateError("Cannot create file \"" + name + "\". " + SysErrorMessage(errno));
+}
+
+void TSynthTemps::WriteAt(TSpkr C, const void* P, UInt64 Offset, std::size_t N) {
+  WriteFully(FFd[C], P, Offset, N, FName[C]);
+}
+
+void TSynthTemps::ReadAt(TSpkr C, void* P, UInt64 Offset, std::size_t N) {
+  ReadFully(FFd[C], P, Offset, N, FName[C]);
+}
+
+void TSynthTemps::End(TSpkr C) {
+  const int fd = FFd[C];
+  FFd[C] = -1;
+  if (::close(fd) != 0) Fail(FName[C], true);
+}
+
+void TSynthTemps::OpenScratch() {
+  CloseScratch();
+  // No name at all where the file system allows it; else a unique one, removed at once.
+  FScratch = ::open(FFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (FScratch >= 0) return;
+  String path = FFolder + "/~SYN_XXXXXX";
+  std::vector<char> buf(path.begin(), path.end());
+  buf.push_back('\0');
+  FScratch = mkostemp(buf.data(), O_CLOEXEC);
+  if (FScratch < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(errno));
+  ::unlink(buf.data());
+}
+
+void TSynthTemps::ScratchWriteAt(const void* P, UInt64 Offset, std::size_t N) {
+  WriteFully(FScratch, P, Offset, N, FFolder);
+}
+
+void TSynthTemps::ScratchReadAt(void* P, UInt64 Offset, std::size_t N) {
+  ReadFully(FScratch, P, Offset, N, FFolder);
+}
+
+void TSynthTemps::CloseScratch() {
+  // Its pages are freed on a thread of their own: nobody waits for that.
+  if (FScratch >= 0) CloseLater(FScratch);
+  FScratch = -1;
+}
+
+void TSynthTemps::CloseAll() {
+  for (int& fd : FFd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  CloseScratch();
+}
+
+void TSynthTemps::DeleteAll() {
+  CloseAll();
+  for (auto& t : FName) {
+    if (!t.empty()) DeleteFile(t);
+    t.clear();
+  }
+}
