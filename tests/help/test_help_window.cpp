@@ -4,7 +4,9 @@
 // cannot be opened, and the window's end when the main window goes.
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QHelpEngine>
+#include <QHelpIndexModel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -49,6 +51,18 @@ class HelpWindowTest : public MainFormTest {
     EXPECT_TRUE(vclhelp::Window()->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG"));
   }
 
+  // The engine builds its index on a thread of its own: a word typed before it is done finds
+  // nothing, so the index is waited for (bounded) before it is used.
+  static void WaitForIndex() {
+    QHelpIndexModel* model = vclhelp::Engine()->indexModel();
+    QElapsedTimer clock;
+    clock.start();
+    while ((model->isCreatingIndex() || model->rowCount() == 0) && clock.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(model->isCreatingIndex());
+  }
+
   std::string Collection;
 };
 
@@ -89,6 +103,7 @@ TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
   // The index: a word typed into its box, Enter opens the page it names.
   QWidget* help = vclhelp::Window();
   help->findChild<QTabWidget*>()->setCurrentIndex(1);
+  WaitForIndex();
   auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
   ASSERT_NE(filter, nullptr);
   QTest::keyClicks(filter, QStringLiteral("home page"));
