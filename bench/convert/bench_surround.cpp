@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "AnswerAllDialogs.h"
 #include "BenchCheck.h"
 #include "BenchMainWindow.h"
+#include "BenchMemory.h"
 #include "BenchSmoke.h"
 #include "TestDriver.h"
 #include "U_Main.h"
@@ -67,14 +67,6 @@ double ProcessSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-std::int64_t StatusBytes(const char* Key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(Key, 0) == 0) return std::atoll(line.c_str() + std::string(Key).size()) * 1024;
-  return 0;
-}
-
 // Args: the layout's index (2 = 5.1, 4 = 7.1), threads (0 all cores, 1 one core).
 void BM_Surround(benchmark::State& State) {
   gLayout = static_cast<int>(State.range(0));
@@ -96,16 +88,16 @@ void BM_Surround(benchmark::State& State) {
       break;
     }
     KvPump();
-    before = std::max(before, StatusBytes("VmRSS:"));
-    std::ofstream("/proc/self/clear_refs") << "5";
+    before = std::max(before, KvBenchResidentBytes());
+    KvBenchResetPeak();
     const double cpu0 = ProcessSeconds();
     MainForm->SynthEXT1Click(nullptr);
     cpu += ProcessSeconds() - cpu0;
     KvPump();
     State.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gPressed).count());
-    peak = std::max(peak, StatusBytes("VmHWM:"));
-    after = std::max(after, StatusBytes("VmRSS:"));
+    peak = std::max(peak, KvBenchPeakBytes());
+    after = std::max(after, KvBenchResidentBytes());
     if (!KvBenchExpect(State, job, FileExists(gOutput), "no file was written") ||
         !KvBenchCheckSum(State, job, KvBenchFileSum(gOutput)))
       break;

@@ -34,8 +34,9 @@ void WriteFully(int Fd, const void* P, UInt64 Offset, std::size_t N, const Strin
 }
 
 void ReadFully(int Fd, void* P, UInt64 Offset, std::size_t N, const String& Name) {
-  if (SynthReadUpTo(Fd, P, N, Offset, Name) == N) return;
-  errno = EIO;  // shorter than what was written to it
+  errno = 0;
+  if (ReadExactlyAt(Fd, P, N, static_cast<Int64>(Offset))) return;
+  if (errno == 0) errno = EIO;  // shorter than what was written to it
   Fail(Name, false);
 }
 
