@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "Registry.h"
 #include "SysUtils.h"
@@ -61,7 +64,7 @@ constexpr TSettingValue kSettingValues[] = {
     {"Height", TSettingKind::Number, "399", false},        {"Width", TSettingKind::Number, "549", false},
     {"OnTop", TSettingKind::Flag, nullptr, false},         {"SavLast", TSettingKind::Flag, nullptr, false},
     {"AutoTrun", TSettingKind::Flag, nullptr, false},
-    {"UseXP", TSettingKind::Flag, nullptr, true, false},  // the menu item's state in the form
+    {"UseXP", TSettingKind::Flag, nullptr, true, false},
     {"LastOpen", TSettingKind::Text, "*.wav", false},      {"Hints", TSettingKind::Flag, nullptr, true},
     {"MixRes", TSettingKind::Number, "0", false},          {"ShowTime", TSettingKind::Flag, nullptr, true},
     {"UseRecLvl", TSettingKind::Flag, nullptr, true, false},
@@ -70,6 +73,14 @@ constexpr TSettingValue kSettingValues[] = {
     {"DfltTmpDir", TSettingKind::Text, nullptr, false},    {"DfltWrkDir", TSettingKind::Text, nullptr, false},
     {"OverUSEMem", TSettingKind::Flag, nullptr, false},
 };
+
+// The table's entry of Name: a value read where it may be absent takes its default from here.
+const TSettingValue& SettingsDefault(std::string_view Name) {
+  for (const TSettingValue& v : kSettingValues)
+    if (Name == v.Name) return v;
+  throw std::logic_error("no setting " + std::string(Name));
+}
+Integer SettingsDefaultNumber(std::string_view Name) { return StrToInt(SettingsDefault(Name).Text); }
 
 void SettingsWriteDefault(TRegistry& Reg, const TSettingValue& V) {
   if (V.Kind == TSettingKind::Flag) {
@@ -192,10 +203,10 @@ bool TMainForm::LoadSettings() {
     gfOnTop = readBool("OnTop");
     gfSavLast = readBool("SavLast");
     gfAutoTrunc = readBool("AutoTrun");
-    UseXP->SetChecked(RegReadBoolDef(*reg, "UseXP", UseXP->Checked()));
+    UseXP->SetChecked(RegReadBoolDef(*reg, "UseXP", SettingsDefault("UseXP").Flag));
     gfLastOpen = readText("LastOpen");
     gfShowHint = readBool("Hints");
-    switch (RegReadIntTextDef(*reg, "MixRes", 0)) {
+    switch (RegReadIntTextDef(*reg, "MixRes", SettingsDefaultNumber("MixRes"))) {
       case 0: N640x4801->SetChecked(true); break;
       case 1: N800x6001->SetChecked(true); break;
       case 2: N1024x7681->SetChecked(true); break;
@@ -203,11 +214,11 @@ bool TMainForm::LoadSettings() {
       default: break;
     }
     gfShowTime = readBool("ShowTime");
-    gfUseRecLevel = RegReadBoolDef(*reg, "UseRecLvl", true);
-    gfPCMSndDev = RegReadIntTextDef(*reg, "PCMSndDev", 0);
-    gfExtSndDev = RegReadIntTextDef(*reg, "ExtSndDev", 1);
-    gfPCMDSDevice = RegReadIntTextDef(*reg, "PCMDSDev", 0);
-    gfEXTDSDevice = RegReadIntTextDef(*reg, "EXTDSDev", 0);
+    gfUseRecLevel = RegReadBoolDef(*reg, "UseRecLvl", SettingsDefault("UseRecLvl").Flag);
+    gfPCMSndDev = RegReadIntTextDef(*reg, "PCMSndDev", SettingsDefaultNumber("PCMSndDev"));
+    gfExtSndDev = RegReadIntTextDef(*reg, "ExtSndDev", SettingsDefaultNumber("ExtSndDev"));
+    gfPCMDSDevice = RegReadIntTextDef(*reg, "PCMDSDev", SettingsDefaultNumber("PCMDSDev"));
+    gfEXTDSDevice = RegReadIntTextDef(*reg, "EXTDSDev", SettingsDefaultNumber("EXTDSDev"));
     gfDfltTmpDir = readText("DfltTmpDir");
     gfDfltWrkDir = readText("DfltWrkDir");
     gfOverUSEMem = readBool("OverUSEMem");
