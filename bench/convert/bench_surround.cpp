@@ -13,7 +13,6 @@
 // Every run must write the file, and its bytes must equal the first run's (the one-core run is
 // registered first).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,14 +58,6 @@ void AnswerSetup(TCustomForm* Form) {
   KvClick(d->OKBtn);
 }
 
-// The process's processor time so far (every thread, user and system), in seconds.
-double ProcessSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // Args: the layout's index (2 = 5.1, 4 = 7.1), threads (0 all cores, 1 one core).
 void BM_Surround(benchmark::State& State) {
   gLayout = static_cast<int>(State.range(0));
@@ -90,9 +81,9 @@ void BM_Surround(benchmark::State& State) {
     KvPump();
     before = std::max(before, KvBenchResidentBytes());
     KvBenchResetPeak();
-    const double cpu0 = ProcessSeconds();
+    const double cpu0 = KvBenchCpuSeconds(RUSAGE_SELF);
     MainForm->SynthEXT1Click(nullptr);
-    cpu += ProcessSeconds() - cpu0;
+    cpu += KvBenchCpuSeconds(RUSAGE_SELF) - cpu0;
     KvPump();
     State.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - gPressed).count());

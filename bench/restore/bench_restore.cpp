@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchCheck.h"
+#include "BenchMemory.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
 #include "HissGate.h"
@@ -193,14 +194,6 @@ BENCHMARK(BM_SpecPage)->Unit(benchmark::kMillisecond);
 
 std::string g_wav, g_prof;
 
-// CPU seconds of the finished child processes (the peer's own time on a loaded machine).
-double ChildCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // Argument: 0 noisered (after its profile), 1 stats.
 void BM_SoxRestore(benchmark::State& bs) {
   if (g_wav.empty()) {
@@ -215,13 +208,13 @@ void BM_SoxRestore(benchmark::State& bs) {
   const std::vector<std::string> args =
       bs.range(0) == 0 ? std::vector<std::string>{"sox", "-V1", "-D", g_wav, "-n", "noisered", g_prof, "0.21"}
                        : std::vector<std::string>{"sox", "-V1", g_wav, "-n", "stats"};
-  const double cpu0 = ChildCpuSeconds();
+  const double cpu0 = KvBenchCpuSeconds(RUSAGE_CHILDREN);
   for (auto _ : bs)
     if (KvSpawnPeer(args) != 0) {
       bs.SkipWithError("sox is not installed or failed");
       break;
     }
-  bs.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
+  bs.counters["peer_cpu_s"] = (KvBenchCpuSeconds(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(bs.iterations());
 }
 BENCHMARK(BM_SoxRestore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
