@@ -337,13 +337,19 @@ void TFileStream::FlushToDisk() {
   if (::fsync(FHandle) != 0) throw EWriteError("Stream write error");
 }
 
-static Int64 FsReadFully(int fd, Byte* dst, Int64 count, Int64 offset) {
+// Count bytes at Offset, fewer only where the file ends. A read the system fails is never
+// taken for the end: it throws the stream's error with the file and the system's reason.
+static Int64 FsReadFully(int fd, Byte* dst, Int64 count, Int64 offset, const String& Name) {
   Int64 done = 0;
   while (done < count) {
     const ssize_t r =
         ::pread(fd, dst + done, static_cast<std::size_t>(count - done), static_cast<off_t>(offset + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    if (r < 0) {
+      const int err = errno;
+      throw EReadError("Stream read error\n\r" + Name + "\n\r" + SysErrorMessage(err));
+    }
+    if (r == 0) break;
     done += r;
   }
   return done;
@@ -365,13 +371,13 @@ Int64 TFileStream::Read(void* Buffer, Int64 Count) {
     }
     const Int64 left = Count - done;
     if (left >= kFileBufSize) {  // large reads go straight to the caller's memory
-      const Int64 r = FsReadFully(FHandle, dst + done, left, FPos);
+      const Int64 r = FsReadFully(FHandle, dst + done, left, FPos, FFileName);
       done += r;
       FPos += r;
       break;
     }
     FBufStart = FPos;
-    FBufLen = FsReadFully(FHandle, FBuf, kFileBufSize, FPos);
+    FBufLen = FsReadFully(FHandle, FBuf, kFileBufSize, FPos, FFileName);
     if (FBufLen == 0) break;
   }
   return done;

@@ -102,6 +102,8 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // Fewer than Count bytes only where the file ends; a read the system fails throws
+  // EReadError "Stream read error\n\r<file>\n\r<reason>", so no caller takes it for the end.
   Int64 Read(void* Buffer, Int64 Count) override;
   Int64 Write(const void* Buffer, Int64 Count) override;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -311,6 +313,39 @@ TEST(FileStream, OpenErrorsNameTheFileAndTheReason) {
   EXPECT_THROW(m.LoadFromFile(missing), EFOpenError);
   EXPECT_THROW(m.SaveToFile(inMissingFolder), EFCreateError);
   EXPECT_FALSE(FileExists(missing));
+}
+
+// A read the system fails is never taken for the end of the file: small reads (through the
+// read-ahead) and large ones (straight to the caller) throw with the file and the reason.
+TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
+  const String dir = KvMakeTempSubdir("fread");
+  const String name = dir + "/f.bin";
+  const auto data = StreamPattern(300000);
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+  }
+  for (const Int64 count : {Int64{16}, Int64{200000}}) {
+    TFileStream f(name, fmOpenRead);
+    // The descriptor now answers every read with an error, as a failing disk would.
+    const int wr = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(wr, 0);
+    ASSERT_EQ(::dup2(wr, f.Handle()), f.Handle());
+    ::close(wr);
+    std::vector<Byte> got(static_cast<std::size_t>(count));
+    try {
+      f.Read(got.data(), count);
+      FAIL() << "a failed read of " << count << " bytes returned a count";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Stream read error\n\r" + name + "\n\r" + SysErrorMessage(EBADF));
+    }
+  }
+  // At the real end a read still comes back short, without an error.
+  TFileStream f(name, fmOpenRead);
+  f.Seek(-10, soEnd);
+  Byte tail[64];
+  EXPECT_EQ(f.Read(tail, sizeof tail), 10);
+  EXPECT_EQ(f.Read(tail, sizeof tail), 0);
 }
 
 TEST(FileStream, ModesAndRoundTrip) {

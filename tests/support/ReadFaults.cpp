@@ -1,0 +1,74 @@
+#include "ReadFaults.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> gActive{false};
+std::atomic<int> gFailed{0};
+std::mutex gLock;
+std::string gPart;
+int gErrno = EIO;
+std::int64_t gFrom = 0;
+
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+
+PreadFn RealPread(const char* Name) {
+  return reinterpret_cast<PreadFn>(dlsym(RTLD_NEXT, Name));
+}
+
+// The error for this read, or 0 when it goes to the disk.
+int FaultFor(int Fd, size_t Count, off_t Offset) {
+  if (!gActive.load(std::memory_order_acquire)) return 0;
+  char link[64], path[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", Fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  std::lock_guard<std::mutex> l(gLock);
+  if (gPart.empty() || std::string(path).find(gPart) == std::string::npos) return 0;
+  if (static_cast<std::int64_t>(Offset) + static_cast<std::int64_t>(Count) <= gFrom) return 0;
+  gFailed.fetch_add(1);
+  return gErrno;
+}
+
+ssize_t Intercepted(const char* Name, int Fd, void* Buf, size_t Count, off_t Offset) {
+  if (const int err = FaultFor(Fd, Count, Offset)) {
+    errno = err;
+    return -1;
+  }
+  static PreadFn real = RealPread(Name);
+  return real(Fd, Buf, Count, Offset);
+}
+
+}  // namespace
+
+extern "C" {
+ssize_t pread(int Fd, void* Buf, size_t Count, off_t Offset) { return Intercepted("pread", Fd, Buf, Count, Offset); }
+ssize_t pread64(int Fd, void* Buf, size_t Count, off_t Offset) {
+  return Intercepted("pread64", Fd, Buf, Count, Offset);
+}
+}
+
+void KvFailReads(const std::string& PathPart, int Errno, std::int64_t FromOffset) {
+  std::lock_guard<std::mutex> l(gLock);
+  gPart = PathPart;
+  gErrno = Errno;
+  gFrom = FromOffset;
+  gFailed = 0;
+  gActive.store(true, std::memory_order_release);
+}
+
+void KvClearReadFaults() {
+  std::lock_guard<std::mutex> l(gLock);
+  gActive.store(false, std::memory_order_release);
+  gPart.clear();
+}
+
+int KvFailedReadCount() { return gFailed.load(); }
