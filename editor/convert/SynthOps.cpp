@@ -14,6 +14,7 @@
 #include "EqParallel.h"
 #include "SafeFileWriter.h"
 #include "SampleCodec.h"
+#include "StreamBlocks.h"
 #include "Streams.h"
 #include "SynthTemps.h"
 #include "WaveChunkWalk.h"
@@ -223,6 +224,13 @@ std::size_t CombineStep(std::size_t Frame, int Threads) {
   return Threads > 1 ? std::max<std::size_t>(kCombineStretch / Frame, 1) : kCombineBlock;
 }
 
+// Up to M samples of a temporary from sample First, fewer only where its file ends: the one
+// read of both combinations, so that neither takes a failed read for the end.
+std::size_t ReadTempSamples(const TFileStream& F, Byte* P, UInt64 First, std::size_t M, std::uint32_t HdrSize,
+                            std::size_t B) {
+  return SynthReadUpTo(F.Handle(), P, M * B, HdrSize + First * B, F.FileName()) / B;
+}
+
 }  // namespace
 
 void SynthEachPiece(TEqTaskPool& Pool, std::size_t Count, std::size_t Grain, std::size_t BufBytes,
@@ -248,8 +256,7 @@ void SynthEachPiece(TEqTaskPool& Pool, std::size_t Count, std::size_t Grain, std
 }
 
 UInt64 SynthStreamBytes(UInt64 n) {
-  constexpr UInt64 kLarge = UInt64{16} << 20, kHuge = UInt64{2} << 20;
-  return n >= kLarge ? (n + kHuge - 1) / kHuge * kHuge : n;
+  return n >= kvstream::kLargeBlock ? kvstream::BlockLength(static_cast<Int64>(n)) : n;
 }
 
 UInt64 SynthCombineMemory(int Count, UInt64 Frames, int Bytes, std::uint32_t HdrSize, int Threads) {
@@ -272,7 +279,6 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
   for (const String& t : Temps) in.push_back(std::make_unique<TFileStream>(t, fmOpenRead));
   std::vector<Byte> hdr(HdrSize);
   in[0]->ReadBuffer(hdr.data(), HdrSize);
-  for (std::size_t k = 1; k < count; ++k) in[k]->Seek(HdrSize, soBeginning);
   const UInt64 n = static_cast<UInt64>(std::max<Int64>(in[0]->Size() - HdrSize, 0)) / B;
   const UInt64 total = n * frame + HdrSize;
   PatchHeader(hdr.data(), total);
@@ -294,8 +300,7 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
       std::size_t lens[8];
       for (std::size_t k = 0; k < count; ++k) {
         Byte* b = chanBuf.data() + k * step * B;
-        const Int64 got = in[k]->Read(b, static_cast<Int64>(m * B));
-        std::size_t have = static_cast<std::size_t>(std::max<Int64>(got, 0)) / B;
+        std::size_t have = ReadTempSamples(*in[k], b, done, m, HdrSize, B);
         if (have == 0) {
           std::memcpy(b, last[k].data(), B);
           have = 1;
@@ -331,7 +336,7 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
         std::size_t lens[8];
         for (std::size_t k = 0; k < count; ++k) {
           Byte* b = piece + k * kCombinePiece * B;
-          lens[k] = SynthReadUpTo(in[k]->Handle(), b, (e - a) * B, HdrSize + (done + a) * B, in[k]->FileName()) / B;
+          lens[k] = ReadTempSamples(*in[k], b, done + a, e - a, HdrSize, B);
           chans[k] = b;
         }
         SynthInterleave(chans, lens, static_cast<int>(count), dst + a * frame, e - a, Bytes);

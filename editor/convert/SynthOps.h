@@ -88,7 +88,8 @@ std::size_t FindFmtChunk(const Byte* Hdr, std::size_t HdrSize);
 // Progress(frames done) after every block. Threads 1 takes a block of 65,536 frames at a time;
 // on a team a stretch of 16 MiB, interleaved on the team and written (whole pages straight to
 // the disk) while the next is made. Returns "" or the failure's text; a temporary that cannot
-// be opened throws the stream's error.
+// be opened or read throws the stream's error (with the file and the reason), and no output is
+// left. Only a temporary that really ends early repeats its last sample.
 String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize, int Bytes,
                          const std::function<void(Byte* Hdr, UInt64 Total)>& PatchHeader,
                          const String& OutName, const std::function<void(UInt64 Frames)>& Progress = {},
@@ -100,7 +101,7 @@ class TEqTaskPool;
 void SynthEachPiece(TEqTaskPool& Pool, std::size_t Count, std::size_t Grain, std::size_t BufBytes,
                     std::vector<std::vector<Byte>>& Bufs, const std::function<void(std::size_t, std::size_t, Byte*)>& Fn);
 
-// The bytes a memory stream of n bytes takes (a large one is a mapping of whole 2 MiB pages).
+// The bytes a memory stream of n bytes takes, by the streams' own block rule.
 UInt64 SynthStreamBytes(UInt64 n);
 // The bytes SynthCombineFiles holds for Count temporaries of Frames samples.
 UInt64 SynthCombineMemory(int Count, UInt64 Frames, int Bytes, std::uint32_t HdrSize, int Threads);

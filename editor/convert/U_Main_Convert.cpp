@@ -178,8 +178,10 @@ void TMainForm::SynthEXT1Click(TObject*) {
   h.BitsSample = gfOrigHdr.BitsSample;
   h.DataSize = gfOrigHdr.DataSize;
   h.ReadType = gfOrigHdr.ReadType;
-  // What the least run of this file holds (the dialog checks the run chosen again before any
-  // work): refused here, the working file stays open as it is.
+  // What the least run of this file makes and holds (the dialog checks the run chosen again
+  // before any work): refused here, the working file stays open as it is. The wave format's
+  // limit first: no amount of memory lifts it.
+  if (!TSynthEXTDlg::WaveHolds(TSynthEXTDlg::LeastOutputSize(h))) return;
   Cardinal phys = 0;
   GetMemStatus(phys);
   if (!TSynthEXTDlg::MemoryAllows(TSynthEXTDlg::LeastMemoryNeed(h), phys)) return;

@@ -129,6 +129,10 @@ class TSynthEXTDlg : public TForm {
   // Whether Need bytes fit the memory rule with Free bytes free; else the refusal ("Not enough
   // Memory for Synth Operation 1", what is needed and what is free).
   static bool MemoryAllows(UInt64 Need, Cardinal Free);
+  // The bytes of the smallest result any run of a source makes (2.1), and whether Size bytes
+  // fit a wave file; else the refusal, with the result's size and the limit.
+  static UInt64 LeastOutputSize(const TSynthWavFileHdr& Source);
+  static bool WaveHolds(UInt64 Size);
 
  private:
   friend struct TSynthRun;

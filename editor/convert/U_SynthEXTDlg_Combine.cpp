@@ -116,9 +116,7 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
     const int layout = Mode == 7 ? 4 : 2;
     const UInt64 outSize = (NewFileSize - NewHdr.HdrSize) * SynthLayout(layout).Count + NewHdr.HdrSize;
     TSynthRunSpec spec = RunSpec(true, layout);
-    if (outSize > 0xFFFFFFFFull) {
-      MessageDlg(kTooLargeForWave, mtError, {mbOK}, 0);
-    } else if (MemoryHolds(spec)) {
+    if (WaveHolds(outSize) && MemoryHolds(spec)) {
       SplitFronts(spec);
       // Front centre: the sum, band-limited to 1,000 ... 4,000 Hz and brought to full scale.
       RunChannels(spec);

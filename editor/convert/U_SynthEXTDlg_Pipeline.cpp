@@ -43,6 +43,22 @@ bool TSynthEXTDlg::MemoryAllows(UInt64 Need, Cardinal Free) {
   return false;
 }
 
+bool TSynthEXTDlg::WaveHolds(UInt64 Size) {
+  constexpr UInt64 kLimit = 0xFFFFFFFFull;
+  if (Size <= kLimit) return true;
+  // The designed text, then the result's size and the most a wave file's header can state.
+  MessageDlg(String(kTooLargeForWave) + "\n\r" + IntToStr(static_cast<Int64>(Size)) +
+                 " bytes in the result, a wave file holds at most " + IntToStr(static_cast<Int64>(kLimit)),
+             mtError, {mbOK}, 0);
+  return false;
+}
+
+UInt64 TSynthEXTDlg::LeastOutputSize(const TSynthWavFileHdr& Source) {
+  const TSynthRunSpec S = SourceSpec(Source);
+  // 2.1: the fewest channels, and no delays to pad them.
+  return (S.FileSize - S.HdrSize) * static_cast<UInt64>(SynthLayout(0).Count) + S.HdrSize;
+}
+
 UInt64 TSynthEXTDlg::LeastMemoryNeed(const TSynthWavFileHdr& Source) {
   TSynthRunSpec S = SourceSpec(Source);
   S.Layout = 0;
@@ -202,9 +218,7 @@ void TSynthEXTDlg::OKBtnClick(TObject*) {
     }
     const UInt64 out = (NewFileSize - NewHdr.HdrSize) * SynthLayout(layout).Count + NewHdr.HdrSize;
     // Refused before any temporary is written.
-    if (out > 0xFFFFFFFFull) {
-      MessageDlg(kTooLargeForWave, mtError, {mbOK}, 0);
-    } else if (TSynthRunSpec spec = RunSpec(false, layout); MemoryHolds(spec)) {
+    if (TSynthRunSpec spec = RunSpec(false, layout); WaveHolds(out) && MemoryHolds(spec)) {
       SplitFronts(spec);
       RunChannels(spec);
       Fronts.reset();

@@ -1,13 +1,17 @@
 // Surround synthesis through the main window: the set-up pages, the pipeline in memory and
 // file mode, the straight modes, the refusals; the temporary folder ends empty every time.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "EqParallel.h"
 #include "MainFormFixture.h"
+#include "ReadFaults.h"
+#include "SysUtils.h"
 #include "U_SynthEXTDlg.h"
 #include "WinKernel.h"
 
@@ -39,6 +43,12 @@ class SynthGuiTest : public MainFormTest {
     MainFormTest::TearDown();
   }
   bool TmpEmpty() const { return std::filesystem::is_empty(Tmp); }
+  // The names in the test's folder: what a run that fails must leave as it was.
+  std::set<std::string> DirFiles() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Dir)) names.insert(e.path().filename().string());
+    return names;
+  }
   // Physical memory of Avail() bytes, everything else plenty.
   static void PhysicalMemory(std::function<UInt64()> Avail) {
     KvSetMemoryFiguresForTests([Avail](KvMemoryFigures& f) {
@@ -95,6 +105,27 @@ class TShotAtMessage : public TDialogService {
  private:
   TestDriver& D;
   TCustomForm*& Form;
+};
+
+// Answers through the driver; when the save dialog is asked (every channel is in its
+// temporary by then, and only the combination reads them after it) reads of the temporaries
+// whose path holds Part fail from byte From on, as a bad sector fails them.
+class TFailReadsAtSave : public TDialogService {
+ public:
+  TFailReadsAtSave(TestDriver& d, std::string Part, std::int64_t From) : D(d), P(std::move(Part)), F(From) {}
+  int Message(const TMessageRequest& r) override { return D.Message(r); }
+  bool FileDialog(TFileDialogRequest& r) override {
+    Fault = std::make_unique<KvReadFaultScope>(P, EIO, F);
+    return D.FileDialog(r);
+  }
+  bool Directory(TDirectoryRequest& r) override { return D.Directory(r); }
+  void Beep(UINT t) override { D.Beep(t); }
+  std::unique_ptr<KvReadFaultScope> Fault;
+
+ private:
+  TestDriver& D;
+  std::string P;
+  std::int64_t F;
 };
 
 std::vector<std::int32_t> Column(const std::vector<std::uint8_t>& b, std::size_t Hdr, int Count, int Bytes,
@@ -420,12 +451,7 @@ TEST_F(SynthGuiTest, RefusesBeforeAnyWorkWhenMemoryCannotHoldTheRun) {
   OpenWav("song.wav", Source(16, 3000));
   const std::string song = Dir + "/song.wav";
   const auto bytes = kvtest::ReadFile(song);
-  auto files = [this] {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Dir)) names.insert(e.path().filename().string());
-    return names;
-  };
-  const auto before = files();
+  const auto before = DirFiles();
   // Twice the file: the rule takes 8/10 of it, more than the file itself.
   const UInt64 avail = 2 * bytes.size();
   for (const bool atOk : {false, true}) {
@@ -452,7 +478,7 @@ TEST_F(SynthGuiTest, RefusesBeforeAnyWorkWhenMemoryCannotHoldTheRun) {
     EXPECT_NE(text.find(" bytes needed, " + std::to_string(avail) + " bytes free"), std::string::npos) << text;
     EXPECT_EQ(Form->gfWrkStreamOpen, !atOk);
     EXPECT_TRUE(TmpEmpty());
-    EXPECT_EQ(files(), before);
+    EXPECT_EQ(DirFiles(), before);
     EXPECT_EQ(kvtest::ReadFile(song), bytes);
   }
 }
@@ -523,5 +549,90 @@ TEST_F(SynthGuiTest, LongSourcesCrossThePiecesWithTheSameBytes) {
     for (std::uint8_t b : a) h = (h ^ b) * 1099511628211ull;
     EXPECT_EQ(h, c.Hash) << std::hex << h;
     EXPECT_TRUE(TmpEmpty());
+  }
+}
+
+// A read the system fails on one temporary while the channels are joined (past its header,
+// with the output under way) stops the run on one thread (file mode, or one core) and on
+// several: the box names the temporary and the reason, and no output, no half-written file
+// and no temporary are left; the source keeps its bytes.
+TEST_F(SynthGuiTest, AFailedReadOfATemporaryStopsTheCombinationOnEveryPath) {
+  struct TCase {
+    const char* Name;
+    const char* Threads;
+    bool FileMode;
+  };
+  const TCase cases[] = {{"file mode", "4", true}, {"one thread", "1", false}, {"four threads", "4", false}};
+  OpenWav("long.wav", Source(16, 100000));
+  const std::string song = Dir + "/long.wav", out = Dir + "/long_51.wav";
+  const auto bytes = kvtest::ReadFile(song);
+  const auto before = DirFiles();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!Form->gfWrkStreamOpen) OpenThroughMenu(song);
+    KvScopedEnv threads("KV_BENCH_THREADS", c.Threads);
+    if (c.FileMode) LimitMemoryOnceTempsExist(1000);
+    // The back left's first 70,000 samples read, the rest fail.
+    TFailReadsAtSave failing(*Driver, "~BL_", 80 + 2 * 70000);
+    SetDialogService(&failing);
+    ExpectSetup(2, 0);
+    if (c.FileMode) Driver->expectMessage("You do not have enough Memory !!", mrYes);
+    Driver->expectSaveDialog(out);
+    Driver->expectMessage("Stream read error\n\r" + Tmp);
+    Form->SynthEXT1Click(nullptr);
+    SetDialogService(Driver.get());
+    Driver->verify();
+    KvSetMemoryFiguresForTests({});
+    EXPECT_GT(KvFailedReadCount(), 0);
+    failing.Fault.reset();
+    ASSERT_FALSE(Driver->Messages.empty());
+    const String text = Driver->Messages.back().Text;
+    EXPECT_NE(text.find("/~BL_"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\r" + SysErrorMessage(EIO)), std::string::npos) << text;
+    EXPECT_EQ(DirFiles(), before);
+    EXPECT_TRUE(TmpEmpty());
+    EXPECT_EQ(kvtest::ReadFile(song), bytes);
+    std::filesystem::remove(out);
+  }
+}
+
+// A source whose smallest result (2.1) no wave file can hold is refused at the command for
+// that, with the sizes, whatever memory is free (more than 4 GiB here): not as a memory
+// shortage, and before the dialog or anything else. A result one frame shorter fits: the
+// dialog opens. The header model is read from a sparse file of that size, as opening it
+// would read it, without loading gigabytes.
+TEST_F(SynthGuiTest, RefusesAtTheCommandASourceWhoseResultNoWaveFileCanHold) {
+  const std::string song = OpenWav("song.wav", Source(16, 300)), big = Dir + "/big.wav";
+  const auto bytes = kvtest::ReadFile(song);
+  const auto before = DirFiles();
+  PhysicalMemory([] { return UInt64{16} << 30; });
+  // 16-bit stereo: D data bytes make a 2.1 result of 3 x D / 2 + 80 bytes.
+  const std::uint32_t fits = 2863311476u;  // 4,294,967,294 bytes
+  for (const std::uint32_t data : {fits + 4, 3600000000u, fits}) {
+    SCOPED_TRACE(data);
+    auto h = kvtest::BuildWav(Source(16, 0));
+    kvtest::PutLe32(h, 4, data + 36);
+    kvtest::PutLe32(h, 40, data);
+    kvtest::WriteFile(big, h);
+    std::filesystem::resize_file(big, h.size() + data);
+    if (!Form->gfWrkStreamOpen) OpenThroughMenu(song);
+    ASSERT_EQ(Form->GetFleHdrInfo(big), 1);
+    ASSERT_EQ(Form->gfOrigHdr.DataSize, data);
+    Driver->Messages.clear();
+    const UInt64 result = UInt64{data} / 2 * 3 + 80;
+    if (data == fits) {
+      Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) { h.close(mrCancel); });
+    } else {
+      Driver->expectMessage("The result would be larger than a wave file can hold (4 GB) !\n\rAborting....\n\r" +
+                            std::to_string(result) + " bytes in the result, a wave file holds at most 4294967295");
+    }
+    Form->SynthEXT1Click(nullptr);
+    Driver->verify();
+    EXPECT_EQ(Driver->Messages.size(), data == fits ? 0u : 1u);
+    EXPECT_EQ(Form->gfWrkStreamOpen, data != fits);
+    EXPECT_TRUE(TmpEmpty());
+    std::filesystem::remove(big);
+    EXPECT_EQ(DirFiles(), before);
+    EXPECT_EQ(kvtest::ReadFile(song), bytes);
   }
 }
