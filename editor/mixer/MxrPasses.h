@@ -6,7 +6,8 @@
 // pass 2 balances the sums to the peak. Both report progress every kMxrProgressFrames frames
 // (frame indexes 0, 1000, ...) through Progress. The passes and the fades work on Threads
 // cores (0: all of them for a long run, one for a short one) with the same bytes, positions
-// and progress calls as on one.
+// and progress calls as on one. ReadFailed means a stream ended before its frames; a read the
+// system fails throws its EReadError (the file and the reason) to the caller.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -2,18 +2,15 @@
 // which a buffered file stream reports a failed write.
 #pragma once
 #include <cstdint>
+#include <exception>
 
 #include "Streams.h"
 
 namespace mxrio {
 
-inline bool Read(TStream& S, void* Dst, std::int64_t N) {
-  try {
-    return S.Read(Dst, N) == N;
-  } catch (...) {
-    return false;
-  }
-}
+// False when the stream ends first. A read the system fails is no end: its EReadError (the
+// file and the reason) goes on to the caller, which shows it.
+inline bool Read(TStream& S, void* Dst, std::int64_t N) { return S.Read(Dst, N) == N; }
 
 inline bool Write(TStream& S, const void* Src, std::int64_t N) {
   try {
@@ -32,6 +29,12 @@ inline bool Flush(TStream& S) {
     }
   }
   return true;
+}
+
+// What a failed stream step tells the user: a failed read names the file and the reason;
+// anything else keeps the step's own text.
+inline String FailureText(const std::exception& E, const String& Otherwise) {
+  return dynamic_cast<const EReadError*>(&E) != nullptr ? String(E.what()) : Otherwise;
 }
 
 }  // namespace mxrio

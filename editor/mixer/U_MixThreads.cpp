@@ -36,6 +36,15 @@ void TMxrRenderThread::Finish(TMxrPassResult R) {
                                             : kMxrErrWrite;
 }
 
+void TMxrRenderThread::RunPass(const std::function<TMxrPassResult()>& Pass) {
+  try {
+    Finish(Pass());
+  } catch (const std::exception& e) {
+    thErr = dynamic_cast<const EReadError*>(&e) != nullptr ? kMxrErrRead : kMxrErrWrite;
+    thErrText = e.what();
+  }
+}
+
 void TMixOutApplyThread::Execute() {
   thMaxVal = 0;
   const TOutInfo& o = thMxrOutInfo;
@@ -57,7 +66,8 @@ void TMixOutApplyThread::Execute() {
     return;
   }
   std::int32_t peak = 0;
-  Finish(MxrSumPass(*thMxrOutStream, o, NumSmpl, 1, lanes, *thTmpIntStream, peak, Progress()));
+  RunPass(
+      [&] { return MxrSumPass(*thMxrOutStream, o, NumSmpl, 1, lanes, *thTmpIntStream, peak, Progress()); });
   thMaxVal = peak;
 }
 
@@ -71,7 +81,8 @@ void TMixOutApplyThread_2::Execute() {
     Finish(TMxrPassResult::ReadFailed);
     return;
   }
-  Finish(MxrBalancePass(*thTmpIntStream, o, NumSmple, thMaxVal, *thMxrOutStream, Progress()));
+  RunPass(
+      [&] { return MxrBalancePass(*thTmpIntStream, o, NumSmple, thMaxVal, *thMxrOutStream, Progress()); });
 }
 
 void TMixPlayApplyThread::Execute() {
@@ -85,10 +96,14 @@ void TMixPlayApplyThread::Execute() {
   }
   std::vector<TMxrPassLane> lanes{{thMxrInpStream, thChStart, thStop2, thDoChan}};
   std::int32_t peak = thMaxVal;
-  Finish(MxrSumPass(*thMxrOutStream, o, thNumSmpl + 1, inPos, lanes, *thTmpStream, peak, Progress()));
+  RunPass([&] {
+    return MxrSumPass(*thMxrOutStream, o, thNumSmpl + 1, inPos, lanes, *thTmpStream, peak, Progress());
+  });
   thMaxVal = peak;
 }
 
 void TMixPlayApplyThread_2::Execute() {
-  Finish(MxrBalancePass(*thTmpStream, thMxrOutInfo, thNumSmpl + 1, thMaxVal, *thPlayStream, Progress()));
+  RunPass([&] {
+    return MxrBalancePass(*thTmpStream, thMxrOutInfo, thNumSmpl + 1, thMaxVal, *thPlayStream, Progress());
+  });
 }

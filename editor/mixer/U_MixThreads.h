@@ -1,9 +1,10 @@
 // The mixer's four render workers: pass 1 (sums and peak) and pass 2 (balance) of Apply Mix
 // and of the preview. Each is created suspended, filled through its th fields, resumed and
-// waited for by the window, which then reads thMaxVal, thOutBlockAlign and thErr. The streams
+// waited for by the window, which then reads thMaxVal, thOutBlockAlign, thErr and thErrText. The streams
 // handed over are the window's (memory or work-file streams); the worker only uses them.
 #pragma once
 #include <array>
+#include <functional>
 
 #include "MxrPasses.h"
 #include "MxrTypes.h"
@@ -26,9 +27,13 @@ class TMxrRenderThread : public TWorkerThread {
   Integer thMaxVal = 0;
   Integer thOutBlockAlign = 0;
   Integer thErr = kMxrErrNone;
+  String thErrText;  // what stopped the pass when it says more than thErr (a failed read's file and reason)
 
  protected:
   TWorkerStatus StatusShown() const override { return {}; }
+  // Runs Pass and keeps its result; an exception it throws stops the pass as a failure with
+  // its text, never as a pass done.
+  void RunPass(const std::function<TMxrPassResult()>& Pass);
   void Finish(TMxrPassResult R);
   TMxrProgress Progress() {
     return [this](std::int32_t s) { ShowProgress(s); };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "MxrPasses.h"
+#include "MxrStreamIo.h"
 #include "SysUtils.h"
 #include "U_Expand.h"
 #include "U_FileProg.h"
@@ -27,17 +28,26 @@ struct TMeProgress {
 
 }  // namespace
 
+// A fade that stops part way shows why: a failed read names the lane's file and the reason.
 void TMxrDlg::ApplyFadeIn(Integer N) {
   TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
-  if (MxrFadeInStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeInLen) != TMxrPassResult::Ok)
-    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  try {
+    if (MxrFadeInStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeInLen) != TMxrPassResult::Ok)
+      MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  } catch (const std::exception& e) {
+    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
+  }
   c.FadeInLen = 0;
 }
 
 void TMxrDlg::ApplyFadeOut(Integer N) {
   TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
-  if (MxrFadeOutStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeOutLen) != TMxrPassResult::Ok)
-    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  try {
+    if (MxrFadeOutStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeOutLen) != TMxrPassResult::Ok)
+      MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  } catch (const std::exception& e) {
+    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
+  }
   c.FadeOutLen = 0;
 }
 
@@ -77,6 +87,7 @@ void TMxrDlg::Select1Click(TObject*) {
   const Int64 b = c.BlockAlign;
   const Int64 len = Int64{selEnd - selStart} * b;
   TStream* lane = MxrChStream[i].get();
+  String scratch;
   try {
     if (MxrMemMode) {
       GetMemStatus(cCurPhysAvail);
@@ -93,7 +104,7 @@ void TMxrDlg::Select1Click(TObject*) {
     } else {
       c.Selected = true;
       // The kept frames go to a scratch file first, then back into the lane's work file.
-      const String scratch = fWorkDir->File("~tmpFleStream.wav");
+      scratch = fWorkDir->File("~tmpFleStream.wav");
       {
         TFileStream tmp(scratch, fmCreate);
         lane->SetPosition(Int64{selStart} * b);
@@ -110,8 +121,9 @@ void TMxrDlg::Select1Click(TObject*) {
       DeleteFile(scratch);
       MxrChStream[i] = std::make_unique<TFileStream>(fMxrChanFleNme[i], fmOpenReadWrite);
     }
-  } catch (const std::exception&) {
-    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  } catch (const std::exception& e) {
+    if (!scratch.empty()) DeleteFile(scratch);
+    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
     if (!MxrChStream[i]) ReturnLaneToClosed(n);
     return;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MxrHeader.h"
+#include "MxrStreamIo.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_Mixer.h"
@@ -92,9 +93,9 @@ void TMxrDlg::Open1Click(TObject*) {
     MlClearMarks(MxrChanInfo[i]);
     MxrOutInfo.ChStart[i - 1] = kMxrNotPlaced;
     MxrChanApply[i] = false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     prog.Close();
-    MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
     // Never left holding a header: a half-loaded lane closes.
     if (MxrChanInfo[i].HdrSize != 0) ReturnLaneToClosed(n);
   }
@@ -154,11 +155,15 @@ bool TMxrDlg::LoadLaneData(Integer Lane) {
     MxrChStream[i] = std::move(m);
   } else {
     const String work = fWorkDir->WorkFile(Lane, fMxrChanOrgNme[i]);
-    {
+    try {
       TFileStream dst(work, fmCreate);
       src->SetPosition(h);
       if (data > 0) dst.CopyFrom(src, data);
       dst.Flush();
+    } catch (const std::exception&) {
+      // A copy that stopped part way is no lane: its work file goes.
+      DeleteFile(work);
+      throw;
     }
     MxrChStream[i].reset();
     fMxrChanFleNme[i] = work;
@@ -215,8 +220,8 @@ void TMxrDlg::Reset1Click(TObject*) {
       try {
         // A file that has become unreadable or of another format closes the lane.
         ok = GetMxrHdrInfo(n) && CheckLaneFormat(n) && LoadLaneData(n);
-      } catch (const std::exception&) {
-        MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+      } catch (const std::exception& e) {
+        MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
       }
       if (ok) {
         BuildMxrImage(n);

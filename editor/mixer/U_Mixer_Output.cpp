@@ -211,17 +211,22 @@ bool TMxrDlg::SetUpOutputFile() {
       MxrOutStream = OpenStreamOn(MxrOutFleNme);
     } else {
       const String work = fWorkDir->WorkFile(0, MxrOutFleNme);
-      {
+      try {
         TFileStream src(MxrOutFleNme, fmOpenRead);
         TFileStream dst(work, fmCreate);
         dst.CopyFrom(src, 0);
         dst.Flush();
+      } catch (const std::exception&) {
+        DeleteFile(work);  // a copy that stopped part way
+        throw;
       }
       MxrOutFleNme = work;
       MxrOutStream = OpenStreamOn(MxrOutFleNme);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     MxrOutStream.reset();
+    // A failed read says which file and why before the window gives up.
+    if (dynamic_cast<const EReadError*>(&e) != nullptr) MessageDlg(e.what(), mtError, {mbOK}, 0);
     ShowAbortScreen(2);
     return false;
   }

@@ -2,6 +2,7 @@
 // of one lane around its place, Done (saving the output) and Restore Out File.
 #include <memory>
 
+#include "MxrStreamIo.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
@@ -23,9 +24,13 @@ struct TMrProgress {
   TFileProg* P;
 };
 
-const char* MrPassText(Integer Err) {
-  return Err == kMxrErrRead ? "Mix stopped: a stream could not be read !!\n\rAborting..."
-                            : "Mix stopped: a stream could not be written !!\n\rAborting...";
+// A failed read says which file and why; a stream that ended early or could not be written
+// keeps the pass's own words (with the reason when one was given).
+String MrPassText(Integer Err, const String& Why) {
+  if (Err == kMxrErrRead && !Why.empty()) return Why;
+  const String text = Err == kMxrErrRead ? "Mix stopped: a stream could not be read !!\n\rAborting..."
+                                         : "Mix stopped: a stream could not be written !!\n\rAborting...";
+  return Why.empty() ? text : text + "\n\r" + Why;
 }
 
 // Runs a worker to its end on the user-interface thread (serving its status calls).
@@ -64,6 +69,7 @@ void TMxrDlg::OutApply1Click(TObject*) {
   ShowProgressLine("Creating Mix - - - - Sample:");
   std::array<bool, 9> part{};
   Integer maxVal = 0, outBlockAlign = 0, err = kMxrErrNone;
+  String why;
   {
     TMixOutApplyThread w(PrgSTxt, PrgCaptionSTxt);
     w.thMxrOutStream = MxrOutStream.get();
@@ -82,13 +88,14 @@ void TMxrDlg::OutApply1Click(TObject*) {
     maxVal = w.thMaxVal;
     outBlockAlign = w.thOutBlockAlign;
     err = w.thErr;
+    why = w.thErrText;
   }
   if (err != kMxrErrNone) {
     // Nothing has been written to the output or the lanes yet.
     inter.reset();
     if (!MxrMemMode) DeleteFile(interName);
     ShowChannelLine();
-    MessageDlg(MrPassText(err), mtError, {mbOK}, 0);
+    MessageDlg(MrPassText(err, why), mtError, {mbOK}, 0);
     return;
   }
   for (int n = 1; n <= kMxrLanes; ++n) {
@@ -116,6 +123,7 @@ void TMxrDlg::OutApply1Click(TObject*) {
     w.thMxrOutInfo = MxrOutInfo;
     MrRun(w);
     err = w.thErr;
+    why = w.thErrText;
   }
   inter.reset();
   if (!MxrMemMode) DeleteFile(interName);
@@ -124,7 +132,7 @@ void TMxrDlg::OutApply1Click(TObject*) {
   ShowChannelLine();
   if (err != kMxrErrNone) {
     // A half-balanced output is never kept: it goes back to its file.
-    MessageDlg(MrPassText(err), mtError, {mbOK}, 0);
+    MessageDlg(MrPassText(err, why), mtError, {mbOK}, 0);
     Restore2Click(this);
     return;
   }
@@ -185,6 +193,7 @@ bool TMxrDlg::BuildPlayMix() {
     t->Repaint();
   }
   Integer maxVal = 0, err = kMxrErrNone;
+  String why;
   {
     TMixPlayApplyThread w(PrgSTxt, PrgCaptionSTxt);
     w.thNumSmpl = win.N;
@@ -201,6 +210,7 @@ bool TMxrDlg::BuildPlayMix() {
     MrRun(w);
     maxVal = w.thMaxVal;
     err = w.thErr;
+    why = w.thErrText;
   }
   if (err == kMxrErrNone) {
     try {
@@ -222,6 +232,7 @@ bool TMxrDlg::BuildPlayMix() {
       w.thTmpStream = inter.get();
       MrRun(w);
       err = w.thErr;
+      why = w.thErrText;
     } catch (const std::exception&) {
       err = kMxrErrWrite;
     }
@@ -240,7 +251,7 @@ bool TMxrDlg::BuildPlayMix() {
   LocSTxt1->SetVisible(true);
   if (err != kMxrErrNone) {
     FreePlayStream();
-    MessageDlg(MrPassText(err), mtError, {mbOK}, 0);
+    MessageDlg(MrPassText(err, why), mtError, {mbOK}, 0);
     return false;
   }
   PlayStream->SetPosition(0);
@@ -316,8 +327,8 @@ void TMxrDlg::Restore2Click(TObject*) {
         }
         MxrOutStream = std::make_unique<TFileStream>(MxrOutFleNme, fmOpenReadWrite);
       }
-    } catch (const std::exception&) {
-      MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+    } catch (const std::exception& e) {
+      MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
     }
   }
   static_cast<TMxrFormat&>(MxrOutInfo) = TMxrFormat{};
