@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
 
 namespace {
 
@@ -214,11 +216,15 @@ TWavHdrWalk WalkWavHeaderFile(const std::string& FileName) {
   TWavHdrWalk w;
   try {
     w = WalkWavHeader(static_cast<std::uint64_t>(st.st_size),
-                      [fd](std::uint64_t pos, std::uint8_t* dst, std::size_t n) -> std::size_t {
+                      [fd, &FileName](std::uint64_t pos, std::uint8_t* dst, std::size_t n) -> std::size_t {
                         std::size_t done = 0;
                         while (done < n) {
                           const ssize_t k = ::pread(fd, dst + done, n - done, static_cast<off_t>(pos + done));
-                          if (k <= 0) break;
+                          if (k < 0 && errno == EINTR) continue;
+                          if (k < 0)
+                            throw TWavReadError("Stream read error\n\r" + FileName + "\n\r" +
+                                                std::generic_category().message(errno));
+                          if (k == 0) break;
                           done += static_cast<std::size_t>(k);
                         }
                         return done;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "WaveHeader.h"
@@ -67,5 +68,13 @@ using TWavReadAt = std::function<std::size_t(std::uint64_t Pos, std::uint8_t* Ds
 
 TWavHdrWalk WalkWavHeader(std::uint64_t StreamSize, const TWavReadAt& ReadAt);
 TWavHdrWalk WalkWavHeader(const std::uint8_t* Data, std::size_t Size);
-// Opens the file for reading, walks it and closes it on every path.
+// A read of a file that the system failed, never taken for its end: the text is the
+// streams' own, "Stream read error\n\r<file>\n\r<reason>".
+class TWavReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Opens the file for reading, walks it and closes it on every path. A read the system fails
+// throws TWavReadError; an early end is the walk's own refusal.
 TWavHdrWalk WalkWavHeaderFile(const std::string& FileName);

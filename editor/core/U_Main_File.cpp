@@ -194,26 +194,37 @@ bool TMainForm::MemoryRuleAllows(std::uint64_t Need, const String& Msg, int Eigh
   return false;
 }
 
+namespace {
+
+// A read the disk failed, in the header or the samples: the file and the system's reason.
+Integer OpenReadFailed(const std::exception& E) {
+  MessageBeep(0);
+  MessageDlg(E.what(), mtError, {mbOK}, 0);
+  return -1;
+}
+
+}  // namespace
+
 Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   if (gfWrkStreamOpen) return -1;
   TClosedLookKeeper look(*this);
   gfTopChan = -1;
   gfBotChan = -1;
-  if (GetFleHdrInfo(FleName) < 0) return -1;
-  const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
-  if (!MemoryRuleAllows(need, "Not Enough Memory To Open File!\n\rAborting...")) return -1;
-
-  auto* stream = new TMemoryStream();
+  auto stream = std::make_unique<TMemoryStream>();
   try {
+    if (GetFleHdrInfo(FleName) < 0) return -1;
+    const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
+    if (!MemoryRuleAllows(need, "Not Enough Memory To Open File!\n\rAborting...")) return -1;
     TMainFileProgress prog(this, "Opening File....", "Creating Memory Streams.....Please Wait...");
     if (std::unique_ptr<TMemoryStream> read = Ahead != nullptr ? Ahead->Take(FleName, need) : nullptr) {
       stream->Swap(*read);
     } else {
       // Only the header and the data chunk: what follows the data never becomes samples.
-      // Read straight into place: zeroing first would touch every page twice.
+      // Read straight into place: zeroing first would touch every page twice. A file cut
+      // since its header was read ends the open silently.
       TFileStream file(FleName, fmOpenRead);
       stream->SetSizeUninitialized(static_cast<Int64>(need));
-      file.ReadBuffer(stream->Memory(), static_cast<Int64>(need));
+      if (static_cast<std::uint64_t>(file.Read(stream->Memory(), static_cast<Int64>(need))) != need) return -1;
     }
     // A header whose sizes disagree with what was loaded is patched to it, so a save
     // writes a consistent file.
@@ -223,11 +234,12 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
         (GetLE32(mem + 4) != need - 8 || GetLE32(mem + hs - 4) != gfOrigHdr.DataSize)) {
       ApplySizePatch(mem, static_cast<std::size_t>(need), need, hs);
     }
-  } catch (...) {
-    delete stream;
-    throw;
+  } catch (const EReadError& e) {
+    return OpenReadFailed(e);
+  } catch (const TWavReadError& e) {
+    return OpenReadFailed(e);
   }
-  gWrkStream = stream;
+  gWrkStream = stream.release();
   gWrkStream->SetPosition(0);
   gfWrkStreamOpen = true;
   look.Keep();

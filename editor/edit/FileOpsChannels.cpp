@@ -19,15 +19,18 @@ namespace {
 // Frames per block in file mode: large enough for few system calls, small enough for cache.
 constexpr std::size_t kBlockFrames = 16384;
 
-std::size_t PreadAll(int Fd, std::uint8_t* Dst, std::size_t N, std::uint64_t Pos) {
+// N bytes at Pos: 0 when all were read, else the system's error, or -1 where the file ends
+// first (a failed read is never taken for the end).
+int PreadAll(int Fd, std::uint8_t* Dst, std::size_t N, std::uint64_t Pos) {
   std::size_t done = 0;
   while (done < N) {
     const ssize_t k = ::pread(Fd, Dst + done, N - done, static_cast<off_t>(Pos + done));
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
+    if (k < 0) return errno;
+    if (k == 0) return -1;
     done += static_cast<std::size_t>(k);
   }
-  return done;
+  return 0;
 }
 
 TChanWriteResult Failed(const std::string& Path, const std::string& Error) { return {false, Path, Error}; }
@@ -249,7 +252,7 @@ TChanWriteResult WriteCombined(const TCombineJob& J) {
   // Rounds of blocks, each block's inputs read and interleaved into its frames. The calling
   // thread writes a round's blocks in order while the other threads build the next round (in
   // memory mode; file mode builds and writes on one thread). A block that could not be read
-  // stops the writing there, naming the first input that came up short.
+  // stops the writing there, naming the first input that failed or came up short.
   const int threads = J.FileMode ? 1 : std::max(2, EqDefaultThreads());
   const std::uint64_t roundBlocks = J.FileMode ? 1 : std::uint64_t(threads - 1) * 2;
   const std::uint64_t blocksAll = (J.Frames + kBlockFrames - 1) / kBlockFrames;
@@ -259,6 +262,7 @@ TChanWriteResult WriteCombined(const TCombineJob& J) {
     std::vector<std::uint8_t> Frames;
     std::size_t Count = 0;
     int ShortInput = -1;
+    int ReadError = 0;  // the system's, or -1 for an early end
   };
   std::vector<TBlock> built[2];
   for (auto& r : built) r.resize(per);
@@ -273,8 +277,9 @@ TChanWriteResult WriteCombined(const TCombineJob& J) {
       b.Frames.resize(kBlockFrames * ba);
       b.ShortInput = -1;
       for (int c = 0; c < n && b.ShortInput < 0; ++c) {
-        const std::size_t bytes = b.Count * J.Bytes;
-        if (PreadAll(fds[c]->Fd(), Column.data(), bytes, J.Inputs[c].Hdr.DataStart + f * J.Bytes) != bytes)
+        b.ReadError =
+            PreadAll(fds[c]->Fd(), Column.data(), b.Count * J.Bytes, J.Inputs[c].Hdr.DataStart + f * J.Bytes);
+        if (b.ReadError != 0)
           b.ShortInput = c;
         else
           InterleaveOne(Column.data(), b.Count, n, J.Bytes, c, b.Frames.data());
@@ -288,7 +293,8 @@ TChanWriteResult WriteCombined(const TCombineJob& J) {
     const std::size_t nb = static_cast<std::size_t>(std::min(roundBlocks, blocksAll - Round * roundBlocks));
     for (std::size_t i = 0; i < nb; ++i) {
       if (blocks[i].ShortInput >= 0) {
-        failed = Failed(J.Inputs[blocks[i].ShortInput].Path, "short read");
+        const int err = blocks[i].ReadError;
+        failed = Failed(J.Inputs[blocks[i].ShortInput].Path, err > 0 ? SysErrorMessage(err) : "short read");
         return;
       }
       if (!out.Write(blocks[i].Frames.data(), blocks[i].Count * ba)) {

@@ -107,7 +107,15 @@ TMergeResult MergeIntoStream(TMemoryStream& Wrk, std::uint32_t HdrSize, const TM
   const std::uint64_t rest = Job.DataLen - o;
   Wrk.SetSizeUninitialized(static_cast<Int64>(old + rest));
   auto* mem = static_cast<std::uint8_t*>(Wrk.Memory());
-  if (rest > 0 && Read(Job.DataStart + o, mem + old, static_cast<std::size_t>(rest)) != rest) {
+  // A read the disk fails throws: the stream goes back to its own bytes first.
+  std::size_t got = 0;
+  try {
+    got = rest > 0 ? Read(Job.DataStart + o, mem + old, static_cast<std::size_t>(rest)) : 0;
+  } catch (...) {
+    Wrk.SetSize(static_cast<Int64>(old));
+    throw;
+  }
+  if (got != rest) {
     Wrk.SetSize(static_cast<Int64>(old));
     return TMergeResult::FinalCopyError;
   }

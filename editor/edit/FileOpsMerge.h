@@ -43,15 +43,16 @@ struct TMergeJob {
   bool FadeOut = false, FadeIn = false;
 };
 enum class TMergeResult { Ok, Buffer1Error, Buffer2Error, FinalCopyError };
-// Reads up to N bytes of the file to merge at Pos; returns the count read.
+// Reads up to N bytes of the file to merge at Pos; returns the count read, fewer only where
+// the file ends. A read the system fails throws.
 using TMergeRead = std::function<std::size_t(std::uint64_t Pos, std::uint8_t* Dst, std::size_t N)>;
 // The stage captions as each begins.
 using TMergeStage = std::function<void(const char* Caption)>;
 
 // Appends the file's data to Wrk (overlapping its last U frames when U > 0). The overlap is
 // loaded, faded and mixed aside; the stream grows only for the final copy and shrinks back
-// when that read falls short, so every failure leaves Wrk as it was. The size patch is the
-// caller's.
+// when that read falls short or throws, so every failure leaves Wrk as it was. The size
+// patch is the caller's.
 TMergeResult MergeIntoStream(TMemoryStream& Wrk, std::uint32_t HdrSize, const TMergeJob& Job,
                              const TMergeRead& Read, const TMergeStage& Stage);
 

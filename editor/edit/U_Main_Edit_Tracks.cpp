@@ -78,10 +78,15 @@ void TMainForm::SplitTracks1Click(TObject*) {
   auto prog = std::make_unique<TFileOpsProg>(*this, "Creating Main Stream.....", "Please Wait.....");
   // Header and data chunk only: what follows the data never becomes samples.
   TMemoryStream main;
-  {
+  try {
     TFileStream file(path, fmOpenRead);
     main.SetSizeUninitialized(static_cast<Int64>(need));
     file.ReadBuffer(main.Memory(), static_cast<Int64>(need));
+  } catch (const EReadError&) {
+    // The file never loaded: its header leaves the status bar as Cancel does, and the
+    // error (the file and the reason) is shown as any other.
+    ResetTrackStatusBar(*this);
+    throw;
   }
   prog->Hide();
 
