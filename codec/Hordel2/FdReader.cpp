@@ -8,7 +8,6 @@
 #include <cstring>
 
 namespace hordel2 {
-namespace {
 
 ssize_t PreadRetrying(int fd, void* dst, std::size_t count, off_t at) {
   for (;;) {
@@ -17,11 +16,10 @@ ssize_t PreadRetrying(int fd, void* dst, std::size_t count, off_t at) {
   }
 }
 
-}  // namespace
-
 bool FdReader::OpenOn(mpg123_handle_struct* mh) {
   pos_ = bufStart_ = 0;
   bufLen_ = 0;
+  error_ = 0;
   if (mpg123_replace_reader_handle(mh, &FdReader::Read, &FdReader::Seek, nullptr) != MPG123_OK) return false;
   return mpg123_open_handle(mh, this) == MPG123_OK;
 }
@@ -35,9 +33,11 @@ ssize_t FdReader::Read(void* self, void* dst, std::size_t count) {
       // Large reads go straight to the caller.
       const ssize_t got = PreadRetrying(r.fd_, dst, count, r.pos_);
       if (got > 0) r.pos_ += got;
+      if (got < 0) r.Failed();
       return got;
     }
     const ssize_t got = PreadRetrying(r.fd_, r.buf_, sizeof r.buf_, r.pos_);
+    if (got < 0) r.Failed();
     if (got <= 0) return got;
     r.bufStart_ = r.pos_;
     r.bufLen_ = static_cast<std::size_t>(got);
@@ -47,6 +47,10 @@ ssize_t FdReader::Read(void* self, void* dst, std::size_t count) {
   std::memcpy(dst, r.buf_ + from, n);
   r.pos_ += static_cast<off_t>(n);
   return static_cast<ssize_t>(n);
+}
+
+void FdReader::Failed() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
 off_t FdReader::Seek(void* self, off_t offset, int whence) {

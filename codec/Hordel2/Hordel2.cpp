@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "BandEq.h"
 #include "CodecContract.h"
 #include "CodecOutFile.h"
+#include "FdReader.h"
 #include "Mp3Source.h"
 #include "TagFields.h"
 #include "WaveHeader.h"
@@ -81,7 +83,7 @@ std::int32_t DecodeToOutput(DecoderState& s) {
   // Refused before any data is written when a wave header cannot describe it.
   if (static_cast<std::uint64_t>(info.Frames) * block > kMaxWavData) return kDecodeTooLarge;
   if (!s.Out->Write(MakeWavHeader(info.Rate, info.Channels, 0).data(), kPcmHdrSize)) return kDecodeWriteError;
-  if (s.Source.Seek(0) != 0) return kDecodeStreamError;
+  if (s.Source.Seek(0) != 0) return s.Source.ReadError() != 0 ? kDecodeReadError : kDecodeStreamError;
 
   // Filled by every read before it is written: no need to clear it first.
   constexpr std::size_t kBufSamples = 64 * 1152 * 2;
@@ -91,7 +93,7 @@ std::int32_t DecodeToOutput(DecoderState& s) {
   for (;;) {
     bool error = false;
     const std::size_t n = s.Source.Read(buf.get(), framesPerRead, error);
-    if (error) return kDecodeStreamError;
+    if (error) return s.Source.ReadError() != 0 ? kDecodeReadError : kDecodeStreamError;
     if (n == 0) break;
     total += n * block;
     if (total > kMaxWavData) return kDecodeTooLarge;
@@ -152,8 +154,25 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
     return 3;
   }
   if (!s.Source.Open(fd)) {
+    const int readError = s.Source.ReadError();
     ::close(fd);
-    return 4;
+    if (readError == 0) return 4;
+    errno = readError;
+    return kInitReadError;
+  }
+  // The ID3v1 block; a file whose last bytes cannot be read is not taken for one without a tag.
+  unsigned char block[128];
+  bool haveBlock = false;
+  if (st.st_size > 128) {
+    const ssize_t got = hordel2::PreadRetrying(fd, block, sizeof block, st.st_size - 128);
+    if (got < 0) {
+      const int readError = errno;
+      s.Source.Close();
+      ::close(fd);
+      errno = readError;
+      return kInitReadError;
+    }
+    haveBlock = got == 128;
   }
   s.InFd = fd;
   TDecGfp& r = s.Rec;
@@ -169,8 +188,6 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
   r.OriginalBit = info.Original ? 1 : 0;
   r.TotalFrames = static_cast<std::int32_t>(std::min<std::int64_t>(info.Frames, 0x7FFFFFFF));
   r.DurationSecs = static_cast<float>(static_cast<double>(info.Frames) / info.Rate);
-  unsigned char block[128];
-  const bool haveBlock = st.st_size > 128 && ::pread(fd, block, sizeof block, st.st_size - 128) == 128;
   hordel2::FillTagFields(r, haveBlock ? block : nullptr, path);
   hordel2::FillFileFields(r, path, st.st_size, st.st_mtime, st.st_mode);
   r.hInFile = fd;
@@ -194,7 +211,9 @@ HORDEL2_API std::int32_t efInitOutFile2(const TCodecName* wavName) {
 HORDEL2_API std::int32_t efDecoder(std::int32_t /*arg*/) {
   auto& s = State();
   const std::int32_t r = hordel2::DecodeToOutput(s);
+  const int readError = r == kDecodeReadError ? s.Source.ReadError() : 0;
   hordel2::CloseOutput(s);  // a partial file goes with it
+  if (readError != 0) errno = readError;
   return r;
 }
 

@@ -17,8 +17,8 @@ void InitMpg123Once() {
 
 // The mean of the bit rates of every audio frame from the start of fd (kbit/s, rounded; 0 when
 // there is none). A handle of its own, without gapless decoding, which would pass over the
-// frames inside the encoder's delay unread.
-int MeanFrameKbps(int fd) {
+// frames inside the encoder's delay unread. readError: the reason a read failed, else 0.
+int MeanFrameKbps(int fd, int& readError) {
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
   if (mh == nullptr) return 0;
@@ -37,6 +37,7 @@ int MeanFrameKbps(int fd) {
     }
     mpg123_close(mh);
   }
+  readError = reader->Error();
   mpg123_delete(mh);
   return frames == 0 ? 0 : static_cast<int>((sum + frames / 2) / frames);
 }
@@ -55,8 +56,20 @@ void Mp3Source::Close() {
   indexStep_ = 0;
 }
 
+bool Mp3Source::TakeReadError() {
+  if (reader_ != nullptr && reader_->Error() != 0) readError_ = reader_->Error();
+  return readError_ != 0;
+}
+
+bool Mp3Source::FailOpen() {
+  TakeReadError();
+  Close();
+  return false;
+}
+
 bool Mp3Source::Open(int fd) {
   Close();
+  readError_ = 0;
   InitMpg123Once();
   int err = MPG123_OK;
   mh_ = mpg123_new(nullptr, &err);
@@ -75,11 +88,9 @@ bool Mp3Source::Open(int fd) {
   long rate = 0;
   int channels = 0, enc = 0;
   reader_ = std::make_unique<FdReader>(fd);
-  if (!reader_->OpenOn(mh_) || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK ||
-      rate <= 0 || channels < 1 || channels > 2) {
-    Close();
-    return false;
-  }
+  if (!reader_->OpenOn(mh_) || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK || rate <= 0 ||
+      channels < 1 || channels > 2)
+    return FailOpen();
   // Later frames of another format are converted to the first one's.
   mpg123_format_none(mh_);
   mpg123_format(mh_, rate, channels, MPG123_ENC_SIGNED_16);
@@ -89,26 +100,22 @@ bool Mp3Source::Open(int fd) {
   // A variable rate is stated as the mean of the audio frames' own rates: tags and the info
   // frame carry no audio, and a byte count over the file would include them.
   int meanKbps = 0;
-  if (fi.vbr == MPG123_VBR) meanKbps = MeanFrameKbps(fd);
+  if (fi.vbr == MPG123_VBR) meanKbps = MeanFrameKbps(fd, readError_);
+  if (readError_ != 0) return FailOpen();
   // The full scan builds the frame index and the exact length. With gapless decoding on, libmpg123
   // drops the encoder's delay and padding for good when it finds fewer samples than the tag
   // states, as in a cut file: the scan runs without it, so the tag's delay is still removed.
   mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
   const int scanned = mpg123_scan(mh_);
   mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
-  if (scanned != MPG123_OK) {
-    Close();
-    return false;
-  }
+  // A scan cut short by a failed read would take the stream for shorter than it is.
+  if (scanned != MPG123_OK || TakeReadError()) return FailOpen();
   const off_t length = mpg123_length(mh_);
   // Kept for the restarts below: a reopened stream has no index of its own.
   off_t* offsets = nullptr;
   off_t step = 0;
   std::size_t fill = 0;
-  if (mpg123_index(mh_, &offsets, &step, &fill) != MPG123_OK) {
-    Close();
-    return false;
-  }
+  if (mpg123_index(mh_, &offsets, &step, &fill) != MPG123_OK) return FailOpen();
   index_.assign(offsets, offsets + fill);
   indexStep_ = step;
 
@@ -130,10 +137,7 @@ bool Mp3Source::Open(int fd) {
     info_.BitRate = meanKbps;
   else
     info_.BitRate = fi.bitrate;
-  if (!Restart()) {
-    Close();
-    return false;
-  }
+  if (!Restart()) return FailOpen();
   return true;
 }
 
@@ -143,17 +147,23 @@ bool Mp3Source::Open(int fd) {
 // once more, the filter's ring buffer runs one frame out of step with a plain decode, and a few
 // samples round one step the other way. Opening afresh gives the plain decode sample for sample.
 bool Mp3Source::Restart() {
-  if (!reader_->OpenOn(mh_)) return false;
+  readError_ = 0;
+  if (!reader_->OpenOn(mh_)) {
+    TakeReadError();
+    return false;
+  }
   if (!index_.empty() && mpg123_set_index(mh_, index_.data(), indexStep_, index_.size()) != MPG123_OK)
     return false;
   long rate = 0;
   int channels = 0, enc = 0;
-  return mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate == info_.Rate &&
-         channels == info_.Channels;
+  const bool same = mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate == info_.Rate &&
+                    channels == info_.Channels;
+  return !TakeReadError() && same;
 }
 
 std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& error) {
   error = false;
+  readError_ = 0;
   if (mh_ == nullptr) return 0;
   const std::size_t block = static_cast<std::size_t>(BlockAlign());
   unsigned char* out = reinterpret_cast<unsigned char*>(dst);
@@ -171,6 +181,8 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
     error = true;
     break;
   }
+  // A failed read is never the end of the stream, whatever libmpg123 answered after it.
+  if (TakeReadError()) error = true;
   // mpg123 hands out whole frames; a stray partial one is dropped.
   return got / block;
 }
@@ -179,8 +191,9 @@ std::int64_t Mp3Source::Seek(std::int64_t frame) {
   if (mh_ == nullptr) return -1;
   frame = std::clamp<std::int64_t>(frame, 0, info_.Frames);
   if (frame == 0) return Restart() ? 0 : -1;
+  readError_ = 0;
   const off_t pos = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
-  return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
+  return pos < 0 || TakeReadError() ? -1 : static_cast<std::int64_t>(pos);
 }
 
 }  // namespace hordel2

@@ -48,15 +48,22 @@ class Mp3Source {
   // Moves to frame (clamped to the stream); returns the frame where reading resumes, or -1.
   // Frame 0 gives the same samples as a decode from the opening of the file.
   std::int64_t Seek(std::int64_t frame);
+  // The system's reason (errno) when the last Open, Read or Seek failed because the file could
+  // not be read, else 0.
+  int ReadError() const { return readError_; }
 
  private:
   bool Restart();
+  // Takes the reader's failure, if any, as the stream's; true when there was one.
+  bool TakeReadError();
+  bool FailOpen();
 
   mpg123_handle_struct* mh_ = nullptr;
   std::unique_ptr<FdReader> reader_;  // the stream's input, alive while mh_ is open
   StreamInfo info_;
   std::vector<off_t> index_;  // file offset of every frame from the scan
   off_t indexStep_ = 0;
+  int readError_ = 0;
 };
 
 }  // namespace hordel2

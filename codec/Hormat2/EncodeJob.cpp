@@ -6,31 +6,36 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "AudioConvert.h"
 #include "CodecOutFile.h"
 #include "EncoderInput.h"
+#include "SysUtils.h"
 
 namespace hormat2 {
 
 namespace {
 
-std::size_t PreadAll(void* ctx, void* dst, std::size_t n, std::uint64_t at) {
-  const int fd = *static_cast<int*>(ctx);
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, static_cast<char*>(dst) + got, n - got, static_cast<off_t>(at + got));
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return got;
-}
-
-struct Fd {
+// The wave file being encoded. Fewer bytes than asked come back only where the file ends; a
+// read the system fails keeps its reason for the message instead.
+struct Input {
   int v = -1;
-  ~Fd() {
+  int error = 0;  // errno of the first failed read
+  ~Input() {
     if (v >= 0) ::close(v);
+  }
+  std::size_t ReadAt(void* dst, std::size_t n, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < n && error == 0) {
+      const ssize_t r = ::pread(v, static_cast<char*>(dst) + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) error = errno;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
   }
 };
 
@@ -78,18 +83,25 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
   control.Permille = 0;
   if (SameFile(src, dst))
     return why = "The source and the destination are the same file.", EncodeOutcome::Failed;
-  Fd in;
+  Input in;
   in.v = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (in.v < 0 || fstat(in.v, &st) != 0 || !S_ISREG(st.st_mode))
     return why = "Can not open the wave file " + src + ".", EncodeOutcome::Failed;
+  // A failed read names the file and the system's reason, as a failed write does.
+  const auto failRead = [&] {
+    why = "Reading the wave file failed.\n" + src + "\n" + SysErrorMessage(in.error);
+    return EncodeOutcome::Failed;
+  };
   WavLayout w;
   std::string reason;
   const TWavReadAt readAt = [&in](std::uint64_t pos, std::uint8_t* dst, std::size_t n) {
-    return PreadAll(&in.v, dst, n, pos);
+    return in.ReadAt(dst, n, pos);
   };
-  if (!ReadWavLayout(static_cast<std::uint64_t>(st.st_size), readAt, w, reason))
-    return why = "Can not encode " + src + ": " + reason + ".", EncodeOutcome::Failed;
+  const bool layoutRead = ReadWavLayout(static_cast<std::uint64_t>(st.st_size), readAt, w, reason);
+  // A header cut short by a failed read is not a file that ends inside its header.
+  if (in.error != 0) return failRead();
+  if (!layoutRead) return why = "Can not encode " + src + ": " + reason + ".", EncodeOutcome::Failed;
 
   Lame lame;
   if (lame.g == nullptr || !Configure(lame.g, w, settings))
@@ -121,9 +133,11 @@ EncodeOutcome EncodeWavToMp3(const std::string& src, const std::string& dst, con
     if (control.Cancel) return EncodeOutcome::Cancelled;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, w.Frames - done));
     const std::size_t bytes = n * static_cast<std::size_t>(w.BlockAlign());
-    if (PreadAll(&in.v, raw.data(), bytes,
-                 w.DataOffset + done * static_cast<std::uint64_t>(w.BlockAlign())) != bytes)
-      return fail("Reading the wave file failed.");
+    if (in.ReadAt(raw.data(), bytes, w.DataOffset + done * static_cast<std::uint64_t>(w.BlockAlign())) !=
+        bytes) {
+      if (in.error != 0) return failRead();
+      return fail("Reading the wave file failed.");  // the file was cut since its header was read
+    }
     kvaudio::ToFloat(raw.data(), n, inLayout, fold, pcm.data());
     const int m = outChannels == 1
                       ? lame_encode_buffer_ieee_float(lame.g, pcm.data(), pcm.data(), static_cast<int>(n),

@@ -160,6 +160,9 @@ inline constexpr std::int32_t kEncVersion = 210;     // the one version a progra
 // ---------------------------------------------------------------------------------------------
 // Results.
 // ---------------------------------------------------------------------------------------------
+// efInitDecoder2: 0 when open; any other value when not. kInitReadError: the MP3 file could
+// not be read, and errno holds the system's reason when the call returns.
+inline constexpr std::int32_t kInitReadError = 5;
 // efDecoder: 0 when the whole stream is in the WAV file; below 0 on failure (the partial output
 // is removed and a file the name held before is left as it was).
 inline constexpr std::int32_t kDecodeOk = 0;
@@ -167,6 +170,8 @@ inline constexpr std::int32_t kDecodeNotReady = -1;     // no MP3 or no output f
 inline constexpr std::int32_t kDecodeStreamError = -2;  // the decoder stopped before the end
 inline constexpr std::int32_t kDecodeWriteError = -3;   // the WAV file could not be written
 inline constexpr std::int32_t kDecodeTooLarge = -4;     // a WAV header cannot hold the result
+// The MP3 file could not be read: errno holds the system's reason when the call returns.
+inline constexpr std::int32_t kDecodeReadError = -5;
 // efDoEnc: 0 cancelled, -1 error, otherwise done.
 inline constexpr std::int32_t kEncCancelled = 0;
 inline constexpr std::int32_t kEncError = -1;
