@@ -1,7 +1,9 @@
 #include "SynthRunPieces.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "EqParallel.h"
@@ -64,6 +66,133 @@ Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t
     r.Write(E.Out, i, m, s.B.data());
   }
   return peak;
+}
+
+TStageGraph::TStageGraph(const TSynthRunSpec& Spec, const Byte* Fronts, TSynthTemps& Temps)
+    : S(Spec), R(Spec, Fronts, Temps), EqPieces(Spec.Threads > 1 ? std::min(Spec.Threads, 4) : 1) {
+  R.Slots.resize(static_cast<std::size_t>(std::max(Spec.Threads, 1)));
+}
+
+std::pair<std::size_t, std::size_t> TStageGraph::PieceOf(int k) const {
+  return {R.N * static_cast<std::size_t>(k) / kPieces, R.N * static_cast<std::size_t>(k + 1) / kPieces};
+}
+
+void TStageGraph::EachPiece(TSynthTaskCtx& ctx, int k,
+                            const std::function<void(TSlot&, std::size_t, std::size_t)>& Fn) {
+  const auto [from, to] = PieceOf(k);
+  TSlot& s = R.Slot(ctx);
+  for (std::size_t i = from; i < to; i += kPiece) {
+    ctx.Count(static_cast<Cardinal>(i));
+    Fn(s, i, std::min(kPiece, to - i));
+  }
+}
+
+std::size_t TStageGraph::EqFrom(int k) const {
+  return R.N / kBlock * static_cast<std::size_t>(k) / static_cast<std::size_t>(EqPieces) * kBlock;
+}
+
+std::size_t TStageGraph::EqTo(int k) const { return k + 1 == EqPieces ? R.N : EqFrom(k + 1); }
+
+void TStageGraph::RunEqPiece(TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, int k, bool FromRest) {
+  const auto K = static_cast<std::size_t>(k);
+  E.End[K] = E.Start[K];
+  E.Peak[K] = RunEqRange(R, ctx, s, E, EqFrom(k), EqTo(k), FromRest, E.End[K]);
+}
+
+int TStageGraph::PiecedEq(std::vector<int> Deps, TEqJob& E, TTaskFn Prepare, int Priority) {
+  TEqJob* e = &E;
+  const int prep = G.Add(
+      std::move(Deps),
+      [this, e, Prepare](TSynthTaskCtx& ctx) {
+        Prepare(ctx);
+        e->Start.assign(static_cast<std::size_t>(EqPieces), TSynthEQState{});
+        e->End = e->Start;
+        e->Peak.assign(static_cast<std::size_t>(EqPieces), 0);
+        if (e->Blocks) e->BlockPeak.assign(R.N / kBlock + 1, 0);
+      },
+      Priority);
+  std::vector<int> pieces;
+  for (int k = 0; k < EqPieces; ++k)
+    pieces.push_back(G.Add(
+        {prep},
+        [this, e, k](TSynthTaskCtx& ctx) {
+          TSlot& s = R.Slot(ctx);
+          if (k > 0) {
+            // The state at the piece's start, reached from rest over the samples before it.
+            const std::size_t from = EqFrom(k), lead = std::min(from, kLead);
+            R.Eq(e->Band, e->Source(from - lead, lead, s.A.data()), s.B.data(), lead, true,
+                 e->Start[static_cast<std::size_t>(k)]);
+          }
+          RunEqPiece(&ctx, s, *e, k, k == 0);
+        },
+        Priority));
+  return G.Add(pieces, [this, e](TSynthTaskCtx& ctx) {
+    for (int k = 1; k < EqPieces; ++k) {
+      auto& start = e->Start[static_cast<std::size_t>(k)];
+      if (SynthEQSameState(start, e->End[static_cast<std::size_t>(k - 1)])) continue;
+      start = e->End[static_cast<std::size_t>(k - 1)];
+      RunEqPiece(nullptr, R.Slot(ctx), *e, k, false);
+    }
+  });
+}
+
+int TStageGraph::WholeEq(TEqJob& E, TTaskFn Prepare) {
+  TEqJob* e = &E;
+  return G.Add(
+      {},
+      [this, e, Prepare](TSynthTaskCtx& ctx) {
+        Prepare(ctx);
+        TSynthEQState st;
+        e->Peak.assign(1, RunEqRange(R, &ctx, R.Slot(ctx), *e, 0, R.N, true, st));
+      },
+      kLong);
+}
+
+int TStageGraph::Finish(std::vector<int> Deps, TSpkr C, const String& Calc, const String& Set, const String& Save,
+                        std::function<Int64(TSynthTaskCtx&, int)> PeakOf,
+                        std::function<void(TSynthTaskCtx&, int, Int64)> Write, int Priority) {
+  auto peaks = std::make_shared<std::array<Int64, kPieces>>();
+  std::vector<int> peakTasks, writes;
+  for (int k = 0; k < kPieces; ++k)
+    peakTasks.push_back(G.Add(
+        Deps,
+        [Calc, PeakOf, peaks, k](TSynthTaskCtx& ctx) {
+          if (k == 0) ctx.Stage(Calc);
+          (*peaks)[static_cast<std::size_t>(k)] = PeakOf(ctx, k);
+        },
+        Priority));
+  for (int k = 0; k < kPieces; ++k)
+    writes.push_back(G.Add(
+        peakTasks,
+        [Set, Write, peaks, k](TSynthTaskCtx& ctx) {
+          if (k == 0) ctx.Stage(Set);
+          Write(ctx, k, *std::max_element(peaks->begin(), peaks->end()));
+        },
+        Priority));
+  return G.Add(
+      writes,
+      [this, C, Save](TSynthTaskCtx& ctx) {
+        ctx.Stage(Save);
+        R.Close(C);
+      },
+      Priority);
+}
+
+int TStageGraph::NormaliseAndSave(std::vector<int> Deps, TSpkr C, TEqJob& E, const String& Calc, const String& Set,
+                                  const String& Save, int Priority) {
+  const TEqJob* e = &E;
+  return Finish(
+      std::move(Deps), C, Calc, Set, Save,
+      [e](TSynthTaskCtx&, int k) { return k == 0 ? Int64{*std::max_element(e->Peak.begin(), e->Peak.end())} : Int64{0}; },
+      [this, C](TSynthTaskCtx& ctx, int k, Int64 Peak) {
+        const TSynthScale scale(SynthNormFactor(static_cast<Integer>(Peak), S.Bytes), S.Bytes, 32768);
+        EachPiece(ctx, k, [&](TSlot& s, std::size_t i, std::size_t m) {
+          R.Read(R.Temp(C), i, m, s.A.data());
+          scale.Apply(s.A.data(), s.A.data(), m);
+          R.Write(R.Temp(C), i, m, s.A.data());
+        });
+      },
+      Priority);
 }
 
 }  // namespace synthrun

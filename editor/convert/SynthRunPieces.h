@@ -1,8 +1,9 @@
-// The surround run's parts below its task graph (SynthRun.cpp): where a channel's samples
-// are, what a thread keeps, the run's reads and writes a piece at a time, and a filter run
-// over a stretch of samples.
+// The surround run's parts below its channel stages (SynthRun.cpp): where a channel's samples
+// are, what a thread keeps, the run's reads and writes a piece at a time, a filter run over a
+// stretch of samples, and the shapes the stages take on the task graph.
 #pragma once
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "SynthFilters.h"
@@ -98,5 +99,57 @@ struct TEqJob {
 // The job's output over [From, To) from State (from rest when FromRest); its peak.
 Integer RunEqRange(TRun& r, TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, std::size_t From, std::size_t To,
                    bool FromRest, TSynthEQState& State);
+
+// Task priorities: the whole-length filter runs that cannot go by pieces start before
+// everything else, then what the back and side channels' long chains wait for (the banded
+// fronts, each half's line), then the rest.
+constexpr int kLong = 2, kChain = 1;
+
+// A run's task graph and the shapes its stages take: a channel's samples a piece at a time,
+// a filter run by pieces on the team or whole on one thread, a channel brought to full scale
+// and its temporary ended. The tasks refer to this object and to the jobs they are given:
+// both live until the graph has run.
+class TStageGraph {
+ public:
+  using TTaskFn = std::function<void(TSynthTaskCtx&)>;
+  TStageGraph(const TSynthRunSpec& Spec, const Byte* Fronts, TSynthTemps& Temps);
+  TStageGraph(const TStageGraph&) = delete;
+  TStageGraph& operator=(const TStageGraph&) = delete;
+  void Run(const TSynthRunHooks& H) { G.Run(S.Threads, H.Stage, H.Count); }
+
+ protected:
+  const TSynthRunSpec& S;
+  TRun R;
+  TSynthTaskGraph G;
+
+  // Piece k of a channel's samples, of kPieces.
+  std::pair<std::size_t, std::size_t> PieceOf(int k) const;
+  // Piece k a buffer at a time: Fn(the thread's buffers, first sample, samples).
+  void EachPiece(TSynthTaskCtx& ctx, int k, const std::function<void(TSlot&, std::size_t, std::size_t)>& Fn);
+  // A filter run on a team goes by pieces: each piece after the first starts from the state
+  // a run over the samples just before it reaches from rest (a band whose recursion forgets
+  // where it started long before that), and is run again from the true state when the two
+  // differ in any bit, so the result is always the run from the start. Prepare sets the
+  // job up; returns the task that ends the run.
+  int PiecedEq(std::vector<int> Deps, TEqJob& E, TTaskFn Prepare, int Priority);
+  // A whole-length filter run on one thread.
+  int WholeEq(TEqJob& E, TTaskFn Prepare);
+  // Channel C brought to full scale by pieces on the team and its temporary ended: PeakOf(k)
+  // is piece k's peak, Write(k, Peak) makes piece k from the whole's. The captions Calc, Set
+  // and Save come at the first peak, the first write and the end. Returns the task that ends it.
+  int Finish(std::vector<int> Deps, TSpkr C, const String& Calc, const String& Set, const String& Save,
+             std::function<Int64(TSynthTaskCtx&, int)> PeakOf, std::function<void(TSynthTaskCtx&, int, Int64)> Write,
+             int Priority);
+  // The same for a filter run's output in C's temporary: its peak (the run found it), then
+  // each piece read back, normalised and written over itself.
+  int NormaliseAndSave(std::vector<int> Deps, TSpkr C, TEqJob& E, const String& Calc, const String& Set,
+                       const String& Save, int Priority);
+
+ private:
+  const int EqPieces;  // a filter run's pieces on the team
+  std::size_t EqFrom(int k) const;
+  std::size_t EqTo(int k) const;
+  void RunEqPiece(TSynthTaskCtx* ctx, TSlot& s, TEqJob& E, int k, bool FromRest);
+};
 
 }  // namespace synthrun
