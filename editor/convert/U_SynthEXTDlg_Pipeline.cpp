@@ -1,5 +1,5 @@
-// The surround synthesis run (OKBtnClick): the memory check, the source split into the
-// front channels, then the channels as tasks on a team of threads (SynthRunChannels: the
+// The surround synthesis run (OKBtnClick): the wave-size and memory checks, the source split
+// into the front channels, then the channels as tasks on a team of threads (SynthRunChannels: the
 // centre and subwoofer from the fronts' normalised sum, the back and side channels as
 // delayed, band-limited, optionally reverberated mixes of the two fronts, the fronts' low
 // cut), each written to its temporary, and last the combination. The user-interface thread

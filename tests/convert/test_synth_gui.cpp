@@ -610,11 +610,11 @@ TEST_F(SynthGuiTest, RefusesAtTheCommandASourceWhoseResultNoWaveFileCanHold) {
   const std::uint32_t fits = 2863311476u;  // 4,294,967,294 bytes
   for (const std::uint32_t data : {fits + 4, 3600000000u, fits}) {
     SCOPED_TRACE(data);
-    auto h = kvtest::BuildWav(Source(16, 0));
-    kvtest::PutLe32(h, 4, data + 36);
-    kvtest::PutLe32(h, 40, data);
-    kvtest::WriteFile(big, h);
-    std::filesystem::resize_file(big, h.size() + data);
+    auto hdr = kvtest::BuildWav(Source(16, 0));
+    kvtest::PutLe32(hdr, 4, data + 36);
+    kvtest::PutLe32(hdr, 40, data);
+    kvtest::WriteFile(big, hdr);
+    std::filesystem::resize_file(big, hdr.size() + data);
     if (!Form->gfWrkStreamOpen) OpenThroughMenu(song);
     ASSERT_EQ(Form->GetFleHdrInfo(big), 1);
     ASSERT_EQ(Form->gfOrigHdr.DataSize, data);
