@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,20 +19,31 @@ bool Mp3FileLooksValid(const std::string& Mp3Name) {
     ::close(fd);
     return true;
   }
+  // A read the system fails passes the file as one that cannot be opened does: the decoder
+  // reads the same bytes and reports the file and the reason, where this test could only call
+  // it no MP3 file. A file that ends early still fails.
+  bool readFailed = false;
+  const auto readAt = [&](void* Dst, std::size_t Count, off_t Pos) {
+    errno = 0;
+    if (ReadExactlyAt(fd, Dst, Count, Pos)) return true;
+    readFailed = errno != 0;
+    return false;
+  };
   std::uint8_t b[4] = {0, 0, 0, 0};
-  bool valid = ReadExactlyAt(fd, b, 4, 0);
+  bool valid = readAt(b, 4, 0);
   if (valid && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
     // Tag version (2 bytes) and the synchsafe size (4 bytes); the first frame follows the tag.
     std::uint8_t ver[2], sz[4];
-    valid = ReadExactlyAt(fd, ver, 2, 4) && ReadExactlyAt(fd, sz, 4, 6);
+    valid = readAt(ver, 2, 4) && readAt(sz, 4, 6);
     if (valid) {
       const off_t size = (off_t{sz[0] & 0x7Fu} << 21) | (off_t{sz[1] & 0x7Fu} << 14) |
                          (off_t{sz[2] & 0x7Fu} << 7) | off_t{sz[3] & 0x7Fu};
       // A file that ends inside its tag has no frame to test.
-      valid = ReadExactlyAt(fd, b, 4, size + 10);
+      valid = readAt(b, 4, size + 10);
     }
   }
   ::close(fd);
+  if (readFailed) return true;
   return valid && b[0] == 0xFF && b[1] >= 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 6) == 2 &&
          b[2] / 16 != 15 && (b[2] & 0x0C) != 0x0C && (b[3] & 3) != 2;
 }

@@ -97,6 +97,12 @@ bool Mp3WriteAll(int Fd, const void* Data, std::size_t Size) {
 
 void Mp3Error(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
 
+// A decoder step's text; when the MP3 file could not be read, the file and the system's reason
+// follow, so a bad disk is never taken for a bad file.
+String Mp3ReadFailure(const String& Text, bool ReadFailed, const String& Mp3, int Err) {
+  return ReadFailed ? Text + "\n\r" + Mp3 + "\n\r" + SysErrorMessage(Err) : Text;
+}
+
 constexpr const char* kMp3WaveFilter =
     "Wave Sound (*.wav),   Mpeg Audio (*.mp3)|*.wav;*.mp3|Wave Sound (*.wav)|*.wav|Mpeg Audio (*.mp3)|*.mp3";
 
@@ -189,8 +195,10 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
     // A name too long to carry is refused by the library, which the texts below report.
     SetCodecName(inName, mp3);
     SetCodecName(outName, "99.99");
-    if (initDecoder2(&inName, &outName) != 0) {
-      Mp3Error("Can NOT Set Up Decoder !");
+    const std::int32_t opened = initDecoder2(&inName, &outName);
+    const int openErr = errno;
+    if (opened != 0) {
+      Mp3Error(Mp3ReadFailure("Can NOT Set Up Decoder !", opened == kInitReadError, mp3, openErr));
     } else {
       const String folder = temporary ? Mp3TempFolder(gfDfltTmpDir) : String();
       if (temporary) wav = Mp3NewTempFile(folder, "mp3");
@@ -203,9 +211,11 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
                                        : String(SafeFileWriter::RefusalFor(wav));
         Mp3Error("FATAL Decoder Startup Error #300\n\r" + (wav.empty() ? folder : wav) +
                  (why.empty() ? String() : "\n\r" + why));
-      } else if (decoder(0) != kDecodeOk) {
+      } else if (const std::int32_t decoded = decoder(0); decoded != kDecodeOk) {
         // Only a whole stream is a result: a partial file is never opened.
-        Mp3Error("MP3 Decoding Failed !\n\rAborting....");
+        const int decodeErr = errno;
+        Mp3Error(Mp3ReadFailure("MP3 Decoding Failed !\n\rAborting....", decoded == kDecodeReadError, mp3,
+                                decodeErr));
       } else {
         done = true;
       }

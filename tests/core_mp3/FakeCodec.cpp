@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -48,8 +49,9 @@ FAKE_API std::int32_t efGetEncVer(std::uint32_t* a, std::uint32_t* b, std::uint3
 #elif defined(FAKE_NO_ENTRY)
 // Neither identity entry point.
 FAKE_API std::int32_t efSomethingElse() { return 0; }
-#elif defined(FAKE_DEC_FAILS)
-// Passes the check and sets up, then stops part way, leaving some bytes in the output.
+#elif defined(FAKE_DEC_FAILS) || defined(FAKE_DEC_READ_FAILS)
+// Passes the check and sets up, then stops part way, leaving some bytes in the output: a damaged
+// stream, or (DEC_READ_FAILS) an MP3 file the disk failed to read after its open.
 namespace {
 TDecGfp gFakeRec{};
 std::string gFakeOut;
@@ -75,7 +77,12 @@ FAKE_API std::int32_t efDecoder(std::int32_t) {
     (void)!::write(fd, part, sizeof part - 1);
     ::close(fd);
   }
+#if defined(FAKE_DEC_READ_FAILS)
+  errno = EIO;
+  return kDecodeReadError;
+#else
   return kDecodeStreamError;
+#endif
 }
 #elif defined(FAKE_DEC_NO_OUTFILE)
 // Passes the check but lacks the fourth entry point the decode looks up.

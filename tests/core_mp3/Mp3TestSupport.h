@@ -41,6 +41,13 @@ inline int RunProgram(const std::vector<std::string>& Argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// HORMAT2_TEST_ANSWERS for the encoder's window, unset again at the end of the scope.
+class EncoderAnswers {
+ public:
+  explicit EncoderAnswers(const std::string& Lines) { setenv("HORMAT2_TEST_ANSWERS", Lines.c_str(), 1); }
+  ~EncoderAnswers() { unsetenv("HORMAT2_TEST_ANSWERS"); }
+};
+
 inline std::vector<std::string> FilesIn(const std::string& Dir) {
   std::vector<std::string> names;
   std::error_code ec;

@@ -15,12 +15,7 @@ using mp3test::kOpenQuestion;
 constexpr const char* kDecodeFailed = "MP3 Decoding Failed !\n\rAborting....";
 constexpr std::size_t kFrames = 44100;
 
-// HORMAT2_TEST_ANSWERS for the encoder's window, unset again at the end of the scope.
-class EncoderAnswers {
- public:
-  explicit EncoderAnswers(const std::string& Lines) { setenv("HORMAT2_TEST_ANSWERS", Lines.c_str(), 1); }
-  ~EncoderAnswers() { unsetenv("HORMAT2_TEST_ANSWERS"); }
-};
+using mp3test::EncoderAnswers;
 
 class Mp3CommandTest : public Mp3FormTest {
  protected:
