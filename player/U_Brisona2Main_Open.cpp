@@ -2,6 +2,7 @@
 // the wave-output device opened ready to play.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "FileReason.h"
@@ -35,11 +36,15 @@ void TMainForm1::OpenSpdBtn1Click(TObject*) {
   TCodecName mp3{}, second{};
   SetCodecName(mp3, MP3PlayerFileName);
   SetCodecName(second, DecWavFileName);
-  if (efInitDecoder2(&mp3, &second) != 0) {
+  const std::int32_t opened = efInitDecoder2(&mp3, &second);
+  const int openErr = errno;
+  if (opened != 0) {
     // A file the decoder cannot take (moved, unreadable, a name too long) leaves the player
-    // as it was, with the playlist and the settings, instead of ending it.
-    OpenError(WithFileAndReason("Can NOT Set Up Decoder !", MP3PlayerFileName,
-                                DecoderOpenReason(MP3PlayerFileName)));
+    // as it was, with the playlist and the settings, instead of ending it. A read the disk
+    // failed has the decoder's own reason: looked at again, the file would pass for no MP3.
+    OpenError(WithFileAndReason(
+        "Can NOT Set Up Decoder !", MP3PlayerFileName,
+        opened == kInitReadError ? SysErrorMessage(openErr) : DecoderOpenReason(MP3PlayerFileName)));
     CloseDecoderHandles();
     IsOpen = false;
     return;
@@ -127,8 +132,13 @@ void TMainForm1::DecSpdBtn1Click(TObject*) {
     return;
   }
   Repaint();
-  efDecoder(pDecGfp->DecodeArgSet != 0 ? pDecGfp->DecodeArg : 0);
+  const std::int32_t decoded = efDecoder(pDecGfp->DecodeArgSet != 0 ? pDecGfp->DecodeArg : 0);
+  const int decodeErr = errno;
   CloseSpdBtn1Click(nullptr);
+  // The library has removed what it wrote; a read the disk failed is not left unsaid, as the
+  // user would otherwise look for a WAV file that is not there.
+  if (decoded == kDecodeReadError)
+    OpenError(WithFileAndReason("MP3 Decoding Failed !", MP3PlayerFileName, SysErrorMessage(decodeErr)));
 }
 
 void TMainForm1::EncSpdBtn1Click(TObject*) {
