@@ -25,16 +25,29 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kKeptBlocks = 32;
 constexpr int kIdleDelayMs = 3000;
 
-// An eighth of the memory, at most 2 GiB: what freed streams may keep held.
-std::size_t SbLimit() {
-  return static_cast<std::size_t>(std::min<Int64>(kvstream::CommitLimit() / 8, Int64{2} << 30));
+// An eighth of the memory and swap, at most 2 GiB: what freed streams may keep held.
+std::size_t SbLimit(const TSystemMemory& m) {
+  const Int64 commit = m.Total != 0 ? static_cast<Int64>(m.Total + m.SwapTotal) : kvstream::CommitLimit();
+  return static_cast<std::size_t>(std::min<Int64>(commit / 8, Int64{2} << 30));
 }
 
-// Short when the system has less available than the kept blocks may hold: then they go back
-// at once and a freed block is not kept.
-bool SbMemoryShort() {
+// What the kept blocks decide by: whether memory is short (the system has less available than
+// they may hold: then they go back at once and a freed block is not kept), and the system's
+// own available bytes, which do not count them.
+struct TSbMemory {
+  bool Short = false;
+  std::size_t Limit = 0;
+  UInt64 Available = ~UInt64{0};
+};
+
+TSbMemory SbReadMemory() {
   TSystemMemory m;
-  return ReadSystemMemory(m) && m.Available < SbLimit();
+  TSbMemory r;
+  if (!ReadSystemMemory(m)) m = TSystemMemory{};
+  else r.Available = m.Available;
+  r.Limit = SbLimit(m);
+  r.Short = r.Available < r.Limit;
+  return r;
 }
 
 struct TSbBlock {
@@ -44,6 +57,15 @@ struct TSbBlock {
 
 void SbUnmap(const std::vector<TSbBlock>& Blocks) {
   for (const TSbBlock& b : Blocks) ::munmap(b.Base, b.Length);
+}
+
+// A new mapping of Length bytes, its pages first touched; nullptr when the system refuses it.
+Byte* SbMap(std::size_t Length) {
+  void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
+  kvstream::TouchPages(static_cast<Byte*>(p), static_cast<Byte*>(p) + Length);
+  return static_cast<Byte*>(p);
 }
 
 class TSbStore {
@@ -64,35 +86,38 @@ class TSbStore {
         FKept.erase(best);
         return base;
       }
-      kept = !FKept.empty();
+      kept = !FKept.empty() || FReaping != 0;
     }
     if (!Fresh) return nullptr;
-    // None fits: with memory short, the kept ones go before new pages are asked for.
-    if (kept && SbMemoryShort()) GiveBackAll();
-    void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
-    Got = Length;
-    kvstream::TouchPages(static_cast<Byte*>(p), static_cast<Byte*>(p) + Length);
-    return static_cast<Byte*>(p);
+    // None fits. Every memory rule counted the kept blocks as free, so they go before new pages
+    // are asked for when memory is short or the block is more than the system has without them,
+    // and a mapping the system refuses while they are held is asked for once more without them.
+    if (kept) {
+      const TSbMemory m = SbReadMemory();
+      if (m.Short || Length > m.Available) GiveBackAll();
+    }
+    Byte* p = SbMap(Length);
+    if (p == nullptr && GiveBackAll()) p = SbMap(Length);
+    if (p != nullptr) Got = Length;
+    return p;
   }
 
   // Keeps a freed block for the next large stream; the oldest go back to the system past the
   // limit, and all of them when memory is short.
   void Give(Byte* Base, std::size_t Length) {
-    const bool memoryShort = SbMemoryShort();  // outside the lock: it reads a file
+    const TSbMemory m = SbReadMemory();  // outside the lock: it reads a file
     std::vector<TSbBlock> drop;
     {
       std::lock_guard<std::mutex> lock(FLock);
       FLastUse = TSbClock::now();
-      if (memoryShort) {
+      if (m.Short) {
         drop.swap(FKept);
         FKeptBytes = 0;
         drop.push_back({Base, Length});
       } else {
         FKept.push_back({Base, Length});
         FKeptBytes += Length;
-        while (!FKept.empty() && (FKeptBytes > SbLimit() || FKept.size() > kKeptBlocks)) {
+        while (!FKept.empty() && (FKeptBytes > m.Limit || FKept.size() > kKeptBlocks)) {
           drop.push_back(FKept.front());
           FKeptBytes -= FKept.front().Length;
           FKept.erase(FKept.begin());
@@ -104,14 +129,14 @@ class TSbStore {
     SbUnmap(drop);
   }
 
-  void GiveBackAll() {
-    std::vector<TSbBlock> drop;
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      drop.swap(FKept);
-      FKeptBytes = 0;
-    }
-    SbUnmap(drop);
+  // Gives every kept block back and waits for those the reaper is giving back, so that none of
+  // the memory counted as kept is held any more. Whether any was.
+  bool GiveBackAll() {
+    std::unique_lock<std::mutex> lock(FLock);
+    const bool any = !FKept.empty() || FReaping != 0;
+    DropKept(lock);
+    FReaped.wait(lock, [this] { return FReaping == 0; });
+    return any;
   }
 
   UInt64 KeptBytes() {
@@ -154,22 +179,32 @@ class TSbStore {
         FWake.wait_until(lock, due);
         continue;
       }
-      std::vector<TSbBlock> drop;
-      drop.swap(FKept);
-      FReaping = FKeptBytes;
-      FKeptBytes = 0;
-      lock.unlock();
-      SbUnmap(drop);
-      lock.lock();
-      FReaping = 0;
+      DropKept(lock);
     }
+  }
+
+  // FLock held by Lock: unmaps the kept blocks without it. Their bytes count as kept until they
+  // are gone.
+  void DropKept(std::unique_lock<std::mutex>& Lock) {
+    if (FKept.empty()) return;
+    std::vector<TSbBlock> drop;
+    drop.swap(FKept);
+    const std::size_t bytes = FKeptBytes;
+    FReaping += bytes;
+    FKeptBytes = 0;
+    Lock.unlock();
+    SbUnmap(drop);
+    Lock.lock();
+    FReaping -= bytes;
+    if (FReaping == 0) FReaped.notify_all();
   }
 
   std::mutex FLock;
   std::condition_variable FWake;
+  std::condition_variable FReaped;  // FReaping came down to 0
   std::vector<TSbBlock> FKept;
   std::size_t FKeptBytes = 0;
-  std::size_t FReaping = 0;  // bytes the reaper is giving back: still ours until it is done
+  std::size_t FReaping = 0;  // bytes being given back: still ours until they are gone
   TSbClock::time_point FLastUse;
   std::chrono::milliseconds FDelay{kIdleDelayMs};
   bool FReaperStarted = false;

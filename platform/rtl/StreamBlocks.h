@@ -3,7 +3,9 @@
 // on all cores, and kept when freed for the next large stream (up to an eighth of the memory,
 // at most 2 GiB). Kept blocks are memory the process can give up at once: the memory status
 // counts them as available, and they go back to the system once no large stream has been made
-// or freed for the idle delay, or as soon as the system's memory is short. Safe from any thread.
+// or freed for the idle delay, as soon as the system's memory is short, and before a new block
+// that the system refuses, or that is more than it has available without them. Safe from any
+// thread.
 #pragma once
 #include <cstddef>
 
@@ -11,7 +13,7 @@
 
 // Bytes held in kept blocks.
 UInt64 KeptStreamBytes();
-// Gives every kept block back to the system now.
+// Gives every kept block back to the system now (also those the idle give-back is busy with).
 void GiveBackKeptStreamBlocks();
 // How long the streams must be left alone before the kept blocks go back: 3 s, unless a test
 // shortens it.

@@ -1,7 +1,9 @@
 // The blocks freed large streams leave for the next ones: given back to the system once the
 // streams are left alone, at once when memory is short, and never while a stream uses them.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,8 @@
 #include "Classes.h"
 #include "StreamBlocks.h"
 #include "SystemMemory.h"
+
+extern char** environ;
 
 namespace {
 
@@ -100,6 +104,49 @@ TEST_F(StreamBlocks, ShortMemoryGivesTheKeptBlocksBackAtOnce) {
     c.WhileShort();
     EXPECT_EQ(KeptStreamBytes(), 0u);
   }
+}
+
+// A new block that is more than the system has available without the kept ones gives them
+// back before it is asked for; one within what is available leaves them kept (memory is not
+// short in either: the system has more than the eighth of its 256 MiB they may hold).
+TEST_F(StreamBlocks, ABlockLargerThanWhatIsAvailableGivesTheKeptBlocksBackFirst) {
+  const struct {
+    const char* Name;
+    Int64 Available;
+    Int64 KeptBeside;
+  } cases[] = {
+      {"more than available", 40 * kMiB, 0},
+      {"within what is available", 96 * kMiB, 20 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GiveBackKeptStreamBlocks();
+    SetSystemMemoryForTests([&c](TSystemMemory& m) {
+      m.Total = 256 * kMiB;
+      m.Available = static_cast<UInt64>(c.Available);
+      return true;
+    });
+    FreeWrittenStream(20 * kMiB);
+    ASSERT_EQ(KeptStreamBytes(), static_cast<UInt64>(20 * kMiB));
+    TMemoryStream larger;
+    larger.SetSize(48 * kMiB);
+    static_cast<Byte*>(larger.Memory())[48 * kMiB - 1] = 1;
+    EXPECT_EQ(KeptStreamBytes(), static_cast<UInt64>(c.KeptBeside));
+  }
+}
+
+// Under an address-space limit, right after a large stream was freed and its block kept, a
+// larger stream that fits only without the kept block is made: the refused mapping gives it
+// back and is asked for once more. The child sets the limit on itself (see its source).
+TEST(StreamBlocksUnderALimit, ARefusedBlockIsAskedForAgainWithoutTheKeptOnes) {
+  char* argv[] = {const_cast<char*>(KV_STREAM_BLOCKS_CHILD), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << argv[0];
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not set the limit up (its output says why)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the larger stream failed beside the kept block";
 }
 
 // Streams made, written and freed on several threads while the reaper gives blocks back as

@@ -1,0 +1,75 @@
+// Started by the stream block tests: under an address-space limit with room for the process and
+// one more block, right after a large stream was freed and its block kept, it makes a larger
+// stream that fits only once the kept block is given back. Its exit code answers:
+//   0  the stream was made;  1  it failed;  2  the limit could not be set up to show it.
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "Classes.h"
+#include "StreamBlocks.h"
+#include "SystemMemory.h"
+
+namespace {
+
+constexpr Int64 kChildMiB = Int64{1} << 20;
+constexpr Int64 kKept = 48 * kChildMiB;
+constexpr Int64 kLarger = 64 * kChildMiB;
+// Room above what the process uses: more than the larger stream needs once the kept block is
+// gone, less than it needs beside it.
+constexpr Int64 kRoom = 24 * kChildMiB;
+
+// The process's address space (VmSize) in bytes; 0 when it cannot be read.
+Int64 AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+  return 0;
+}
+
+int SetUpFailed(const char* Why) {
+  std::fprintf(stderr, "stream block child: %s\n", Why);
+  return 2;
+}
+
+}  // namespace
+
+int main() {
+  // Memory is plentiful by the figures, so only the refused mapping can give the kept block
+  // back, and nothing goes back for idleness.
+  SetSystemMemoryForTests([](TSystemMemory& m) {
+    m.Total = m.Available = UInt64{64} << 30;
+    return true;
+  });
+  SetKeptStreamIdleDelay(3600 * 1000);
+  {
+    TMemoryStream first;
+    first.SetSize(kKept);
+  }
+  if (KeptStreamBytes() != static_cast<UInt64>(kKept)) return SetUpFailed("the freed stream's block was not kept");
+
+  const Int64 used = AddressSpaceBytes();
+  const rlimit limit{static_cast<rlim_t>(used + kRoom), static_cast<rlim_t>(used + kRoom)};
+  if (used == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return SetUpFailed("no address-space limit");
+  void* probe = ::mmap(nullptr, kLarger, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe != MAP_FAILED) {
+    ::munmap(probe, kLarger);
+    return SetUpFailed("the limit leaves room for the larger block beside the kept one");
+  }
+
+  try {
+    TMemoryStream larger;
+    larger.SetSize(kLarger);
+    static_cast<Byte*>(larger.Memory())[kLarger - 1] = 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stream block child: a %lld MiB stream beside a kept %lld MiB block: %s\n",
+                 static_cast<long long>(kLarger / kChildMiB), static_cast<long long>(kKept / kChildMiB), e.what());
+    return 1;
+  }
+  return 0;
+}
