@@ -20,6 +20,7 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,7 +222,7 @@ class HelpWindow : public QMainWindow {
 
   void ShowPage(const QUrl& Page) {
     if (Page.isValid()) FBrowser->setSource(Page);
-    SyncContents();
+    SyncContents(FBrowser->source());
   }
 
   // As help menus do: the contents on their start page, whatever was read last.
@@ -251,6 +252,9 @@ class HelpWindow : public QMainWindow {
     auto* split = new QSplitter(this);
     FTabs = new QTabWidget(split);
     FTabs->addTab(FEngine->contentWidget(), QStringLiteral("Contents"));
+    // Titles are shown whole: a long one scrolls the tree sideways rather than being cut.
+    FEngine->contentWidget()->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FEngine->contentWidget()->header()->setStretchLastSection(false);
 
     auto* indexPage = new QWidget;
     auto* indexLayout = new QVBoxLayout(indexPage);
@@ -279,7 +283,7 @@ class HelpWindow : public QMainWindow {
     split->addWidget(FTabs);
     split->addWidget(FBrowser);
     split->setStretchFactor(1, 1);
-    split->setSizes({230, 530});
+    split->setSizes({250, 510});
     setCentralWidget(split);
 
     connect(back, &QAction::triggered, FBrowser, &QTextBrowser::backward);
@@ -292,11 +296,19 @@ class HelpWindow : public QMainWindow {
     connect(FBrowser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     back->setEnabled(false);
     forward->setEnabled(false);
-    connect(FBrowser, &QTextBrowser::sourceChanged, this, [this] { SyncContents(); });
+    // The browser names the new page before source() does (its history is updated last).
+    connect(FBrowser, &QTextBrowser::sourceChanged, this, [this](const QUrl& u) { SyncContents(u); });
 
     QHelpContentWidget* contents = FEngine->contentWidget();
     connect(contents, &QHelpContentWidget::linkActivated, this, [this](const QUrl& u) { FBrowser->setSource(u); });
-    connect(FEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] { SyncContents(); });
+    // One click on an entry opens its page, as in the desktop's help viewers; the keys only
+    // move the selection, and Enter (the tree's activation above) opens it.
+    connect(contents, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) {
+      const QHelpContentItem* item = FEngine->contentModel()->contentItemAt(at);
+      if (item != nullptr && item->url().isValid()) FBrowser->setSource(item->url());
+    });
+    connect(FEngine->contentModel(), &QHelpContentModel::contentsCreated, this,
+            [this] { SyncContents(FBrowser->source()); });
 
     QHelpIndexWidget* index = FEngine->indexWidget();
     connect(FIndexFilter, &QLineEdit::textChanged, index, [index](const QString& t) { index->filterIndices(t); });
@@ -315,11 +327,10 @@ class HelpWindow : public QMainWindow {
   }
 
   // The contents tree marks the page shown (once the engine has built it).
-  void SyncContents() {
+  void SyncContents(QUrl Page) {
     QHelpContentWidget* contents = FEngine->contentWidget();
-    QUrl page = FBrowser->source();
-    page.setFragment(QString());
-    const QModelIndex at = contents->indexOf(page);
+    Page.setFragment(QString());
+    const QModelIndex at = contents->indexOf(Page);
     if (at.isValid()) contents->setCurrentIndex(at);
   }
 

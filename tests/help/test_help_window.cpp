@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWidget>
 #include <QWindow>
 
@@ -112,6 +114,69 @@ TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
   EXPECT_EQ(vclhelp::CurrentPage().fileName(), "about.html");
   EXPECT_EQ(vclhelp::CurrentTab(), "Index");
   SaveHelpShot("help_index");
+}
+
+// A click with the mouse on a Contents entry opens its page; the arrow keys only move the
+// selection, and Enter opens the entry selected.
+TEST_F(HelpWindowTest, OneClickOnAContentsEntryOpensItsPage) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NE(vclhelp::Window(), nullptr);
+  QHelpContentModel* model = vclhelp::Engine()->contentModel();
+  QElapsedTimer clock;
+  clock.start();
+  while ((model->isCreatingContents() || model->rowCount() == 0) && clock.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_GT(model->rowCount(), 0);
+  QHelpContentWidget* contents = vclhelp::Engine()->contentWidget();
+  ASSERT_TRUE(contents->isVisible());
+  const QUrl start = vclhelp::CurrentPage();
+  const QUrl home = vclhelp::TopicOf(2);
+  struct Case {
+    const char* page;   // the entry clicked
+    const char* shot;   // the screenshot taken after the click, or none
+  };
+  // A topic inside a section, a section's own entry, a topic of another section, and the
+  // start page's entry again.
+  for (const Case& c : {Case{"zoom.html", "help_contents_click"}, Case{"section-equalizers.html", nullptr},
+                        Case{"equalizers.html", "help_contents_click_equalizers"}, Case{"index.html", nullptr}}) {
+    SCOPED_TRACE(c.page);
+    const QModelIndex at = contents->indexOf(home.resolved(QUrl(QString::fromLatin1(c.page))));
+    ASSERT_TRUE(at.isValid());
+    if (at.parent().isValid()) contents->expand(at.parent());
+    contents->scrollTo(at);
+    KvPump();
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, Qt::NoModifier, contents->visualRect(at).center());
+    KvPump();
+    EXPECT_EQ(vclhelp::CurrentPage().fileName().toStdString(), c.page);
+    EXPECT_EQ(contents->currentIndex(), at);  // the entry of the page shown stays marked
+    if (c.shot != nullptr) SaveHelpShot(c.shot);
+  }
+  EXPECT_EQ(vclhelp::CurrentPage(), start);
+
+  // The keys: Down selects the next entry and leaves the page; Enter opens it.
+  contents->setFocus();
+  QTest::keyClick(contents, Qt::Key_Down);
+  KvPump();
+  const QModelIndex next = contents->currentIndex();
+  ASSERT_TRUE(next.isValid());
+  const QUrl nextPage = model->contentItemAt(next)->url();
+  ASSERT_NE(nextPage, start);
+  EXPECT_EQ(vclhelp::CurrentPage(), start);
+  QTest::keyClick(contents, Qt::Key_Return);
+  KvPump();
+  EXPECT_EQ(vclhelp::CurrentPage(), nextPage);
+
+  // Back to the page before: its entry is marked again.
+  auto* page = vclhelp::Window()->findChild<QTextBrowser*>(QStringLiteral("HelpPage"));
+  ASSERT_NE(page, nullptr);
+  page->backward();
+  KvPump();
+  EXPECT_EQ(vclhelp::CurrentPage(), start);
+  EXPECT_EQ(contents->currentIndex(), contents->indexOf(start));
 }
 
 TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {

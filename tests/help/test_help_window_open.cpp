@@ -127,6 +127,7 @@ TEST_F(HelpOpenTest, ALinkNamedLikeAHelpFolderIsNotFollowed) {
   ASSERT_TRUE(QFile::link(elsewhere, CacheDir() + "/help-link"));
   vclhelp::RemoveStaleCaches();
   EXPECT_TRUE(QFile::exists(elsewhere + "/keep"));
+  QFile::remove(CacheDir() + "/help-link");  // the tests after this one in the process count the folders
 }
 
 // No folder can be made in the cache (XDG_CACHE_HOME names a file): the help's folder goes to
