@@ -286,8 +286,10 @@ bool TMxrDlg::GetMxrHdrInfo(Integer Index) {
       got = static_cast<std::size_t>(f.Read(head, kMxrHeadBytes));
     }
   } catch (const std::exception& e) {
-    // A lane's file that cannot be read says why; the output's failure has its abort screen.
-    if (Index != kMxrOutIndex) MessageDlg(e.what(), mtError, {mbOK}, 0);
+    // A lane's file that cannot be read says why, as does a failed read of the output; the
+    // output's other failures have their abort screen.
+    if (Index != kMxrOutIndex || dynamic_cast<const EReadError*>(&e) != nullptr)
+      MessageDlg(e.what(), mtError, {mbOK}, 0);
     return false;
   }
   const TMxrHdrRead r = ReadMxrHeader(head, got, size);

@@ -99,3 +99,30 @@ TEST_F(MixerTest, AFailedReadStopsTheMixNamingTheFile) {
     DestroyForm();
   }
 }
+
+// The output the mixer takes over fails while it is loaded (memory mode) or copied to its work
+// file (file mode): the file and the reason, then the abort screen, and no work copy left.
+TEST_F(MixerTest, AnOutputThatCannotBeReadAbortsNamingTheFile) {
+  for (bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "memory mode");
+    MakeForm(fileMode);
+    const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 40000));
+    KvReadFaultScope fault("/out.wav", EIO, 1 << 16);
+    if (fileMode) Driver->expectMessage("Mixer 'Force File Mode' in effect");
+    Driver->expectMessage(MfReadError(out));
+    Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+      auto* m = h.form<TMxrDlg>();
+      EXPECT_EQ(m->LocSTxt1->Caption(), "Stream Creation Error -> Aborting !");
+      EXPECT_EQ(m->MxrOutStream, nullptr);
+      if (fileMode) {
+        EXPECT_FALSE(MfExists(m->fWorkDir->WorkFile(0, out)));
+      }
+      h.driver().expectMessage("Open the Last Open File ?", mrNo);
+      h.click(m->CancelBtn);
+    });
+    Form->MixFiles1Click(nullptr);
+    Driver->verify();
+    EXPECT_GT(KvFailedReadCount(), 0);
+    DestroyForm();
+  }
+}
