@@ -89,17 +89,20 @@ class TSbStore {
       kept = !FKept.empty() || FReaping != 0;
     }
     if (!Fresh) return nullptr;
-    // None fits. Every memory rule counted the kept blocks as free, so they go before new pages
-    // are asked for when memory is short or the block is more than the system has without them,
-    // and a mapping the system refuses while they are held is asked for once more without them.
-    if (kept) {
-      const TSbMemory m = SbReadMemory();
-      if (m.Short || Length > m.Available) GiveBackAll();
-    }
+    if (kept) MakeRoom(Length);
     Byte* p = SbMap(Length);
     if (p == nullptr && GiveBackAll()) p = SbMap(Length);
     if (p != nullptr) Got = Length;
     return p;
+  }
+
+  Byte* Resize(Byte* Base, std::size_t Length, std::size_t NewLength) {
+    if (NewLength > Length && KeptBytes() != 0) MakeRoom(NewLength - Length);
+    void* p = ::mremap(Base, Length, NewLength, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED && GiveBackAll()) p = ::mremap(Base, Length, NewLength, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return nullptr;
+    if (NewLength > Length) kvstream::TouchPages(static_cast<Byte*>(p) + Length, static_cast<Byte*>(p) + NewLength);
+    return static_cast<Byte*>(p);
   }
 
   // Keeps a freed block for the next large stream; the oldest go back to the system past the
@@ -155,6 +158,14 @@ class TSbStore {
   }
 
  private:
+  // Before NewBytes of new pages are asked for with blocks kept. Every memory rule counted those
+  // as free, so they go first when memory is short or the new pages are more than the system
+  // has without them; a mapping refused while they are held is asked for once more without them.
+  void MakeRoom(std::size_t NewBytes) {
+    const TSbMemory m = SbReadMemory();
+    if (m.Short || NewBytes > m.Available) GiveBackAll();
+  }
+
   // FLock held. The reaper is started with the first kept block; without a thread it could not
   // start, the blocks stay kept up to the limit as before.
   void StartReaper() {
@@ -248,5 +259,8 @@ void TouchPages(Byte* Begin, Byte* End) {
 
 Byte* TakeBlock(std::size_t Length, std::size_t& Got, bool Fresh) { return SbStore().Take(Length, Got, Fresh); }
 void GiveBlock(Byte* Base, std::size_t Length) { SbStore().Give(Base, Length); }
+Byte* ResizeBlock(Byte* Base, std::size_t Length, std::size_t NewLength) {
+  return SbStore().Resize(Base, Length, NewLength);
+}
 
 }  // namespace kvstream

@@ -32,6 +32,9 @@ void TouchPages(Byte* Begin, Byte* End);
 // A block of at least Length bytes: a kept one that fits without wasting half of it, else a
 // new one when Fresh; nullptr when there is none. Got is the block's real length.
 Byte* TakeBlock(std::size_t Length, std::size_t& Got, bool Fresh = true);
+// The block at Base of Length bytes moved or grown in place to NewLength bytes, its new pages
+// first touched; nullptr when the system refuses it (the block then stays as it was).
+Byte* ResizeBlock(Byte* Base, std::size_t Length, std::size_t NewLength);
 // A block no stream uses any more: kept, or given back.
 void GiveBlock(Byte* Base, std::size_t Length);
 }  // namespace kvstream

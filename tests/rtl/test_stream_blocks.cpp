@@ -135,18 +135,22 @@ TEST_F(StreamBlocks, ABlockLargerThanWhatIsAvailableGivesTheKeptBlocksBackFirst)
   }
 }
 
-// Under an address-space limit, right after a large stream was freed and its block kept, a
-// larger stream that fits only without the kept block is made: the refused mapping gives it
-// back and is asked for once more. The child sets the limit on itself (see its source).
-TEST(StreamBlocksUnderALimit, ARefusedBlockIsAskedForAgainWithoutTheKeptOnes) {
-  char* argv[] = {const_cast<char*>(KV_STREAM_BLOCKS_CHILD), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << argv[0];
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not set the limit up (its output says why)";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the larger stream failed beside the kept block";
+// Under an address-space limit, right after a large stream was freed and its block kept, new
+// pages that fit only without the kept block are had, for a new stream and for a grown block:
+// the refused mapping gives the kept block back and is asked for once more. The child sets the
+// limit on itself (see its source).
+TEST(StreamBlocksUnderALimit, ARefusedMappingIsAskedForAgainWithoutTheKeptBlocks) {
+  for (const char* mode : {"new", "grow"}) {
+    SCOPED_TRACE(mode);
+    char* argv[] = {const_cast<char*>(KV_STREAM_BLOCKS_CHILD), const_cast<char*>(mode), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << argv[0];
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not set the limit up (its output says why)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the new pages were refused beside the kept block";
+  }
 }
 
 // Streams made, written and freed on several threads while the reaper gives blocks back as

@@ -1,11 +1,13 @@
 // Started by the stream block tests: under an address-space limit with room for the process and
-// one more block, right after a large stream was freed and its block kept, it makes a larger
-// stream that fits only once the kept block is given back. Its exit code answers:
-//   0  the stream was made;  1  it failed;  2  the limit could not be set up to show it.
+// a little more, right after a large stream was freed and its block kept, it asks for new pages
+// that fit only once the kept block is given back: a larger stream ("new") or a smaller block
+// grown ("grow"). Its exit code answers:
+//   0  the memory was had;  1  it was refused;  2  the limit could not be set up to show it.
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -18,9 +20,10 @@ namespace {
 
 constexpr Int64 kChildMiB = Int64{1} << 20;
 constexpr Int64 kKept = 48 * kChildMiB;
-constexpr Int64 kLarger = 64 * kChildMiB;
-// Room above what the process uses: more than the larger stream needs once the kept block is
-// gone, less than it needs beside it.
+constexpr Int64 kLarger = 64 * kChildMiB;  // a stream none of the kept blocks fits
+constexpr Int64 kSmaller = 16 * kChildMiB;  // a block grown to kLarger
+// Room above what the process uses: more than the new pages need once the kept block is gone,
+// less than they need beside it.
 constexpr Int64 kRoom = 24 * kChildMiB;
 
 // The process's address space (VmSize) in bytes; 0 when it cannot be read.
@@ -39,7 +42,8 @@ int SetUpFailed(const char* Why) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool grow = argc > 1 && std::strcmp(argv[1], "grow") == 0;
   // Memory is plentiful by the figures, so only the refused mapping can give the kept block
   // back, and nothing goes back for idleness.
   SetSystemMemoryForTests([](TSystemMemory& m) {
@@ -52,16 +56,32 @@ int main() {
     first.SetSize(kKept);
   }
   if (KeptStreamBytes() != static_cast<UInt64>(kKept)) return SetUpFailed("the freed stream's block was not kept");
+  std::size_t got = 0;
+  Byte* smaller = grow ? kvstream::TakeBlock(kSmaller, got) : nullptr;
+  if (grow && (smaller == nullptr || KeptStreamBytes() != static_cast<UInt64>(kKept)))
+    return SetUpFailed("the block to grow was not a new one");
 
   const Int64 used = AddressSpaceBytes();
   const rlimit limit{static_cast<rlim_t>(used + kRoom), static_cast<rlim_t>(used + kRoom)};
   if (used == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return SetUpFailed("no address-space limit");
-  void* probe = ::mmap(nullptr, kLarger, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  const Int64 newPages = grow ? kLarger - kSmaller : kLarger;
+  void* probe = ::mmap(nullptr, newPages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe != MAP_FAILED) {
-    ::munmap(probe, kLarger);
-    return SetUpFailed("the limit leaves room for the larger block beside the kept one");
+    ::munmap(probe, newPages);
+    return SetUpFailed("the limit leaves room for the new pages beside the kept block");
   }
 
+  if (grow) {
+    Byte* grown = kvstream::ResizeBlock(smaller, kSmaller, kLarger);
+    if (grown == nullptr) {
+      std::fprintf(stderr, "stream block child: a %lld MiB block not grown to %lld MiB beside a kept %lld MiB block\n",
+                   static_cast<long long>(kSmaller / kChildMiB), static_cast<long long>(kLarger / kChildMiB),
+                   static_cast<long long>(kKept / kChildMiB));
+      return 1;
+    }
+    grown[kLarger - 1] = 1;
+    return 0;
+  }
   try {
     TMemoryStream larger;
     larger.SetSize(kLarger);
