@@ -243,11 +243,6 @@ std::size_t MxrReadTwoChannels(TStream& Src, const TMxrFormat& Fmt, std::size_t 
                                std::uint16_t Ch2, std::uint8_t* Dst) {
   const int ba = Fmt.BlockAlign;
   std::vector<std::uint8_t> buf(Frames * static_cast<std::size_t>(ba));
-  std::int64_t got = 0;
-  try {
-    got = Src.Read(buf.data(), static_cast<std::int64_t>(buf.size()));
-  } catch (...) {
-    return 0;
-  }
+  const std::int64_t got = Src.Read(buf.data(), static_cast<std::int64_t>(buf.size()));
   return MxrExtractTwo(buf.data(), static_cast<std::size_t>(got / ba), ba, Fmt.NumChn, Ch1, Ch2, Dst);
 }

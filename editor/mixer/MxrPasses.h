@@ -60,6 +60,7 @@ int MxrBuildImage(TStream& S, std::uint64_t DataStart, const TMxrFormat& Fmt, in
                   std::uint16_t PlayCh1, std::uint16_t PlayCh2, std::int32_t* Rows, std::uint32_t& HFactor);
 
 // Reads the next up to Frames frames of an EXTENSIBLE stream and places channels Ch1 and Ch2
-// of each into Dst (see MxrExtractTwo); returns the bytes placed, 0 at the end.
+// of each into Dst (see MxrExtractTwo); returns the bytes placed, 0 at the end (a failed read
+// throws).
 std::size_t MxrReadTwoChannels(TStream& Src, const TMxrFormat& Fmt, std::size_t Frames, std::uint16_t Ch1,
                                std::uint16_t Ch2, std::uint8_t* Dst);

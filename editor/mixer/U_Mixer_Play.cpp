@@ -4,7 +4,10 @@
 // While anything plays, the popups offer only the Stop of what plays, the channel buttons
 // and "Done" are disabled, so no command frees or rewrites the stream being played; the
 // source is fixed when the playback starts.
+#include <utility>
+
 #include "MxrPasses.h"
+#include "MxrStreamIo.h"
 #include "SysUtils.h"
 #include "U_Main.h"
 #include "U_Mixer.h"
@@ -14,6 +17,7 @@ struct TMxrDlg::TMxrPlayer {
   TDSStreamRing Ring;
   TStream* Source = nullptr;  // fixed at start
   Cardinal SourceStart = 0;   // where it starts and a rewind returns to
+  String ReadError;           // a failed read that ended the data early, shown once it has ended
   explicit TMxrPlayer(TMxrDlg& D) : Queue(D.fMxrWave), Ring(D.fMxrDS) {}
 };
 
@@ -34,14 +38,16 @@ TMxrDlg::TMxrPlayer& TMxrDlg::Player() {
     p.Queue.OnFill = [this](char* Buff, Integer Max) -> Integer {
       TStream* src = FPlayer->Source;
       if (src == nullptr) return 0;
-      if (fMxrUseSndDev == 3) {
-        if (fPlayCh1 == kMxrNoPlayCh) return 0;
-        return static_cast<Integer>(MxrReadTwoChannels(*src, MxrOutInfo, 8192, fPlayCh1, fPlayCh2,
-                                                       reinterpret_cast<std::uint8_t*>(Buff)));
-      }
       try {
+        if (fMxrUseSndDev == 3) {
+          if (fPlayCh1 == kMxrNoPlayCh) return 0;
+          return static_cast<Integer>(MxrReadTwoChannels(*src, MxrOutInfo, 8192, fPlayCh1, fPlayCh2,
+                                                         reinterpret_cast<std::uint8_t*>(Buff)));
+        }
         return static_cast<Integer>(src->Read(Buff, Max));
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        // The data stops here; a failed read is no end, so it is told once the playing ends.
+        if (FPlayer->ReadError.empty()) FPlayer->ReadError = mxrio::FailureText(e, String());
         return 0;
       }
     };
@@ -266,10 +272,16 @@ void TMxrDlg::PlaybackEnded() {
     return;  // already ended (a reset's returned buffers)
   }
   fDoOutPlay = false;
-  if (FPlayer) FPlayer->Source = nullptr;
+  String readError;
+  if (FPlayer) {
+    FPlayer->Source = nullptr;
+    readError = std::move(FPlayer->ReadError);
+    FPlayer->ReadError.clear();
+  }
   FreePlayStream();
   ChPnl1->SetEnabled(true);
   OKBtn->SetEnabled(fMixApplied);
+  if (!readError.empty()) MessageDlg(readError, mtError, {mbOK}, 0);
 }
 
 void TMxrDlg::WavOutBuffDone(TMessage& Msg) {
