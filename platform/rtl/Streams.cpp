@@ -1,7 +1,6 @@
 #include "Streams.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,10 +100,8 @@ void TMemoryStream::SetCapacity(Int64 NewCapacity) {
       kvstream::GiveBlock(FMemory, FMapLen);
     } else if (FMapLen != 0) {
       got = length;
-      void* q = ::mremap(FMemory, FMapLen, length, MREMAP_MAYMOVE);
-      if (q == MAP_FAILED) throw EOutOfMemory("Out of memory");
-      p = static_cast<Byte*>(q);
-      if (length > FMapLen) kvstream::TouchPages(p + FMapLen, p + length);
+      p = kvstream::ResizeBlock(FMemory, FMapLen, length);
+      if (p == nullptr) throw EOutOfMemory("Out of memory");
     } else {
       p = kvstream::TakeBlock(length, got);
       if (p == nullptr) throw EOutOfMemory("Out of memory");

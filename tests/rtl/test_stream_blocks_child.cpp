@@ -56,10 +56,9 @@ int main(int argc, char** argv) {
     first.SetSize(kKept);
   }
   if (KeptStreamBytes() != static_cast<UInt64>(kKept)) return SetUpFailed("the freed stream's block was not kept");
-  std::size_t got = 0;
-  Byte* smaller = grow ? kvstream::TakeBlock(kSmaller, got) : nullptr;
-  if (grow && (smaller == nullptr || KeptStreamBytes() != static_cast<UInt64>(kKept)))
-    return SetUpFailed("the block to grow was not a new one");
+  TMemoryStream stream;
+  if (grow) stream.SetSize(kSmaller);
+  if (KeptStreamBytes() != static_cast<UInt64>(kKept)) return SetUpFailed("the stream to grow took the kept block");
 
   const Int64 used = AddressSpaceBytes();
   const rlimit limit{static_cast<rlim_t>(used + kRoom), static_cast<rlim_t>(used + kRoom)};
@@ -71,24 +70,15 @@ int main(int argc, char** argv) {
     return SetUpFailed("the limit leaves room for the new pages beside the kept block");
   }
 
-  if (grow) {
-    Byte* grown = kvstream::ResizeBlock(smaller, kSmaller, kLarger);
-    if (grown == nullptr) {
-      std::fprintf(stderr, "stream block child: a %lld MiB block not grown to %lld MiB beside a kept %lld MiB block\n",
-                   static_cast<long long>(kSmaller / kChildMiB), static_cast<long long>(kLarger / kChildMiB),
-                   static_cast<long long>(kKept / kChildMiB));
-      return 1;
-    }
-    grown[kLarger - 1] = 1;
-    return 0;
-  }
+  // The smaller stream grows, or a larger one is made: either needs pages only the kept block
+  // can make room for.
   try {
-    TMemoryStream larger;
-    larger.SetSize(kLarger);
-    static_cast<Byte*>(larger.Memory())[kLarger - 1] = 1;
+    stream.SetSize(kLarger);
+    static_cast<Byte*>(stream.Memory())[kLarger - 1] = 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "stream block child: a %lld MiB stream beside a kept %lld MiB block: %s\n",
-                 static_cast<long long>(kLarger / kChildMiB), static_cast<long long>(kKept / kChildMiB), e.what());
+    std::fprintf(stderr, "stream block child: a %lld MiB stream (%s) beside a kept %lld MiB block: %s\n",
+                 static_cast<long long>(kLarger / kChildMiB), grow ? "grown" : "new",
+                 static_cast<long long>(kKept / kChildMiB), e.what());
     return 1;
   }
   return 0;
