@@ -404,17 +404,20 @@ void TMainForm::CloseWavInDevice(bool DoSave) {
     SaveDialog1->SetFilter("Wave Sound (*.wav)|*.wav");
     SaveDialog1->SetDefaultExt("wav");
     SaveDialog1->SetOptions(SaveDialog1->Options() + TOpenOptions{ofOverwritePrompt});
-    if (SaveDialog1->Execute()) {
-      const TSaveOutcome out = SaveFileSafely(
-          SaveDialog1->FileName(), {{gRecStream->Memory(), static_cast<std::size_t>(gRecStream->Size())}});
-      if (out.Kind == TSaveOutcome::SizeMismatch) {
-        MessageBeep(0);
-        MessageDlg("Bad Save Byte Count - File Error!", mtError, {mbOK}, 0);
-      } else if (out.Kind == TSaveOutcome::Failed) {
-        MessageBeep(0);
-        MessageDlg(out.Error, mtError, {mbOK}, 0);
-      }
-    }
+    // A recording cannot be made again: a failed save keeps it and asks for a name again.
+    SaveOfferingAgain(
+        "File Save Error!!",
+        [this](String& Name) {
+          if (!SaveDialog1->Execute()) return false;
+          Name = SaveDialog1->FileName();
+          return true;
+        },
+        [this](const String& Name) {
+          const TSaveOutcome out =
+              SaveFileSafely(Name, {{gRecStream->Memory(), static_cast<std::size_t>(gRecStream->Size())}});
+          if (out.Kind == TSaveOutcome::Ok) return String();
+          return out.Kind == TSaveOutcome::SizeMismatch ? String("Bad Save Byte Count - File Error!") : out.Error;
+        });
   }
   RecFreeStream(*this);
 

@@ -85,6 +85,28 @@ TEST_F(RecTest, StopEndsTheRecordingWithTheBuffersWrittenSoFar) {
   EXPECT_EQ(kvtest::DescribeByteDiff(kvtest::ReadFile(Dir + "/stop.wav"), kvtest::BuildWav(want)), "");
 }
 
+// A recording cannot be made again: a save the system refuses names the file and the reason
+// and offers the dialog again with the recording kept.
+TEST_F(RecTest, ARefusedSaveOffersTheDialogAgainWithTheRecordingKept) {
+  CreateForm();
+  const std::vector<std::uint8_t> input = RecPattern(100000);
+  SetInput(kvtest::WavSpec::Pcm(1, 16, 44100), input);
+  StartRecording({false, 7, 1, 0});
+  KvAdvanceSettled(100);
+  KvAdvanceSettled(100);
+  KvClick(Form->StopSpeedButton1);
+  const std::string refused = Dir + "/no-such-folder/rec.wav", saved = Dir + "/rec.wav";
+  Driver->expectSaveDialog(refused);
+  Driver->expectMessage("File Save Error!!\n\r" + refused + "\n\rNo such file or directory");
+  Driver->expectSaveDialog(saved);
+  RecordUntilEnd();
+  EXPECT_FALSE(Form->gfRecording);
+  EXPECT_EQ(Form->gRecStream, nullptr);
+  kvtest::WavSpec want = kvtest::WavSpec::Pcm(1, 16, 44100);
+  want.data.assign(input.begin(), input.begin() + 16384);
+  EXPECT_EQ(kvtest::DescribeByteDiff(kvtest::ReadFile(saved), kvtest::BuildWav(want)), "");
+}
+
 TEST_F(RecTest, ARecordingStoppedBeforeAnyBufferHoldsOnlyThePatchedHeader) {
   CreateForm();
   SetInput(kvtest::WavSpec::Pcm(2, 16, 44100), RecPattern(1000));
