@@ -283,7 +283,7 @@ class HelpWindow : public QMainWindow {
     split->addWidget(FTabs);
     split->addWidget(FBrowser);
     split->setStretchFactor(1, 1);
-    split->setSizes({250, 510});
+    split->setSizes({310, 550});
     setCentralWidget(split);
 
     connect(back, &QAction::triggered, FBrowser, &QTextBrowser::backward);
@@ -455,7 +455,7 @@ QRect DefaultPlace(const QRect& Available, const QMargins& Frame) {
   // a usual title bar and border.
   const QMargins f = Frame.isNull() ? QMargins(6, 32, 6, 6) : Frame;
   const QRect room = Available.marginsRemoved(f);
-  const QSize size(std::min(780, room.width()), std::min(560, room.height()));
+  const QSize size(std::min(860, room.width()), std::min(560, room.height()));
   return QRect(room.x() + (room.width() - size.width()) / 2, room.y() + (room.height() - size.height()) / 2,
                size.width(), size.height());
 }

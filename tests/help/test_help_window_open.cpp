@@ -61,7 +61,7 @@ TEST_F(HelpOpenTest, TheWindowOpensInsideTheScreensAvailableArea) {
     const QRect place = vclhelp::DefaultPlace(c.avail, c.frame);
     const QMargins f = c.frame.isNull() ? QMargins(6, 32, 6, 6) : c.frame;
     EXPECT_TRUE(c.avail.contains(place.marginsAdded(f))) << c.avail.height() << " " << place.bottom();
-    EXPECT_LE(place.width(), 780);
+    EXPECT_LE(place.width(), 860);
     EXPECT_LE(place.height(), 560);
   }
   CreateForm();
