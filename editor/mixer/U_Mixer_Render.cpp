@@ -331,6 +331,8 @@ void TMxrDlg::Restore2Click(TObject*) {
       MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
     }
   }
+  // Without an output there is nothing Done could save.
+  if (!MxrOutStream) OKBtn->SetEnabled(false);
   static_cast<TMxrFormat&>(MxrOutInfo) = TMxrFormat{};
   MxrOutInfo.HFactor = 0;
   MxrOutInfo.ChStart.fill(kMxrNotPlaced);

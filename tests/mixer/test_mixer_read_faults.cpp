@@ -151,3 +151,35 @@ TEST_F(MixerTest, APlayingThatCannotReadStopsNamingTheFile) {
   });
   Form->MixFiles1Click(nullptr);
 }
+
+// Select (the lane cut to its selection) in file mode with the lane's work file failing: the
+// file and the reason, the scratch copy removed, the lane as it was.
+TEST_F(MixerTest, ASelectThatCannotReadKeepsTheLane) {
+  MakeForm(true);
+  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
+  const std::string a = Stereo("a.wav", 30000, 500, 500);
+  Driver->expectMessage("Mixer 'Force File Mode' in effect");
+  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+    auto* m = h.form<TMxrDlg>();
+    OpenLane(h, m, 1, a);
+    // A drag over the whole lane marks its range.
+    m->InpPntBxMouseDown(1, mbLeft, TShiftState{}, 0, 5);
+    m->InpPntBxMouseUp(1, mbLeft, TShiftState{}, m->InpPntBx[1]->Width() - 1, 5);
+    const std::string work = m->fWorkDir->WorkFile(1, a);
+    const std::vector<std::uint8_t> before = Bytes(work);
+    {
+      KvReadFaultScope fault("/~1a.wav", EIO, 1 << 16);
+      h.driver().expectMessage(MfReadError(work));
+      LaneMenu(m, 1, m->Select1);
+      h.driver().verify();
+      EXPECT_GT(KvFailedReadCount(), 0);
+    }
+    EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
+    EXPECT_TRUE(m->MxrChanOpen[1]);
+    EXPECT_EQ(m->LaneFrames(1), 30000u);
+    EXPECT_EQ(Bytes(work), before);
+    h.driver().expectMessage("Open the Last Open File ?", mrNo);
+    h.click(m->CancelBtn);
+  });
+  Form->MixFiles1Click(nullptr);
+}
