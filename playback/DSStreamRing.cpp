@@ -59,7 +59,13 @@ Cardinal TDSStreamRing::ReadUpTo(void* Dst, Cardinal Max, Cardinal Limit) {
   const Int64 pos = src->Position();
   if (pos >= static_cast<Int64>(Limit)) return 0;
   const Int64 want = std::min<Int64>(Max, static_cast<Int64>(Limit) - pos);
-  return static_cast<Cardinal>(src->Read(Dst, static_cast<Integer>(want)));
+  try {
+    return static_cast<Cardinal>(src->Read(Dst, static_cast<Integer>(want)));
+  } catch (const EReadError& e) {
+    if (!OnReadError) throw;
+    OnReadError(e);
+    return 0;
+  }
 }
 
 Cardinal TDSStreamRing::FillRegions(void* P1, Cardinal N1, void* P2, Cardinal N2, Cardinal Limit) {

@@ -6,6 +6,7 @@
 // The owner supplies the source stream, where a playback starts, and its Stop; the ring stops
 // at the stop point (the source's size - StopOffs) and fills what follows with silence.
 #pragma once
+#include <exception>
 #include <functional>
 
 #include "Classes.h"
@@ -57,6 +58,9 @@ class TDSStreamRing {
   std::function<void()> OnDone;         // a notification after DonePlaying: the owner's Stop
   std::function<bool()> IsPaused;
   std::function<void()> OnStopTimer;  // DSStop turns the owner's position timer off
+  // A read of the source the system failed: the ring takes it for the end, so the playing
+  // ends, and hands the error to the owner to tell once it has.
+  std::function<void(const std::exception&)> OnReadError;
 
   // Sizes the ring for Format (A x R div 4, rounded up to whole frames, per quarter) and
   // creates the looping buffer on Device. Format points at the whole record (an EXTENSIBLE

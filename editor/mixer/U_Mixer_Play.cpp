@@ -70,6 +70,9 @@ TMxrDlg::TMxrPlayer& TMxrDlg::Player() {
     };
     p.Ring.PlayStart = [this] { return FPlayer->SourceStart; };
     p.Ring.OnDone = [this] { StopPlayback(Play2->Caption() != "Stop"); };
+    p.Ring.OnReadError = [this](const std::exception& e) {
+      if (FPlayer->ReadError.empty()) FPlayer->ReadError = mxrio::FailureText(e, String());
+    };
   }
   return *FPlayer;
 }

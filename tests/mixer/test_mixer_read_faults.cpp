@@ -127,29 +127,37 @@ TEST_F(MixerTest, AnOutputThatCannotBeReadAbortsNamingTheFile) {
   }
 }
 
-// A lane played from its work file fails past its first 64 KiB: the playing stops there and
-// then says which file and why, and the window comes back as after a playing's end.
+// A lane played from its work file fails past its first 64 KiB, through wave output and
+// through DirectSound: the playing stops there and then says which file and why, and the
+// window comes back as after a playing's end.
 TEST_F(MixerTest, APlayingThatCannotReadStopsNamingTheFile) {
-  MakeForm(true);
-  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
-  const std::string a = Stereo("a.wav", 30000, 500, 500);
-  Driver->expectMessage("Mixer 'Force File Mode' in effect");
-  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
-    auto* m = h.form<TMxrDlg>();
-    OpenLane(h, m, 1, a);
-    KvReadFaultScope fault("/~1a.wav", EIO, 1 << 16);
-    h.driver().expectMessage(MfReadError(m->fWorkDir->WorkFile(1, a)));
-    LaneMenu(m, 1, m->Play1);
-    EXPECT_EQ(m->Play1->Caption(), "Stop");
-    for (int i = 0; i < 40 && m->Play1->Caption() == "Stop"; ++i) KvAdvanceSettled(100);
-    h.driver().verify();
-    EXPECT_GT(KvFailedReadCount(), 0);
-    EXPECT_EQ(m->Play1->Caption(), "Play");
-    EXPECT_TRUE(m->ChPnl1->Enabled());
-    h.driver().expectMessage("Open the Last Open File ?", mrNo);
-    h.click(m->CancelBtn);
-  });
-  Form->MixFiles1Click(nullptr);
+  for (const int route : {0, 1}) {
+    SCOPED_TRACE(route == 0 ? "wave output" : "DirectSound");
+    MakeForm(true);
+    Form->gfPCMSndDev = route;
+    OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
+    const std::string a = Stereo("a.wav", 30000, 500, 500);
+    Driver->expectMessage("Mixer 'Force File Mode' in effect");
+    Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+      auto* m = h.form<TMxrDlg>();
+      EXPECT_EQ(m->fMxrUseSndDev, route);
+      OpenLane(h, m, 1, a);
+      KvReadFaultScope fault("/~1a.wav", EIO, 1 << 16);
+      h.driver().expectMessage(MfReadError(m->fWorkDir->WorkFile(1, a)));
+      LaneMenu(m, 1, m->Play1);
+      EXPECT_EQ(m->Play1->Caption(), "Stop");
+      for (int i = 0; i < 40 && m->Play1->Caption() == "Stop"; ++i) KvAdvanceSettled(100);
+      h.driver().verify();
+      EXPECT_GT(KvFailedReadCount(), 0);
+      EXPECT_EQ(m->Play1->Caption(), "Play");
+      EXPECT_TRUE(m->ChPnl1->Enabled());
+      h.driver().expectMessage("Open the Last Open File ?", mrNo);
+      h.click(m->CancelBtn);
+    });
+    Form->MixFiles1Click(nullptr);
+    Driver->verify();
+    DestroyForm();
+  }
 }
 
 // Select (the lane cut to its selection) in file mode with the lane's work file failing: the
