@@ -1,5 +1,6 @@
 // The player's dialogs and panels through the test driver: File Info, Tag Info with the tag
 // writer, About, the equalizer; screenshots of each.
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <QFileDialog>
@@ -98,7 +99,10 @@ TEST_F(PlayerFormsTest, RestoreSetsTheLockButtons) {
 
 TEST_F(PlayerFormsTest, FileInfoTexts) {
   CreateForm();
-  const std::string mp3 = MakeMp3("info.mp3", 2, 44100, 44100);
+  // Its whole name must fit the name field on the picture: a short place of a fixed length,
+  // not the test's own folder, whose random part is wider on some runs than on others.
+  const std::string mp3 = KvTestDir() + "/info.mp3";
+  ASSERT_EQ(std::rename(MakeMp3("info.mp3", 2, 44100, 44100).c_str(), mp3.c_str()), 0);
   OpenThroughDialog(mp3);
   Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TFilePropDlg1>();
