@@ -310,6 +310,7 @@ bool TFileStream::FlushWrite() {
                                static_cast<off_t>(FBufStart + done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
       FBufDirty = false;
       FBufLen = 0;
       return false;
@@ -354,7 +355,12 @@ static Int64 FsReadFully(int fd, Byte* dst, Int64 count, Int64 offset, const Str
 
 Int64 TFileStream::Read(void* Buffer, Int64 Count) {
   if (Count <= 0 || FPos < 0 || !FCanRead) return 0;
-  if (FBufDirty && !FlushWrite()) return 0;
+  // Writes still collected go out first; if the system refuses them, this read must not pass
+  // for the end of the file.
+  if (FBufDirty && !FlushWrite()) {
+    const int err = errno;
+    throw EWriteError("Stream write error\n\r" + FFileName + "\n\r" + SysErrorMessage(err));
+  }
   auto* dst = static_cast<Byte*>(Buffer);
   Int64 done = 0;
   while (done < Count) {

@@ -103,7 +103,8 @@ class TFileStream : public TStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   // Fewer than Count bytes only where the file ends; a read the system fails throws
-  // EReadError "Stream read error\n\r<file>\n\r<reason>", so no caller takes it for the end.
+  // EReadError "Stream read error\n\r<file>\n\r<reason>", so no caller takes it for the end
+  // (and collected writes it refuses first, EWriteError in the same form).
   Int64 Read(void* Buffer, Int64 Count) override;
   Int64 Write(const void* Buffer, Int64 Count) override;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;

@@ -316,7 +316,8 @@ TEST(FileStream, OpenErrorsNameTheFileAndTheReason) {
 }
 
 // A read the system fails is never taken for the end of the file: small reads (through the
-// read-ahead) and large ones (straight to the caller) throw with the file and the reason.
+// read-ahead) and large ones (straight to the caller) throw with the file and the reason, and
+// so does a read that first writes collected bytes the system refuses.
 TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
   const String dir = KvMakeTempSubdir("fread");
   const String name = dir + "/f.bin";
@@ -338,6 +339,24 @@ TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
       FAIL() << "a failed read of " << count << " bytes returned a count";
     } catch (const EReadError& e) {
       EXPECT_EQ(e.Message(), "Stream read error\n\r" + name + "\n\r" + SysErrorMessage(EBADF));
+    }
+  }
+  // Writes still collected when a read comes are written first; refused, they stop the read
+  // with the file and the reason.
+  {
+    TFileStream f(name, fmOpenReadWrite);
+    const Byte b[4] = {1, 2, 3, 4};
+    f.WriteBuffer(b, sizeof b);
+    const int rd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(::dup2(rd, f.Handle()), f.Handle());
+    ::close(rd);
+    Byte got[4];
+    try {
+      f.Read(got, sizeof got);
+      FAIL() << "a read after refused writes returned a count";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), "Stream write error\n\r" + name + "\n\r" + SysErrorMessage(EBADF));
     }
   }
   // At the real end a read still comes back short, without an error.
