@@ -38,21 +38,25 @@ int FaultFor(int Fd, size_t Count, off_t Offset) {
   return gErrno;
 }
 
-ssize_t Intercepted(const char* Name, int Fd, void* Buf, size_t Count, off_t Offset) {
+// Real: the system's own entry of the same name, looked up once by each caller.
+ssize_t Intercepted(PreadFn Real, int Fd, void* Buf, size_t Count, off_t Offset) {
   if (const int err = FaultFor(Fd, Count, Offset)) {
     errno = err;
     return -1;
   }
-  static PreadFn real = RealPread(Name);
-  return real(Fd, Buf, Count, Offset);
+  return Real(Fd, Buf, Count, Offset);
 }
 
 }  // namespace
 
 extern "C" {
-ssize_t pread(int Fd, void* Buf, size_t Count, off_t Offset) { return Intercepted("pread", Fd, Buf, Count, Offset); }
+ssize_t pread(int Fd, void* Buf, size_t Count, off_t Offset) {
+  static const PreadFn real = RealPread("pread");
+  return Intercepted(real, Fd, Buf, Count, Offset);
+}
 ssize_t pread64(int Fd, void* Buf, size_t Count, off_t Offset) {
-  return Intercepted("pread64", Fd, Buf, Count, Offset);
+  static const PreadFn real = RealPread("pread64");
+  return Intercepted(real, Fd, Buf, Count, Offset);
 }
 }
 
