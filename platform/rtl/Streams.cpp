@@ -379,6 +379,9 @@ Int64 TFileStream::Read(void* Buffer, Int64 Count) {
       FPos += r;
       break;
     }
+    // The read-ahead is empty until the refill has read whole: a refill that throws must not
+    // leave the old bytes standing for the new offset.
+    FBufLen = 0;
     FBufStart = FPos;
     FBufLen = FsReadFully(FHandle, FBuf, kFileBufSize, FPos, FFileName);
     if (FBufLen == 0) break;

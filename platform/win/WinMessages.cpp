@@ -1,4 +1,5 @@
 // Platform initialisation, the window handle table and the posted-message queue.
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,9 @@ void WmsgWake() {
 
 void PlatformInitialize() {
   SetMainThread();
+  // A write past the file-size limit is a failed write ("File too large") that the writer
+  // reports with the file, never a signal that ends the program and loses what it holds.
+  std::signal(SIGXFSZ, SIG_IGN);
   // An Esc that closed a dialog must not stop the next run: each run's first worker starts
   // unlatched; the later workers of a run keep a press made since its last test.
   SetThreadStartHook([] {

@@ -12,6 +12,7 @@
 #include "CodecLibs.h"
 #include "ReadFaults.h"
 #include "TestEnv.h"
+#include "WavBuilder.h"
 
 namespace codectest {
 namespace {

@@ -367,6 +367,34 @@ TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
   EXPECT_EQ(f.Read(tail, sizeof tail), 0);
 }
 
+// A refill that fails leaves no read-ahead behind: once the disk reads again, the same offset
+// gives its own bytes, not those the buffer held for an earlier one.
+TEST(FileStream, AReadAfterAFailedRefillGivesTheBytesOfItsOwnOffset) {
+  const String dir = KvMakeTempSubdir("fretry");
+  const String name = dir + "/f.bin";
+  const auto data = StreamPattern(300000);
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+  }
+  TFileStream f(name, fmOpenRead);
+  Byte got[16];
+  ASSERT_EQ(f.Read(got, sizeof got), 16);  // the read-ahead now holds the file's start
+  const int saved = ::dup(f.Handle());
+  ASSERT_GE(saved, 0);
+  const int wr = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(wr, 0);
+  ASSERT_EQ(::dup2(wr, f.Handle()), f.Handle());
+  ::close(wr);
+  f.SetPosition(100000);
+  EXPECT_THROW(f.Read(got, sizeof got), EReadError);
+  ASSERT_EQ(::dup2(saved, f.Handle()), f.Handle());  // the disk reads again
+  ::close(saved);
+  f.SetPosition(100000);
+  ASSERT_EQ(f.Read(got, sizeof got), 16);
+  EXPECT_EQ(0, std::memcmp(got, data.data() + 100000, sizeof got));
+}
+
 TEST(FileStream, ModesAndRoundTrip) {
   const String dir = KvMakeTempSubdir("fmodes");
   const String name = dir + "/f.bin";
