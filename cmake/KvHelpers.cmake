@@ -140,11 +140,14 @@ function(kv_test_pch_host test_main out)
   set(${out} ${host} PARENT_SCOPE)
 endfunction()
 
-# kv_test(name SOURCES ... LIBS ... [GUI] [TSAN] [LABELS ...] [TIMEOUT s])
+# kv_test(name SOURCES ... LIBS ... [GUI] [TSAN] [LABELS ...] [TIMEOUT s] [REAL_AUDIO filter])
 # One executable per library, labelled with its name. GUI tests run offscreen; TSAN marks
-# the Qt-free thread tests, the only ones the ThreadSanitizer build defines.
+# the Qt-free thread tests, the only ones the ThreadSanitizer build defines. REAL_AUDIO names
+# (as a GoogleTest filter) the tests that open the real sound system: they never run at the
+# same time as one another, since the sound libraries' first use on a machine creates shared
+# files (JACK's metadata database) that processes racing to create them can damage.
 function(kv_test name)
-  cmake_parse_arguments(A "GUI;TSAN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;TSAN" "TIMEOUT;REAL_AUDIO" "SOURCES;LIBS" ${ARGN})
   if(NOT BUILD_TESTING OR (KV_TSAN AND NOT A_TSAN))
     return()
   endif()
@@ -165,9 +168,19 @@ function(kv_test name)
   target_compile_options(${name} PRIVATE -pthread)
   kv_test_pch_host(${test_main} pch_host)
   target_precompile_headers(${name} REUSE_FROM ${pch_host})
+  set(filter "")
+  if(A_REAL_AUDIO)
+    set(filter TEST_FILTER "-${A_REAL_AUDIO}")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${A_REAL_AUDIO}"
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name} RESOURCE_LOCK kv_real_audio)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})  # one label: a list would be split into keys
   # The test environment (offscreen Qt, the manual audio clock, KV_SOURCE_DIR and
   # KV_BINARY_DIR) is set by KvSetUpTestEnvironment() in every test main.
