@@ -207,7 +207,8 @@ TMxrPassResult MxrExpandStream(TStream& Out, const TMxrFormat& Fmt, std::uint32_
 }
 
 int MxrBuildImage(TStream& S, std::uint64_t DataStart, const TMxrFormat& Fmt, int Width, int Height,
-                  std::uint16_t PlayCh1, std::uint16_t PlayCh2, std::int32_t* Rows, std::uint32_t& HFactor) {
+                  std::uint16_t PlayCh1, std::uint16_t PlayCh2, std::int32_t* Rows, std::uint32_t& HFactor,
+                  std::string* Failure) {
   const int ba = Fmt.BlockAlign;
   HFactor = 1;
   if (ba <= 0 || Width <= 0) return 0;
@@ -234,7 +235,9 @@ int MxrBuildImage(TStream& S, std::uint64_t DataStart, const TMxrFormat& Fmt, in
       if (S.Position() + skip + ba > size) break;
       S.Seek(skip, soCurrent);
     }
-  } catch (...) {
+  } catch (const EStreamError& e) {
+    if (Failure == nullptr) throw;
+    *Failure = e.what();
   }
   return built;
 }

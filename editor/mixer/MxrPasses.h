@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "MxrTypes.h"
@@ -56,8 +57,12 @@ TMxrPassResult MxrWriteSilence(TStream& Out, TReadType RdType, int BlockAlign, s
 
 // The image of a stream: one frame per column from DataStart, HFactor frames apart. Fills
 // Rows[0 .. built) and returns the number of columns built; HFactor gets the frames per column.
+// A read the system fails (or the write of collected bytes it must make first) ends the image
+// at the columns read before it: its text (the file and the reason) goes to Failure when one
+// is given, else its exception to the caller.
 int MxrBuildImage(TStream& S, std::uint64_t DataStart, const TMxrFormat& Fmt, int Width, int Height,
-                  std::uint16_t PlayCh1, std::uint16_t PlayCh2, std::int32_t* Rows, std::uint32_t& HFactor);
+                  std::uint16_t PlayCh1, std::uint16_t PlayCh2, std::int32_t* Rows, std::uint32_t& HFactor,
+                  std::string* Failure = nullptr);
 
 // Reads the next up to Frames frames of an EXTENSIBLE stream and places channels Ch1 and Ch2
 // of each into Dst (see MxrExtractTwo); returns the bytes placed, 0 at the end (a failed read

@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "MxrHeader.h"
+#include "Streams.h"
 #include "SysUtils.h"
 #include "WinKernel.h"
 
@@ -447,6 +450,17 @@ std::unique_ptr<TStream> TMxrDlg::OpenStreamOn(const String& FileName) {
   auto m = std::make_unique<TMemoryStream>();
   m->LoadFromFile(FileName);
   return m;
+}
+
+void TMxrDlg::SwapInWorkFile(const String& Fresh, const String& Work, std::unique_ptr<TStream>& Stream) {
+  // The old stream stays open across the rename, so a new one that cannot be opened leaves
+  // it reading the frames it had.
+  if (std::rename(Fresh.c_str(), Work.c_str()) != 0) {
+    const int err = errno;
+    DeleteFile(Fresh);
+    throw EWriteError("Stream write error\n\r" + Work + "\n\r" + SysErrorMessage(err));
+  }
+  Stream = std::make_unique<TFileStream>(Work, fmOpenReadWrite);
 }
 
 void TMxrDlg::WndProc(TMessage& Message) {

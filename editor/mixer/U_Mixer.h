@@ -177,6 +177,10 @@ class TMxrDlg : public TForm {
   String LaneHint(Integer N) const;
   // Opens a read-write file stream, or a memory stream loaded from the file (by mode).
   std::unique_ptr<TStream> OpenStreamOn(const String& FileName);
+  // File mode: the whole file Fresh, built beside the work file Work, takes its place, and
+  // Stream (which reads Work) reads it. When that cannot be done Fresh is gone, Stream reads
+  // what it read before, and the error names the file and the reason.
+  void SwapInWorkFile(const String& Fresh, const String& Work, std::unique_ptr<TStream>& Stream);
 
  private:
   void BuildComponents();

@@ -34,25 +34,29 @@ void MdWave(TCanvas* C, const std::vector<std::int32_t>& Rows, int Cols, int W, 
 
 }  // namespace
 
+// A read that fails part way draws what was read before it and says which file and why, as
+// the lane's loading does; the lane and the output stay as they are.
 void TMxrDlg::BuildMxrImage(Integer Index) {
   if (Index < 1 || Index > kMxrOutIndex) return;
+  String failure;
   if (Index == kMxrOutIndex) {
     if (!MxrOutStream) return;
     const int w = OutPntBx1->Width();
     if (OutImgArray.size() < static_cast<std::size_t>(w + 2))
       OutImgArray.assign(static_cast<std::size_t>(w + 2), 0);
     fImgCols[9] = MxrBuildImage(*MxrOutStream, MxrOutInfo.HdrSize, MxrOutInfo, w, OutPntBx1->Height(),
-                                fPlayCh1, fPlayCh2, OutImgArray.data(), MxrOutInfo.HFactor);
-    return;
+                                fPlayCh1, fPlayCh2, OutImgArray.data(), MxrOutInfo.HFactor, &failure);
+  } else {
+    const auto i = static_cast<std::size_t>(Index);
+    if (!MxrChStream[i]) return;
+    TPaintBox* box = InpPntBx[i];
+    std::vector<std::int32_t>& rows = MxrChnImgArray[i];
+    if (rows.size() < static_cast<std::size_t>(box->Width() + 2))
+      rows.assign(static_cast<std::size_t>(box->Width() + 2), 0);
+    fImgCols[i] = MxrBuildImage(*MxrChStream[i], 0, MxrChanInfo[i], box->Width(), box->Height(), fPlayCh1,
+                                fPlayCh2, rows.data(), MxrChanInfo[i].HFactor, &failure);
   }
-  const auto i = static_cast<std::size_t>(Index);
-  if (!MxrChStream[i]) return;
-  TPaintBox* box = InpPntBx[i];
-  std::vector<std::int32_t>& rows = MxrChnImgArray[i];
-  if (rows.size() < static_cast<std::size_t>(box->Width() + 2))
-    rows.assign(static_cast<std::size_t>(box->Width() + 2), 0);
-  fImgCols[i] = MxrBuildImage(*MxrChStream[i], 0, MxrChanInfo[i], box->Width(), box->Height(), fPlayCh1,
-                              fPlayCh2, rows.data(), MxrChanInfo[i].HFactor);
+  if (!failure.empty()) MessageDlg(failure, mtError, {mbOK}, 0);
 }
 
 void TMxrDlg::InpPntBxPaint(Integer N) {

@@ -95,15 +95,14 @@ void TMxrDlg::Select1Click(TObject*) {
         MessageDlg("Not enough Memory !,  ABORTING", mtError, {mbOK}, 0);
         return;
       }
-      c.Selected = true;
       auto m = std::make_unique<TMemoryStream>();
       m->SetSize(len);
       lane->SetPosition(Int64{selStart} * b);
       lane->ReadBuffer(m->Memory(), len);
       MxrChStream[i] = std::move(m);
     } else {
-      c.Selected = true;
-      // The kept frames go to a scratch file first, then back into the lane's work file.
+      // The kept frames go straight into a new file beside the work file, which takes the
+      // work file's place only once whole: a read that fails leaves the lane as it was.
       scratch = fWorkDir->File("~tmpFleStream.wav");
       {
         TFileStream tmp(scratch, fmCreate);
@@ -111,22 +110,14 @@ void TMxrDlg::Select1Click(TObject*) {
         if (len > 0) tmp.CopyFrom(lane, len);
         tmp.Flush();
       }
-      MxrChStream[i].reset();
-      {
-        TFileStream tmp(scratch, fmOpenRead);
-        TFileStream dst(fMxrChanFleNme[i], fmCreate);
-        if (len > 0) dst.CopyFrom(tmp, len);
-        dst.Flush();
-      }
-      DeleteFile(scratch);
-      MxrChStream[i] = std::make_unique<TFileStream>(fMxrChanFleNme[i], fmOpenReadWrite);
+      SwapInWorkFile(scratch, fMxrChanFleNme[i], MxrChStream[i]);
     }
   } catch (const std::exception& e) {
     if (!scratch.empty()) DeleteFile(scratch);
     MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
-    if (!MxrChStream[i]) ReturnLaneToClosed(n);
     return;
   }
+  c.Selected = true;
   c.SelEnd = selEnd - selStart;
   c.SelStart = 0;
   c.HdrSize = 0;

@@ -98,6 +98,63 @@ void TMxrDlg::OutApply1Click(TObject*) {
     MessageDlg(MrPassText(err, why), mtError, {mbOK}, 0);
     return;
   }
+  ShowChannelLine();
+  OutPntBx1->Repaint();
+  ShowProgressLine("Balancing Stream Volume - - - - Sample:");
+  // In file mode the balanced output is built beside its work file and takes its place only
+  // once whole, so a pass that fails leaves the output and the lanes as they were.
+  const String freshName = MxrMemMode ? String() : MxrOutFleNme + ".new";
+  std::unique_ptr<TFileStream> fresh;
+  try {
+    if (!MxrMemMode) {
+      fresh = std::make_unique<TFileStream>(freshName, fmCreate);
+      MxrOutStream->SetPosition(0);
+      fresh->CopyFrom(MxrOutStream.get(), o.HdrSize);
+    }
+  } catch (const std::exception& e) {
+    err = dynamic_cast<const EReadError*>(&e) != nullptr ? kMxrErrRead : kMxrErrWrite;
+    why = e.what();
+  }
+  if (err == kMxrErrNone) {
+    TMixOutApplyThread_2 w(PrgSTxt, PrgCaptionSTxt);
+    w.thMxrOutStream = fresh ? fresh.get() : MxrOutStream.get();
+    w.thTmpIntStream = inter.get();
+    w.thMaxVal = maxVal;
+    w.thOutBlockAlign = outBlockAlign;
+    w.thMxrOutInfo = MxrOutInfo;
+    MrRun(w);
+    err = w.thErr;
+    why = w.thErrText;
+  }
+  inter.reset();
+  if (!MxrMemMode) DeleteFile(interName);
+  if (fresh && err == kMxrErrNone) {
+    try {
+      // Bytes after the last whole frame are no samples: they go across unchanged.
+      const Int64 done = fresh->Size(), all = MxrOutStream->Size();
+      if (all > done) {
+        MxrOutStream->SetPosition(done);
+        fresh->SetPosition(done);
+        fresh->CopyFrom(MxrOutStream.get(), all - done);
+      }
+      fresh->Flush();
+      fresh.reset();
+      SwapInWorkFile(freshName, MxrOutFleNme, MxrOutStream);
+    } catch (const std::exception& e) {
+      err = dynamic_cast<const EReadError*>(&e) != nullptr ? kMxrErrRead : kMxrErrWrite;
+      why = e.what();
+    }
+  }
+  fresh.reset();
+  if (!freshName.empty()) DeleteFile(freshName);
+  ShowChannelLine();
+  if (err != kMxrErrNone) {
+    MessageDlg(MrPassText(err, why), mtError, {mbOK}, 0);
+    // In memory mode nothing stands beside the output: a half-balanced one goes back to its
+    // file (a memory stream fails no read or write there, so this is never met in practice).
+    if (MxrMemMode) Restore2Click(this);
+    return;
+  }
   for (int n = 1; n <= kMxrLanes; ++n) {
     const auto i = static_cast<std::size_t>(n);
     if (!part[i]) continue;
@@ -111,31 +168,8 @@ void TMxrDlg::OutApply1Click(TObject*) {
     RepaintLane(n);
     InpPntBx[i]->SetHint(LaneHint(n));
   }
-  ShowChannelLine();
-  OutPntBx1->Repaint();
-  ShowProgressLine("Balancing Stream Volume - - - - Sample:");
-  {
-    TMixOutApplyThread_2 w(PrgSTxt, PrgCaptionSTxt);
-    w.thMxrOutStream = MxrOutStream.get();
-    w.thTmpIntStream = inter.get();
-    w.thMaxVal = maxVal;
-    w.thOutBlockAlign = outBlockAlign;
-    w.thMxrOutInfo = MxrOutInfo;
-    MrRun(w);
-    err = w.thErr;
-    why = w.thErrText;
-  }
-  inter.reset();
-  if (!MxrMemMode) DeleteFile(interName);
   fMxrChan = kMxrOutIndex;
   fOutPlayCh = 0;
-  ShowChannelLine();
-  if (err != kMxrErrNone) {
-    // A half-balanced output is never kept: it goes back to its file.
-    MessageDlg(MrPassText(err, why), mtError, {mbOK}, 0);
-    Restore2Click(this);
-    return;
-  }
   GetMxrHdrInfo(kMxrOutIndex);
   BuildMxrImage(kMxrOutIndex);
   OKBtn->SetEnabled(true);

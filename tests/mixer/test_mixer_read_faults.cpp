@@ -51,18 +51,20 @@ TEST_F(MixerTest, ALaneThatCannotBeReadClosesNamingTheFile) {
 }
 
 // Apply Mix in file mode with one of its streams failing: the lane's work file or the output's
-// (pass 1: nothing changed yet), or the sums' scratch file (pass 2: the output goes back to
-// its file).
+// (pass 1), or the sums' scratch file (pass 2, the balancing, on an output as it stands and on
+// one that Add to Output lengthened). The file and the reason; the output and the lanes stay
+// as they were, placed as they were, and the same mix goes through once the disk reads.
 TEST_F(MixerTest, AFailedReadStopsTheMixNamingTheFile) {
   struct Row {
     const char* stream;
-    bool secondPass;
+    std::size_t outFrames;
   };
-  const Row rows[] = {{"/~1a.wav", false}, {"/~0out.wav", false}, {"/~tmpOutFile.wav", true}};
+  const Row rows[] = {
+      {"/~1a.wav", 60000}, {"/~0out.wav", 60000}, {"/~tmpOutFile.wav", 60000}, {"/~tmpOutFile.wav", 20000}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.stream);
+    SCOPED_TRACE(std::string(row.stream) + " " + std::to_string(row.outFrames));
     MakeForm(true);
-    const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 60000));
+    const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), row.outFrames));
     const std::vector<std::uint8_t> original = Bytes(out);
     // Longer than a file stream's read-ahead, so the pass reads it from the disk.
     const std::string a = Stereo("a.wav", 30000, 700, 700);
@@ -71,9 +73,14 @@ TEST_F(MixerTest, AFailedReadStopsTheMixNamingTheFile) {
       auto* m = h.form<TMxrDlg>();
       OpenLane(h, m, 1, a);
       LaneMenu(m, 1, m->SelectAll1);
-      AddToOutput(h, m, 1);
+      ChooserOk(h);
+      if (row.outFrames < 30000) h.driver().expectMessage("Must Expand Output By:");
+      LaneMenu(m, 1, m->AddtoOutput1);
       const std::string failing = m->fWorkDir->Path() + row.stream;
       const std::string scratch = m->fWorkDir->File("~tmpOutFile.wav");
+      const std::vector<std::uint8_t> before = Bytes(m->MxrOutFleNme);
+      const std::uint32_t start = m->MxrOutInfo.ChStart[0];
+      ASSERT_NE(start, kMxrNotPlaced);
       {
         KvReadFaultScope fault(row.stream);
         h.driver().expectMessage(MfReadError(failing));
@@ -84,12 +91,16 @@ TEST_F(MixerTest, AFailedReadStopsTheMixNamingTheFile) {
       EXPECT_FALSE(m->fMixApplied);
       EXPECT_FALSE(m->OKBtn->Enabled());
       EXPECT_FALSE(MfExists(scratch));
-      EXPECT_EQ(Bytes(m->MxrOutFleNme), original);
-      // Before pass 2 the lane stays as it was; pass 2 runs once the lanes went into the sums.
-      EXPECT_EQ(m->MxrChanOpen[1], !row.secondPass);
-      if (!row.secondPass) {
-        EXPECT_EQ(m->LaneFrames(1), 30000u);
-      }
+      EXPECT_FALSE(MfExists(m->MxrOutFleNme + ".new"));
+      EXPECT_EQ(Bytes(m->MxrOutFleNme), before);
+      EXPECT_TRUE(m->MxrChanOpen[1]);
+      EXPECT_EQ(m->LaneFrames(1), 30000u);
+      EXPECT_EQ(m->MxrOutInfo.ChStart[0], start);
+      EXPECT_TRUE(m->ChBtn[1]->Enabled());
+      OutMenu(m, m->OutApply1);
+      EXPECT_TRUE(m->fMixApplied);
+      EXPECT_FALSE(m->MxrChanOpen[1]);
+      EXPECT_EQ(Bytes(m->MxrOutFleNme).size(), before.size());
       h.driver().expectMessage("Open the Last Open File ?", mrNo);
       h.click(m->CancelBtn);
     });
@@ -160,34 +171,133 @@ TEST_F(MixerTest, APlayingThatCannotReadStopsNamingTheFile) {
   }
 }
 
-// Select (the lane cut to its selection) in file mode with the lane's work file failing: the
-// file and the reason, the scratch copy removed, the lane as it was.
+// Select (the lane cut to its selection) in file mode under a failing disk. The lane's work
+// file failing past its first 64 KiB stops the Select with the file and the reason and leaves
+// the lane as it was: its bytes, its picture, its range, not yet selected. The kept frames are
+// never read back from a scratch copy, so a scratch file the disk fails costs nothing: the
+// lane is cut as asked. Neither leaves a scratch file behind.
 TEST_F(MixerTest, ASelectThatCannotReadKeepsTheLane) {
-  MakeForm(true);
-  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
-  const std::string a = Stereo("a.wav", 30000, 500, 500);
-  Driver->expectMessage("Mixer 'Force File Mode' in effect");
-  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
-    auto* m = h.form<TMxrDlg>();
-    OpenLane(h, m, 1, a);
-    // A drag over the whole lane marks its range.
-    m->InpPntBxMouseDown(1, mbLeft, TShiftState{}, 0, 5);
-    m->InpPntBxMouseUp(1, mbLeft, TShiftState{}, m->InpPntBx[1]->Width() - 1, 5);
-    const std::string work = m->fWorkDir->WorkFile(1, a);
-    const std::vector<std::uint8_t> before = Bytes(work);
-    {
-      KvReadFaultScope fault("/~1a.wav", EIO, 1 << 16);
-      h.driver().expectMessage(MfReadError(work));
-      LaneMenu(m, 1, m->Select1);
-      h.driver().verify();
-      EXPECT_GT(KvFailedReadCount(), 0);
+  struct Row {
+    const char* failing;
+    std::int64_t from;
+    bool stops;
+  };
+  const Row rows[] = {{"/~1a.wav", 1 << 16, true}, {"/~tmpFleStream.wav", 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.failing);
+    MakeForm(true);
+    OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
+    const std::string a = WriteWav("a.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 30000));
+    Driver->expectMessage("Mixer 'Force File Mode' in effect");
+    Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+      auto* m = h.form<TMxrDlg>();
+      OpenLane(h, m, 1, a);
+      // A drag over the lane but its first and last ten columns marks its range.
+      const int w = m->InpPntBx[1]->Width();
+      m->InpPntBxMouseDown(1, mbLeft, TShiftState{}, 10, 5);
+      m->InpPntBxMouseUp(1, mbLeft, TShiftState{}, w - 11, 5);
+      const std::uint32_t selStart = m->MxrChanInfo[1].SelStart, selEnd = m->MxrChanInfo[1].SelEnd;
+      ASSERT_LT(selStart, selEnd);
+      const std::string work = m->fWorkDir->WorkFile(1, a);
+      const std::vector<std::uint8_t> before = Bytes(work);
+      const std::vector<std::int32_t> picture = m->MxrChnImgArray[1];
+      const int columns = m->fImgCols[1];
+      {
+        KvReadFaultScope fault(row.failing, EIO, row.from);
+        if (row.stops) h.driver().expectMessage(MfReadError(work));
+        LaneMenu(m, 1, m->Select1);
+        h.driver().verify();
+        if (row.stops) {
+          EXPECT_GT(KvFailedReadCount(), 0);
+        }
+      }
+      EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
+      EXPECT_TRUE(m->MxrChanOpen[1]);
+      const TMxrChanInfo& c = m->MxrChanInfo[1];
+      if (row.stops) {
+        EXPECT_EQ(Bytes(work), before);
+        EXPECT_EQ(m->LaneFrames(1), 30000u);
+        EXPECT_FALSE(c.Selected);
+        EXPECT_EQ(c.SelStart, selStart);
+        EXPECT_EQ(c.SelEnd, selEnd);
+        EXPECT_EQ(m->MxrChnImgArray[1], picture);
+        EXPECT_EQ(m->fImgCols[1], columns);
+        EXPECT_EQ(m->InpPntBx[1]->Hint(), m->LaneHint(1));
+        // Once the disk reads, the same Select cuts the lane.
+        LaneMenu(m, 1, m->Select1);
+        EXPECT_TRUE(c.Selected);
+        EXPECT_EQ(m->LaneFrames(1), selEnd - selStart);
+      } else {
+        const std::vector<std::uint8_t> kept(before.begin() + selStart * 4, before.begin() + selEnd * 4);
+        EXPECT_EQ(Bytes(work), kept);
+        EXPECT_EQ(m->LaneFrames(1), selEnd - selStart);
+        EXPECT_TRUE(c.Selected);
+        EXPECT_EQ(c.SelStart, 0u);
+        EXPECT_EQ(c.SelEnd, selEnd - selStart);
+      }
+      h.driver().expectMessage("Open the Last Open File ?", mrNo);
+      h.click(m->CancelBtn);
+    });
+    Form->MixFiles1Click(nullptr);
+    Driver->verify();
+    DestroyForm();
+  }
+}
+
+// The picture of a lane (built as it opens) and of the output (built at the window's start)
+// read from work files that fail past their first 64 KiB: the file and the reason, as a
+// lane's loading says them; the picture shows what was read, the lane and the output stay
+// whole, and the next picture, once the disk reads, is whole again.
+TEST_F(MixerTest, APictureThatCannotBeReadSaysSo) {
+  for (const bool lane : {true, false}) {
+    SCOPED_TRACE(lane ? "lane" : "output");
+    MakeForm(true);
+    const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 40000));
+    const std::string a = WriteWav("a.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 30000));
+    const std::string reason = "\n\r" + SysErrorMessage(EIO);
+    Driver->expectMessage("Mixer 'Force File Mode' in effect");
+    if (!lane) {
+      KvFailReads("/~0out.wav", EIO, 1 << 16);
+      Driver->expectMessage("/~0out.wav" + reason);
     }
-    EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
-    EXPECT_TRUE(m->MxrChanOpen[1]);
-    EXPECT_EQ(m->LaneFrames(1), 30000u);
-    EXPECT_EQ(Bytes(work), before);
-    h.driver().expectMessage("Open the Last Open File ?", mrNo);
-    h.click(m->CancelBtn);
-  });
-  Form->MixFiles1Click(nullptr);
+    Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+      auto* m = h.form<TMxrDlg>();
+      const int width = m->OutPntBx1->Width();
+      const std::string work = lane ? m->fWorkDir->WorkFile(1, a) : m->MxrOutFleNme;
+      if (lane) {
+        KvFailReads("/~1a.wav", EIO, 1 << 16);
+        OpenLane(h, m, 1, a, MfReadError(work).c_str());
+        h.driver().verify();
+      }
+      EXPECT_GT(KvFailedReadCount(), 0);
+      KvClearReadFaults();
+      const std::size_t headerSize = lane ? 44 : 0;
+      const std::vector<std::uint8_t> source = Bytes(lane ? a : out);
+      EXPECT_EQ(Bytes(work), std::vector<std::uint8_t>(source.begin() + headerSize, source.end()));
+      const int cols = m->fImgCols[lane ? 1 : 9];
+      EXPECT_GT(cols, 0);
+      EXPECT_LT(cols, width);
+      if (lane) {
+        EXPECT_TRUE(m->MxrChanOpen[1]);
+        EXPECT_EQ(m->LaneFrames(1), 30000u);
+        LaneMenu(m, 1, m->SelectAll1);
+        EXPECT_EQ(m->fImgCols[1], m->InpPntBx[1]->Width());
+      } else {
+        EXPECT_TRUE(m->OutPnl1->Visible());
+        EXPECT_NE(m->MxrOutStream, nullptr);
+        OpenLane(h, m, 1, a);
+        LaneMenu(m, 1, m->SelectAll1);
+        AddToOutput(h, m, 1);
+        OutMenu(m, m->OutApply1);
+        EXPECT_TRUE(m->fMixApplied);
+        EXPECT_EQ(m->fImgCols[9], width);
+      }
+      h.driver().expectMessage("Open the Last Open File ?", mrNo);
+      h.click(m->CancelBtn);
+    });
+    Form->MixFiles1Click(nullptr);
+    KvClearReadFaults();
+    Driver->verify();
+    DestroyForm();
+  }
 }
