@@ -2,7 +2,9 @@
 // and closing.
 #include "U_Mixer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -454,13 +456,22 @@ std::unique_ptr<TStream> TMxrDlg::OpenStreamOn(const String& FileName) {
 
 void TMxrDlg::SwapInWorkFile(const String& Fresh, const String& Work, std::unique_ptr<TStream>& Stream) {
   // The old stream stays open across the rename, so a new one that cannot be opened leaves
-  // it reading the frames it had.
+  // it reading the frames it had. A large replaced file is held by a descriptor of its own and
+  // let go on another thread, so nobody waits for its blocks to be freed.
+  const int hold = FileSizeOf(Work) >= kFreeLaterBytes ? ::open(Work.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (std::rename(Fresh.c_str(), Work.c_str()) != 0) {
     const int err = errno;
+    if (hold >= 0) ::close(hold);
     DeleteFile(Fresh);
     throw EWriteError("Stream write error\n\r" + Work + "\n\r" + SysErrorMessage(err));
   }
-  Stream = std::make_unique<TFileStream>(Work, fmOpenReadWrite);
+  try {
+    Stream = std::make_unique<TFileStream>(Work, fmOpenReadWrite);
+  } catch (...) {
+    if (hold >= 0) CloseLater(hold);
+    throw;
+  }
+  if (hold >= 0) CloseLater(hold);
 }
 
 void TMxrDlg::WndProc(TMessage& Message) {
