@@ -1,6 +1,6 @@
-// The mixer under a disk that fails reads: a lane that cannot be loaded and a mix whose
-// streams cannot be read stop with the file and the reason, leave no work file of their own
-// behind and change neither the output nor the lanes kept.
+// The mixer under a disk that fails reads: a lane that cannot be loaded, a Select and a mix
+// whose streams cannot be read stop with the file and the reason, leave no work file of their
+// own behind and change neither the output nor the lanes kept; a picture cut short says so.
 #include <unistd.h>
 
 #include "MixerGuiSupport.h"
