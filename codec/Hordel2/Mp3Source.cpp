@@ -1,6 +1,7 @@
 #include "Mp3Source.h"
 
 #include <mpg123.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +14,17 @@ namespace {
 void InitMpg123Once() {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
+}
+
+// The shortest frame MPEG audio has: layer III at 8 kbit/s and 24 kHz.
+constexpr off_t kSmallestFrameBytes = 24;
+
+// True when the count of frames libmpg123 found (an info frame's, else its estimate from the
+// file's size) is more than the file could hold.
+bool CountBeyondFile(mpg123_handle* mh, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  return mpg123_framelength(mh) > st.st_size / kSmallestFrameBytes + 1;
 }
 
 // The mean of the bit rates of every audio frame from the start of fd (kbit/s, rounded; 0 when
@@ -91,6 +103,12 @@ bool Mp3Source::Open(int fd) {
   if (!reader_->OpenOn(mh_) || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK || rate <= 0 ||
       channels < 1 || channels > 2)
     return FailOpen();
+  // An info frame that counts more frames than the file could hold is damaged, and so are the
+  // delay and padding it states. Where the rate is converted, libmpg123's gapless arithmetic
+  // walks that count frame by frame (4,294,967,295 frames held an open for half a minute):
+  // such a stream is decoded whole, as if it had no info frame.
+  gapless_ = !CountBeyondFile(mh_, fd);
+  if (!gapless_) mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
   // Later frames of another format are converted to the first one's.
   mpg123_format_none(mh_);
   mpg123_format(mh_, rate, channels, MPG123_ENC_SIGNED_16);
@@ -107,7 +125,7 @@ bool Mp3Source::Open(int fd) {
   // states, as in a cut file: the scan runs without it, so the tag's delay is still removed.
   mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
   const int scanned = mpg123_scan(mh_);
-  mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
+  if (gapless_) mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
   // A scan cut short by a failed read would take the stream for shorter than it is.
   if (scanned != MPG123_OK || TakeReadError()) return FailOpen();
   const off_t length = mpg123_length(mh_);

@@ -63,6 +63,7 @@ class Mp3Source {
   StreamInfo info_;
   std::vector<off_t> index_;  // file offset of every frame from the scan
   off_t indexStep_ = 0;
+  bool gapless_ = true;  // off for a stream whose info frame cannot be believed
   int readError_ = 0;
 };
 

@@ -15,6 +15,7 @@
 
 #include "CodecContract.h"
 #include "FuzzSeeds.h"
+#include "Hordel2Finds.h"
 
 extern "C" {
 std::int32_t efInitDecoder(TDecGfp** rec);
@@ -260,6 +261,7 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   one.resize(kFhMaxInput, 0);
   seeds.push_back(one);
   seeds.push_back(KvFuzzHex("fffb9064"));  // a lone frame header
-  // Regression rows (hex) for inputs that once failed go here.
+  // Regression rows (hex) for inputs that once failed.
+  seeds.push_back(KvFuzzHex(kFhXingFrameCountAllOnes));  // held the open for half a minute
   return seeds;
 }
