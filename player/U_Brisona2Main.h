@@ -211,10 +211,12 @@ class TMainForm1 : public TForm, protected TPlayerQueueFields {
   TTrackBar* EqSlider(int i) const;
   void CloseDecoderHandles();
   Integer FillFromDecoder(int J, char* Buff, Integer MaxBytes);
+  void PlayReadFailed();
 
   TWaveOutQueue Queue{Play};
   int FFillIndex = 0;  // the header the queue is filling now
   bool FClosing = false;
+  int PlayReadErr = 0;  // the reason the decoder could not read on while playing, else 0
 
   // Decoder entry points, bound at start-up.
   TefInitDecoder efInitDecoder = nullptr;

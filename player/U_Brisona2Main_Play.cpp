@@ -1,7 +1,9 @@
 // Playback: the wave-output queue filled by the decoder library's play chunks, the drain at
 // the end of a track (and after every stop), the transport buttons and the seek by the slider.
 #include <algorithm>
+#include <cerrno>
 
+#include "FileReason.h"
 #include "PlayerMath.h"
 #include "SysUtils.h"
 #include "U_Brisona2Main.h"
@@ -27,6 +29,13 @@ Integer TMainForm1::FillFromDecoder(int, char* Buff, Integer MaxBytes) {
   Byte l = 0, r = 0;
   const std::int32_t n = efDecodePlayChunk(&head, MaxBytes - kMp3FrameBytes, &DecFlagA, &DecFlagB,
                                            EqGains.data(), EqOn ? 1 : 0, &l, &r);
+  if (n == kPlayReadError) {
+    // Not the end of the track: nothing more is asked of the decoder, and what is queued plays
+    // out before the drain reports it.
+    PlayReadErr = errno != 0 ? errno : EIO;
+    Play.gfContOutProc = false;
+    return 0;
+  }
   LClip = l != 0;
   RClip = r != 0;
   LLvlShape4->Brush()->SetColor(LClip ? clRed : clBlack);
@@ -62,7 +71,13 @@ void TMainForm1::PlayBitBtn1Click(TObject*) {
   Play.gfContOutProc = true;
   Play.gfOutActive = true;
   Play.gfWavBufIdx = 0;
+  PlayReadErr = 0;
   if (!Queue.WavOutReadBuff(0, PlayBuffSize())) {
+    if (PlayReadErr != 0) {
+      Play.gfOutActive = false;
+      PlayReadFailed();
+      return;
+    }
     CloseAudioOut();
     PlayFail("No filled buffers");
     return;
@@ -105,6 +120,10 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
   DecFlagA = 1;
   DecFlagB = 1;
   Timer1->SetEnabled(false);
+  if (PlayReadErr != 0) {
+    PlayReadFailed();
+    return;
+  }
   if (IsRewinding) {
     IsRewinding = false;
     PlayBitBtn1Click(nullptr);
@@ -137,6 +156,21 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
   PlyLstPseBitBtn1->SetEnabled(true);
   PlayListPause1->SetEnabled(true);
   PlayBitBtn1Click(nullptr);
+}
+
+// The decoder could not read the file while playing: the track did not end, so the file is
+// named with the reason and a playing list stops as its own Stop stops it instead of going on.
+// A single file stays open, rewound, as after Stop.
+void TMainForm1::PlayReadFailed() {
+  const int err = PlayReadErr;
+  PlayReadErr = 0;
+  IsRewinding = false;
+  Play.gfContOutProc = false;
+  if (efRewindPlay != nullptr && IsOpen) efRewindPlay();
+  const bool list = PlayTheList;
+  PlayTheList = false;
+  PlayFail(WithFileAndReason("MP3 Playing Failed !", MP3PlayerFileName, SysErrorMessage(err)));
+  if (list) PlyLstStpBitBtn1Click(nullptr);
 }
 
 void TMainForm1::StopBitBtn1Click(TObject*) {

@@ -33,6 +33,9 @@ struct DecoderState {
   Mp3Source Source;
   BandEq Eq;
   std::unique_ptr<CodecOutFile> Out;
+  // A rewind or seek that could not read the file left the play stream nowhere: the next chunk
+  // starts it afresh, so playing works again once the disk reads.
+  bool PlayLost = false;
 };
 
 DecoderState& State() {
@@ -175,6 +178,7 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
     haveBlock = got == 128;
   }
   s.InFd = fd;
+  s.PlayLost = false;
   TDecGfp& r = s.Rec;
   const hordel2::StreamInfo& info = s.Source.Info();
   r.Channels = info.Channels;
@@ -232,10 +236,24 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
   const std::size_t frames = room / block;
   if (frames == 0) return 0;
   // The buffer need not be aligned for 16-bit access: decode into our own and copy.
+  if (s.PlayLost) {
+    if (s.Source.Seek(0) != 0) {
+      if (s.Source.ReadError() == 0) return 0;
+      errno = s.Source.ReadError();
+      return kPlayReadError;
+    }
+    s.PlayLost = false;
+    s.Eq.Reset();
+  }
   static std::vector<std::int16_t> scratch;
   scratch.resize(frames * block / 2);
   bool error = false;
   const std::size_t n = s.Source.Read(scratch.data(), frames, error);
+  // A failed read is not the end of the track; what was decoded before it is dropped with it.
+  if (error && s.Source.ReadError() != 0) {
+    errno = s.Source.ReadError();
+    return kPlayReadError;
+  }
   if (n == 0) return 0;
   if (eqOn != 0 && gains != nullptr) {
     const hordel2::EqResult clip = s.Eq.Process(scratch.data(), n, gains);
@@ -249,7 +267,7 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
 HORDEL2_API std::int32_t efRewindPlay() {
   auto& s = State();
   if (!hordel2::InputOpen(s)) return 0;
-  s.Source.Seek(0);
+  s.PlayLost = s.Source.Seek(0) != 0;
   s.Eq.Reset();
   return 0;
 }
@@ -259,6 +277,7 @@ HORDEL2_API std::uint32_t efDecodeSeek(std::uint32_t target, std::uint8_t* /*fla
   auto& s = State();
   if (!hordel2::InputOpen(s)) return 0;
   const std::int64_t pos = s.Source.Seek(static_cast<std::int64_t>(target / 4));
+  s.PlayLost = pos < 0;
   s.Eq.Reset();
   if (pos < 0) return 0;
   return static_cast<std::uint32_t>(std::min<std::int64_t>(pos * 4, 0xFFFFFFFCLL));

@@ -1,12 +1,16 @@
-// A disk that fails reads of the MP3 file while the player opens it or decodes it to a WAV file:
-// the player names the file and the system's reason, writes nothing and goes on with the file
-// closed.
+// A disk that fails reads of the MP3 file while the player opens it, decodes it to a WAV file or
+// plays it: the player names the file and the system's reason and writes nothing.
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "PlayerFixture.h"
 #include "ReadFaults.h"
 #include "SysUtils.h"
+#include "WavBuilder.h"
 
 namespace {
 
@@ -57,6 +61,66 @@ INSTANTIATE_TEST_SUITE_P(Faults, PlayerReadFaultTest,
                                            PlayerReadFaultRow{"DecodeToFile", true, "MP3 Decoding Failed !"}),
                          [](const ::testing::TestParamInfo<PlayerReadFaultRow>& info) {
                            return std::string(info.param.Name);
+                         });
+
+// A read the disk fails while the file plays: what was read plays out, then the playing stops
+// with the file and the reason instead of passing for the end of the track. A single file stays
+// open, ready to play from its start; a playing list stops as its own Stop stops it and does not
+// go on to the next entry.
+class PlayerPlayReadFaultTest : public PlayerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlayerPlayReadFaultTest, StopsWithTheFileAndTheReason) {
+  const bool inList = GetParam();
+  CreateForm();
+  const std::string mp3 = MakeMp3("faulty.mp3", 2, 44100, 44100 * 6);
+  const auto half = static_cast<std::int64_t>(std::filesystem::file_size(mp3) / 2);
+  const std::string next = MakeMp3("next.mp3", 2, 44100, 44100 / 2);
+  if (inList) {
+    KvClick(Form->ShowPlaySpdBtn1);
+    const std::string list = Dir + "/two.m3u";
+    const std::string text = mp3 + "\r\n" + next + "\r\n";
+    kvtest::WriteFile(list, std::vector<std::uint8_t>(text.begin(), text.end()));
+    Driver->expectOpenDialog(list);
+    KvClick(Form->PlayLstOpenSpdBtn1);
+    ASSERT_EQ(Form->PlyLstItmLstBx1->Count(), 2);
+  } else {
+    OpenThroughDialog(mp3);
+  }
+  KvClick(inList ? Form->PlyLstPlyBitBtn1 : Form->PlayBitBtn1);
+  ASSERT_TRUE(Form->PlayActive());
+  EXPECT_EQ(Form->MP3PlayerFileName, mp3);
+  {
+    const KvReadFaultScope fault("faulty.mp3", EIO, half);
+    Advance(1000);  // the first half plays
+    EXPECT_TRUE(Form->PlayActive());
+    Driver->expectMessage("MP3 Playing Failed !\n\r" + mp3 + ": Input/output error", mrOk);
+    Advance(6000);
+    EXPECT_GT(KvFailedReadCount(), 0);
+  }
+  Driver->verify();
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_FALSE(Form->PlayTheList);
+  EXPECT_EQ(Form->MP3PlayerFileName, mp3);  // the next entry was never opened
+  EXPECT_EQ(Form->IsOpen, !inList);
+  EXPECT_EQ(Form->PlayBitBtn1->Enabled(), !inList);
+  EXPECT_FALSE(Form->StopBitBtn1->Enabled());
+  EXPECT_TRUE(Driver->Halts.empty());
+  if (inList) {
+    EXPECT_TRUE(Form->PlyLstPlyBitBtn1->Enabled());
+    EXPECT_FALSE(Form->PlyLstStpBitBtn1->Enabled());
+    return;
+  }
+  // The file plays again from its start once the disk reads.
+  KvClick(Form->PlayBitBtn1);
+  EXPECT_TRUE(Form->PlayActive());
+  Advance(6500);
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_TRUE(Form->IsOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PlayerPlayReadFaultTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InAList" : "SingleFile");
                          });
 
 }  // namespace
