@@ -1,9 +1,13 @@
 // The validity test with the ID3v1 tag, "File Info" and "Tag Info" with the tag writer.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "FileReason.h"
 #include "Id3v1.h"
@@ -47,6 +51,31 @@ String TagMpegText(std::uint8_t Layer, std::int32_t Version) {
   static const char* const kVersions[4] = {"UNKNOWN", "Mpeg 1 ", "Mpeg 2 ", "Mpeg 2.5 "};
   const String v = Version >= 0 && Version <= 3 ? kVersions[Version] : "UNKNOWN";
   return v + "Layer " + IntToStr(static_cast<Integer>(Layer));
+}
+
+// The whole file into Bytes; false with the system's reason when it cannot be opened or a read
+// fails (a failed read is never taken for the end of the file).
+bool TagReadWholeFile(const String& Path, std::string& Bytes, String& Reason) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Reason = SysErrorMessage(errno);
+    return false;
+  }
+  Bytes.clear();
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Reason = SysErrorMessage(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    Bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace
@@ -160,15 +189,14 @@ void TMainForm1::TagInfo1Click(TObject*) {
   // The tag goes over the file's own ID3v1 block when it ends in one, else after its audio,
   // as decided by the file itself (the record's tag id may be a previous file's). The file is
   // rewritten beside itself and renamed over, so a failure leaves it whole.
-  std::ifstream in(MP3PlayerFileName, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool readOk = static_cast<bool>(in) || in.eof();
-  in.close();
+  std::string bytes;
+  String readReason;
+  const bool readOk = TagReadWholeFile(MP3PlayerFileName, bytes, readReason);
   SafeFileWriter out;
   if (!readOk || !out.Begin(MP3PlayerFileName)) {
-    MessageDlg(WithFileAndReason("Can't Save Tag!", MP3PlayerFileName,
-                                 readOk ? String(out.Error()) : String("The file could not be read")),
-               mtError, {mbOK}, 0);
+    MessageDlg(
+        WithFileAndReason("Can't Save Tag!", MP3PlayerFileName, readOk ? String(out.Error()) : readReason),
+        mtError, {mbOK}, 0);
     return;
   }
   if (bytes.size() >= kId3v1Size &&

@@ -1,3 +1,5 @@
+// The entries defined here must not meet the headers' inline wrappers of the same names.
+#undef _FORTIFY_SOURCE
 #include "ReadFaults.h"
 
 #include <dlfcn.h>
@@ -18,9 +20,12 @@ int gErrno = EIO;
 std::int64_t gFrom = 0;
 
 using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using ReadChkFn = ssize_t (*)(int, void*, size_t, size_t);
 
-PreadFn RealPread(const char* Name) {
-  return reinterpret_cast<PreadFn>(dlsym(RTLD_NEXT, Name));
+template <typename Fn>
+Fn RealEntry(const char* Name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, Name));
 }
 
 // The error for this read, or 0 when it goes to the disk.
@@ -47,16 +52,40 @@ ssize_t Intercepted(PreadFn Real, int Fd, void* Buf, size_t Count, off_t Offset)
   return Real(Fd, Buf, Count, Offset);
 }
 
+// A read at the descriptor's own position (the C++ library's file streams read so).
+int FaultAtPosition(int Fd, size_t Count) {
+  if (!gActive.load(std::memory_order_acquire)) return 0;
+  const off_t at = ::lseek(Fd, 0, SEEK_CUR);
+  return FaultFor(Fd, Count, at < 0 ? 0 : at);
+}
+
 }  // namespace
 
 extern "C" {
 ssize_t pread(int Fd, void* Buf, size_t Count, off_t Offset) {
-  static const PreadFn real = RealPread("pread");
+  static const PreadFn real = RealEntry<PreadFn>("pread");
   return Intercepted(real, Fd, Buf, Count, Offset);
 }
 ssize_t pread64(int Fd, void* Buf, size_t Count, off_t Offset) {
-  static const PreadFn real = RealPread("pread64");
+  static const PreadFn real = RealEntry<PreadFn>("pread64");
   return Intercepted(real, Fd, Buf, Count, Offset);
+}
+ssize_t read(int Fd, void* Buf, size_t Count) {
+  static const ReadFn real = RealEntry<ReadFn>("read");
+  if (const int err = FaultAtPosition(Fd, Count)) {
+    errno = err;
+    return -1;
+  }
+  return real(Fd, Buf, Count);
+}
+// The fortified form, where a caller's buffer size is known when it is compiled.
+ssize_t __read_chk(int Fd, void* Buf, size_t Count, size_t BufSize) {
+  static const ReadChkFn real = RealEntry<ReadChkFn>("__read_chk");
+  if (const int err = FaultAtPosition(Fd, Count)) {
+    errno = err;
+    return -1;
+  }
+  return real(Fd, Buf, Count, BufSize);
 }
 }
 

@@ -1,5 +1,6 @@
-// A disk that fails reads, for tests: every pread of the test process (its own code, and the
-// codec libraries it loads, which find this definition first) passes through here. Reads of a
+// A disk that fails reads, for tests: every pread and read of the test process (its own code,
+// the C++ library's file streams, and the codec libraries it loads, which find these
+// definitions first) passes through here; a read counts from the descriptor's position. Reads of a
 // file whose path contains PathPart and that reach FromOffset or beyond fail with Errno, as a
 // bad sector fails them; everything else reads as usual. Linking this library is what turns
 // the interception on; with no fault set it only forwards.
