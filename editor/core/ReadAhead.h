@@ -1,7 +1,7 @@
 // A whole file read into a new memory stream on a thread of its own (a large one in stretches
-// on a few), begun before the window work that comes ahead of its loading (Undo closes the
-// changed file and shows its progress window first), so that the two overlap. The loader takes
-// the stream when the file is still the one read, and reads the file itself otherwise.
+// on a few), begun before the window work that comes ahead of its loading (Undo stops playback
+// and shows its progress window first), so that the two overlap. The loader takes the stream
+// when the file is still the one read, and reads the file itself otherwise.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,7 @@ String FileIdentity(const String& Name);
 class TReadAhead {
  public:
   // Begins reading Name whole, unless the memory rule would not allow it twice over beside
-  // what is held now: the stream closed meanwhile may not give its memory back in time.
+  // what is held now, so that reading ahead never takes the room the work after it needs.
   explicit TReadAhead(const String& Name);
   ~TReadAhead() { Wait(); }
   void Wait();  // until the read has ended

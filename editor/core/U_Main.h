@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "Buttons.h"
 #include "Classes.h"
@@ -288,12 +289,25 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
 
   // ---- header model and channels ------------------------------------------------------
   Integer GetFleHdrInfo(const String& FleName);
+  // GetFleHdrInfo for a walk made already (of the file, or of the copy read from it).
+  Integer ApplyFleHdrWalk(const TWavHdrWalk& Walk, const String& FleName);
   Integer GetWrkStreamHdrInfo();
   Integer ChooseEditChan(Integer& TopChan, Integer& BotChan, bool DoShow);
 
   // ---- working file -------------------------------------------------------------------
   // Ahead, when given, may hold the file read already (Undo begins reading before it closes).
   Integer OpenWrkStream(const String& FleName, TReadAhead* Ahead = nullptr);
+  // A file's header and data chunk read whole into memory, the window untouched, so that the
+  // working file can stay open until it stands (Undo keeps the changes when the read fails).
+  struct TWavCopy {
+    TWavHdrWalk Walk;
+    std::unique_ptr<TMemoryStream> Stream;
+  };
+  // 0 with Copy filled; -1 after the message the open would show (the walk's refusal, the
+  // memory rule, a read or an allocation that failed).
+  Integer ReadWavCopy(const String& FleName, TReadAhead* Ahead, TWavCopy& Copy);
+  // OpenWrkStream with the copy: its header applied as a file's, its stream the working one.
+  Integer OpenWrkStream(const String& FleName, TWavCopy&& Copy);
   void CloseWrkStream();
   Cardinal GetMemStatus(Cardinal& cPhysAvail);
   // The memory rule: true when Need bytes fit (free physical div 10) x Eighths; otherwise
@@ -508,6 +522,11 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   void BuildAudioPanels();
   void BuildStatusBar();
   void WireHandlers();
+  // An allocation that failed once the file was loaded (the views, the output): the file is
+  // closed again and the failure shown with its name.
+  void OpenLeftForMemory(const String& FleName);
+  // Makes Stream, the file's header and data chunk as loaded, the working stream.
+  void InstallWrkStream(std::unique_ptr<TMemoryStream> Stream);
   // Writes the stream to Path without ever destroying the old file first.
   bool WriteStreamSafely(const String& Path, const String& Caption);
   void ApplyWalkToStatus(const TWavHdrWalk& Walk, bool FromFile);

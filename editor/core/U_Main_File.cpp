@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,28 @@ Integer OpenReadFailed(const std::exception& E) {
   return -1;
 }
 
+// Memory the memory rule allowed but the system would not give (an address-space limit, a
+// thread that could not start): the designed text, the file and the reason.
+Integer OpenOutOfMemory(const String& FleName) {
+  MessageBeep(0);
+  MessageDlg(SaveFailureText("Not Enough Memory To Open File!\n\rAborting...", FleName, "Out of memory"),
+             mtError, {mbOK}, 0);
+  return -1;
+}
+
+// The header and the data chunk of FleName, Need bytes, into Stream: what follows the data
+// never becomes samples. Read straight into place: zeroing first would touch every page
+// twice. False when the file was cut since its header was read (the open ends silently).
+bool OpenReadWhole(const String& FleName, std::uint64_t Need, TReadAhead* Ahead, TMemoryStream& Stream) {
+  if (std::unique_ptr<TMemoryStream> read = Ahead != nullptr ? Ahead->Take(FleName, Need) : nullptr) {
+    Stream.Swap(*read);
+    return true;
+  }
+  TFileStream file(FleName, fmOpenRead);
+  Stream.SetSizeUninitialized(static_cast<Int64>(Need));
+  return static_cast<std::uint64_t>(file.Read(Stream.Memory(), static_cast<Int64>(Need))) == Need;
+}
+
 }  // namespace
 
 Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
@@ -210,41 +233,82 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   TClosedLookKeeper look(*this);
   gfTopChan = -1;
   gfBotChan = -1;
-  auto stream = std::make_unique<TMemoryStream>();
   try {
+    auto stream = std::make_unique<TMemoryStream>();
     if (GetFleHdrInfo(FleName) < 0) return -1;
     const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
     if (!MemoryRuleAllows(need, "Not Enough Memory To Open File!\n\rAborting...")) return -1;
     TMainFileProgress prog(this, "Opening File....", "Creating Memory Streams.....Please Wait...");
-    if (std::unique_ptr<TMemoryStream> read = Ahead != nullptr ? Ahead->Take(FleName, need) : nullptr) {
-      stream->Swap(*read);
-    } else {
-      // Only the header and the data chunk: what follows the data never becomes samples.
-      // Read straight into place: zeroing first would touch every page twice. A file cut
-      // since its header was read ends the open silently.
-      TFileStream file(FleName, fmOpenRead);
-      stream->SetSizeUninitialized(static_cast<Int64>(need));
-      if (static_cast<std::uint64_t>(file.Read(stream->Memory(), static_cast<Int64>(need))) != need) return -1;
-    }
-    // A header whose sizes disagree with what was loaded is patched to it, so a save
-    // writes a consistent file.
-    Byte* mem = static_cast<Byte*>(stream->Memory());
-    const Cardinal hs = gfOrigHdr.HdrSize;
-    if (hs >= 8 && need - 8 <= 0xFFFFFFFFu &&
-        (GetLE32(mem + 4) != need - 8 || GetLE32(mem + hs - 4) != gfOrigHdr.DataSize)) {
-      ApplySizePatch(mem, static_cast<std::size_t>(need), need, hs);
-    }
+    if (!OpenReadWhole(FleName, need, Ahead, *stream)) return -1;
+    InstallWrkStream(std::move(stream));
   } catch (const EReadError& e) {
     return OpenReadFailed(e);
   } catch (const TWavReadError& e) {
     return OpenReadFailed(e);
+  } catch (const EOutOfMemory&) {
+    return OpenOutOfMemory(FleName);
+  } catch (const std::bad_alloc&) {
+    return OpenOutOfMemory(FleName);
   }
-  gWrkStream = stream.release();
+  look.Keep();
+  return 0;
+}
+
+Integer TMainForm::ReadWavCopy(const String& FleName, TReadAhead* Ahead, TWavCopy& Copy) {
+  try {
+    Copy.Walk = WalkWavHeaderFile(FleName);
+    if (!Copy.Walk.Accepted()) {
+      if (!WavHdrSilent(Copy.Walk.Result))
+        MessageDlg(WavHdrFileMessage(Copy.Walk, FleName), mtError, {mbOK}, 0);
+      return -1;
+    }
+    const std::uint64_t need = Copy.Walk.LoadSize();
+    auto stream = std::make_unique<TMemoryStream>();
+    // A copy read ahead holds its memory already, and passed a stricter rule.
+    if (std::unique_ptr<TMemoryStream> read = Ahead != nullptr ? Ahead->Take(FleName, need) : nullptr) {
+      stream->Swap(*read);
+    } else {
+      if (!MemoryRuleAllows(need, "Not Enough Memory To Open File!\n\rAborting...")) return -1;
+      if (!OpenReadWhole(FleName, need, nullptr, *stream)) return -1;
+    }
+    Copy.Stream = std::move(stream);
+  } catch (const EReadError& e) {
+    return OpenReadFailed(e);
+  } catch (const TWavReadError& e) {
+    return OpenReadFailed(e);
+  } catch (const EOutOfMemory&) {
+    return OpenOutOfMemory(FleName);
+  } catch (const std::bad_alloc&) {
+    return OpenOutOfMemory(FleName);
+  }
+  return 0;
+}
+
+Integer TMainForm::OpenWrkStream(const String& FleName, TWavCopy&& Copy) {
+  if (gfWrkStreamOpen || !Copy.Stream) return -1;
+  TClosedLookKeeper look(*this);
+  gfTopChan = -1;
+  gfBotChan = -1;
+  if (ApplyFleHdrWalk(Copy.Walk, FleName) < 0) return -1;
+  InstallWrkStream(std::move(Copy.Stream));
+  look.Keep();
+  return 0;
+}
+
+void TMainForm::InstallWrkStream(std::unique_ptr<TMemoryStream> Stream) {
+  // A header whose sizes disagree with what was loaded is patched to it, so a save writes a
+  // consistent file.
+  Byte* mem = static_cast<Byte*>(Stream->Memory());
+  const std::uint64_t need = static_cast<std::uint64_t>(Stream->Size());
+  const Cardinal hs = gfOrigHdr.HdrSize;
+  if (hs >= 8 && need - 8 <= 0xFFFFFFFFu &&
+      (GetLE32(mem + 4) != need - 8 || GetLE32(mem + hs - 4) != gfOrigHdr.DataSize)) {
+    ApplySizePatch(mem, static_cast<std::size_t>(need), need, hs);
+  }
+  gWrkStream = Stream.release();
   gWrkStream->SetPosition(0);
   gfWrkStreamOpen = true;
-  look.Keep();
   SetCaption("Kelvara2 " + gfWavFileName);
-  return 0;
 }
 
 void TMainForm::CloseWrkStream() {
@@ -317,9 +381,22 @@ void TMainForm::Open1Click(TObject*) {
     // it once, with the file open behind the box, before a save writes the shorter size.
     const String shortData = std::exchange(FShortDataNotice, String());
     if (!shortData.empty()) MessageDlg(shortData, mtWarning, {mbOK}, 0);
+  } catch (const EOutOfMemory&) {
+    OpenLeftForMemory(name);
+  } catch (const std::bad_alloc&) {
+    OpenLeftForMemory(name);
   } catch (const std::exception&) {
-    // Every failure past this point ends the command silently.
+    // Every other failure past this point ends the command silently.
   }
+}
+
+void TMainForm::OpenLeftForMemory(const String& FleName) {
+  // Half open is no state to work in: what was opened goes, unasked (nothing is changed yet).
+  if (gfWrkStreamOpen) {
+    gfModified = false;
+    Close1Click(this);
+  }
+  OpenOutOfMemory(FleName);
 }
 
 bool TMainForm::WriteStreamSafely(const String& Path, const String& Caption) {

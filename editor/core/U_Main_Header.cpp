@@ -60,8 +60,11 @@ TMainForm::TClosedLookKeeper::~TClosedLookKeeper() {
 }
 
 Integer TMainForm::GetFleHdrInfo(const String& FleName) {
+  return ApplyFleHdrWalk(WalkWavHeaderFile(FleName), FleName);
+}
+
+Integer TMainForm::ApplyFleHdrWalk(const TWavHdrWalk& walk, const String& FleName) {
   TClosedLookKeeper look(*this);
-  const TWavHdrWalk walk = WalkWavHeaderFile(FleName);
   FShortDataNotice = WavHdrShortDataMessage(walk, FleName);
   ApplyWalkToStatus(walk, true);
   if (!walk.Accepted()) return HeaderFinishRefusal(walk, FleName);

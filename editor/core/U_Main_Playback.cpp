@@ -89,6 +89,15 @@ void PlayTransportIdle(TMainForm& F) {
   F.AudioDevice->SetEnabled(true);
 }
 
+// A start that failed leaves the transport as Stop does, whatever closed the output: Play
+// (which opens it again), the scroll bar and "Audio Playback..." usable, Pause and Stop off.
+void PlayStartFailed(TMainForm& F) {
+  F.WavTimer1->SetEnabled(false);
+  F.ScrollBar1->SetEnabled(true);
+  F.PlaySpeedButton1->SetEnabled(true);
+  PlayTransportIdle(F);
+}
+
 }  // namespace
 
 TMainForm::TPlaybackParts& TMainForm::Playback() {
@@ -242,6 +251,8 @@ void TMainForm::CloseAudioOut() {
 void TMainForm::PlaySpeedButton1Click(TObject*) {
   if (gWrkStream == nullptr) return;
   TPlaybackParts& p = Playback();
+  // A start that failed before closed the output: it opens again, on the route chosen since.
+  if (!gfWavOutDeviceOpen && !gfDSDeviceOpen) OpenAudioOut();
   if (PlayIsWaveRoute(gfUseSndDev)) {
     if (!gfWavOutDeviceOpen) return;
     PlaySpeedButton1->SetEnabled(false);
@@ -254,10 +265,12 @@ void TMainForm::PlaySpeedButton1Click(TObject*) {
     switch (p.Queue.Start()) {
       case TWaveOutQueue::TStartResult::NoData:
         CloseAudioOut();
+        PlayStartFailed(*this);
         MessageDlg("No filled buffers", mtError, {mbOK}, 0);
         break;
       case TWaveOutQueue::TStartResult::WriteFailed:
         CloseAudioOut();
+        PlayStartFailed(*this);
         break;
       case TWaveOutQueue::TStartResult::Started:
         break;

@@ -2,6 +2,7 @@
 // clipboard, clearing it, select all and undo by reloading the saved file.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "EditCommand.h"
 #include "ReadAhead.h"
@@ -207,27 +208,21 @@ void TMainForm::Undo1Click(TObject*) {
     EdMissingFile(name);
     return;
   }
-  // The saved file is read on another thread while the changed one is closed and the
-  // progress window comes up; the loader takes it when the file is still the one read.
+  // The saved file is read on other threads while the progress window comes up. The changed
+  // one goes only once the saved one is in memory whole: a read that fails loses nothing.
   TReadAhead ahead(name);
   // Close refuses while playing; the stream must not be freed under a playing output.
   if (EditIsPlaying(*this)) StopSpeedButton1Click(this);
+  auto prog = std::make_unique<TEdUndoProgress>(*this);
+  TWavCopy saved;
+  if (ReadWavCopy(name, &ahead, saved) < 0) return;
   gfModified = false;
   Undo1->SetEnabled(false);
   Close1Click(this);
   if (gfWrkStreamOpen) CloseWrkStream();
-  auto prog = std::make_unique<TEdUndoProgress>(*this);
   gfWavFileName = name;
-  if (!FileExists(name)) {
-    EdMissingFile(name);
-    return;
-  }
   gfLastOpen = name;
-  try {
-    if (OpenWrkStream(name, &ahead) < 0) return;
-  } catch (const std::exception&) {
-    return;
-  }
+  if (OpenWrkStream(name, std::move(saved)) < 0) return;
   OpenAudioOut();
   prog.reset();
   GetWaveImageData();

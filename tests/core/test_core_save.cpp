@@ -208,6 +208,66 @@ TEST_F(MainFormTest, AFailingSaveLosesNothing) {
   EXPECT_EQ(Bytes(path)[100], mem[100]);
 }
 
+// A save that would pass the process's file-size limit fails as a write (the program ignores
+// the signal): the file and "File too large" are shown, the old file, the changes and their
+// mark are kept, and no temporary stays. A large stream goes straight from memory to the disk.
+TEST_F(MainFormTest, SavePastTheFileSizeLimitKeepsEverything) {
+  struct Row {
+    const char* Name;
+    std::size_t Frames;
+    bool SaveAs;
+  };
+  const Row rows[] = {{"save", 250000, false},
+                      {"save as", 250000, true},
+                      {"save, from memory", 4500000, false},
+                      {"save as, from memory", 4500000, true}};
+  CreateForm();
+  int k = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    const std::string path =
+        WriteWav("big" + std::to_string(k) + ".wav", WithRamp(WavSpec::Pcm(2, 16), r.Frames));
+    const std::string other = Dir + "/other" + std::to_string(k++) + ".wav";
+    const std::vector<std::uint8_t> original = Bytes(path);
+    OpenThroughMenu(path);
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    auto* mem = static_cast<std::uint8_t*>(Form->gWrkStream->Memory());
+    mem[100] ^= 0xFF;
+    const std::vector<std::uint8_t> edited(mem, mem + Form->gWrkStream->Size());
+    Form->gfModified = true;
+    Form->Undo1->SetEnabled(true);
+    Form->StatusBar1->Panels()->Items(0)->SetText("Modified");
+    const std::string target = r.SaveAs ? other : path;
+    if (r.SaveAs) Driver->expectSaveDialog(other);
+    Driver->expectMessage((r.SaveAs ? "File Save Error!!\n\r" : "Unable to save to Orig file\n\r") + target +
+                          "\n\rFile too large");
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    KvClickMenu(r.SaveAs ? Form->SaveAs1 : Form->Save1);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    Driver->verify();
+    EXPECT_EQ(kvtest::DescribeByteDiff(Bytes(path), original), "");
+    EXPECT_FALSE(FileExists(other));
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    EXPECT_EQ(kvtest::DescribeByteDiff(static_cast<const std::uint8_t*>(Form->gWrkStream->Memory()),
+                                       static_cast<std::size_t>(Form->gWrkStream->Size()), edited.data(),
+                                       edited.size()),
+              "");
+    EXPECT_TRUE(Form->gfModified);
+    EXPECT_TRUE(Form->Undo1->Enabled());
+    EXPECT_EQ(Panel(0), "Modified");
+    EXPECT_EQ(Form->gfWavFileName, path);
+    EXPECT_EQ(Form->Caption(), "Kelvara2 " + path);
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+      EXPECT_EQ(e.path().filename().string().rfind(".kv2save", 0), std::string::npos) << e.path();
+    Form->gfModified = false;
+    Form->Close1Click(nullptr);
+  }
+}
+
 // A target the save cannot take says what is wrong with it: a folder that does not exist, or
 // one without the space (a file system that has none free to give: /proc), with the figures.
 TEST_F(MainFormTest, SaveAsAndSaveSelectedAsSayWhatIsWrongWithTheTarget) {

@@ -218,14 +218,30 @@ TEST_F(PlayTest, DirectSoundRouteWithoutDirectSoundPlaysThroughWaveOutput) {
 
 namespace {
 
+// The output closes, and the transport is left as Stop leaves it: Play opens the output again.
 TEST_F(PlayTest, NothingToPlayAtTheCursorClosesTheOutput) {
   CreateForm();
-  OpenFixture("empty.wav", PlayRamp(kvtest::WavSpec::Pcm(2, 16), 1000));
+  const kvtest::WavSpec spec = PlayRamp(kvtest::WavSpec::Pcm(2, 16), 1000);
+  OpenFixture("empty.wav", spec);
   Select(1000, 0);  // the cursor just past the last frame
   Driver->expectMessage("No filled buffers");
   KvClick(Form->PlaySpeedButton1);
+  Driver->verify();
   EXPECT_FALSE(Form->gfWavOutDeviceOpen);
   EXPECT_EQ(Form->WavModeTxt1->Caption(), "CLOSED");
+  EXPECT_TRUE(Form->PlaySpeedButton1->Enabled());
+  EXPECT_FALSE(Form->PlaySpeedButton1->Down());
+  EXPECT_FALSE(Form->PauseSpeedButton1->Enabled());
+  EXPECT_FALSE(Form->StopSpeedButton1->Enabled());
+  EXPECT_TRUE(Form->AudioDevice->Enabled());
+  EXPECT_TRUE(Form->ScrollBar1->Enabled());
+  EXPECT_FALSE(Form->WavTimer1->Enabled());
+  Select(0, 0);
+  PlayToEnd();
+  EXPECT_TRUE(Form->gfWavOutDeviceOpen);
+  EXPECT_EQ(Captured().data, spec.data);  // the first output played nothing
+  EXPECT_TRUE(Form->PlaySpeedButton1->Enabled());
+  EXPECT_TRUE(Form->AudioDevice->Enabled());
 }
 
 TEST_F(PlayTest, StopWhileRecordingOnlyEndsTheRecording) {

@@ -1,8 +1,13 @@
 // Cut, copy, paste, delete, clear and undo on the real main window: bytes moved, the paste
 // dialog's states, the refusals of the failure table and undo with the saved file present,
-// rewritten, missing and during playback.
+// rewritten, missing, unreadable and during playback.
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
 #include "EditCommand.h"
 #include "EditTestSupport.h"
+#include "ReadFaults.h"
 #include "U_Paste.h"
 #include "WinKernel.h"
 
@@ -313,6 +318,43 @@ TEST_F(ClipTest, UndoWithTheSavedFileMissingKeepsTheChanges) {
   Driver->expectMessage("Undo Cancelled!");
   Form->Undo1Click(nullptr);
   EXPECT_TRUE(Form->gfModified);
+}
+
+// The saved file cannot be read back (its header or its samples): the message names the file
+// and the reason, and the changed version stays open as it was, still marked modified.
+TEST_F(ClipTest, UndoThatCannotReadTheSavedFileKeepsTheChanges) {
+  for (const std::int64_t failFrom : {std::int64_t{0}, std::int64_t{4096}}) {
+    SCOPED_TRACE(failFrom);
+    Open("r" + std::to_string(failFrom) + ".wav", WithRamp(WavSpec::Pcm(2, 16), 10000));
+    Select(1, 10);
+    KvClickMenu(Form->Cut1);
+    const auto changed = Work();
+    const String caption = Form->Caption(), frames = Panel(1), duration = Panel(8);
+    Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
+    Driver->expectMessage("Stream read error\n\r" + Path + "\n\rInput/output error");
+    {
+      KvReadFaultScope fault(Path, EIO, failFrom);
+      KvClickMenu(Form->Undo1);
+      EXPECT_GT(KvFailedReadCount(), 0);
+    }
+    Driver->verify();
+    ASSERT_TRUE(Form->gfWrkStreamOpen);
+    EXPECT_EQ(Work(), changed);
+    EXPECT_TRUE(Form->gfModified);
+    EXPECT_TRUE(Form->Undo1->Enabled());
+    EXPECT_EQ(Panel(0), "Modified");
+    EXPECT_EQ(Form->gfWavFileName, Path);
+    EXPECT_EQ(Form->Caption(), caption);
+    EXPECT_EQ(Panel(1), frames);
+    EXPECT_EQ(Panel(8), duration);
+    EXPECT_EQ(Form->gfOrigHdr.DataSize, changed.size() - Hdr());
+    // Readable again: the saved bytes come back.
+    Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
+    KvClickMenu(Form->Undo1);
+    EXPECT_EQ(kvtest::DescribeByteDiff(Work(), kvtest::ReadFile(Path)), "");
+    EXPECT_FALSE(Form->gfModified);
+    Form->Close1Click(nullptr);
+  }
 }
 
 TEST_F(ClipTest, UndoDuringPlaybackStopsItAndReloads) {
