@@ -7,12 +7,21 @@
 // folder, so a later start can tell the folders a killed editor left behind and remove them.
 // Only folders that carry the editor's name and its lock file are ever removed: the fallback
 // to the temporary folder shares that folder with everyone else.
+#include "internal/HelpViewer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -20,37 +29,41 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "Forms.h"
 #include "WinApi.h"
-#include "internal/HelpViewer.h"
 #include "internal/QtBridge.h"
 #include "internal/VclLoop.h"
 
 namespace {
 
 const char* const kHelpIdPrefix = "kelvara2.";
+// The page keeps at least this much of the window when the contents pane widens for its titles.
+const int kLeastPageWidth = 420;
 
 // What is said of a file the engine cannot read as a collection (random bytes, a cut-off
 // copy, an empty file), with the engine's own words when it has any.
@@ -172,6 +185,61 @@ class HelpPageBrowser : public QTextBrowser {
   QUrl FLoading;
 };
 
+// The pages an index entry leads to when it has several, by title, for the reader to pick
+// one, as the desktop's help viewers offer them. An entry that names one page several times
+// (once per context id) leads to it alone.
+QList<QHelpLink> DistinctPages(const QList<QHelpLink>& Links) {
+  QList<QHelpLink> pages;
+  for (const QHelpLink& link : Links) {
+    const bool known =
+        std::any_of(pages.cbegin(), pages.cend(), [&](const QHelpLink& p) { return p.url == link.url; });
+    if (!known) pages.append(link);
+  }
+  std::sort(pages.begin(), pages.end(), [](const QHelpLink& a, const QHelpLink& b) {
+    return QString::localeAwareCompare(a.title, b.title) < 0;
+  });
+  return pages;
+}
+
+class TopicChooser : public QDialog {
+ public:
+  TopicChooser(const QString& Keyword, const QList<QHelpLink>& Pages, QWidget* Parent) : QDialog(Parent) {
+    setObjectName(QStringLiteral("ChooseTopic"));
+    setWindowTitle(QStringLiteral("Choose Topic"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Topics found for \"%1\":").arg(Keyword)));
+    FList = new QListWidget;
+    FList->setObjectName(QStringLiteral("Topics"));
+    for (const QHelpLink& page : Pages) {
+      auto* item = new QListWidgetItem(page.title.isEmpty() ? page.url.fileName() : page.title, FList);
+      item->setData(Qt::UserRole, page.url);
+    }
+    FList->setCurrentRow(0);
+    layout->addWidget(FList);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* display = buttons->addButton(QStringLiteral("Display"), QDialogButtonBox::AcceptRole);
+    display->setObjectName(QStringLiteral("Display"));
+    display->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(FList, &QListWidget::itemActivated, this, &QDialog::accept);
+    // Wide enough for the longest title, without a sideways scroll.
+    FList->setMinimumWidth(std::min(FList->sizeHintForColumn(0) + 2 * FList->frameWidth() + 24, 600));
+  }
+
+  QUrl Chosen() const {
+    const QListWidgetItem* item = FList->currentItem();
+    return item != nullptr ? item->data(Qt::UserRole).toUrl() : QUrl();
+  }
+
+ private:
+  QListWidget* FList;
+};
+
 class HelpWindow : public QMainWindow {
  public:
   HelpWindow(const QString& Installed, const QString& Collection, std::unique_ptr<HelpCache> Cache)
@@ -239,6 +307,11 @@ class HelpWindow : public QMainWindow {
     }
     QMainWindow::keyPressEvent(E);
   }
+  void showEvent(QShowEvent* E) override {
+    QMainWindow::showEvent(E);
+    // After the splitter has laid out its panes.
+    QTimer::singleShot(0, this, [this] { FitContents(); });
+  }
 
  private:
   void Build() {
@@ -250,6 +323,7 @@ class HelpWindow : public QMainWindow {
     QAction* home = bar->addAction(QStringLiteral("Contents"));
 
     auto* split = new QSplitter(this);
+    FSplit = split;
     FTabs = new QTabWidget(split);
     FTabs->addTab(FEngine->contentWidget(), QStringLiteral("Contents"));
     // Titles are shown whole: a long one scrolls the tree sideways rather than being cut.
@@ -300,30 +374,86 @@ class HelpWindow : public QMainWindow {
     connect(FBrowser, &QTextBrowser::sourceChanged, this, [this](const QUrl& u) { SyncContents(u); });
 
     QHelpContentWidget* contents = FEngine->contentWidget();
-    connect(contents, &QHelpContentWidget::linkActivated, this, [this](const QUrl& u) { FBrowser->setSource(u); });
+    connect(contents, &QHelpContentWidget::linkActivated, this,
+            [this](const QUrl& u) { FBrowser->setSource(u); });
     // One click on an entry opens its page, as in the desktop's help viewers; the keys only
     // move the selection, and Enter (the tree's activation above) opens it.
     connect(contents, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) {
       const QHelpContentItem* item = FEngine->contentModel()->contentItemAt(at);
       if (item != nullptr && item->url().isValid()) FBrowser->setSource(item->url());
     });
-    connect(FEngine->contentModel(), &QHelpContentModel::contentsCreated, this,
-            [this] { SyncContents(FBrowser->source()); });
+    connect(FEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
+      SyncContents(FBrowser->source());
+      FitContents();
+    });
 
     QHelpIndexWidget* index = FEngine->indexWidget();
-    connect(FIndexFilter, &QLineEdit::textChanged, index, [index](const QString& t) { index->filterIndices(t); });
+    connect(FIndexFilter, &QLineEdit::textChanged, index,
+            [index](const QString& t) { index->filterIndices(t); });
     connect(FIndexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
     connect(index, &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink& link, const QString&) { FBrowser->setSource(link.url); });
-    // Entries of one page appear once per context id; all of them lead to the first page.
-    connect(index, &QHelpIndexWidget::documentsActivated, this, [this](const QList<QHelpLink>& links, const QString&) {
-      if (!links.isEmpty()) FBrowser->setSource(links.first().url);
-    });
+    connect(index, &QHelpIndexWidget::documentsActivated, this, &HelpWindow::ChooseTopic);
 
     connect(search->queryWidget(), &QHelpSearchQueryWidget::search, search,
             [search] { search->search(search->queryWidget()->searchInput()); });
     connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
             [this](const QUrl& u) { FBrowser->setSource(u); });
+  }
+
+  // The widest title of the contents with every section open: its indent and its text.
+  int WidestTitle() const {
+    QHelpContentWidget* contents = FEngine->contentWidget();
+    QHelpContentModel* model = FEngine->contentModel();
+    QStyleOptionViewItem option;
+    option.initFrom(contents);
+    option.font = contents->font();
+    option.fontMetrics = contents->fontMetrics();
+    int widest = 0;
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& Parent, int Depth) {
+      for (int row = 0; row < model->rowCount(Parent); ++row) {
+        const QModelIndex at = model->index(row, 0, Parent);
+        widest = std::max(
+            widest, Depth * contents->indentation() + contents->itemDelegate()->sizeHint(option, at).width());
+        walk(at, Depth + 1);
+      }
+    };
+    walk(QModelIndex(), contents->rootIsDecorated() ? 1 : 0);
+    return widest;
+  }
+
+  // Once the contents are known and the window laid out, the contents pane is made wide
+  // enough for every title whole with every section open (and so beside the vertical scroll
+  // bar), as long as the page keeps room. Only once: the reader's own width then stands.
+  void FitContents() {
+    QHelpContentWidget* contents = FEngine->contentWidget();
+    if (FContentsFitted || !isVisible() || FEngine->contentModel()->isCreatingContents() ||
+        FEngine->contentModel()->rowCount() == 0)
+      return;
+    FContentsFitted = true;
+    QScrollBar* bar = contents->verticalScrollBar();
+    const int scrollBar =
+        bar->isVisible() ? 0 : contents->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    const int around = FTabs->width() - contents->viewport()->width() + scrollBar;
+    const QList<int> sizes = FSplit->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int wanted = std::min(WidestTitle() + around, total - kLeastPageWidth);
+    if (wanted > sizes.value(0)) FSplit->setSizes({wanted, total - wanted});
+  }
+
+  // An index entry of several pages asks which one to show; one page opens at once.
+  void ChooseTopic(const QList<QHelpLink>& Links, const QString& Keyword) {
+    const QList<QHelpLink> pages = DistinctPages(Links);
+    if (pages.isEmpty()) return;
+    if (pages.size() == 1) {
+      FBrowser->setSource(pages.first().url);
+      return;
+    }
+    auto* chooser = new TopicChooser(Keyword, pages, this);
+    connect(chooser, &QDialog::accepted, this, [this, chooser] {
+      if (chooser->Chosen().isValid()) FBrowser->setSource(chooser->Chosen());
+    });
+    chooser->open();
   }
 
   // The contents tree marks the page shown (once the engine has built it).
@@ -338,6 +468,8 @@ class HelpWindow : public QMainWindow {
   std::unique_ptr<HelpCache> FCache;
   QHelpEngine* FEngine = nullptr;
   QTabWidget* FTabs = nullptr;
+  QSplitter* FSplit = nullptr;
+  bool FContentsFitted = false;
   QLineEdit* FIndexFilter = nullptr;
   QTextBrowser* FBrowser = nullptr;
   QString FNamespace;
@@ -406,7 +538,8 @@ HelpWindow* OpenCollection(const QString& Installed, QString& Reason) {
 // The window manager's frame around the window (none before it is framed).
 QMargins FrameOf(const QWidget* W) {
   const QRect in = W->geometry(), out = W->frameGeometry();
-  return QMargins(in.left() - out.left(), in.top() - out.top(), out.right() - in.right(), out.bottom() - in.bottom());
+  return QMargins(in.left() - out.left(), in.top() - out.top(), out.right() - in.right(),
+                  out.bottom() - in.bottom());
 }
 
 QWidget* TopModalWidget() {

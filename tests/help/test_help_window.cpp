@@ -1,19 +1,28 @@
 // The help window on the editor's main window: F1 on a focused control (of the main window,
 // and of dialogs with the id on the form, on the controls, or on the control's parent), the
-// Help menu's contents, F1 inside a running modal dialog, the message for a collection that
+// Help menu's contents, the index's choice of the pages a word shares, the contents' titles
+// whole in their pane, F1 inside a running modal dialog, the message for a collection that
 // cannot be opened, and the window's end when the main window goes.
+#include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
+#include <QHelpLink>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 
 #include "HelpFixture.h"
 #include "MainFormFixture.h"
@@ -136,20 +145,22 @@ TEST_F(HelpWindowTest, OneClickOnAContentsEntryOpensItsPage) {
   const QUrl start = vclhelp::CurrentPage();
   const QUrl home = vclhelp::TopicOf(2);
   struct Case {
-    const char* page;   // the entry clicked
-    const char* shot;   // the screenshot taken after the click, or none
+    const char* page;  // the entry clicked
+    const char* shot;  // the screenshot taken after the click, or none
   };
   // A topic inside a section, a section's own entry, a topic of another section, and the
   // start page's entry again.
-  for (const Case& c : {Case{"zoom.html", "help_contents_click"}, Case{"section-equalizers.html", nullptr},
-                        Case{"equalizers.html", "help_contents_click_equalizers"}, Case{"index.html", nullptr}}) {
+  for (const Case& c :
+       {Case{"zoom.html", "help_contents_click"}, Case{"section-equalizers.html", nullptr},
+        Case{"equalizers.html", "help_contents_click_equalizers"}, Case{"index.html", nullptr}}) {
     SCOPED_TRACE(c.page);
     const QModelIndex at = contents->indexOf(home.resolved(QUrl(QString::fromLatin1(c.page))));
     ASSERT_TRUE(at.isValid());
     if (at.parent().isValid()) contents->expand(at.parent());
     contents->scrollTo(at);
     KvPump();
-    QTest::mouseClick(contents->viewport(), Qt::LeftButton, Qt::NoModifier, contents->visualRect(at).center());
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      contents->visualRect(at).center());
     KvPump();
     EXPECT_EQ(vclhelp::CurrentPage().fileName().toStdString(), c.page);
     EXPECT_EQ(contents->currentIndex(), at);  // the entry of the page shown stays marked
@@ -177,6 +188,120 @@ TEST_F(HelpWindowTest, OneClickOnAContentsEntryOpensItsPage) {
   KvPump();
   EXPECT_EQ(vclhelp::CurrentPage(), start);
   EXPECT_EQ(contents->currentIndex(), contents->indexOf(start));
+}
+
+// An index word that several pages share offers each of them by title, and opens the one
+// chosen; a word of one page (listed once per context id) opens it at once.
+TEST_F(HelpWindowTest, AnIndexWordOfSeveralPagesOffersEveryOneOfThem) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  KvClickMenu(Form->KelvaroHelp1);
+  QWidget* help = vclhelp::Window();
+  ASSERT_NE(help, nullptr);
+  help->findChild<QTabWidget*>()->setCurrentIndex(1);
+  WaitForIndex();
+  auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
+  ASSERT_NE(filter, nullptr);
+  auto lookUp = [&](const QString& Word) {
+    filter->clear();
+    QTest::keyClicks(filter, Word);
+    QTest::keyClick(filter, Qt::Key_Return);
+    KvPump();
+    return help->findChild<QDialog*>(QStringLiteral("ChooseTopic"));
+  };
+
+  QMap<QUrl, QString> shared;  // the pages the word leads to, by their titles
+  for (const QHelpLink& link : vclhelp::Engine()->documentsForKeyword(QStringLiteral("surround"))) {
+    shared.insert(link.url, link.title);
+  }
+  ASSERT_GE(shared.size(), 2);
+  const QUrl synthesis = vclhelp::TopicOf(2).resolved(QUrl(QStringLiteral("surround-synthesis.html")));
+  ASSERT_TRUE(shared.contains(synthesis));
+  const QUrl before = vclhelp::CurrentPage();
+
+  for (const char* answer : {"Cancel", "Display"}) {
+    SCOPED_TRACE(answer);
+    QDialog* chooser = lookUp(QStringLiteral("surround"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->windowTitle(), "Choose Topic");
+    auto* list = chooser->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    QMap<QUrl, QString> offered;
+    int synthesisRow = -1;
+    for (int row = 0; row < list->count(); ++row) {
+      const QUrl url = list->item(row)->data(Qt::UserRole).toUrl();
+      offered.insert(url, list->item(row)->text());
+      if (url == synthesis) synthesisRow = row;
+    }
+    EXPECT_EQ(list->count(), shared.size());  // each page once
+    EXPECT_EQ(offered, shared);
+    ASSERT_GE(synthesisRow, 0);
+    const QString page = QString::fromUtf8(vclhelp::Engine()->fileData(synthesis));
+    EXPECT_TRUE(
+        page.contains("<title>" + list->item(synthesisRow)->text() + "</title>"));  // the page's own title
+    list->setCurrentRow(synthesisRow);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : chooser->findChildren<QPushButton*>()) {
+      if (b->text() == QLatin1String(answer)) button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    KvPump();
+    EXPECT_EQ(help->findChild<QDialog*>(QStringLiteral("ChooseTopic")), nullptr);
+    EXPECT_EQ(vclhelp::CurrentPage(), std::string(answer) == "Cancel" ? before : synthesis);
+  }
+
+  // The start page's title is listed once per context id: it opens without a choice.
+  EXPECT_EQ(lookUp(QStringLiteral("Kelvara2 Help")), nullptr);
+  EXPECT_EQ(vclhelp::CurrentPage().fileName(), "index.html");
+  // Looked at as the reader sees it.
+  lookUp(QStringLiteral("mp3"));
+  SaveHelpShot("help_index_choose_topic");
+}
+
+// With every section open, and so with the vertical scroll bar shown, each title fits the
+// contents pane whole: nothing is cut off at the pane's edge or needs a sideways scroll.
+TEST_F(HelpWindowTest, EveryContentsTitleFitsThePaneWithEverySectionOpen) {
+  CreateForm();
+  Form->Show();
+  KvPump();
+  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NE(vclhelp::Window(), nullptr);
+  QHelpContentModel* model = vclhelp::Engine()->contentModel();
+  QElapsedTimer clock;
+  clock.start();
+  while ((model->isCreatingContents() || model->rowCount() == 0) && clock.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_GT(model->rowCount(), 0);
+  QHelpContentWidget* contents = vclhelp::Engine()->contentWidget();
+  contents->expandAll();
+  KvPump();
+  ASSERT_TRUE(contents->verticalScrollBar()->isVisible());
+  SaveHelpShot("help_contents_expanded");
+  QStyleOptionViewItem option;
+  option.initFrom(contents);
+  option.font = contents->font();
+  option.fontMetrics = contents->fontMetrics();
+  const int pane = contents->viewport()->width();
+  int titles = 0;
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+      const QModelIndex at = model->index(row, 0, parent);
+      const QString title = at.data().toString();
+      const int needed = contents->itemDelegate()->sizeHint(option, at).width();
+      const QRect cell = contents->visualRect(at);
+      EXPECT_LE(cell.left() + needed, pane) << title.toStdString();
+      EXPECT_GE(cell.width(), needed) << title.toStdString();
+      ++titles;
+      walk(at);
+    }
+  };
+  walk(QModelIndex());
+  EXPECT_GT(titles, model->rowCount());
+  EXPECT_EQ(contents->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(HelpWindowTest, F1InAModalDialogWorksAndTheDialogKeepsRunning) {
@@ -277,7 +402,8 @@ TEST_F(HelpWindowTest, TheHelpWindowClosesWithTheMainWindow) {
   DestroyForm();
   EXPECT_EQ(vclhelp::Window(), nullptr);
   EXPECT_EQ(Driver->HelpCalls.back().Command, HELP_QUIT);
-  EXPECT_TRUE(cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).isEmpty());  // its copy and index go too
+  EXPECT_TRUE(
+      cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).isEmpty());  // its copy and index go too
 }
 
 }  // namespace

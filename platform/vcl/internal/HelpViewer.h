@@ -28,12 +28,14 @@ inline constexpr const char* kHelpCacheMarker = "Kelvara2-help.lock";
 // that was killed. Nothing else there is touched.
 void RemoveStaleCaches(const QString& Base);
 void RemoveStaleCaches();
-// Where the window opens: centred in Available with its frame inside it, at most 780 x 560.
+// Where the window opens: centred in Available with its frame inside it, at most 860 x 560.
 QRect DefaultPlace(const QRect& Available, const QMargins& Frame);
 // Moves the window back inside its screen's available area when its frame runs past it.
 void KeepInside(QWidget* Window);
 
-// What the window shows, for tests: null and empty when it is not open.
+// What the window shows, for tests: null and empty when it is not open. An index entry of
+// several pages opens the window's child dialog "ChooseTopic" (its list "Topics", each item's
+// page in Qt::UserRole) until one is chosen.
 QWidget* Window();
 QUrl CurrentPage();
 // The tab in front: "Contents", "Index" or "Search"; empty when the window is not open.
