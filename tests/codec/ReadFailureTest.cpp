@@ -3,6 +3,7 @@
 // the end of the file, carries the system's reason, and leaves no output behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "CodecFixtures.h"
 #include "CodecLibs.h"
+#include "PlayHelpers.h"
 #include "ReadFaults.h"
 #include "TestEnv.h"
 #include "WavBuilder.h"
@@ -96,6 +98,51 @@ INSTANTIATE_TEST_SUITE_P(Faults, Hordel2ReadFault,
                                            DecodeReadFault{"DecodeVariableRateNearTheEnd", true, true, 0.95,
                                                            EIO}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Play chunks over a bad part of the file: a failure with its reason, never the end of the
+// stream, also when asked again or after a rewind that could not read. Once the disk reads again
+// playing starts afresh from the beginning and reaches the end.
+TEST(Hordel2PlayReadFault, IsAFailureWithItsReasonUntilTheDiskReads) {
+  const std::string mp3 = FaultMp3(false);
+  ASSERT_NE(OpenForPlay(mp3), nullptr);
+  std::vector<char> buf(kPlayBuffSize);
+  PlayerWaveHdr hdr{};
+  hdr.lpData = buf.data();
+  hdr.dwBufferLength = kPlayBuffSize;
+  const float unity[kEqGainCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int err = 0;
+  const auto chunk = [&] {
+    std::uint8_t a = 1, b = 1, l = 0, r = 0;
+    errno = 0;
+    const std::int32_t n = Decoder().PlayChunk(&hdr, kChunkLimit, &a, &b, unity, 0, &l, &r);
+    err = errno;
+    return n;
+  };
+  const std::int32_t firstBytes = chunk();
+  ASSERT_GT(firstBytes, 0);
+  const std::vector<char> first(buf.begin(), buf.begin() + firstBytes);
+  const std::int64_t whole = std::int64_t{44100} * 8 * 4;
+  {
+    KvReadFaultScope fault(FileName(mp3), ESTALE, SizeOf(mp3) / 2);
+    std::int64_t played = firstBytes;
+    std::int32_t n = 0;
+    while ((n = chunk()) > 0) played += n;
+    EXPECT_EQ(n, kPlayReadError);
+    EXPECT_EQ(err, ESTALE);
+    EXPECT_LT(played, whole);
+    EXPECT_EQ(chunk(), kPlayReadError);
+    Decoder().RewindPlay();
+    EXPECT_EQ(chunk(), kPlayReadError);
+    EXPECT_EQ(err, ESTALE);
+    EXPECT_GT(KvFailedReadCount(), 0);
+  }
+  ASSERT_EQ(chunk(), firstBytes);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), buf.begin()));
+  std::int64_t played = firstBytes;
+  for (std::int32_t n; (n = chunk()) > 0;) played += n;
+  EXPECT_EQ(played, whole);
+  Decoder().Dispose();
+}
 
 struct EncodeReadFault {
   const char* name;
