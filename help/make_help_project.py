@@ -6,7 +6,8 @@ Every page declares in its head what the contents and the index need:
   <meta name="kv-help-ids" content="...">   help context ids it answers, blank-separated
   <meta name="kv-section" content="...">    its contents section (one of SECTIONS)
   <meta name="kv-order" content="N">        its place within the section (then by title)
-  <meta name="keywords" content="a; b">     index entries besides the title
+  <meta name="keywords" content="a; b">     index entries besides the title (one entry per word
+                                            whatever its case, spelled as a title spells it)
 
 Fills the output folder (emptied first) with a copy of every page and of the other files of the pages
 folder, one generated page per contents section, the help project (.qhp) and the collection
@@ -173,6 +174,22 @@ def section_page(section, members):
     )
 
 
+def index_spellings(grouped):
+    """One spelling for each index word whatever its case, so that a word several pages list
+    ("MP3" on two pages, "mp3" on a third) is one entry offering all of them: a page title's
+    spelling, else the one most pages use (the first met in contents order on a tie)."""
+    pages = [p for s in SECTIONS for p in grouped[s]]
+    uses = {}
+    for p in pages:
+        for k in p.keywords:
+            uses.setdefault(k.lower(), {}).setdefault(k, 0)
+            uses[k.lower()][k] += 1
+    spelling = {word: max(forms, key=forms.get) for word, forms in uses.items()}
+    for p in pages:
+        spelling[p.title.lower()] = p.title
+    return spelling
+
+
 def project(grouped, files):
     out = ['<?xml version="1.0" encoding="UTF-8"?>', '<QtHelpProject version="1.0">',
            "  <namespace>%s</namespace>" % NAMESPACE,
@@ -184,18 +201,19 @@ def project(grouped, files):
             out.append('        <section title="%s" ref="%s"/>' % (attr(p.title), attr(p.name)))
         out.append("      </section>")
     out += ["    </toc>", "    <keywords>"]
+    spelling = index_spellings(grouped)
     for s in SECTIONS:
         for p in grouped[s]:
             # The title carries the page's context ids; each other entry appears once.
             seen = set()
             for i in p.ids or [None]:
                 ident = ' id="%s%d"' % (ID_PREFIX, i) if i is not None else ""
-                out.append('      <keyword name="%s"%s ref="%s"/>' % (attr(p.title), ident, attr(p.name)))
+                out.append('      <keyword name="%s"%s ref="%s"/>' % (attr(spelling[p.title.lower()]), ident, attr(p.name)))
             seen.add(p.title.lower())
             for k in p.keywords:
                 if k.lower() not in seen:
                     seen.add(k.lower())
-                    out.append('      <keyword name="%s" ref="%s"/>' % (attr(k), attr(p.name)))
+                    out.append('      <keyword name="%s" ref="%s"/>' % (attr(spelling[k.lower()]), attr(p.name)))
     out += ["    </keywords>", "    <files>"]
     out += ["      <file>%s</file>" % attr(f) for f in sorted(files)]
     out += ["    </files>", "  </filterSection>", "</QtHelpProject>", ""]

@@ -42,7 +42,8 @@ class HelpCollection : public ::testing::Test {
 void CollectContents(QHelpContentModel* Model, const QModelIndex& Parent, QSet<QUrl>& Out) {
   for (int row = 0; row < Model->rowCount(Parent); ++row) {
     const QModelIndex at = Model->index(row, 0, Parent);
-    if (QHelpContentItem* item = Model->contentItemAt(at)) Out.insert(item->url().adjusted(QUrl::RemoveFragment));
+    if (QHelpContentItem* item = Model->contentItemAt(at))
+      Out.insert(item->url().adjusted(QUrl::RemoveFragment));
     CollectContents(Model, at, Out);
   }
 }
@@ -101,7 +102,8 @@ TEST_F(HelpCollection, FullTextSearchFindsAPageByAWordOfItsText) {
   // The index lives beside the engine's copy in the cache, not in the program folder.
   const QString cache = QString::fromStdString(KvTestDir() + "/cache/Veltrix");
   EXPECT_TRUE(Engine->collectionFile().startsWith(cache)) << Engine->collectionFile().toStdString();
-  const QStringList installed = QDir(QString::fromStdString(ProgramDir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QStringList installed = QDir(QString::fromStdString(ProgramDir))
+                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   EXPECT_EQ(installed, QStringList({QStringLiteral("Kelvara2.qch"), QStringLiteral("Kelvara2.qhc")}));
 }
 
@@ -114,8 +116,9 @@ struct RunResult {
 
 RunResult RunChecker(const std::string& Pages, const std::string& Out) {
   const char* src = std::getenv("KV_SOURCE_DIR");
-  const std::string cmd = "python3 '" + std::string(src != nullptr ? src : ".") + "/help/make_help_project.py' '" +
-                          Pages + "' '" + Out + "' '" + Out + "/K.qch' 2>&1";
+  const std::string cmd = "python3 '" + std::string(src != nullptr ? src : ".") +
+                          "/help/make_help_project.py' '" + Pages + "' '" + Out + "' '" + Out +
+                          "/K.qch' 2>&1";
   RunResult r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -172,18 +175,25 @@ TEST(HelpProject, PagesBecomeContentsAndIndexWithTheirIds) {
   const std::string dir = KvMakeTempSubdir("pages");
   ForceDirectories(dir + "/in");
   WriteText(dir + "/in/index.html", PageText("Kelvara2 Help", "Getting started", "1 2"));
-  WriteText(dir + "/in/b.html", PageText("Beta", "Effects", "66"));
+  // Index words of several pages in several cases become one entry, spelled as a title is.
+  std::string beta = PageText("Beta", "Effects", "66");
+  beta.replace(beta.find("one; two"), 8, "ONE; alpha");
+  WriteText(dir + "/in/b.html", beta);
   WriteText(dir + "/in/a.html", PageText("Alpha", "Effects", "65 64"));
   const RunResult r = RunChecker(dir + "/in", dir + "/out");
   ASSERT_EQ(r.Code, 0) << r.Output;
   QFile f(QString::fromStdString(dir + "/out/Kelvara2.qhp"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString qhp = QString::fromUtf8(f.readAll());
-  for (const char* line : {R"(<keyword name="Alpha" id="kelvara2.65" ref="a.html"/>)",
-                           R"(<keyword name="Alpha" id="kelvara2.64" ref="a.html"/>)",
-                           R"(<keyword name="one" ref="a.html"/>)", R"(<section title="Effects" ref="section-effects.html">)"}) {
+  for (const char* line :
+       {R"(<keyword name="Alpha" id="kelvara2.65" ref="a.html"/>)",
+        R"(<keyword name="Alpha" id="kelvara2.64" ref="a.html"/>)", R"(<keyword name="one" ref="a.html"/>)",
+        R"(<keyword name="one" ref="b.html"/>)", R"(<keyword name="Alpha" ref="b.html"/>)",
+        R"(<section title="Effects" ref="section-effects.html">)"}) {
     EXPECT_TRUE(qhp.contains(QLatin1String(line))) << line;
   }
+  EXPECT_FALSE(qhp.contains(QLatin1String(R"(name="ONE")")));
+  EXPECT_FALSE(qhp.contains(QLatin1String(R"(name="alpha")")));
   // Same order: Alpha before Beta; the sections in their fixed order.
   EXPECT_LT(qhp.indexOf(QLatin1String("ref=\"a.html\"/>")), qhp.indexOf(QLatin1String("ref=\"b.html\"/>")));
   EXPECT_LT(qhp.indexOf(QLatin1String("Getting started")), qhp.indexOf(QLatin1String("\"Effects\"")));

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -54,12 +55,14 @@ class HelpWindowTest : public MainFormTest {
     EXPECT_TRUE(KvDeclaredHelpIds(vclhelp::Engine()->fileData(topic)).count(Id)) << Id;
   }
 
-  static void SaveHelpShot(const std::string& Name) {
+  // The help window, or another window of it (the topic chooser), as the reader sees it.
+  static void SaveHelpShot(const std::string& Name, QWidget* Shown = nullptr) {
     const char* bin = std::getenv("KV_BINARY_DIR");
     const std::string dir = std::string(bin != nullptr ? bin : KvTestDir().c_str()) + "/shots";
     ForceDirectories(dir);
     KvPump();
-    EXPECT_TRUE(vclhelp::Window()->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG"));
+    QWidget* w = Shown != nullptr ? Shown : vclhelp::Window();
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG"));
   }
 
   // The engine builds its index on a thread of its own: a word typed before it is done finds
@@ -190,8 +193,9 @@ TEST_F(HelpWindowTest, OneClickOnAContentsEntryOpensItsPage) {
   EXPECT_EQ(contents->currentIndex(), contents->indexOf(start));
 }
 
-// An index word that several pages share offers each of them by title, and opens the one
-// chosen; a word of one page (listed once per context id) opens it at once.
+// An index word that several pages share, in any case, offers each of them by its title and
+// opens the one chosen (Cancel opens none); a word of one page (listed once per context id)
+// opens it at once.
 TEST_F(HelpWindowTest, AnIndexWordOfSeveralPagesOffersEveryOneOfThem) {
   CreateForm();
   Form->Show();
@@ -210,55 +214,72 @@ TEST_F(HelpWindowTest, AnIndexWordOfSeveralPagesOffersEveryOneOfThem) {
     KvPump();
     return help->findChild<QDialog*>(QStringLiteral("ChooseTopic"));
   };
+  // What the pages themselves say: every topic page (the contents' section pages are in no
+  // index) whose title or index words hold Word, whatever the case, by its title.
+  QHelpEngine* engine = vclhelp::Engine();
+  const QString space = engine->registeredDocumentations().value(0);
+  static const QRegularExpression titleTag(QStringLiteral("<title>([^<]*)</title>"));
+  static const QRegularExpression keywordsMeta(
+      QStringLiteral(R"re(<meta name="keywords" content="([^"]*)")re"));
+  auto pagesListing = [&](const QString& Word) {
+    QMap<QUrl, QString> pages;
+    for (const QUrl& page : engine->files(space, QStringList(), QStringLiteral("html"))) {
+      const QString text = QString::fromUtf8(engine->fileData(page));
+      if (!text.contains(QLatin1String(R"(<meta name="kv-section")"))) continue;
+      const QString title = titleTag.match(text).captured(1);
+      QStringList words = keywordsMeta.match(text).captured(1).split(QLatin1Char(';'));
+      words << title;
+      for (const QString& w : words) {
+        if (w.trimmed().compare(Word, Qt::CaseInsensitive) == 0) pages.insert(page, title);
+      }
+    }
+    return pages;
+  };
 
-  QMap<QUrl, QString> shared;  // the pages the word leads to, by their titles
-  for (const QHelpLink& link : vclhelp::Engine()->documentsForKeyword(QStringLiteral("surround"))) {
-    shared.insert(link.url, link.title);
-  }
-  ASSERT_GE(shared.size(), 2);
-  const QUrl synthesis = vclhelp::TopicOf(2).resolved(QUrl(QStringLiteral("surround-synthesis.html")));
-  ASSERT_TRUE(shared.contains(synthesis));
-  const QUrl before = vclhelp::CurrentPage();
-
-  for (const char* answer : {"Cancel", "Display"}) {
-    SCOPED_TRACE(answer);
-    QDialog* chooser = lookUp(QStringLiteral("surround"));
+  struct Case {
+    const char* word;
+    const char* chosen;  // the page picked from the list
+    const char* answer;  // the button pressed
+  };
+  const QUrl home = vclhelp::TopicOf(2);
+  for (const Case& c :
+       {Case{"surround", "surround-synthesis.html", "Cancel"},
+        Case{"surround", "surround-synthesis.html", "Display"}, Case{"mp3", "decode-mp3.html", "Display"}}) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.answer);
+    const QMap<QUrl, QString> shared = pagesListing(QString::fromLatin1(c.word));
+    ASSERT_GE(shared.size(), 2);
+    const QUrl chosen = home.resolved(QUrl(QString::fromLatin1(c.chosen)));
+    ASSERT_TRUE(shared.contains(chosen));
+    const QUrl before = vclhelp::CurrentPage();
+    QDialog* chooser = lookUp(QString::fromLatin1(c.word));
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->windowTitle(), "Choose Topic");
     auto* list = chooser->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
     QMap<QUrl, QString> offered;
-    int synthesisRow = -1;
     for (int row = 0; row < list->count(); ++row) {
       const QUrl url = list->item(row)->data(Qt::UserRole).toUrl();
       offered.insert(url, list->item(row)->text());
-      if (url == synthesis) synthesisRow = row;
+      if (url == chosen) list->setCurrentRow(row);
     }
     EXPECT_EQ(list->count(), shared.size());  // each page once
     EXPECT_EQ(offered, shared);
-    ASSERT_GE(synthesisRow, 0);
-    const QString page = QString::fromUtf8(vclhelp::Engine()->fileData(synthesis));
-    EXPECT_TRUE(
-        page.contains("<title>" + list->item(synthesisRow)->text() + "</title>"));  // the page's own title
-    list->setCurrentRow(synthesisRow);
+    if (std::string(c.word) == "mp3") SaveHelpShot("help_index_choose_topic", chooser);
     QPushButton* button = nullptr;
     for (QPushButton* b : chooser->findChildren<QPushButton*>()) {
-      if (b->text() == QLatin1String(answer)) button = b;
+      if (b->text() == QLatin1String(c.answer)) button = b;
     }
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     KvPump();
     EXPECT_EQ(help->findChild<QDialog*>(QStringLiteral("ChooseTopic")), nullptr);
-    EXPECT_EQ(vclhelp::CurrentPage(), std::string(answer) == "Cancel" ? before : synthesis);
+    EXPECT_EQ(vclhelp::CurrentPage(), std::string(c.answer) == "Cancel" ? before : chosen);
   }
 
   // The start page's title is listed once per context id: it opens without a choice.
   EXPECT_EQ(lookUp(QStringLiteral("Kelvara2 Help")), nullptr);
   EXPECT_EQ(vclhelp::CurrentPage().fileName(), "index.html");
-  // Looked at as the reader sees it.
-  lookUp(QStringLiteral("mp3"));
-  SaveHelpShot("help_index_choose_topic");
 }
 
 // With every section open, and so with the vertical scroll bar shown, each title fits the
