@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <new>
+#include <system_error>
+
+#include "Thread.h"
 
 TEqTaskPool::~TEqTaskPool() {
   {
@@ -41,17 +45,35 @@ void TEqTaskPool::RunSplit(std::size_t count, std::size_t grain,
   });
 }
 
+void TEqTaskPool::StartLocked() {
+  if (static_cast<int>(helpers_.size()) >= threads_ - 1) return;
+  try {
+    helpers_.reserve(static_cast<std::size_t>(threads_ - 1));
+    while (static_cast<int>(helpers_.size()) < threads_ - 1) {
+      const int slot = static_cast<int>(helpers_.size()) + 1;
+      helpers_.push_back(StartTeamThread([this, slot] { Helper(slot); }));
+    }
+  } catch (const std::system_error&) {
+    threads_ = static_cast<int>(helpers_.size()) + 1;
+  } catch (const std::bad_alloc&) {
+    threads_ = static_cast<int>(helpers_.size()) + 1;
+  }
+}
+
+int TEqTaskPool::Start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  StartLocked();
+  return threads_;
+}
+
 void TEqTaskPool::RunOnEach(const std::function<void(int)>& fn) {
+  if (threads_ > 1) Start();
   if (threads_ == 1) {
     fn(0);
     return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    while (static_cast<int>(helpers_.size()) < threads_ - 1) {
-      const int slot = static_cast<int>(helpers_.size()) + 1;
-      helpers_.emplace_back([this, slot] { Helper(slot); });
-    }
     fn_ = &fn;
     busy_ = static_cast<int>(helpers_.size());
     ++generation_;
@@ -72,8 +94,7 @@ void TEqTaskPool::RunOnEach(const std::function<void(int)>& fn) {
 int EqDefaultThreads() {
   // Benchmarks time a command on one core beside all of them through this variable.
   if (const char* v = std::getenv("KV_BENCH_THREADS"); v != nullptr && std::atoi(v) > 0) return std::atoi(v);
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(std::min(n, 16u));
+  return static_cast<int>(std::min(UsableProcessors(), 16u));
 }
 
 bool RunTasksInOrder(TEqTaskPool& Pool, int Count, int Window, int Lead, const std::function<void(int, int)>& Work,

@@ -1,6 +1,8 @@
 // A small team of helper threads for one equalizer run: every thread of the team, the
 // calling one included, runs the same work loop, which takes its tasks from a scheduler
-// of its own. The helpers start at the first call that needs them and end with the team.
+// of its own. The helpers start at the first call that needs them (or at Start) and end with
+// the team. A helper the system cannot start leaves the team smaller: it goes on with the
+// threads it has, at least the calling one, and Threads() says how many that is.
 #pragma once
 #include <condition_variable>
 #include <functional>
@@ -15,7 +17,11 @@ class TEqTaskPool {
   TEqTaskPool(const TEqTaskPool&) = delete;
   TEqTaskPool& operator=(const TEqTaskPool&) = delete;
 
+  // The threads asked for until the helpers have started, then those the team has.
   int Threads() const { return threads_; }
+  // Starts the helpers now; the threads the team has. A caller whose slots must run side by
+  // side sizes its work by this.
+  int Start();
 
   // Calls fn(slot) once on every thread of the team, slot 0 on the calling thread and
   // 1 .. Threads() - 1 on the helpers, and returns when all calls have returned.
@@ -26,8 +32,9 @@ class TEqTaskPool {
 
  private:
   void Helper(int slot);
+  void StartLocked();
 
-  const int threads_;
+  int threads_;  // changes only on the calling thread, before the helpers are woken
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -38,7 +45,8 @@ class TEqTaskPool {
   bool stop_ = false;
 };
 
-// The cores a run may use when its caller leaves the choice open.
+// The processors a run may use when its caller leaves the choice open (those the process
+// may run on, at most 16).
 int EqDefaultThreads();
 
 // Count tasks over the team with their results taken in order. Work(task, buffer) runs on

@@ -4,11 +4,13 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "SystemMemory.h"
@@ -25,15 +27,16 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kKeptBlocks = 32;
 constexpr int kIdleDelayMs = 3000;
 
-// An eighth of the memory and swap, at most 2 GiB: what freed streams may keep held.
+// An eighth of the memory and swap (and of the address space the process is limited to), at
+// most 2 GiB: what freed streams may keep held.
 std::size_t SbLimit(const TSystemMemory& m) {
-  const Int64 commit = m.Total != 0 ? static_cast<Int64>(m.Total + m.SwapTotal) : kvstream::CommitLimit();
-  return static_cast<std::size_t>(std::min<Int64>(commit / 8, Int64{2} << 30));
+  const UInt64 commit = m.Total != 0 ? m.Total + m.SwapTotal : static_cast<UInt64>(kvstream::CommitLimit());
+  return static_cast<std::size_t>(std::min<UInt64>({commit / 8, m.SpaceLimit / 8, UInt64{2} << 30}));
 }
 
 // What the kept blocks decide by: whether memory is short (the system has less available than
-// they may hold: then they go back at once and a freed block is not kept), and the system's
-// own available bytes, which do not count them.
+// they may hold, or the process less address space left: then they go back at once and a
+// freed block is not kept), and the bytes available, which do not count them.
 struct TSbMemory {
   bool Short = false;
   std::size_t Limit = 0;
@@ -44,7 +47,7 @@ TSbMemory SbReadMemory() {
   TSystemMemory m;
   TSbMemory r;
   if (!ReadSystemMemory(m)) m = TSystemMemory{};
-  else r.Available = m.Available;
+  else r.Available = std::min(m.Available, m.SpaceLeft);
   r.Limit = SbLimit(m);
   r.Short = r.Available < r.Limit;
   return r;
@@ -55,12 +58,32 @@ struct TSbBlock {
   std::size_t Length;
 };
 
-void SbUnmap(const std::vector<TSbBlock>& Blocks) {
-  for (const TSbBlock& b : Blocks) ::munmap(b.Base, b.Length);
+// Blocks on their way back to the system. Held on the stack: a block freed when memory is
+// short (in a stream's destructor) must not need memory to go back.
+struct TSbDrop {
+  std::array<TSbBlock, kKeptBlocks + 1> Blocks;
+  std::size_t Count = 0;
+  std::size_t Bytes = 0;
+  void Add(const TSbBlock& b) {
+    Blocks[Count++] = b;
+    Bytes += b.Length;
+  }
+  void Unmap() const {
+    for (std::size_t i = 0; i < Count; ++i) ::munmap(Blocks[i].Base, Blocks[i].Length);
+  }
+};
+
+std::mutex gSbRefuseLock;
+std::function<bool(std::size_t)> gSbRefuse;
+
+bool SbRefusedForTests(std::size_t Length) {
+  std::lock_guard<std::mutex> lock(gSbRefuseLock);
+  return gSbRefuse && gSbRefuse(Length);
 }
 
 // A new mapping of Length bytes, its pages first touched; nullptr when the system refuses it.
 Byte* SbMap(std::size_t Length) {
+  if (SbRefusedForTests(Length)) return nullptr;
   void* p = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   ::madvise(p, Length, MADV_HUGEPAGE);  // advice only: refused, the block keeps small pages
@@ -70,6 +93,9 @@ Byte* SbMap(std::size_t Length) {
 
 class TSbStore {
  public:
+  // Room for every block kept and the one being given: keeping one never allocates.
+  TSbStore() { FKept.reserve(kKeptBlocks + 1); }
+
   Byte* Take(std::size_t Length, std::size_t& Got, bool Fresh) {
     bool kept = false;
     {
@@ -98,6 +124,7 @@ class TSbStore {
 
   Byte* Resize(Byte* Base, std::size_t Length, std::size_t NewLength) {
     if (NewLength > Length && KeptBytes() != 0) MakeRoom(NewLength - Length);
+    if (NewLength > Length && SbRefusedForTests(NewLength)) return nullptr;
     void* p = ::mremap(Base, Length, NewLength, MREMAP_MAYMOVE);
     if (p == MAP_FAILED && GiveBackAll()) p = ::mremap(Base, Length, NewLength, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return nullptr;
@@ -109,27 +136,23 @@ class TSbStore {
   // limit, and all of them when memory is short.
   void Give(Byte* Base, std::size_t Length) {
     const TSbMemory m = SbReadMemory();  // outside the lock: it reads a file
-    std::vector<TSbBlock> drop;
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      FLastUse = TSbClock::now();
-      if (m.Short) {
-        drop.swap(FKept);
-        FKeptBytes = 0;
-        drop.push_back({Base, Length});
-      } else {
-        FKept.push_back({Base, Length});
-        FKeptBytes += Length;
-        while (!FKept.empty() && (FKeptBytes > m.Limit || FKept.size() > kKeptBlocks)) {
-          drop.push_back(FKept.front());
-          FKeptBytes -= FKept.front().Length;
-          FKept.erase(FKept.begin());
-        }
-        StartReaper();
-        FWake.notify_all();
-      }
+    std::unique_lock<std::mutex> lock(FLock);
+    FLastUse = TSbClock::now();
+    FKept.push_back({Base, Length});
+    FKeptBytes += Length;
+    if (m.Short) {
+      DropKept(lock);
+      return;
     }
-    SbUnmap(drop);
+    TSbDrop drop;
+    while (!FKept.empty() && (FKeptBytes > m.Limit || FKept.size() > kKeptBlocks)) {
+      drop.Add(FKept.front());
+      FKeptBytes -= FKept.front().Length;
+      FKept.erase(FKept.begin());
+    }
+    StartReaper();
+    FWake.notify_all();
+    Unmap(lock, drop);
   }
 
   // Gives every kept block back and waits for those the reaper is giving back, so that none of
@@ -194,19 +217,25 @@ class TSbStore {
     }
   }
 
-  // FLock held by Lock: unmaps the kept blocks without it. Their bytes count as kept until they
-  // are gone.
+  // FLock held by Lock: gives the kept blocks back. Their bytes count as kept until they are
+  // gone.
   void DropKept(std::unique_lock<std::mutex>& Lock) {
-    if (FKept.empty()) return;
-    std::vector<TSbBlock> drop;
-    drop.swap(FKept);
-    const std::size_t bytes = FKeptBytes;
-    FReaping += bytes;
+    TSbDrop drop;
+    for (const TSbBlock& b : FKept) drop.Add(b);
+    FKept.clear();
     FKeptBytes = 0;
+    Unmap(Lock, drop);
+  }
+
+  // FLock held by Lock: unmaps the blocks without it, counted as being given back until they
+  // are gone, whoever gives them back, so that GiveBackAll waits for them too.
+  void Unmap(std::unique_lock<std::mutex>& Lock, const TSbDrop& Drop) {
+    if (Drop.Count == 0) return;
+    FReaping += Drop.Bytes;
     Lock.unlock();
-    SbUnmap(drop);
+    Drop.Unmap();
     Lock.lock();
-    FReaping -= bytes;
+    FReaping -= Drop.Bytes;
     if (FReaping == 0) FReaped.notify_all();
   }
 
@@ -229,6 +258,11 @@ TSbStore& SbStore() {
 }
 
 }  // namespace
+
+void RefuseStreamBlocksForTests(std::function<bool(std::size_t)> Refuse) {
+  std::lock_guard<std::mutex> lock(gSbRefuseLock);
+  gSbRefuse = std::move(Refuse);
+}
 
 UInt64 KeptStreamBytes() { return SbStore().KeptBytes(); }
 void GiveBackKeptStreamBlocks() { SbStore().GiveBackAll(); }

@@ -8,6 +8,7 @@
 // thread.
 #pragma once
 #include <cstddef>
+#include <functional>
 
 #include "SysTypes.h"
 
@@ -19,6 +20,10 @@ void GiveBackKeptStreamBlocks();
 // shortens it.
 void SetKeptStreamIdleDelay(int Milliseconds);
 int KeptStreamIdleDelay();
+
+// Test hook: a new mapping (or a block's growth) of a Length for which Refuse answers true is
+// refused as the system refuses one it has no room for (nullptr restores the system's answer).
+void RefuseStreamBlocksForTests(std::function<bool(std::size_t Length)> Refuse);
 
 // For TMemoryStream.
 namespace kvstream {

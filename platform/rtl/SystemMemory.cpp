@@ -1,6 +1,7 @@
 #include "SystemMemory.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,26 @@ bool SmReadMeminfo(TSystemMemory& f) {
   return haveTotal && haveAvail;
 }
 
+// The address space under RLIMIT_AS: the limit and what is left of it beside the mappings
+// (/proc/self/statm's first field).
+void SmReadSpace(TSystemMemory& f) {
+  struct rlimit rl {};
+  if (::getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return;
+  f.SpaceLimit = rl.rlim_cur;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[128];
+  ssize_t n;
+  do {
+    n = ::read(fd, text, sizeof text - 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return;
+  text[n] = '\0';
+  const UInt64 used = std::strtoull(text, nullptr, 10) * static_cast<UInt64>(::sysconf(_SC_PAGESIZE));
+  f.SpaceLeft = used < f.SpaceLimit ? f.SpaceLimit - used : 0;
+}
+
 }  // namespace
 
 bool ReadSystemMemory(TSystemMemory& Figures) {
@@ -57,7 +78,10 @@ bool ReadSystemMemory(TSystemMemory& Figures) {
     std::lock_guard<std::mutex> lock(gSmLock);
     source = gSmSource;
   }
-  return source ? source(Figures) : SmReadMeminfo(Figures);
+  if (source) return source(Figures);
+  if (!SmReadMeminfo(Figures)) return false;
+  SmReadSpace(Figures);
+  return true;
 }
 
 void SetSystemMemoryForTests(std::function<bool(TSystemMemory&)> Source) {

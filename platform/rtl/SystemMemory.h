@@ -1,5 +1,6 @@
-// The system's memory as the kernel counts it (/proc/meminfo): what the memory status, and the
-// stream blocks kept for reuse, decide by.
+// The system's memory as the kernel counts it (/proc/meminfo), and the address space left to
+// the process under its limit: what the memory status, and the stream blocks kept for reuse,
+// decide by.
 #pragma once
 #include <functional>
 
@@ -10,6 +11,10 @@ struct TSystemMemory {
   UInt64 Available = 0;  // MemAvailable: what can be had without swapping
   UInt64 SwapTotal = 0;
   UInt64 SwapFree = 0;
+  // The address space the process may still map under its limit (RLIMIT_AS less what it has
+  // mapped), and the limit; both all there is when no limit is set.
+  UInt64 SpaceLeft = ~UInt64{0};
+  UInt64 SpaceLimit = ~UInt64{0};
 };
 
 // The figures in bytes; false when they cannot be read.

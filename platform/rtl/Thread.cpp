@@ -1,8 +1,12 @@
 #include "Thread.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -202,19 +206,69 @@ void TThread::Synchronize(TThread* /*AThread*/, std::function<void()> Method) {
   SynchronizeCall(std::move(Method));
 }
 
+unsigned UsableProcessors() {
+  // The set may name more processors than a cpu_set_t holds: grow it until the system takes it.
+  for (int n = CPU_SETSIZE; n <= (1 << 16); n *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<std::size_t>(n));
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(static_cast<std::size_t>(n));
+    CPU_ZERO_S(size, set);
+    const int r = ::sched_getaffinity(0, size, set);
+    const int count = r == 0 ? CPU_COUNT_S(size, set) : 0;
+    const int err = errno;
+    CPU_FREE(set);
+    if (r == 0) return static_cast<unsigned>(std::max(count, 1));
+    if (err != EINVAL) break;
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+std::mutex gThStartLock;
+int gThStartsAllowed = 0;  // before the failures begin
+int gThStartsFailing = 0;  // < 0: every one
+
+bool ThStartRefusedForTests() {
+  std::lock_guard<std::mutex> guard(gThStartLock);
+  if (gThStartsFailing == 0) return false;
+  if (gThStartsAllowed > 0) {
+    --gThStartsAllowed;
+    return false;
+  }
+  if (gThStartsFailing > 0) --gThStartsFailing;
+  return true;
+}
+
+}  // namespace
+
+std::thread StartTeamThread(std::function<void()> Fn) {
+  if (ThStartRefusedForTests())
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return std::thread(std::move(Fn));
+}
+
+void FailTeamThreadStartsForTests(int Allowed, int Count) {
+  std::lock_guard<std::mutex> guard(gThStartLock);
+  gThStartsAllowed = Count == 0 ? 0 : std::max(Allowed, 0);
+  gThStartsFailing = Count;
+}
+
 void RunInStretches(std::size_t Bytes, std::size_t MinStretch, unsigned MaxThreads,
                     const std::function<void(std::size_t, std::size_t)>& Fn) {
   constexpr std::size_t kPage = 4096;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = UsableProcessors();
   const std::size_t teams = std::min<std::size_t>({cores, std::max(1u, MaxThreads), Bytes / MinStretch + 1});
   const std::size_t stretch = std::max(kPage, ((Bytes + teams - 1) / teams + kPage - 1) & ~(kPage - 1));
   auto run = [&](std::size_t From) { Fn(From, std::min(Bytes, From + stretch)); };
   std::vector<std::thread> team;
   std::size_t at = stretch;  // the first stretch is this thread's
   try {
-    for (; at < Bytes; at += stretch) team.emplace_back(run, at);
+    team.reserve(teams);
+    for (; at < Bytes; at += stretch) team.push_back(StartTeamThread([&run, at] { run(at); }));
   } catch (const std::system_error&) {
     // fewer helpers: this thread takes what none took
+  } catch (const std::bad_alloc&) {
   }
   if (Bytes != 0) run(0);
   for (; at < Bytes; at += stretch) run(at);

@@ -48,11 +48,24 @@ void SetThreadStartHook(std::function<void()> Hook);
 
 DWORD GetCurrentThreadId();  // the kernel thread id (gettid)
 
-// ---- stretches on a few threads ----
+// ---- teams of threads ----
+
+// The processors the calling thread, and the threads it starts, may run on (its affinity, as
+// `taskset` or a container sets it), at least 1: what every team of threads is sized by.
+unsigned UsableProcessors();
+
+// Starts a helper thread of a team. Throws std::system_error as std::thread does when the
+// system cannot start one (no room for its stack under an address-space limit, too many
+// threads); every team then goes on with the threads it has, the calling one at least.
+std::thread StartTeamThread(std::function<void()> Fn);
+
+// Test hook: after Allowed more team threads have started, the next Count starts fail as the
+// system fails them (Count < 0: every start until the hook is set again; (0, 0) ends it).
+void FailTeamThreadStartsForTests(int Allowed, int Count);
 
 // Calls Fn(From, To) over [0, Bytes) in page-aligned stretches, one a thread: as many threads
-// as there are cores, at most MaxThreads, and none for less than MinStretch bytes. The
-// calling thread takes the first stretch, and those no helper could be started for.
+// as there are usable processors, at most MaxThreads, and none for less than MinStretch bytes.
+// The calling thread takes the first stretch, and those no helper could be started for.
 void RunInStretches(std::size_t Bytes, std::size_t MinStretch, unsigned MaxThreads,
                     const std::function<void(std::size_t From, std::size_t To)>& Fn);
 

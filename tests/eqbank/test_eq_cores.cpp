@@ -2,11 +2,14 @@
 // the bytes, the clip counts at every progress point, the Esc points, the stream
 // positions and the carried filter state, for every bank size and frame layout.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <memory>
 
+#include "EqParallel.h"
 #include "EqStreamRun.h"
 #include "EqTestSupport.h"
+#include "Thread.h"
 
 using namespace eqtest;
 
@@ -96,6 +99,49 @@ TEST(EqCores, FiveBandsGiveTheSerialRunOnEveryCoreCount) { ExpectSameAsSerial<TE
 
 // Esc at the second progress point: the frames and the state of that point, on every
 // core count.
+// A team whose helpers the system cannot all start goes on with those it has (the calling
+// thread at least) and gives the serial run.
+TEST(EqCores, ATeamShortOfHelpersGivesTheSerialRun) {
+  const TLayout& l = kLayouts[0];
+  const std::vector<Byte> in =
+      Pack(Noise(static_cast<size_t>(l.channels * l.frames), l.bits, 106, 0.9), l.bits);
+  auto serial = std::make_unique<TEq15State>();
+  const TOutcome ref = RunOn(*serial, l, 15, in, true, 1, 0);
+  for (int allowed : {0, 2}) {
+    SCOPED_TRACE(allowed);
+    FailTeamThreadStartsForTests(allowed, -1);
+    TEqTaskPool pool(8);
+    const int team = pool.Start();
+    auto st = std::make_unique<TEq15State>();
+    const TOutcome o = RunOn(*st, l, 15, in, false, 8, 0);
+    FailTeamThreadStartsForTests(0, 0);
+    EXPECT_EQ(team, allowed + 1);
+    EXPECT_TRUE(o.run.result);
+    EXPECT_TRUE(o.run.out == ref.run.out);
+    EXPECT_TRUE(SameState(*st, *serial));
+    EXPECT_EQ(o.f.thClipCount[0], ref.f.thClipCount[0]);
+  }
+}
+
+// The threads a run takes by default are the processors the process may run on (as taskset
+// limits them), not the machine's.
+TEST(EqCores, DefaultThreadsAreTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "too few processors to limit";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; n < 2; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &two);
+      ++n;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+  const int limited = EqDefaultThreads();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(limited, 2);
+}
+
 TEST(EqCores, EscStopsAtItsPointOnEveryCoreCount) {
   const TLayout l = {"stereo 24-bit", 2, 24, {}, 16 * 3100 + 9};
   const std::vector<Byte> in = Pack(Noise(static_cast<size_t>(2 * l.frames), 24, 102), 24);

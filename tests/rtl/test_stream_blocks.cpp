@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,58 @@ TEST_F(StreamBlocks, ShortMemoryGivesTheKeptBlocksBackAtOnce) {
   }
 }
 
+// While a stream freed when memory is short gives the kept blocks back, they still count as
+// kept: whoever asks for every block to go back (as a refused mapping does before its one
+// retry) waits until they are gone, so none of them is still mapped when it returns.
+TEST_F(StreamBlocks, BlocksGivenBackWhenMemoryIsShortAreWaitedForByEveryGiveBack) {
+  constexpr int kKept = 6;
+  constexpr Int64 kBytes = 64 * kMiB;
+  std::vector<const void*> kept;
+  // The unmapping is short: several runs, so that one finds the give-back inside it.
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    SetUp();
+    {
+      std::vector<std::unique_ptr<TMemoryStream>> streams;
+      for (int k = 0; k < kKept; ++k) {
+        streams.push_back(std::make_unique<TMemoryStream>());
+        streams.back()->SetSize(kBytes);
+        static_cast<Byte*>(streams.back()->Memory())[kBytes - 1] = 1;
+      }
+      kept.clear();
+      for (auto& m : streams) kept.push_back(m->Memory());
+    }
+    ASSERT_EQ(KeptStreamBytes(), static_cast<UInt64>(kKept * kBytes));
+    // Memory runs short between a stream's making and its freeing.
+    std::atomic<bool> short_{false}, freeing{false}, freed{false};
+    SetSystemMemoryForTests([&short_, &freeing](TSystemMemory& m) {
+      m.Total = UInt64{64} << 30;
+      m.Available = short_ ? UInt64{1} << 20 : m.Total;
+      if (short_) freeing = true;
+      return true;
+    });
+    std::thread freer([&short_, &freed] {
+      {
+        TMemoryStream m;
+        m.SetSize(20 * kMiB);
+        short_ = true;
+      }
+      freed = true;
+    });
+    // Once the freeing stream has taken the kept blocks off the list, a give-back must wait
+    // for them.
+    while (!freeing) std::this_thread::yield();
+    while (!freed && KeptStreamBytes() == static_cast<UInt64>(kKept * kBytes)) std::this_thread::yield();
+    int stillMapped = 0;
+    do {
+      GiveBackKeptStreamBlocks();
+      for (const void* b : kept) stillMapped += ResidentPages(b, kBytes) >= 0 ? 1 : 0;
+    } while (!freed);
+    freer.join();
+    ASSERT_EQ(stillMapped, 0) << "a give-back returned while blocks it should have waited for were mapped";
+  }
+}
+
 // A new block that is more than the system has available without the kept ones gives them
 // back before it is asked for; one within what is available leaves them kept (memory is not
 // short in either: the system has more than the eighth of its 256 MiB they may hold).
@@ -135,22 +188,38 @@ TEST_F(StreamBlocks, ABlockLargerThanWhatIsAvailableGivesTheKeptBlocksBackFirst)
   }
 }
 
+// The exit code of the child that limits its own address space (see its source) in Mode;
+// -1 when it did not end by itself.
+int RunLimitedChild(const char* Mode) {
+  char* argv[] = {const_cast<char*>(KV_STREAM_BLOCKS_CHILD), const_cast<char*>(Mode), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // Under an address-space limit, right after a large stream was freed and its block kept, new
 // pages that fit only without the kept block are had, for a new stream and for a grown block:
-// the refused mapping gives the kept block back and is asked for once more. The child sets the
-// limit on itself (see its source).
+// the refused mapping gives the kept block back and is asked for once more.
 TEST(StreamBlocksUnderALimit, ARefusedMappingIsAskedForAgainWithoutTheKeptBlocks) {
   for (const char* mode : {"new", "grow"}) {
     SCOPED_TRACE(mode);
-    char* argv[] = {const_cast<char*>(KV_STREAM_BLOCKS_CHILD), const_cast<char*>(mode), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0) << argv[0];
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not set the limit up (its output says why)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the new pages were refused beside the kept block";
+    const int code = RunLimitedChild(mode);
+    ASSERT_NE(code, -1) << "the child did not start or did not end by itself";
+    ASSERT_NE(code, 2) << "the child could not set the limit up (its output says why)";
+    EXPECT_EQ(code, 0) << "the new pages were refused beside the kept block";
   }
+}
+
+// With less address space left under the process's limit than the kept blocks may hold (an
+// eighth of the limit), a freed block goes back at once whatever the machine has free: kept, it
+// would take the room a thread's stack or a window needs.
+TEST(StreamBlocksUnderALimit, AFreedBlockGoesBackAtOnceWhenTheAddressSpaceIsShort) {
+  const int code = RunLimitedChild("space");
+  ASSERT_NE(code, -1) << "the child did not start or did not end by itself";
+  ASSERT_NE(code, 2) << "the child could not set the limit up (its output says why)";
+  EXPECT_EQ(code, 0) << "the block was kept";
 }
 
 // Streams made, written and freed on several threads while the reaper gives blocks back as

@@ -1,8 +1,11 @@
 // Started by the stream block tests: under an address-space limit with room for the process and
 // a little more, right after a large stream was freed and its block kept, it asks for new pages
 // that fit only once the kept block is given back: a larger stream ("new") or a smaller block
-// grown ("grow"). Its exit code answers:
-//   0  the memory was had;  1  it was refused;  2  the limit could not be set up to show it.
+// grown ("grow"). Or ("space") it frees a large stream under a limit that leaves less room than
+// an eighth of it, and tells whether the block went back at once (as it must: the threads and
+// windows of the process need that room more). Its exit code answers:
+//   0  the memory was had (the block went back);  1  it was refused (the block was kept);
+//   2  the limit could not be set up to show it.
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -40,9 +43,31 @@ int SetUpFailed(const char* Why) {
   return 2;
 }
 
+// Frees a stream's block under a limit a little above what the process has mapped; 0 when the
+// block was given back, 1 when it was kept.
+int FreeUnderATightLimit() {
+  constexpr Int64 kRoomLeft = 4 * kChildMiB;
+  SetKeptStreamIdleDelay(3600 * 1000);
+  {
+    TMemoryStream stream;
+    stream.SetSize(kKept);
+    static_cast<Byte*>(stream.Memory())[kKept - 1] = 1;
+    const Int64 used = AddressSpaceBytes();
+    const rlimit limit{static_cast<rlim_t>(used + kRoomLeft), static_cast<rlim_t>(used + kRoomLeft)};
+    if (used < 8 * kRoomLeft || ::setrlimit(RLIMIT_AS, &limit) != 0)
+      return SetUpFailed("no address-space limit");
+  }
+  if (KeptStreamBytes() == 0) return 0;
+  std::fprintf(stderr, "stream block child: %llu bytes kept with %lld MiB of address space left\n",
+               static_cast<unsigned long long>(KeptStreamBytes()),
+               static_cast<long long>(kRoomLeft / kChildMiB));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "space") == 0) return FreeUnderATightLimit();
   const bool grow = argc > 1 && std::strcmp(argv[1], "grow") == 0;
   // Memory is plentiful by the figures, so only the refused mapping can give the kept block
   // back, and nothing goes back for idleness.

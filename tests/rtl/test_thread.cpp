@@ -1,13 +1,17 @@
 // TThread and the queue of synchronized calls. The gtest main thread plays the
 // user-interface thread.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Thread.h"
@@ -390,6 +394,60 @@ TEST_F(ThreadTest, AThreadTerminatedBeforeItRunsStillRunsAndEnds) {
     worker.Resume();
     EXPECT_EQ(worker.WaitFor(), 1) << "Execute runs once and sees Terminated";
     EXPECT_EQ(worker.Runs.load(), 1);
+  }
+}
+
+// The threads a stretch run had, and whether every byte of [0, Bytes) was taken once.
+struct TStretchRun {
+  std::set<std::thread::id> Threads;
+  bool EachByteOnce = true;
+};
+
+TStretchRun RunStretches(std::size_t Bytes) {
+  TStretchRun r;
+  std::vector<int> taken(Bytes / 4096);
+  std::mutex lock;
+  RunInStretches(Bytes, 4096, 16, [&](std::size_t From, std::size_t To) {
+    std::lock_guard<std::mutex> guard(lock);
+    r.Threads.insert(std::this_thread::get_id());
+    for (std::size_t p = From / 4096; p < To / 4096; ++p) ++taken[p];
+  });
+  for (int t : taken) r.EachByteOnce = r.EachByteOnce && t == 1;
+  return r;
+}
+
+// Teams are sized by the processors this process may run on, not by the machine's: limited to
+// one processor (as taskset limits it), a stretch run starts no helper.
+TEST(ThreadTeams, AreSizedByTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor: nothing to limit";
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned limited = UsableProcessors();
+  const TStretchRun r = RunStretches(std::size_t{8} << 20);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(limited, 1u);
+  EXPECT_EQ(r.Threads.size(), 1u);
+  EXPECT_TRUE(r.EachByteOnce);
+  EXPECT_EQ(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+
+// Helpers the system cannot start leave their stretches to the calling thread: every byte is
+// still taken once, by as many threads as could start.
+TEST(ThreadTeams, StretchesNoHelperCouldStartForRunOnTheCallingThread) {
+  if (UsableProcessors() < 3) GTEST_SKIP() << "too few processors for a team of three";
+  for (int allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    FailTeamThreadStartsForTests(allowed, -1);
+    const TStretchRun r = RunStretches(std::size_t{8} << 20);
+    FailTeamThreadStartsForTests(0, 0);
+    EXPECT_EQ(r.Threads.size(), static_cast<std::size_t>(allowed + 1));
+    EXPECT_TRUE(r.EachByteOnce);
   }
 }
 
