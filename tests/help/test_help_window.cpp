@@ -10,7 +10,6 @@
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
-#include <QHelpLink>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
