@@ -1,10 +1,21 @@
 // The dialog functions and components, and the default (Qt) dialog service.
 #include "Dialogs.h"
 
+#include <sys/mman.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "Forms.h"
 #include "SysUtils.h"
@@ -52,8 +63,75 @@ DlgFilters DlgNameFilters(const String& filter) {
   return out;
 }
 
+// Qt's file dialog reads folders on a thread of its own and draws large areas on helper
+// threads, and waits for ever for a thread that could not start; an allocation of its that
+// fails may end the program. So that it never opens without them, as many threads as it may
+// start are had here first, all at once, and let go again, and room for its own pages (its
+// icons, its list, its window's image) is asked for and given back. What could not be had and
+// why, "" when everything could.
+String DlgRoomRefusal() {
+  constexpr std::size_t kThreads = 10;                  // the folder reader and the drawing helpers
+  constexpr std::size_t kRoom = std::size_t{64} << 20;  // several times what the dialog takes
+  std::mutex lock;
+  std::condition_variable released;
+  bool go = false;
+  std::vector<std::thread> held;
+  String why;
+  try {
+    held.reserve(kThreads);
+    while (held.size() < kThreads)
+      held.emplace_back([&] {
+        std::unique_lock<std::mutex> l(lock);
+        released.wait(l, [&] { return go; });
+      });
+  } catch (const std::system_error& e) {
+    why = "No thread could be started: " +
+          (e.code().value() == EAGAIN ? String("Out of memory") : String(e.code().message()));
+  } catch (const std::bad_alloc&) {
+    why = "No thread could be started: Out of memory";
+  }
+  {
+    std::lock_guard<std::mutex> l(lock);
+    go = true;
+  }
+  released.notify_all();
+  for (std::thread& t : held) t.join();
+  if (!why.empty()) return why;
+  // Only the address space is asked for: no page is touched.
+  void* room = ::mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return "Out of memory";
+  ::munmap(room, kRoom);
+  return "";
+}
+
 class QtDialogService : public TDialogService {
  public:
+  // Shows a file dialog through Show unless the threads it needs cannot be had. A dialog that
+  // cannot be had (no thread, no memory) says so, with the folder or file it was to show, and
+  // counts as cancelled.
+  bool ShowUnlessRefused(const String& Title, const String& Where, const std::function<bool()>& Show) {
+    String why = DlgRoomRefusal();
+    if (why.empty()) {
+      try {
+        return Show();
+      } catch (const std::bad_alloc&) {
+        why = "Out of memory";
+      }
+    }
+    TMessageRequest m;
+    m.Kind = TMessageRequest::kMessageDlg;
+    m.Text = "Unable to show the " + Title + " dialog\n\r" + Where + "\n\r" + why;
+    m.Caption = "Error";
+    m.Type = mtError;
+    m.Buttons = TMsgDlgButtons{mbOK};
+    try {
+      Message(m);
+    } catch (const std::bad_alloc&) {
+      // not even the box: the dialog still counts as cancelled
+    }
+    return false;
+  }
+
   int Message(const TMessageRequest& r) override {
     QMessageBox box;
     box.setWindowTitle(vclq::QStr(r.Caption));
@@ -85,9 +163,31 @@ class QtDialogService : public TDialogService {
   }
 
   bool FileDialog(TFileDialogRequest& r) override {
+    const String title = r.Title.empty() ? (r.Kind == fdOpen ? "Open" : "Save As") : r.Title;
+    // A file name with a folder opens in that folder; InitialDir serves a bare name.
+    const String name = ExtractFileName(r.FileName);
+    const String dir = ExtractFilePath(r.FileName).empty() ? r.InitialDir : ExtractFilePath(r.FileName);
+    const bool named = !name.empty() && name.find('*') == String::npos;
+    const String folder = dir.empty() ? GetCurrentDir() : dir;
+    const String where =
+        named ? IncludeTrailingPathDelimiter(folder) + name : ExcludeTrailingPathDelimiter(folder);
+    return ShowUnlessRefused(title, where, [&] { return ShowFileDialog(r, title, dir, name, named); });
+  }
+
+  bool Directory(TDirectoryRequest& r) override {
+    const String start = !r.Directory.empty() ? r.Directory : !r.Root.empty() ? r.Root : GetCurrentDir();
+    return ShowUnlessRefused(r.Caption, ExcludeTrailingPathDelimiter(start),
+                             [&] { return ShowDirectoryDialog(r); });
+  }
+
+  void Beep(UINT) override { QApplication::beep(); }
+
+ private:
+  bool ShowFileDialog(TFileDialogRequest& r, const String& title, const String& dir, const String& name,
+                      bool named) {
     QFileDialog dlg;
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setWindowTitle(vclq::QStr(r.Title.empty() ? (r.Kind == fdOpen ? "Open" : "Save As") : r.Title));
+    dlg.setWindowTitle(vclq::QStr(title));
     dlg.setAcceptMode(r.Kind == fdOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (r.Kind == fdOpen) {
       dlg.setFileMode(r.Options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
@@ -105,11 +205,8 @@ class QtDialogService : public TDialogService {
       const int idx = std::clamp(r.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
       dlg.selectNameFilter(filters[idx]);
     }
-    // A file name with a folder opens in that folder; InitialDir serves a bare name.
-    const String name = ExtractFileName(r.FileName);
-    const String dir = ExtractFilePath(r.FileName).empty() ? r.InitialDir : ExtractFilePath(r.FileName);
     if (!dir.empty()) dlg.setDirectory(vclq::QStr(dir));
-    if (!name.empty() && name.find('*') == String::npos) dlg.selectFile(vclq::QStr(name));
+    if (named) dlg.selectFile(vclq::QStr(name));
     filedlg::FitFileDialogColumns(dlg);
     vclloop::ScheduleServe();
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -125,7 +222,7 @@ class QtDialogService : public TDialogService {
     return true;
   }
 
-  bool Directory(TDirectoryRequest& r) override {
+  bool ShowDirectoryDialog(TDirectoryRequest& r) {
     QFileDialog dlg;
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setWindowTitle(vclq::QStr(r.Caption));
@@ -142,8 +239,6 @@ class QtDialogService : public TDialogService {
     r.Directory = vclq::FromQ(dlg.selectedFiles().front());
     return true;
   }
-
-  void Beep(UINT) override { QApplication::beep(); }
 };
 
 TDialogService* gDlgService = nullptr;
