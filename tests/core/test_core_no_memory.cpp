@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <string>
 
 #include "MainFormFixture.h"
 #include "StreamBlocks.h"
