@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "EqParallel.h"
@@ -17,6 +18,7 @@
 #include "StreamBlocks.h"
 #include "Streams.h"
 #include "SynthTemps.h"
+#include "Thread.h"
 #include "WaveChunkWalk.h"
 
 namespace {
@@ -286,6 +288,20 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
   // goes through them in order.
   for (const auto& f : in)
     if (static_cast<UInt64>(f->Size()) < HdrSize + n * B) Threads = 1;
+  // A team's two stretches; where memory cannot give them, one thread combines a block at a
+  // time into the same bytes.
+  const std::size_t stretch =
+      static_cast<std::size_t>(std::min<UInt64>(CombineStep(frame, Threads), std::max<UInt64>(n, 1)));
+  TMemoryStream bufs[2];
+  if (Threads > 1) {
+    try {
+      for (auto& b : bufs)
+        b.SetSizeUninitialized(static_cast<Int64>(stretch * frame + frame + kCombinePage + HdrSize));
+    } catch (const EOutOfMemory&) {
+      for (auto& b : bufs) b.Clear();
+      Threads = 1;
+    }
+  }
   SafeFileWriter out;
   if (!out.Begin(OutName)) return out.Error();
   if (Threads <= 1) {
@@ -318,15 +334,24 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
     // Two page-aligned stretches: one is filled by the team while the one before it is
     // written on a thread of its own. The bytes short of a whole page at the end of a
     // stretch wait at the start of the next.
-    const std::size_t step = static_cast<std::size_t>(std::min<UInt64>(CombineStep(frame, Threads), std::max<UInt64>(n, 1)));
-    TMemoryStream bufs[2];
-    for (auto& b : bufs) b.SetSizeUninitialized(static_cast<Int64>(step * frame + frame + kCombinePage + HdrSize));
+    const std::size_t step = stretch;
     std::memcpy(bufs[0].Memory(), hdr.data(), HdrSize);
     std::size_t carry = HdrSize;
     TEqTaskPool pool(Threads);
     std::vector<std::vector<Byte>> pieces(static_cast<std::size_t>(Threads));
-    std::future<bool> writing;
-    auto written = [&] { return !writing.valid() || writing.get(); };
+    // The writer of the stretch before; without a thread for it, this thread writes it.
+    std::thread writing;
+    bool wrote = true;
+    auto written = [&] {
+      if (writing.joinable()) writing.join();
+      return wrote;
+    };
+    struct TJoinWriter {
+      std::thread& T;
+      ~TJoinWriter() {
+        if (T.joinable()) T.join();
+      }
+    } joinAtEnd{writing};
     int cur = 0;
     for (UInt64 done = 0; done < n || carry != 0; cur ^= 1) {
       const std::size_t m = static_cast<std::size_t>(std::min<UInt64>(step, n - done));
@@ -354,11 +379,15 @@ String SynthCombineFiles(const std::vector<String>& Temps, std::uint32_t HdrSize
       carry = have - whole;
       Byte* p = static_cast<Byte*>(bufs[cur].Memory());
       std::memcpy(bufs[cur ^ 1].Memory(), p + whole, carry);
-      if (done < n) {
-        writing = std::async(std::launch::async, [&out, p, whole] { return out.Write(p, whole); });
-      } else if (!out.Write(p, whole)) {
-        return out.Error();
+      bool behind = done < n;
+      if (behind) {
+        try {
+          writing = StartTeamThread([&out, &wrote, p, whole] { wrote = out.Write(p, whole); });
+        } catch (const std::system_error&) {
+          behind = false;
+        }
       }
+      if (!behind && !out.Write(p, whole)) return out.Error();
       if (Progress) Progress(done);
     }
     if (!written()) return out.Error();

@@ -70,14 +70,19 @@ class TTeamCtx : public TSynthTaskCtx {
 void TSynthTaskGraph::Run(int Threads, const std::function<void(const String&)>& Stage,
                           const std::function<void(Cardinal)>& Count) {
   if (Threads > 1 && Tasks.size() > 1) {
-    RunTeam(Threads, Stage, Count);
-    return;
+    // The calling thread shows, the others work: a team that got no helper runs the tasks
+    // on the calling thread alone, in their order, as one thread would.
+    TEqTaskPool pool(Threads + 1);
+    if (pool.Start() > 1) {
+      RunTeam(pool, Stage, Count);
+      return;
+    }
   }
   TDirectCtx ctx(Stage, Count);
   for (TTask& t : Tasks) t.Fn(ctx);
 }
 
-void TSynthTaskGraph::RunTeam(int Threads, const std::function<void(const String&)>& Stage,
+void TSynthTaskGraph::RunTeam(TEqTaskPool& Pool, const std::function<void(const String&)>& Stage,
                               const std::function<void(Cardinal)>& Count) {
   const std::size_t n = Tasks.size();
   TTeamState st;
@@ -154,8 +159,7 @@ void TSynthTaskGraph::RunTeam(int Threads, const std::function<void(const String
       if (end) return;
     }
   };
-  TEqTaskPool pool(Threads + 1);
-  pool.RunOnEach([&](int slot) {
+  Pool.RunOnEach([&](int slot) {
     if (slot == 0)
       show();
     else

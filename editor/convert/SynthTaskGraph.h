@@ -7,6 +7,8 @@
 
 #include "SysTypes.h"
 
+class TEqTaskPool;
+
 class TSynthTaskCtx {
  public:
   virtual ~TSynthTaskCtx() = default;
@@ -24,7 +26,8 @@ class TSynthTaskGraph {
   // would otherwise end last), then the one added first.
   int Add(std::vector<int> Deps, TFn Fn, int Priority = 0);
   // Runs every task: Threads 1 in their order on this thread, else on a team of Threads
-  // with this thread showing the captions. The first exception stops the run: no task
+  // with this thread showing the captions (fewer when the system starts fewer, and in their
+  // order on this thread when it starts none). The first exception stops the run: no task
   // starts after it, and it is rethrown once the running ones have ended.
   void Run(int Threads, const std::function<void(const String&)>& Stage,
            const std::function<void(Cardinal)>& Count);
@@ -36,6 +39,6 @@ class TSynthTaskGraph {
     int Priority = 0;
   };
   std::vector<TTask> Tasks;
-  void RunTeam(int Threads, const std::function<void(const String&)>& Stage,
+  void RunTeam(TEqTaskPool& Pool, const std::function<void(const String&)>& Stage,
                const std::function<void(Cardinal)>& Count);
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 #include "FalseWarnings.h"
@@ -122,9 +123,16 @@ void TSynthTemps::ScratchReadAt(void* P, UInt64 Offset, std::size_t N) {
 }
 
 void TSynthTemps::CloseScratch() {
-  // Its pages are freed on a thread of their own: nobody waits for that.
-  if (FScratch >= 0) CloseLater(FScratch);
+  // Its pages are freed on a thread of their own: nobody waits for that. Without a thread for
+  // it, they are freed here.
+  const int fd = FScratch;
   FScratch = -1;
+  if (fd < 0) return;
+  try {
+    CloseLater(fd);
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
 }
 
 void TSynthTemps::CloseAll() {
@@ -138,7 +146,12 @@ void TSynthTemps::CloseAll() {
 void TSynthTemps::DeleteAll() {
   CloseAll();
   for (auto& t : FName) {
-    if (!t.empty()) DeleteFile(t);
+    // A file is gone before the thread that would free its pages is started: one that could
+    // not start stops no other deletion.
+    try {
+      if (!t.empty()) DeleteFile(t);
+    } catch (const std::system_error&) {
+    }
     t.clear();
   }
 }

@@ -201,9 +201,15 @@ void TMainForm::SynthEXT1Click(TObject*) {
     const String saved = SaveDialog1->FileName();
     if (saved != before || !(FileStampOf(saved) == stamp)) dlg->OrgFleName = saved;
   }
+  // The main window comes back however the dialog ends.
+  struct TShowAgain {
+    TMainForm& F;
+    ~TShowAgain() {
+      F.SetVisible(true);
+      F.SetEnabled(true);
+    }
+  } showAgain{*this};
   SetEnabled(false);
   SetVisible(false);
   dlg->ShowModal();
-  SetVisible(true);
-  SetEnabled(true);
 }

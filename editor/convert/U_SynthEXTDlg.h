@@ -10,6 +10,7 @@
 // fronts and a few pieces a thread, and checks before any work that memory holds that.
 #pragma once
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -164,6 +165,11 @@ class TSynthEXTDlg : public TForm {
   void BuildProgress();
   void ShowProgressBox();  // the pages give way to the stage text
   void Stage(const String& Caption);
+  String StageShown;  // the caption of the stage under way
+  // The box a run that failed ends with: what could not be had, for which file.
+  void ShowRunFailure(std::exception_ptr Failure);
+  // A run's end, however it ended: nothing of it is held, no temporary is left.
+  void EndRun();
   void Count(Cardinal Frame);  // the counter, every 1,000 frames
 
   // Pipeline steps.

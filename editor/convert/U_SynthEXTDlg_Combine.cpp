@@ -3,6 +3,8 @@
 // stretches), and the two straight modes.
 #include <stdlib.h>
 
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "SynthOps.h"
@@ -87,23 +89,32 @@ String TSynthEXTDlg::CombineInFiles(const String& OutName, int Layout, bool File
   std::vector<String> temps;
   for (int k = 0; k < L.Count; ++k) temps.push_back(Temps.Name(L.Order[k]));
   bool shown = !FileMode;
-  const String err = SynthCombineFiles(
-      temps, H, NewHdr.BlockAlign,
-      [&](Byte* h, UInt64 Total) {
-        PatchCombinedHeader(h, H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
-        ApplySizePatch(h, H, Total, H);
-      },
-      OutName,
-      [&](UInt64 Done) {
-        if (!shown) {
-          Stage("Combining File Streams ...");
-          PrgSTxt->SetVisible(true);
-          SmplPrgSTxt->SetVisible(true);
-          shown = true;
-        }
-        if (FileMode) Count(static_cast<Cardinal>(Done - Done % 1000));
-      },
-      FileMode ? 1 : RunThreads);
+  String err;
+  // Memory that cannot be had for the combination is this save's failure: the result stays
+  // for another try.
+  try {
+    err = SynthCombineFiles(
+        temps, H, NewHdr.BlockAlign,
+        [&](Byte* h, UInt64 Total) {
+          PatchCombinedHeader(h, H, L.Count, NewHdr.BitsSample, NewHdr.SampleRate, L.Mask);
+          ApplySizePatch(h, H, Total, H);
+        },
+        OutName,
+        [&](UInt64 Done) {
+          if (!shown) {
+            Stage("Combining File Streams ...");
+            PrgSTxt->SetVisible(true);
+            SmplPrgSTxt->SetVisible(true);
+            shown = true;
+          }
+          if (FileMode) Count(static_cast<Cardinal>(Done - Done % 1000));
+        },
+        FileMode ? 1 : RunThreads);
+  } catch (const EOutOfMemory&) {
+    err = "The memory for \"" + StageShown + "\" could not be had";
+  } catch (const std::bad_alloc&) {
+    err = "The memory for \"" + StageShown + "\" could not be had";
+  }
   return err;
 }
 
@@ -142,12 +153,8 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
       Fronts.reset();
       CombineChannels();
     }
-  } catch (const std::exception& e) {
-    MessageDlg(e.what(), mtError, {mbOK}, 0);
   } catch (...) {
-    // A worker that did not finish ends the run.
+    ShowRunFailure(std::current_exception());
   }
-  tmpHdrStream.reset();
-  Fronts.reset();
-  DeleteTemps();
+  EndRun();
 }

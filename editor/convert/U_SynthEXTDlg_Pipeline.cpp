@@ -6,6 +6,8 @@
 // shows the stage captions in the order of a one-thread run while the team works.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "EqParallel.h"
 #include "SynthFilters.h"
@@ -81,6 +83,8 @@ void TSynthEXTDlg::ShowProgressBox() {
 }
 
 void TSynthEXTDlg::Stage(const String& Caption) {
+  if (const auto end = Caption.find_last_not_of(' '); end != String::npos)
+    StageShown = Caption.substr(0, end + 1);
   PrcIDSTxt->SetCaption(Caption);
   PrcIDSTxt->Repaint();
 }
@@ -171,7 +175,12 @@ bool TSynthEXTDlg::MemoryHolds(TSynthRunSpec& S) {
 void TSynthEXTDlg::SplitFronts(const TSynthRunSpec& S) {
   Stage("Creating Front Left and Front Right Channels...");
   Fronts = std::make_unique<TMemoryStream>();
-  Fronts->SetSizeUninitialized(static_cast<Int64>(2 * S.Samples() * static_cast<std::size_t>(S.Bytes)));
+  const Int64 bytes = static_cast<Int64>(2 * S.Samples() * static_cast<std::size_t>(S.Bytes));
+  try {
+    Fronts->SetSizeUninitialized(bytes);
+  } catch (const EOutOfMemory&) {
+    throw EOutOfMemory(IntToStr(bytes) + " bytes for the front channels could not be had");
+  }
   Count(0);
   SynthSplitFronts(S, OrgFleName, OrgHdr.HdrSize, SrcFrames, OrgHdr.BlockAlign, static_cast<Byte*>(Fronts->Memory()));
   const std::size_t frames = std::min(SrcFrames, S.Samples());
@@ -224,11 +233,39 @@ void TSynthEXTDlg::OKBtnClick(TObject*) {
       Fronts.reset();
       CombineChannels();
     }
+  } catch (...) {
+    ShowRunFailure(std::current_exception());
+  }
+  EndRun();
+  SetModalResult(mrOk);
+}
+
+void TSynthEXTDlg::ShowRunFailure(std::exception_ptr Failure) {
+  // What the run held goes first: the box must not keep it.
+  tmpHdrStream.reset();
+  Fronts.reset();
+  String text;
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const EOutOfMemory& e) {
+    text = e.what();
+  } catch (const std::bad_alloc&) {
+    text = "Out of memory";
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, {mbOK}, 0);
+    return;
+  } catch (...) {
+    return;  // a worker that did not finish ends the run
   }
+  // The designed text, the source, and what could not be had (the stage, where the system
+  // said no more than that).
+  if (text == "Out of memory") text = "The memory for \"" + StageShown + "\" could not be had";
+  MessageDlg("Not enough Memory for Synth Operation 1\n\rAborting !!\n\r" + OrgFleName + "\n\r" + text,
+             mtError, {mbOK}, 0);
+}
+
+void TSynthEXTDlg::EndRun() {
   tmpHdrStream.reset();
   Fronts.reset();
   DeleteTemps();
-  SetModalResult(mrOk);
 }

@@ -11,7 +11,9 @@
 #include "EqParallel.h"
 #include "MainFormFixture.h"
 #include "ReadFaults.h"
+#include "StreamBlocks.h"
 #include "SysUtils.h"
+#include "Thread.h"
 #include "U_SynthEXTDlg.h"
 #include "WinKernel.h"
 
@@ -635,4 +637,58 @@ TEST_F(SynthGuiTest, RefusesAtTheCommandASourceWhoseResultNoWaveFileCanHold) {
     EXPECT_EQ(DirFiles(), before);
     EXPECT_EQ(kvtest::ReadFile(song), bytes);
   }
+}
+
+// Threads the system cannot start (no room for their stacks under an address-space limit):
+// every team of the run, the channels', the pieces', the combination's and its writer, goes
+// on with those it has, down to the calling thread alone, and the file has the bytes of the
+// run with every thread.
+TEST_F(SynthGuiTest, ThreadsTheSystemCannotStartLeaveTheSameBytes) {
+  if (EqDefaultThreads() < 2) GTEST_SKIP() << "one processor: the run starts no thread";
+  OpenWav("long.wav", Source(16, 50000));
+  const std::string song = Dir + "/long.wav", all = Dir + "/all.wav", few = Dir + "/few.wav";
+  RunSurround(4, 2, all);
+  const auto expected = kvtest::ReadFile(all);
+  for (const int allowed : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << allowed << " threads started");
+    OpenThroughMenu(song);
+    FailTeamThreadStartsForTests(allowed, -1);
+    RunSurround(4, 2, few);
+    FailTeamThreadStartsForTests(0, 0);
+    Driver->verify();
+    EXPECT_TRUE(Form->Visible());
+    EXPECT_EQ(kvtest::ReadFile(few), expected);
+    EXPECT_TRUE(TmpEmpty());
+  }
+}
+
+// Memory the system refuses once the run is under way (here the fronts' block): the box says
+// so in the designed words, with the source and what could not be had; the progress box
+// closes, the main window comes back, and no temporary or output is left.
+TEST_F(SynthGuiTest, MemoryTheSystemRefusesEndsWithTheFileAndWhatCouldNotBeHad) {
+  // Fronts of more than 16 MiB: a block of their own.
+  const std::string song = OpenWav("big.wav", Source(16, 4300000));
+  const auto before = DirFiles();
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
+    auto* d = h.form<TSynthEXTDlg>();
+    h.click(d->RmSzOkBtn);
+    d->ChRGrp->SetItemIndex(0);  // 2.1: no delays lengthen the fronts
+    // The closed file's block, kept for reuse, would hold the fronts without a new mapping.
+    GiveBackKeptStreamBlocks();
+    RefuseStreamBlocksForTests([](std::size_t) { return true; });
+    h.click(d->OKBtn);
+  });
+  Driver->expectMessage("Not enough Memory for Synth Operation 1\n\rAborting !!\n\r" + song + "\n\r");
+  Form->SynthEXT1Click(nullptr);
+  RefuseStreamBlocksForTests(nullptr);
+  Driver->verify();
+  ASSERT_FALSE(Driver->Messages.empty());
+  const String text = Driver->Messages.back().Text;
+  EXPECT_NE(text.find(std::to_string(2 * 4300000 * 2) + " bytes for the front channels could not be had"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(Form->Visible());
+  EXPECT_TRUE(Form->Enabled());
+  EXPECT_TRUE(TmpEmpty());
+  EXPECT_EQ(DirFiles(), before);
 }
