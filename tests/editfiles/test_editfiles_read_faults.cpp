@@ -47,11 +47,11 @@ std::vector<std::uint8_t> WorkingBytes(TMainForm& F) {
 
 }  // namespace
 
-// Loading a whole file: Open (its header walk and its samples), Undo's reload of the saved
-// file (read ahead on other threads, then by the loader) and the track split's load. Nothing
-// stays open and the status bar shows no file.
+// Loading a whole file: Open (its header walk and its samples) and the track split's load.
+// Nothing stays open and the status bar shows no file. (Undo, which keeps the changed file
+// when it cannot read the saved one, is tried with the other edit commands.)
 TEST_F(MainFormTest, FileLoadsStopWithTheFileAndTheReason) {
-  enum class Cmd { Open, Undo, TrackSplit };
+  enum class Cmd { Open, TrackSplit };
   struct Row {
     const char* Name;
     Cmd Command;
@@ -59,7 +59,6 @@ TEST_F(MainFormTest, FileLoadsStopWithTheFileAndTheReason) {
   };
   const Row rows[] = {{"open, header", Cmd::Open, 0},
                       {"open, samples", Cmd::Open, 4096},
-                      {"undo", Cmd::Undo, 4096},
                       {"track split", Cmd::TrackSplit, 4096}};
   CreateForm();
   int k = 0;
@@ -68,19 +67,12 @@ TEST_F(MainFormTest, FileLoadsStopWithTheFileAndTheReason) {
     const std::string path =
         WriteWav("load" + std::to_string(k++) + ".wav", WithRamp(WavSpec::Pcm(2, 16), 10000));
     const auto before = kvtest::ReadFile(path);
-    if (r.Command == Cmd::Undo) {
-      OpenThroughMenu(path);
-      Form->gfModified = true;
-      Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
-    } else {
-      Driver->expectOpenDialog(path);
-    }
+    Driver->expectOpenDialog(path);
     Driver->expectMessage(ReadFailure(path));
     {
       KvReadFaultScope fault(path, EIO, r.From);
       RunAsTheLoopDoes([&] {
         if (r.Command == Cmd::Open) Form->Open1Click(nullptr);
-        if (r.Command == Cmd::Undo) Form->Undo1Click(nullptr);
         if (r.Command == Cmd::TrackSplit) Form->SplitTracks1Click(nullptr);
       });
       EXPECT_GT(KvFailedReadCount(), 0);
