@@ -71,8 +71,12 @@ class TChorusApart {
   // channels' team, the finished steps written in order on the calling thread.
   bool RunSpread(int Threads, TEffectClips& Clips, const TEffectStep& Step) {
     const int tasks = (Steps() + kApartStepsPerTask - 1) / kApartStepsPerTask;
-    const int chThreads = std::min(FN, Threads);
+    int chThreads = std::min(FN, Threads);
     TEqTaskPool team(chThreads + 1);
+    // The channel threads run side by side, each waiting for the tasks the others share: the
+    // team the system started sets how many there are, and with none the run goes on here.
+    chThreads = team.Start() - 1;
+    if (chThreads < 1) return RunHere(Clips, Step);
     TEqTaskPool pool(std::max(2, Threads - chThreads));
     // Tasks in flight: a few, so the taps keep ahead of the channels and the buffers, each
     // faulted in by the thread that fills it, stay small.

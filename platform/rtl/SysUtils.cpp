@@ -12,10 +12,12 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "FalseWarnings.h"
+#include "Thread.h"
 
 // ---- strings ----
 
@@ -348,7 +350,11 @@ bool RemoveDir(const String& Dir) { return ::rmdir(Dir.c_str()) == 0; }
 
 void CloseLater(int Fd) {
   if (Fd < 0) return;
-  std::thread([Fd] { ::close(Fd); }).detach();
+  try {
+    StartTeamThread([Fd] { ::close(Fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(Fd);  // no thread to be had: the caller waits for the pages instead
+  }
 }
 
 bool DeleteFile(const String& FileName) {

@@ -13,6 +13,7 @@
 
 #include "ChorusSteps.h"
 #include "KernelRun.h"
+#include "Thread.h"
 
 namespace {
 
@@ -98,6 +99,30 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
         ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt),
                    RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt), rate);
       }
+    }
+  }
+}
+
+// Threads the system will not start leave a smaller team, or none: the channels that run apart
+// (with feedback) and the stretches that do (without) give the one-core run's result, never wait
+// for a thread that is not there.
+TEST(ChorusCores, ThreadsTheSystemCannotStartLeaveTheOneCoreResult) {
+  const Cardinal rate = 8000;
+  const TEffectLayout l = LayoutOf(MC24, 6);
+  const std::vector<std::uint8_t> in = kvtest::EncodeSamples(BusyInput(20001, 6, 24, 9), 24);
+  const TChorusParams withFeedback = ChorusParamsFrom(rate, 20, 30, 35, true, 80, 90, 60, true, false);
+  const TChorusParams without = ChorusParamsFrom(rate, 60, 10, 5, true, 65, 40, 0, false, false);
+  for (const TChorusParams* pm : {&withFeedback, &without}) {
+    TChorusState fresh;
+    ChorusRestart(fresh, rate);
+    const TStepRun one = RunSteps(fresh, *pm, rate, l, in, 1, -1);
+    for (int allowed : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << (pm == &withFeedback ? "feedback" : "no feedback") << ", "
+                                      << allowed << " thread starts allowed");
+      FailTeamThreadStartsForTests(allowed, -1);
+      const TStepRun r = RunSteps(fresh, *pm, rate, l, in, 4, -1);
+      FailTeamThreadStartsForTests(0, 0);
+      ExpectSame(r, one, rate);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "SysUtils.h"
 #include "TestEnv.h"
+#include "Thread.h"
 
 namespace {
 
@@ -148,6 +149,13 @@ TEST(FileSystem, RealFilesAndFolders) {
   EXPECT_TRUE(DeleteFile(a));
   EXPECT_FALSE(FileExists(a));
   EXPECT_TRUE(KvWaitUntilNotHeld(a, 5000));
+  // With no thread to be had, the descriptor is dropped at once, never kept open for good.
+  { std::ofstream(a, std::ios::binary) << std::string(static_cast<std::size_t>(kFreeLaterBytes), 'x'); }
+  FailTeamThreadStartsForTests(0, -1);
+  EXPECT_TRUE(DeleteFile(a));
+  FailTeamThreadStartsForTests(0, 0);
+  EXPECT_FALSE(FileExists(a));
+  EXPECT_TRUE(KvWaitUntilNotHeld(a, 0));
   EXPECT_FALSE(DeleteFile(deep));              // folders are not deleted as files
   EXPECT_FALSE(ForceDirectories(b + "/sub"));  // a file stands in the way
 
