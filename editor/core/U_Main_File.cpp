@@ -226,21 +226,12 @@ bool OpenReadWhole(const String& FleName, std::uint64_t Need, TReadAhead* Ahead,
   return static_cast<std::uint64_t>(file.Read(Stream.Memory(), static_cast<Int64>(Need))) == Need;
 }
 
-}  // namespace
-
-Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
-  if (gfWrkStreamOpen) return -1;
-  TClosedLookKeeper look(*this);
-  gfTopChan = -1;
-  gfBotChan = -1;
+// Runs a load (0 or -1) and shows what ends it: a failed read with the file and the reason,
+// memory the system would not give with the file.
+template <class F>
+Integer OpenShowingFailures(const String& FleName, F&& Load) {
   try {
-    auto stream = std::make_unique<TMemoryStream>();
-    if (GetFleHdrInfo(FleName) < 0) return -1;
-    const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
-    if (!MemoryRuleAllows(need, "Not Enough Memory To Open File!\n\rAborting...")) return -1;
-    TMainFileProgress prog(this, "Opening File....", "Creating Memory Streams.....Please Wait...");
-    if (!OpenReadWhole(FleName, need, Ahead, *stream)) return -1;
-    InstallWrkStream(std::move(stream));
+    return Load();
   } catch (const EReadError& e) {
     return OpenReadFailed(e);
   } catch (const TWavReadError& e) {
@@ -250,12 +241,31 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   } catch (const std::bad_alloc&) {
     return OpenOutOfMemory(FleName);
   }
-  look.Keep();
-  return 0;
+}
+
+}  // namespace
+
+Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
+  if (gfWrkStreamOpen) return -1;
+  TClosedLookKeeper look(*this);
+  gfTopChan = -1;
+  gfBotChan = -1;
+  const Integer result = OpenShowingFailures(FleName, [&]() -> Integer {
+    auto stream = std::make_unique<TMemoryStream>();
+    if (GetFleHdrInfo(FleName) < 0) return -1;
+    const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
+    if (!MemoryRuleAllows(need, "Not Enough Memory To Open File!\n\rAborting...")) return -1;
+    TMainFileProgress prog(this, "Opening File....", "Creating Memory Streams.....Please Wait...");
+    if (!OpenReadWhole(FleName, need, Ahead, *stream)) return -1;
+    InstallWrkStream(std::move(stream));
+    return 0;
+  });
+  if (result == 0) look.Keep();
+  return result;
 }
 
 Integer TMainForm::ReadWavCopy(const String& FleName, TReadAhead* Ahead, TWavCopy& Copy) {
-  try {
+  return OpenShowingFailures(FleName, [&]() -> Integer {
     Copy.Walk = WalkWavHeaderFile(FleName);
     if (!Copy.Walk.Accepted()) {
       if (!WavHdrSilent(Copy.Walk.Result))
@@ -272,16 +282,8 @@ Integer TMainForm::ReadWavCopy(const String& FleName, TReadAhead* Ahead, TWavCop
       if (!OpenReadWhole(FleName, need, nullptr, *stream)) return -1;
     }
     Copy.Stream = std::move(stream);
-  } catch (const EReadError& e) {
-    return OpenReadFailed(e);
-  } catch (const TWavReadError& e) {
-    return OpenReadFailed(e);
-  } catch (const EOutOfMemory&) {
-    return OpenOutOfMemory(FleName);
-  } catch (const std::bad_alloc&) {
-    return OpenOutOfMemory(FleName);
-  }
-  return 0;
+    return 0;
+  });
 }
 
 Integer TMainForm::OpenWrkStream(const String& FleName, TWavCopy&& Copy) {

@@ -64,6 +64,23 @@ class HelpWindowTest : public MainFormTest {
     EXPECT_TRUE(w->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG"));
   }
 
+  // The editor's main window shown, its help opened from the menu, and the contents built
+  // (the engine builds them on a thread of its own; bounded).
+  void OpenHelpWithContents() {
+    CreateForm();
+    Form->Show();
+    KvPump();
+    KvClickMenu(Form->KelvaroHelp1);
+    ASSERT_NE(vclhelp::Window(), nullptr);
+    QHelpContentModel* model = vclhelp::Engine()->contentModel();
+    QElapsedTimer clock;
+    clock.start();
+    while ((model->isCreatingContents() || model->rowCount() == 0) && clock.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_GT(model->rowCount(), 0);
+  }
+
   // The engine builds its index on a thread of its own: a word typed before it is done finds
   // nothing, so the index is waited for (bounded) before it is used.
   static void WaitForIndex() {
@@ -130,18 +147,8 @@ TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
 // A click with the mouse on a Contents entry opens its page; the arrow keys only move the
 // selection, and Enter opens the entry selected.
 TEST_F(HelpWindowTest, OneClickOnAContentsEntryOpensItsPage) {
-  CreateForm();
-  Form->Show();
-  KvPump();
-  KvClickMenu(Form->KelvaroHelp1);
-  ASSERT_NE(vclhelp::Window(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHelpWithContents());
   QHelpContentModel* model = vclhelp::Engine()->contentModel();
-  QElapsedTimer clock;
-  clock.start();
-  while ((model->isCreatingContents() || model->rowCount() == 0) && clock.elapsed() < 20000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  ASSERT_GT(model->rowCount(), 0);
   QHelpContentWidget* contents = vclhelp::Engine()->contentWidget();
   ASSERT_TRUE(contents->isVisible());
   const QUrl start = vclhelp::CurrentPage();
@@ -284,18 +291,8 @@ TEST_F(HelpWindowTest, AnIndexWordOfSeveralPagesOffersEveryOneOfThem) {
 // With every section open, and so with the vertical scroll bar shown, each title fits the
 // contents pane whole: nothing is cut off at the pane's edge or needs a sideways scroll.
 TEST_F(HelpWindowTest, EveryContentsTitleFitsThePaneWithEverySectionOpen) {
-  CreateForm();
-  Form->Show();
-  KvPump();
-  KvClickMenu(Form->KelvaroHelp1);
-  ASSERT_NE(vclhelp::Window(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHelpWithContents());
   QHelpContentModel* model = vclhelp::Engine()->contentModel();
-  QElapsedTimer clock;
-  clock.start();
-  while ((model->isCreatingContents() || model->rowCount() == 0) && clock.elapsed() < 20000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  ASSERT_GT(model->rowCount(), 0);
   QHelpContentWidget* contents = vclhelp::Engine()->contentWidget();
   contents->expandAll();
   KvPump();
