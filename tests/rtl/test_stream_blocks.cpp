@@ -121,8 +121,9 @@ TEST_F(StreamBlocks, BlocksGivenBackWhenMemoryIsShortAreWaitedForByEveryGiveBack
     {
       std::vector<std::unique_ptr<TMemoryStream>> streams;
       for (int k = 0; k < kKept; ++k) {
+        // Left unfilled: filling 384 MiB ten times is what would cost, under the thread checker most.
         streams.push_back(std::make_unique<TMemoryStream>());
-        streams.back()->SetSize(kBytes);
+        streams.back()->SetSizeUninitialized(kBytes);
         static_cast<Byte*>(streams.back()->Memory())[kBytes - 1] = 1;
       }
       kept.clear();
@@ -140,7 +141,7 @@ TEST_F(StreamBlocks, BlocksGivenBackWhenMemoryIsShortAreWaitedForByEveryGiveBack
     std::thread freer([&short_, &freed] {
       {
         TMemoryStream m;
-        m.SetSize(20 * kMiB);
+        m.SetSizeUninitialized(20 * kMiB);
         short_ = true;
       }
       freed = true;
