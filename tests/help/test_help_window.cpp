@@ -66,12 +66,17 @@ class HelpWindowTest : public MainFormTest {
 
   // The editor's main window shown, its help opened from the menu, and the contents built
   // (the engine builds them on a thread of its own; bounded).
-  void OpenHelpWithContents() {
+  // The editor's main window shown and its help opened from the menu, as the user opens it.
+  void OpenHelpFromTheMenu() {
     CreateForm();
     Form->Show();
     KvPump();
     KvClickMenu(Form->KelvaroHelp1);
     ASSERT_NE(vclhelp::Window(), nullptr);
+  }
+
+  void OpenHelpWithContents() {
+    ASSERT_NO_FATAL_FAILURE(OpenHelpFromTheMenu());
     QHelpContentModel* model = vclhelp::Engine()->contentModel();
     QElapsedTimer clock;
     clock.start();
@@ -117,11 +122,7 @@ TEST_F(HelpWindowTest, F1OnTheMainWindowOpensTheTopicOfTheFocusedControl) {
 }
 
 TEST_F(HelpWindowTest, HelpMenuOpensTheContentsOnTheStartPage) {
-  CreateForm();
-  Form->Show();
-  KvPump();
-  KvClickMenu(Form->KelvaroHelp1);
-  ASSERT_NE(vclhelp::Window(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHelpFromTheMenu());
   EXPECT_TRUE(vclhelp::Window()->isVisible());
   EXPECT_EQ(Driver->HelpCalls.back().Command, HELP_FINDER);
   EXPECT_EQ(vclhelp::CurrentTab(), "Contents");
@@ -203,12 +204,8 @@ TEST_F(HelpWindowTest, OneClickOnAContentsEntryOpensItsPage) {
 // opens the one chosen (Cancel opens none); a word of one page (listed once per context id)
 // opens it at once.
 TEST_F(HelpWindowTest, AnIndexWordOfSeveralPagesOffersEveryOneOfThem) {
-  CreateForm();
-  Form->Show();
-  KvPump();
-  KvClickMenu(Form->KelvaroHelp1);
+  ASSERT_NO_FATAL_FAILURE(OpenHelpFromTheMenu());
   QWidget* help = vclhelp::Window();
-  ASSERT_NE(help, nullptr);
   help->findChild<QTabWidget*>()->setCurrentIndex(1);
   WaitForIndex();
   auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
@@ -409,11 +406,7 @@ TEST_F(HelpWindowTest, AMissingOrUnreadableCollectionIsSaidAtEveryRequest) {
 }
 
 TEST_F(HelpWindowTest, TheHelpWindowClosesWithTheMainWindow) {
-  CreateForm();
-  Form->Show();
-  KvPump();
-  KvClickMenu(Form->KelvaroHelp1);
-  ASSERT_NE(vclhelp::Window(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenHelpFromTheMenu());
   const QDir cache(QString::fromStdString(KvTestDir() + "/cache/Veltrix"));
   EXPECT_EQ(cache.entryList({QStringLiteral("help-*")}, QDir::Dirs).size(), 1);
   DestroyForm();

@@ -23,6 +23,15 @@ std::vector<Byte> StreamPattern(std::size_t n) {
   return v;
 }
 
+// Puts a descriptor of Name opened with Flags under the stream, so that its reads (a
+// write-only descriptor) or its writes (a read-only one) fail as a failing disk's would.
+void ReopenUnderStream(TFileStream& F, const String& Name, int Flags) {
+  const int fd = ::open(Name.c_str(), Flags | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, F.Handle()), F.Handle());
+  ::close(fd);
+}
+
 std::vector<Byte> StreamFileBytes(const String& name) {
   std::ifstream f(name, std::ios::binary);
   return std::vector<Byte>(std::istreambuf_iterator<char>(f), {});
@@ -329,10 +338,7 @@ TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
   for (const Int64 count : {Int64{16}, Int64{200000}}) {
     TFileStream f(name, fmOpenRead);
     // The descriptor now answers every read with an error, as a failing disk would.
-    const int wr = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(wr, 0);
-    ASSERT_EQ(::dup2(wr, f.Handle()), f.Handle());
-    ::close(wr);
+    ASSERT_NO_FATAL_FAILURE(ReopenUnderStream(f, name, O_WRONLY));
     std::vector<Byte> got(static_cast<std::size_t>(count));
     try {
       f.Read(got.data(), count);
@@ -347,10 +353,7 @@ TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
     TFileStream f(name, fmOpenReadWrite);
     const Byte b[4] = {1, 2, 3, 4};
     f.WriteBuffer(b, sizeof b);
-    const int rd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(rd, 0);
-    ASSERT_EQ(::dup2(rd, f.Handle()), f.Handle());
-    ::close(rd);
+    ASSERT_NO_FATAL_FAILURE(ReopenUnderStream(f, name, O_RDONLY));
     Byte got[4];
     try {
       f.Read(got, sizeof got);
@@ -382,10 +385,7 @@ TEST(FileStream, AReadAfterAFailedRefillGivesTheBytesOfItsOwnOffset) {
   ASSERT_EQ(f.Read(got, sizeof got), 16);  // the read-ahead now holds the file's start
   const int saved = ::dup(f.Handle());
   ASSERT_GE(saved, 0);
-  const int wr = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(wr, 0);
-  ASSERT_EQ(::dup2(wr, f.Handle()), f.Handle());
-  ::close(wr);
+  ASSERT_NO_FATAL_FAILURE(ReopenUnderStream(f, name, O_WRONLY));
   f.SetPosition(100000);
   EXPECT_THROW(f.Read(got, sizeof got), EReadError);
   ASSERT_EQ(::dup2(saved, f.Handle()), f.Handle());  // the disk reads again
