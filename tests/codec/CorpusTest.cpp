@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Hordel2Corpus,
                                            Mp3Case::Lyrics3Long, Mp3Case::Lyrics3Short, Mp3Case::ApeText,
                                            Mp3Case::ApeCover, Mp3Case::Id3v24AtEnd, Mp3Case::CutWithHtml,
                                            Mp3Case::JoinedSameRate, Mp3Case::VbrNoInfo, Mp3Case::FreeFormat,
-                                           Mp3Case::FreeFormatNoInfo),
+                                           Mp3Case::FreeFormatNoInfo, Mp3Case::JunkBetweenFrames),
                          [](const auto& info) { return std::string(kvtest::Mp3CaseName(info.param)); });
 
 // The reference decoder writes only the last part of a file whose rate changes; the library

@@ -44,6 +44,7 @@ constexpr CaseRow kCases[] = {
     {Mp3Case::VbrNoInfo, "VbrNoInfo"},
     {Mp3Case::FreeFormat, "FreeFormat"},
     {Mp3Case::FreeFormatNoInfo, "FreeFormatNoInfo"},
+    {Mp3Case::JunkBetweenFrames, "JunkBetweenFrames"},
 };
 
 constexpr std::size_t kSourceSeconds = 2;
@@ -261,6 +262,8 @@ Bytes Build(Mp3Case c, const std::string& dir) {
       return plus(part(Mp3Case::Plain44), part(Mp3Case::Plain44));
     case Mp3Case::JoinedTwoRates:
       return plus(part(Mp3Case::Plain44), part(Mp3Case::Plain22));
+    case Mp3Case::JunkBetweenFrames:
+      return plus(plus(part(Mp3Case::Plain44), Bytes(4096, 0)), part(Mp3Case::Plain44));
   }
   return {};
 }
@@ -308,7 +311,8 @@ std::vector<Mp3Case> AllMp3Cases() {
 }
 
 std::vector<Mp3Case> Mp3CaseParts(Mp3Case c) {
-  if (c == Mp3Case::JoinedSameRate) return {Mp3Case::Plain44, Mp3Case::Plain44};
+  if (c == Mp3Case::JoinedSameRate || c == Mp3Case::JunkBetweenFrames)
+    return {Mp3Case::Plain44, Mp3Case::Plain44};
   if (c == Mp3Case::JoinedTwoRates) return {Mp3Case::Plain44, Mp3Case::Plain22};
   switch (c) {
     case Mp3Case::Plain22:

@@ -40,6 +40,7 @@ enum class Mp3Case {
   VbrNoInfo,          // lame -V 2 -t of a tone under noise: a variable rate, no info frame
   FreeFormat,         // lame --freeformat -b 400: bit-rate index 0, with an info frame
   FreeFormatNoInfo,   // the same with -t: no info frame
+  JunkBetweenFrames,  // Plain44 + 4,096 zero bytes + Plain44
 };
 
 const char* Mp3CaseName(Mp3Case c);  // "TrailingZeros4K"
