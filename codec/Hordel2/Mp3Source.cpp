@@ -275,7 +275,7 @@ std::int64_t Mp3Source::Seek(std::int64_t frame) {
     // a seek to its sample and resumes up to a frame early. From the start of a frame two before
     // the one that holds the target, decoded up to the target, the decoder's state matches a plain
     // decode sample for sample.
-    for (off_t f = static_cast<off_t>(frame / spf) - 2; f >= 0; --f) {
+    for (off_t f = std::max<off_t>(static_cast<off_t>(frame / spf) - 2, 0); f >= 0; --f) {
       if (mpg123_seek_frame(mh_, f, SEEK_SET) < 0 || TakeReadError()) return -1;
       const off_t at = mpg123_tell(mh_);
       if (at < 0) return -1;
