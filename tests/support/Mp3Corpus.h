@@ -8,7 +8,8 @@
 //   // ref.exitCode == 0, ref.samples: interleaved 16-bit
 //
 // Every file is built once per folder (a second call returns the same path). Programs run without a
-// shell; a failure throws std::runtime_error naming the program and its exit status.
+// shell; lame failing throws std::runtime_error with the case and its exit status, mpg123's exit
+// status is returned (an unreadable WAV from it throws).
 #pragma once
 
 #include <cstddef>
