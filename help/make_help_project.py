@@ -7,7 +7,13 @@ Every page declares in its head what the contents and the index need:
   <meta name="kv-section" content="...">    its contents section (one of SECTIONS)
   <meta name="kv-order" content="N">        its place within the section (then by title)
   <meta name="keywords" content="a; b">     index entries besides the title (one entry per word
-                                            whatever its case, spelled as a title spells it)
+                                            whatever its case, spelled as a title spells it; a
+                                            word and its plural, "speaker" and "speakers", would
+                                            be two entries offering different pages: list one)
+A link to another page names it by its title (whatever the case), or by a menu item that opens it:
+the title after a menu path ("Edit > Undo"), with the item's dots and its shortcut key in brackets
+("Hiss Filter... (Ctrl+Alt+H)"). A link to a heading of a page (page.html#id) may name the heading
+instead. A link leads to a page of the folder or a generated section page, and to a heading there.
 
 Fills the output folder (emptied first) with a copy of every page and of the other files of the pages
 folder, one generated page per contents section, the help project (.qhp) and the collection
@@ -54,42 +60,68 @@ def section_file(section):
     return "section-" + re.sub(r"[^a-z0-9]+", "-", section.lower()).strip("-") + ".html"
 
 
-class HeadReader(HTMLParser):
+def folded(text):
+    return " ".join(text.split())
+
+
+class PageReader(HTMLParser):
+    """The page's title and meta, the text of every element with an id, and each link's target
+    and text."""
+
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.title = None
         self.meta = {}
-        self._in_title = False
-        self._title_text = []
+        self.anchors = {}
+        self.links = []
+        self._title_text = None
+        self._open = []  # [tag, "#id" or href, text parts] of the open elements with an id, and links
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if tag == "title":
-            self._in_title = True
+            self._title_text = []
         elif tag == "meta" and a.get("name"):
             name = a["name"].strip().lower()
             if name in self.meta:
                 raise PageError('meta "%s" appears twice' % name)
             self.meta[name] = a.get("content") or ""
+        if a.get("id"):
+            self._open.append([tag, "#" + a["id"], []])
+        elif tag == "a" and a.get("href") is not None:
+            self._open.append([tag, a["href"], []])
 
     def handle_endtag(self, tag):
-        if tag == "title" and self._in_title:
-            self._in_title = False
-            self.title = " ".join("".join(self._title_text).split())
+        if tag == "title" and self._title_text is not None:
+            self.title = folded("".join(self._title_text))
+            self._title_text = None
+        # The innermost open element of this tag ends; one whose end tag is left out never does.
+        at = next((i for i in range(len(self._open) - 1, -1, -1) if self._open[i][0] == tag), None)
+        if at is not None:
+            _, key, parts = self._open.pop(at)
+            text = folded("".join(parts))
+            if key.startswith("#"):
+                self.anchors[key[1:]] = text
+            else:
+                self.links.append((key, text))
 
     def handle_data(self, data):
-        if self._in_title:
+        if self._title_text is not None:
             self._title_text.append(data)
+        for element in self._open:
+            element[2].append(data)
 
 
 class Page:
-    def __init__(self, name, title, ids, section, order, keywords):
+    def __init__(self, name, title, ids, section, order, keywords, anchors=None, links=()):
         self.name = name
         self.title = title
         self.ids = ids
         self.section = section
         self.order = order
         self.keywords = keywords
+        self.anchors = anchors or {}
+        self.links = list(links)
 
 
 def read_page(path):
@@ -99,7 +131,7 @@ def read_page(path):
             text = f.read()
     except UnicodeDecodeError:
         raise PageError("not UTF-8")
-    reader = HeadReader()
+    reader = PageReader()
     reader.feed(text)
     reader.close()
     if not reader.title:
@@ -118,7 +150,61 @@ def read_page(path):
     if not re.fullmatch(r"-?[0-9]+", order_text):
         raise PageError('kv-order "%s" is not a number' % order_text)
     keywords = [k.strip() for k in reader.meta.get("keywords", "").split(";") if k.strip()]
-    return Page(name, reader.title, ids, section, int(order_text), keywords)
+    return Page(name, reader.title, ids, section, int(order_text), keywords, reader.anchors, reader.links)
+
+
+MENU_PATH = re.compile(r"^(?:[^>]+ > )+")
+SHORTCUT = re.compile(r"\s*\((?:Ctrl|Alt|Shift|F[0-9])[^()]*\)$")
+
+
+def names_given(text):
+    """What a link's text may name its page by: the text, and the text as a menu item (the
+    menu path, the shortcut in brackets and the dots that open a window left off)."""
+    item = SHORTCUT.sub("", MENU_PATH.sub("", text)).rstrip(". ")
+    return {text.lower(), item.lower()}
+
+
+def link_errors(pages):
+    """Links that lead nowhere, or that call their page otherwise than by its title."""
+    by_name = {p.name: p for p in pages}
+    titles = {p.name: p.title for p in pages}
+    titles.update({section_file(s): s for s in SECTIONS})
+    errors = []
+    for p in pages:
+        for href, text in p.links:
+            if re.match(r"^[a-z][a-z0-9+.-]*:", href, re.I):
+                continue  # a web address
+            target, _, anchor = href.partition("#")
+            target = target or p.name
+            if target not in titles:
+                errors.append('%s: the link "%s" leads to %s, which is no page' % (p.name, text, target))
+                continue
+            heading = None
+            if anchor and target in by_name:
+                heading = by_name[target].anchors.get(anchor)
+                if heading is None:
+                    errors.append('%s: the link "%s" leads to %s, which has no id "%s"' % (p.name, text, target, anchor))
+                    continue
+            accepted = {titles[target].lower()} | ({heading.lower()} if heading else set())
+            if not names_given(text) & accepted:
+                wanted = 'its title "%s"' % titles[target] + (' or its heading "%s"' % heading if heading else "")
+                errors.append('%s: the link "%s" to %s must name it by %s' % (p.name, text, href, wanted))
+    return errors
+
+
+def plural_errors(pages):
+    """Index words that are another's plural: one word in two entries, each offering its own pages."""
+    owners = {}
+    for p in pages:
+        for k in p.keywords + [p.title]:
+            owners.setdefault(k.lower(), set()).add(p.name)
+    errors = []
+    for word in sorted(owners):
+        if word + "s" in owners:
+            for name in sorted(owners[word]):
+                errors.append('%s: the index word "%s" and "%s" (%s) are one word in two entries: list one of them'
+                              % (name, word, word + "s", ", ".join(sorted(owners[word + "s"]))))
+    return errors
 
 
 def read_pages(pages_dir):
@@ -145,6 +231,8 @@ def read_pages(pages_dir):
         pages.append(page)
     if not any(p.name == START_PAGE for p in pages) and not errors:
         errors.append("%s: the start page is missing" % os.path.join(pages_dir, START_PAGE))
+    if not errors:
+        errors += [os.path.join(pages_dir, e) for e in link_errors(pages) + plural_errors(pages)]
     if errors:
         raise PageError("\n".join(errors))
     return pages

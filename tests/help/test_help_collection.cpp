@@ -1,17 +1,27 @@
 // The built help collection: every page in the contents, every link leading to a page,
-// full-text search; and the page checker that stops the build on a broken page. (That every
-// window's help context id opens a page with text: test_help_f1_windows.cpp.)
+// full-text search, index words leading to their pages; and the page checker that stops the
+// build on a broken page. (That every window's help context id opens a page with text:
+// test_help_f1_windows.cpp.)
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHelpContentModel>
 #include <QHelpEngine>
+#include <QHelpIndexModel>
+#include <QHelpIndexWidget>
 #include <QHelpSearchEngine>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "HelpFixture.h"
 #include "SysUtils.h"
@@ -107,6 +117,63 @@ TEST_F(HelpCollection, FullTextSearchFindsAPageByAWordOfItsText) {
   EXPECT_EQ(installed, QStringList({QStringLiteral("Kelvara2.qch"), QStringLiteral("Kelvara2.qhc")}));
 }
 
+// A word typed into the Index tab and Enter: the entry chosen for it, and the pages that entry
+// opens (one at once, several in the topic chooser), as the reader looks a subject up.
+TEST_F(HelpCollection, IndexWordsLeadToThePagesAboutThem) {
+  QWidget* help = vclhelp::Window();
+  ASSERT_NE(help, nullptr);
+  help->findChild<QTabWidget*>()->setCurrentIndex(1);
+  QHelpIndexModel* model = Engine->indexModel();
+  QElapsedTimer clock;
+  clock.start();
+  while ((model->isCreatingIndex() || model->rowCount() == 0) && clock.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_FALSE(model->isCreatingIndex());
+  auto* filter = help->findChild<QLineEdit*>(QStringLiteral("IndexFilter"));
+  ASSERT_NE(filter, nullptr);
+  struct Case {
+    const char* typed;
+    const char* entry;  // the entry selected
+    std::set<std::string> pages;
+  };
+  const Case cases[] = {
+      {"hiss", "hiss", {"hiss-filter.html"}},
+      {"mono",
+       "mono",
+       {"format-conversion.html", "stereolize.html", "separate-ext-channels.html",
+        "combine-ext-channels.html", "paste.html", "new-recording.html", "mix-files.html",
+        "encode-mp3.html"}},
+      // One entry for the word and its plural.
+      {"speaker",
+       "speakers",
+       {"extensible-channels.html", "combine-ext-channels.html", "format-conversion.html",
+        "separate-ext-channels.html", "surround-synthesis.html"}},
+      {"FFT", "FFT", {"hiss-filter.html", "spectrum-analyzer.html", "frequency-magnitude.html"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    filter->clear();
+    QTest::keyClicks(filter, QString::fromLatin1(c.typed));
+    EXPECT_EQ(Engine->indexWidget()->currentIndex().data().toString().toStdString(), c.entry);
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    std::set<std::string> opened;
+    auto* chooser = help->findChild<QDialog*>(QStringLiteral("ChooseTopic"));
+    if (chooser == nullptr) {
+      opened.insert(vclhelp::CurrentPage().fileName().toStdString());
+    } else {
+      auto* list = chooser->findChild<QListWidget*>(QStringLiteral("Topics"));
+      ASSERT_NE(list, nullptr);
+      for (int row = 0; row < list->count(); ++row)
+        opened.insert(list->item(row)->data(Qt::UserRole).toUrl().fileName().toStdString());
+      chooser->reject();
+      delete chooser;
+    }
+    EXPECT_EQ(opened, c.pages);
+  }
+}
+
 // ---------------------------------------------------------------- the page checker
 
 struct RunResult {
@@ -138,6 +205,16 @@ std::string PageText(const char* Title, const char* Section, const char* Ids) {
   return s + "</head><body><h1>x</h1><p>text</p></body></html>\n";
 }
 
+// Page with its body's paragraph, or its index words, replaced.
+std::string Replaced(std::string Page, const std::string& Old, const std::string& New) {
+  const size_t at = Page.find(Old);
+  EXPECT_NE(at, std::string::npos) << Old;
+  return at == std::string::npos ? Page : Page.replace(at, Old.size(), New);
+}
+std::string WithBody(const std::string& Page, const std::string& Body) {
+  return Replaced(Page, "<p>text</p>", Body);
+}
+
 void WriteText(const std::string& Path, const std::string& Text) {
   QFile f(QString::fromStdString(Path));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -150,6 +227,7 @@ TEST(HelpProject, BrokenPagesStopTheBuildNamingTheFile) {
     std::string page;
     const char* says;
   };
+  const std::string echo = PageText("Echo", "Effects", "65");
   const Case cases[] = {
       {"no title", PageText(nullptr, "Effects", "65"), "has no <title>"},
       {"empty title", PageText("  ", "Effects", "65"), "has no <title>"},
@@ -157,6 +235,15 @@ TEST(HelpProject, BrokenPagesStopTheBuildNamingTheFile) {
       {"no section", PageText("Echo", nullptr, "65"), "kv-section"},
       {"id taken", PageText("Echo", "Effects", "65 2"), "id 2 is already answered by index.html"},
       {"id not a number", PageText("Echo", "Effects", "6x"), "\"6x\" is not a positive number"},
+      // A link names its page as the reader finds it in the contents and the index.
+      {"link not naming the title", WithBody(echo, R"(<p>See <a href="index.html">Help</a>.</p>)"),
+       "the link \"Help\" to index.html must name it by its title \"Kelvara2 Help\""},
+      {"link to no page", WithBody(echo, R"(<a href="gone.html">Gone</a>)"),
+       "leads to gone.html, which is no page"},
+      {"link to no heading", WithBody(echo, R"(<a href="index.html#gone">Kelvara2 Help</a>)"),
+       "leads to index.html, which has no id \"gone\""},
+      {"a word and its plural", Replaced(echo, "one; two", "one; two; twos"),
+       "the index word \"two\" and \"twos\" (topic.html) are one word in two entries"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,12 +261,19 @@ TEST(HelpProject, BrokenPagesStopTheBuildNamingTheFile) {
 TEST(HelpProject, PagesBecomeContentsAndIndexWithTheirIds) {
   const std::string dir = KvMakeTempSubdir("pages");
   ForceDirectories(dir + "/in");
-  WriteText(dir + "/in/index.html", PageText("Kelvara2 Help", "Getting started", "1 2"));
   // Index words of several pages in several cases become one entry, spelled as a title is.
   std::string beta = PageText("Beta", "Effects", "66");
   beta.replace(beta.find("one; two"), 8, "ONE; alpha");
   WriteText(dir + "/in/b.html", beta);
-  WriteText(dir + "/in/a.html", PageText("Alpha", "Effects", "65 64"));
+  // Links by title in any case, by a menu item, by a heading, to a section and to the web.
+  WriteText(dir + "/in/a.html",
+            WithBody(PageText("Alpha", "Effects", "65 64"),
+                     R"(<p><a href="b.html">beta</a>, <a href="b.html">Effects &gt; Beta... (Ctrl+Alt+B)</a>,
+<a href="index.html#f1">Help
+ on F1</a>, <a href="#top">Alpha</a>, <a href="section-effects.html">Effects</a>,
+<a href="https://example.org/">the web</a></p><p id="top">Top</p>)"));
+  WriteText(dir + "/in/index.html", WithBody(PageText("Kelvara2 Help", "Getting started", "1 2"),
+                                             R"(<h2 id="f1">Help on <b>F1</b></h2>)"));
   const RunResult r = RunChecker(dir + "/in", dir + "/out");
   ASSERT_EQ(r.Code, 0) << r.Output;
   QFile f(QString::fromStdString(dir + "/out/Kelvara2.qhp"));
