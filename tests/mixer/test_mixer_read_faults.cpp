@@ -515,17 +515,27 @@ TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
     const std::vector<std::uint8_t> before = Bytes(work);
     {
       // The sanitizer's check of a dynamic type reads memory through a pipe, which a process
-      // out of descriptors cannot make: the types the refusal meets are checked beforehand.
+      // out of descriptors cannot make: the types a refusal meets (its errors, the thread that
+      // lets a held file go) are checked beforehand.
+      const auto check = [](const std::exception& e) {
+        EXPECT_NE(e.what(), nullptr);
+        if (const auto* s = dynamic_cast<const EStreamError*>(&e)) {
+          EXPECT_NE(s->what(), nullptr);
+        }
+      };
       try {
         TFileStream f(m->fWorkDir->File("missing"), fmOpenReadWrite);
-      } catch (const EStreamError& e) {
-        EXPECT_NE(e.what(), nullptr);
+      } catch (const std::exception& e) {
+        check(e);
       }
       try {
         throw EWriteError("checked");
       } catch (const std::exception& e) {
-        EXPECT_NE(e.what(), nullptr);
+        check(e);
       }
+      const int probe = ::dup(0);
+      CloseLater(probe);
+      for (int i = 0; i < 1000 && ::fcntl(probe, F_GETFD) != -1; ++i) ::usleep(1000);
       // Every descriptor number below the limit but the lowest free one is taken.
       int spare[2] = {-1, -1};
       for (int fd = 0, k = 0; k < 2; ++fd)
