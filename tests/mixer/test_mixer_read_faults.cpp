@@ -342,9 +342,7 @@ TEST_F(MixerTest, ARestoreThatCannotReadKeepsTheMix) {
     const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 60000));
     const std::vector<std::uint8_t> original = Bytes(out);
     const std::string a = Stereo("a.wav", 30000, 900, 900);
-    if (fileMode) Driver->expectMessage("Mixer 'Force File Mode' in effect");
-    Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
-      auto* m = h.form<TMxrDlg>();
+    RunMixer(fileMode, [&](ModalHandle& h, TMxrDlg* m) {
       OpenLane(h, m, 1, a);
       LaneMenu(m, 1, m->SelectAll1);
       AddToOutput(h, m, 1);
@@ -378,11 +376,7 @@ TEST_F(MixerTest, ARestoreThatCannotReadKeepsTheMix) {
       EXPECT_EQ(MfStreamBytes(*m->MxrOutStream), original);
       EXPECT_FALSE(m->fMixApplied);
       EXPECT_FALSE(MfRestoreOffered(m));
-      h.driver().expectMessage("Open the Last Open File ?", mrNo);
-      h.click(m->CancelBtn);
     });
-    Form->MixFiles1Click(nullptr);
-    Driver->verify();
     EXPECT_EQ(Bytes(out), original);
     DestroyForm();
   }
@@ -397,9 +391,7 @@ TEST_F(MixerTest, AResetThatCannotReadLeavesTheWindowWhole) {
   OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
   const std::string a = WriteWav("a.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 30000));
   const std::string b = Stereo("b.wav", 20000, 300, 300);
-  Driver->expectMessage("Mixer 'Force File Mode' in effect");
-  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
-    auto* m = h.form<TMxrDlg>();
+  RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
     OpenLane(h, m, 2, b);
     LaneMenu(m, 2, m->SelectAll1);
     AddToOutput(h, m, 2);
@@ -422,11 +414,7 @@ TEST_F(MixerTest, AResetThatCannotReadLeavesTheWindowWhole) {
     EXPECT_TRUE(m->MxrChanOpen[1]);
     EXPECT_EQ(m->LaneFrames(1), 30000u);
     MfExpectChannelLine(m);
-    h.driver().expectMessage("Open the Last Open File ?", mrNo);
-    h.click(m->CancelBtn);
   });
-  Form->MixFiles1Click(nullptr);
-  Driver->verify();
   DestroyForm();
 }
 
@@ -437,9 +425,7 @@ TEST_F(MixerTest, AFadeThatCannotReadKeepsTheLane) {
   MakeForm(true);
   OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
   const std::string a = Stereo("a.wav", 30000, 900, -900);
-  Driver->expectMessage("Mixer 'Force File Mode' in effect");
-  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
-    auto* m = h.form<TMxrDlg>();
+  RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
     OpenLane(h, m, 1, a);
     LaneMenu(m, 1, m->SelectAll1);
     const int w = m->InpPntBx[1]->Width();
@@ -484,11 +470,7 @@ TEST_F(MixerTest, AFadeThatCannotReadKeepsTheLane) {
               std::vector<std::uint8_t>(before.begin() + mid, before.begin() + mid + 4));
     EXPECT_EQ(std::vector<std::uint8_t>(faded.begin() + last, faded.end()), std::vector<std::uint8_t>(4, 0));
     EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
-    h.driver().expectMessage("Open the Last Open File ?", mrNo);
-    h.click(m->CancelBtn);
   });
-  Form->MixFiles1Click(nullptr);
-  Driver->verify();
   DestroyForm();
 }
 
@@ -500,9 +482,7 @@ TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
   MakeForm(true);
   OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
   const std::string a = Stereo("a.wav", 2200000, 400, 400);
-  Driver->expectMessage("Mixer 'Force File Mode' in effect");
-  Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
-    auto* m = h.form<TMxrDlg>();
+  RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
     OpenLane(h, m, 1, a);
     const int w = m->InpPntBx[1]->Width();
     // A quarter of the lane: the cut is below the size whose deletion is let go on a thread.
@@ -562,10 +542,6 @@ TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
     const std::vector<std::uint8_t> cut = Bytes(work);
     EXPECT_EQ(cut, std::vector<std::uint8_t>(before.begin() + selStart * 4, before.begin() + selEnd * 4));
     EXPECT_EQ(MfStreamBytes(*m->MxrChStream[1]), cut);
-    h.driver().expectMessage("Open the Last Open File ?", mrNo);
-    h.click(m->CancelBtn);
   });
-  Form->MixFiles1Click(nullptr);
-  Driver->verify();
   DestroyForm();
 }
