@@ -468,7 +468,7 @@ void TMxrDlg::SwapInWorkFile(const String& Fresh, const String& Work, std::uniqu
   std::unique_ptr<TStream> fresh;
   try {
     fresh = std::make_unique<TFileStream>(Fresh, fmOpenReadWrite);
-  } catch (const EStreamError& e) {
+  } catch (const std::exception& e) {
     // Its text names the scratch file, which the user never chose: the reason goes alone.
     const String text = e.what(), prefix = "Cannot open file \"" + Fresh + "\". ";
     refuse(text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text);
@@ -482,7 +482,7 @@ void TMxrDlg::SwapInWorkFile(const String& Fresh, const String& Work, std::uniqu
   // fail, the stream opened before reads the same bytes.
   try {
     fresh = std::make_unique<TFileStream>(Work, fmOpenReadWrite);
-  } catch (const EStreamError&) {
+  } catch (const std::exception&) {
   }
   Stream = std::move(fresh);
   if (hold >= 0) CloseLater(hold);
