@@ -31,10 +31,10 @@ inline bool Flush(TStream& S) {
   return true;
 }
 
-// What a failed stream step tells the user: a failed read names the file and the reason;
-// anything else keeps the step's own text.
+// What a failed stream step tells the user: a file that could not be opened, read, written or
+// replaced names the file and the reason; anything else keeps the step's own text.
 inline String FailureText(const std::exception& E, const String& Otherwise) {
-  return dynamic_cast<const EReadError*>(&E) != nullptr ? String(E.what()) : Otherwise;
+  return dynamic_cast<const EStreamError*>(&E) != nullptr ? String(E.what()) : Otherwise;
 }
 
 }  // namespace mxrio

@@ -455,22 +455,36 @@ std::unique_ptr<TStream> TMxrDlg::OpenStreamOn(const String& FileName) {
 }
 
 void TMxrDlg::SwapInWorkFile(const String& Fresh, const String& Work, std::unique_ptr<TStream>& Stream) {
-  // The old stream stays open across the rename, so a new one that cannot be opened leaves
-  // it reading the frames it had. A large replaced file is held by a descriptor of its own and
-  // let go on another thread, so nobody waits for its blocks to be freed.
+  // A large replaced file is held by a descriptor of its own and let go on another thread, so
+  // nobody waits for its blocks to be freed; a hold that cannot be had only costs that wait.
   const int hold = FileSizeOf(Work) >= kFreeLaterBytes ? ::open(Work.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (std::rename(Fresh.c_str(), Work.c_str()) != 0) {
-    const int err = errno;
+  const auto refuse = [&](const String& Reason) {
     if (hold >= 0) ::close(hold);
     DeleteFile(Fresh);
-    throw EWriteError("Stream write error\n\r" + Work + "\n\r" + SysErrorMessage(err));
-  }
+    throw EWriteError("Stream write error\n\r" + Work + "\n\r" + Reason);
+  };
+  // The new file is opened before anything changes: the old stream and the work file's bytes
+  // go together until the rename, the last step that can fail.
+  std::unique_ptr<TStream> fresh;
   try {
-    Stream = std::make_unique<TFileStream>(Work, fmOpenReadWrite);
-  } catch (...) {
-    if (hold >= 0) CloseLater(hold);
-    throw;
+    fresh = std::make_unique<TFileStream>(Fresh, fmOpenReadWrite);
+  } catch (const std::exception& e) {
+    // Its text names the scratch file, which the user never chose: the reason goes alone.
+    const String text = e.what(), prefix = "Cannot open file \"" + Fresh + "\". ";
+    refuse(text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text);
   }
+  if (std::rename(Fresh.c_str(), Work.c_str()) != 0) {
+    const int err = errno;
+    fresh.reset();
+    refuse(SysErrorMessage(err));
+  }
+  // Opened again under the work file's name, which its later errors then give; should that
+  // fail, the stream opened before reads the same bytes.
+  try {
+    fresh = std::make_unique<TFileStream>(Work, fmOpenReadWrite);
+  } catch (const std::exception&) {
+  }
+  Stream = std::move(fresh);
   if (hold >= 0) CloseLater(hold);
 }
 

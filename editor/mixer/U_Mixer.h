@@ -199,6 +199,6 @@ class TMxrDlg : public TForm {
   // A lane's channel choice for Add to Output; false when the user cancelled.
   bool ChooseLaneMixChans(Integer N, std::array<std::uint8_t, 8>& MixChans);
   bool ExpandOutput(std::uint32_t Count);
-  void ApplyFadeIn(Integer N);
-  void ApplyFadeOut(Integer N);
+  // The lane's marked fades written into S: its stream, or a copy of its frames.
+  bool ApplyFades(Integer N, TStream& S);
 };

@@ -28,35 +28,44 @@ struct TMeProgress {
 
 }  // namespace
 
-// A fade that stops part way shows why: a failed read names the lane's file and the reason.
-void TMxrDlg::ApplyFadeIn(Integer N) {
-  TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
-  try {
-    if (MxrFadeInStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeInLen) != TMxrPassResult::Ok)
-      MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
-  } catch (const std::exception& e) {
-    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
-  }
-  c.FadeInLen = 0;
-}
-
-void TMxrDlg::ApplyFadeOut(Integer N) {
-  TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
-  try {
-    if (MxrFadeOutStream(*MxrChStream[static_cast<std::size_t>(N)], c, c.FadeOutLen) != TMxrPassResult::Ok)
-      MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
-  } catch (const std::exception& e) {
-    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
-  }
-  c.FadeOutLen = 0;
+// The lane's marked fades written into S, which holds the lane's frames; false when a stream
+// ended before its frames (a read the system fails throws).
+bool TMxrDlg::ApplyFades(Integer N, TStream& S) {
+  const TMxrChanInfo& c = MxrChanInfo[static_cast<std::size_t>(N)];
+  if (c.FadeInLen != 0 && MxrFadeInStream(S, c, c.FadeInLen) != TMxrPassResult::Ok) return false;
+  return c.FadeOutLen == 0 || MxrFadeOutStream(S, c, c.FadeOutLen) == TMxrPassResult::Ok;
 }
 
 void TMxrDlg::Apply1Click(TObject*) {
   const Integer n = fMxrChan;
   if (n < 1 || n > kMxrLanes || !MxrChStream[static_cast<std::size_t>(n)]) return;
   const auto i = static_cast<std::size_t>(n);
-  if (MxrChanInfo[i].FadeInLen != 0) ApplyFadeIn(n);
-  if (MxrChanInfo[i].FadeOutLen != 0) ApplyFadeOut(n);
+  TMxrChanInfo& c = MxrChanInfo[i];
+  // In file mode the faded lane is built beside its work file and takes its place only once
+  // whole: a fade that stops part way leaves the lane, its marks and Apply Fade as they were.
+  const String scratch = MxrMemMode ? String() : fWorkDir->File("~tmpFleStream.wav");
+  bool ok = false;
+  try {
+    if (MxrMemMode) {
+      ok = ApplyFades(n, *MxrChStream[i]);
+    } else {
+      {
+        TFileStream tmp(scratch, fmCreate);
+        tmp.CopyFrom(MxrChStream[i].get(), 0);
+        ok = ApplyFades(n, tmp);
+        tmp.Flush();
+      }
+      if (ok) SwapInWorkFile(scratch, fMxrChanFleNme[i], MxrChStream[i]);
+    }
+    if (!ok) MessageDlg("Can not open stream !!", mtError, {mbOK}, 0);
+  } catch (const std::exception& e) {
+    ok = false;
+    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
+  }
+  if (!scratch.empty()) DeleteFile(scratch);
+  if (!ok) return;
+  c.FadeInLen = 0;
+  c.FadeOutLen = 0;
   BuildMxrImage(n);
   MxrChanApply[i] = true;
   RepaintLane(n);

@@ -144,6 +144,11 @@ bool TMxrDlg::LoadLaneData(Integer Lane) {
   }
   ShowProgressLine("Removing Header - Please Wait ...");
   PrgSTxt->SetVisible(false);
+  // However the removal ends, a throw included, the channel buttons and location come back.
+  struct TChannelLineBack {
+    TMxrDlg* D;
+    ~TChannelLineBack() { D->ShowChannelLine(); }
+  } back{this};
   // The data chunk's frames only: bytes after it never become samples.
   const Int64 avail = src->Size() > h ? src->Size() - h : 0;
   const Int64 data = std::min<Int64>(fMxrChanDataSize[i], avail);
@@ -171,7 +176,6 @@ bool TMxrDlg::LoadLaneData(Integer Lane) {
   }
   MxrChStream[i]->SetPosition(0);
   c.HdrSize = 0;
-  ShowChannelLine();
   return true;
 }
 

@@ -344,29 +344,30 @@ void TMxrDlg::OKBtnClick(TObject*) {
 }
 
 void TMxrDlg::Restore2Click(TObject*) {
-  {
+  // The output is rebuilt beside the one it replaces (a memory stream, or a file next to the
+  // work file) and takes its place only once whole: a restore that fails keeps the output, its
+  // mix and its placings, and can be tried again.
+  const String freshName = MxrMemMode ? String() : MxrOutFleNme + ".new";
+  try {
     TMrProgress prog(this, "Restoring File....", "Reloading Memory Stream.....Please Wait...");
-    try {
-      if (MxrMemMode) {
-        auto m = std::make_unique<TMemoryStream>();
-        m->LoadFromFile(MxrOutFleNme);
-        MxrOutStream = std::move(m);
-      } else {
-        MxrOutStream.reset();
-        {
-          TFileStream src(fMxrOutFleOrgNme, fmOpenRead);
-          TFileStream dst(MxrOutFleNme, fmCreate);
-          dst.CopyFrom(src, 0);
-          dst.Flush();
-        }
-        MxrOutStream = std::make_unique<TFileStream>(MxrOutFleNme, fmOpenReadWrite);
+    if (MxrMemMode) {
+      auto m = std::make_unique<TMemoryStream>();
+      m->LoadFromFile(MxrOutFleNme);
+      MxrOutStream = std::move(m);
+    } else {
+      {
+        TFileStream src(fMxrOutFleOrgNme, fmOpenRead);
+        TFileStream dst(freshName, fmCreate);
+        dst.CopyFrom(&src, 0);
+        dst.Flush();
       }
-    } catch (const std::exception& e) {
-      MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
+      SwapInWorkFile(freshName, MxrOutFleNme, MxrOutStream);
     }
+  } catch (const std::exception& e) {
+    if (!freshName.empty()) DeleteFile(freshName);
+    MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
+    return;
   }
-  // Without an output there is nothing Done could save.
-  if (!MxrOutStream) OKBtn->SetEnabled(false);
   static_cast<TMxrFormat&>(MxrOutInfo) = TMxrFormat{};
   MxrOutInfo.HFactor = 0;
   MxrOutInfo.ChStart.fill(kMxrNotPlaced);

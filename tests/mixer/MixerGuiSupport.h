@@ -2,6 +2,7 @@
 // files, and the steps that drive the mixer's popups as the user would.
 #pragma once
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "MainFormFixture.h"
@@ -27,6 +28,20 @@ class MixerTest : public MainFormTest {
     Form->gfOverUSEMem = forceFile;
     Form->N800x6001->SetChecked(true);
     return Form;
+  }
+
+  // The mixer opened from the main window (in file mode when FileMode, which it announces),
+  // Body run on it, then closed by Cancel, declining to open the last file again.
+  void RunMixer(bool FileMode, const std::function<void(ModalHandle&, TMxrDlg*)>& Body) {
+    if (FileMode) Driver->expectMessage("Mixer 'Force File Mode' in effect");
+    Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
+      auto* m = h.form<TMxrDlg>();
+      Body(h, m);
+      h.driver().expectMessage("Open the Last Open File ?", mrNo);
+      h.click(m->CancelBtn);
+    });
+    Form->MixFiles1Click(nullptr);
+    Driver->verify();
   }
 
   // Stereo 16-bit 44,100 Hz, Frames frames of (L, R).

@@ -1,6 +1,10 @@
-// The mixer under a disk that fails reads: a lane that cannot be loaded, a Select and a mix
-// whose streams cannot be read stop with the file and the reason, leave no work file of their
-// own behind and change neither the output nor the lanes kept; a picture cut short says so.
+// The mixer under a disk that fails reads: a lane that cannot be loaded, a Select, a fade, a
+// mix and a restore whose streams cannot be read stop with the file and the reason, leave no
+// work file of their own behind and change neither the output nor the lanes kept; a lane's
+// failed Reset leaves the window whole; a picture cut short says so; a cut lane that cannot be
+// opened leaves the lane as it was.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "MixerGuiSupport.h"
@@ -300,4 +304,244 @@ TEST_F(MixerTest, APictureThatCannotBeReadSaysSo) {
     Driver->verify();
     DestroyForm();
   }
+}
+
+namespace {
+
+// What a stream holds, read through it as the mixer reads it.
+std::vector<std::uint8_t> MfStreamBytes(TStream& s) {
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(s.Size()));
+  s.SetPosition(0);
+  EXPECT_EQ(s.Read(b.data(), static_cast<Int64>(b.size())), static_cast<Int64>(b.size()));
+  return b;
+}
+
+bool MfRestoreOffered(TMxrDlg* m) {
+  m->OutPntBx1ContextPopup(nullptr);
+  return m->Restore2->Enabled();
+}
+
+// The bottom line as the user needs it: channel buttons and location, no progress text.
+void MfExpectChannelLine(TMxrDlg* m) {
+  EXPECT_TRUE(m->ChPnl1->Visible());
+  EXPECT_TRUE(m->ChPnl1->Enabled());
+  EXPECT_TRUE(m->LocSTxt1->Visible());
+  EXPECT_FALSE(m->PrgCaptionSTxt->Visible());
+}
+
+}  // namespace
+
+// Restore Out File after a mix, with the output's own file failing past 200,000 bytes: the
+// file and the reason, and the mix stays the output (its bytes, its picture), with Done and
+// Restore still offered and lanes of its format still loading. Once the disk reads, the
+// restore brings the file back.
+TEST_F(MixerTest, ARestoreThatCannotReadKeepsTheMix) {
+  for (bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "memory mode");
+    MakeForm(fileMode);
+    const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 60000));
+    const std::vector<std::uint8_t> original = Bytes(out);
+    const std::string a = Stereo("a.wav", 30000, 900, 900);
+    RunMixer(fileMode, [&](ModalHandle& h, TMxrDlg* m) {
+      OpenLane(h, m, 1, a);
+      LaneMenu(m, 1, m->SelectAll1);
+      AddToOutput(h, m, 1);
+      OutMenu(m, m->OutApply1);
+      ASSERT_TRUE(m->fMixApplied);
+      const std::vector<std::uint8_t> mixed = MfStreamBytes(*m->MxrOutStream);
+      ASSERT_NE(mixed, original);
+      const std::vector<std::int32_t> picture = m->OutImgArray;
+      {
+        KvReadFaultScope fault("/out.wav", EIO, 200000);
+        h.driver().expectMessage(MfReadError(out));
+        OutMenu(m, m->Restore2);
+        h.driver().verify();
+        EXPECT_GT(KvFailedReadCount(), 0);
+      }
+      ASSERT_NE(m->MxrOutStream, nullptr);
+      EXPECT_EQ(MfStreamBytes(*m->MxrOutStream), mixed);
+      if (fileMode) {
+        EXPECT_EQ(Bytes(m->MxrOutFleNme), mixed);
+        EXPECT_FALSE(MfExists(m->MxrOutFleNme + ".new"));
+      }
+      EXPECT_EQ(m->OutImgArray, picture);
+      EXPECT_TRUE(m->fMixApplied);
+      EXPECT_TRUE(m->OKBtn->Enabled());
+      EXPECT_TRUE(MfRestoreOffered(m));
+      MfExpectChannelLine(m);
+      OpenLane(h, m, 2, a);
+      EXPECT_TRUE(m->MxrChanOpen[2]);
+      // The disk reads again: the same command restores the file.
+      OutMenu(m, m->Restore2);
+      EXPECT_EQ(MfStreamBytes(*m->MxrOutStream), original);
+      EXPECT_FALSE(m->fMixApplied);
+      EXPECT_FALSE(MfRestoreOffered(m));
+    });
+    EXPECT_EQ(Bytes(out), original);
+    DestroyForm();
+  }
+}
+
+// Reset of a lane whose file fails past its first 64 KiB while its header is being removed:
+// the file and the reason; the lane closes (Reset drops its changes anyway), and the window is
+// whole: the channel buttons (another lane's still enabled) and the location are back, no
+// progress text stays. The file opens again once the disk reads.
+TEST_F(MixerTest, AResetThatCannotReadLeavesTheWindowWhole) {
+  MakeForm(true);
+  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
+  const std::string a = WriteWav("a.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 30000));
+  const std::string b = Stereo("b.wav", 20000, 300, 300);
+  RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
+    OpenLane(h, m, 2, b);
+    LaneMenu(m, 2, m->SelectAll1);
+    AddToOutput(h, m, 2);
+    OpenLane(h, m, 1, a);
+    LaneMenu(m, 1, m->SelectAll1);
+    {
+      KvReadFaultScope fault("/a.wav", EIO, 1 << 16);
+      h.driver().expectMessage(MfReadError(a));
+      LaneMenu(m, 1, m->Reset1);
+      h.driver().verify();
+      EXPECT_GT(KvFailedReadCount(), 0);
+    }
+    EXPECT_FALSE(m->MxrChanOpen[1]);
+    EXPECT_FALSE(MfExists(m->fWorkDir->WorkFile(1, a)));
+    MfExpectChannelLine(m);
+    EXPECT_TRUE(m->ChBtn[2]->Enabled());
+    EXPECT_TRUE(m->MxrChanOpen[2]);
+    KvSaveShot(m, "mixer_reset_failed");
+    OpenLane(h, m, 1, a);
+    EXPECT_TRUE(m->MxrChanOpen[1]);
+    EXPECT_EQ(m->LaneFrames(1), 30000u);
+    MfExpectChannelLine(m);
+  });
+  DestroyForm();
+}
+
+// Apply Fade on a lane whose work file fails past its first 64 KiB, inside the fade-in: the
+// file and the reason, and the lane is as before the fade (its bytes, its picture), its marks
+// kept and Apply Fade still offered. Once the disk reads, the same fade goes through.
+TEST_F(MixerTest, AFadeThatCannotReadKeepsTheLane) {
+  MakeForm(true);
+  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
+  const std::string a = Stereo("a.wav", 30000, 900, -900);
+  RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
+    OpenLane(h, m, 1, a);
+    LaneMenu(m, 1, m->SelectAll1);
+    const int w = m->InpPntBx[1]->Width();
+    m->InpPntBxMouseDown(1, mbLeft, TShiftState{ssShift}, w * 3 / 4, 5);
+    m->InpPntBxMouseDown(1, mbLeft, TShiftState{ssCtrl}, w - 10, 5);
+    const TMxrChanInfo& c = m->MxrChanInfo[1];
+    const std::uint32_t fadeIn = c.FadeInLen, fadeOut = c.FadeOutLen;
+    ASSERT_GT(std::uint64_t{fadeIn} * 4, 1u << 16);
+    ASSERT_GT(fadeOut, 0u);
+    const std::string work = m->fWorkDir->WorkFile(1, a);
+    const std::vector<std::uint8_t> before = Bytes(work);
+    const std::vector<std::int32_t> picture = m->MxrChnImgArray[1];
+    {
+      KvReadFaultScope fault("/~1a.wav", EIO, 1 << 16);
+      h.driver().expectMessage(MfReadError(work));
+      LaneMenu(m, 1, m->Apply1);
+      h.driver().verify();
+      EXPECT_GT(KvFailedReadCount(), 0);
+    }
+    EXPECT_EQ(Bytes(work), before);
+    EXPECT_EQ(MfStreamBytes(*m->MxrChStream[1]), before);
+    EXPECT_EQ(m->MxrChnImgArray[1], picture);
+    EXPECT_EQ(c.FadeInLen, fadeIn);
+    EXPECT_EQ(c.FadeOutLen, fadeOut);
+    EXPECT_TRUE(c.Selected);
+    EXPECT_FALSE(m->MxrChanApply[1]);
+    EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
+    m->InpPntBxContextPopup(1);
+    EXPECT_TRUE(m->Apply1->Enabled());
+    MfExpectChannelLine(m);
+    LaneMenu(m, 1, m->Apply1);
+    EXPECT_TRUE(m->MxrChanApply[1]);
+    EXPECT_EQ(c.FadeInLen, 0u);
+    EXPECT_EQ(c.FadeOutLen, 0u);
+    const std::vector<std::uint8_t> faded = Bytes(work);
+    ASSERT_EQ(faded.size(), before.size());
+    EXPECT_EQ(MfStreamBytes(*m->MxrChStream[1]), faded);
+    // The first frame is silent, a frame past both fades keeps its level, the last is silent.
+    const std::size_t mid = (fadeIn + 10) * 4, last = faded.size() - 4;
+    EXPECT_EQ(std::vector<std::uint8_t>(faded.begin(), faded.begin() + 4), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(faded.begin() + mid, faded.begin() + mid + 4),
+              std::vector<std::uint8_t>(before.begin() + mid, before.begin() + mid + 4));
+    EXPECT_EQ(std::vector<std::uint8_t>(faded.begin() + last, faded.end()), std::vector<std::uint8_t>(4, 0));
+    EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
+  });
+  DestroyForm();
+}
+
+// Select on a lane of more than 8 MiB (whose old work file is held while it is replaced) with
+// one descriptor left to the process: the cut lane cannot be opened. The work file's name and
+// the reason, and the lane reads what its work file holds, as before the Select. With
+// descriptors to spare the same Select cuts the lane.
+TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
+  MakeForm(true);
+  OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 44100));
+  const std::string a = Stereo("a.wav", 2200000, 400, 400);
+  RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
+    OpenLane(h, m, 1, a);
+    const int w = m->InpPntBx[1]->Width();
+    // A quarter of the lane: the cut is below the size whose deletion is let go on a thread.
+    m->InpPntBxMouseDown(1, mbLeft, TShiftState{}, 10, 5);
+    m->InpPntBxMouseUp(1, mbLeft, TShiftState{}, w / 4, 5);
+    const TMxrChanInfo& c = m->MxrChanInfo[1];
+    const std::uint32_t selStart = c.SelStart, selEnd = c.SelEnd;
+    const std::string work = m->fWorkDir->WorkFile(1, a);
+    ASSERT_GE(FileSizeOf(work), kFreeLaterBytes);
+    const std::vector<std::uint8_t> before = Bytes(work);
+    {
+      // The sanitizer's check of a dynamic type reads memory through a pipe, which a process
+      // out of descriptors cannot make: the types a refusal meets (its errors, the thread that
+      // lets a held file go) are checked beforehand.
+      const auto check = [](const std::exception& e) {
+        EXPECT_NE(e.what(), nullptr);
+        if (const auto* s = dynamic_cast<const EStreamError*>(&e)) {
+          EXPECT_NE(s->what(), nullptr);
+        }
+      };
+      try {
+        TFileStream f(m->fWorkDir->File("missing"), fmOpenReadWrite);
+      } catch (const std::exception& e) {
+        check(e);
+      }
+      try {
+        throw EWriteError("checked");
+      } catch (const std::exception& e) {
+        check(e);
+      }
+      const int probe = ::dup(0);
+      CloseLater(probe);
+      for (int i = 0; i < 1000 && ::fcntl(probe, F_GETFD) != -1; ++i) ::usleep(1000);
+      // Every descriptor number below the limit but the lowest free one is taken.
+      int spare[2] = {-1, -1};
+      for (int fd = 0, k = 0; k < 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) spare[k++] = fd;
+      rlimit old{};
+      ::getrlimit(RLIMIT_NOFILE, &old);
+      rlimit few = old;
+      few.rlim_cur = static_cast<rlim_t>(spare[1]);
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+      h.driver().expectMessage("Stream write error\n\r" + work + "\n\r" + SysErrorMessage(EMFILE));
+      LaneMenu(m, 1, m->Select1);
+      ::setrlimit(RLIMIT_NOFILE, &old);
+      h.driver().verify();
+    }
+    EXPECT_EQ(Bytes(work), before);
+    EXPECT_EQ(MfStreamBytes(*m->MxrChStream[1]), before);
+    EXPECT_FALSE(c.Selected);
+    EXPECT_EQ(c.SelStart, selStart);
+    EXPECT_EQ(c.SelEnd, selEnd);
+    EXPECT_FALSE(MfExists(m->fWorkDir->File("~tmpFleStream.wav")));
+    MfExpectChannelLine(m);
+    LaneMenu(m, 1, m->Select1);
+    EXPECT_TRUE(c.Selected);
+    const std::vector<std::uint8_t> cut = Bytes(work);
+    EXPECT_EQ(cut, std::vector<std::uint8_t>(before.begin() + selStart * 4, before.begin() + selEnd * 4));
+    EXPECT_EQ(MfStreamBytes(*m->MxrChStream[1]), cut);
+  });
+  DestroyForm();
 }
