@@ -212,6 +212,8 @@ class TMainForm1 : public TForm, protected TPlayerQueueFields {
   void CloseDecoderHandles();
   Integer FillFromDecoder(int J, char* Buff, Integer MaxBytes);
   void PlayReadFailed();
+  // What "Decode to File" says for the decoder's result (empty when it wrote the whole file).
+  String DecodeFailureText(std::int32_t Result, int Err) const;
 
   TWaveOutQueue Queue{Play};
   int FFillIndex = 0;  // the header the queue is filling now
