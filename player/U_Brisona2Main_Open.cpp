@@ -155,7 +155,7 @@ String TMainForm1::DecodeFailureText(std::int32_t Result, int Err) const {
     case kDecodeTooLarge:
       return "The result would be larger than a wave file can hold (4 GB) !\n\rAborting....";
     case kDecodeStreamError:
-      return WithFileAndReason(text, MP3PlayerFileName, "The decoder stopped before the end of the audio");
+      return WithFileAndReason(text, MP3PlayerFileName, kDecoderStopped);
     case kDecodeNotReady:
       return WithFileAndReason(text, MP3PlayerFileName, "The file was not open in the decoder");
     default:

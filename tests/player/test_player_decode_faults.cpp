@@ -1,6 +1,7 @@
 // "Decode to File" that does not get the whole file into the WAV: every failure the decoder
 // library reports is said, with the file and the reason, and no WAV file (nor a temporary one)
-// is left; a WAV the name held before stays as it was.
+// is left; a WAV the name held before stays as it was. Playing that the decoder cannot go on
+// with is said too, never taken for the end of the track.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -17,6 +18,15 @@ namespace {
 
 class PlayerDecodeFaultTest : public PlayerTest {
  protected:
+  void TearDown() override {
+    unsetenv("PLAYER_FAKE_DECODE_RESULT");
+    unsetenv("PLAYER_FAKE_PLAY_RESULT");
+    PlayerTest::TearDown();
+  }
+  void InstallStandIn() {
+    Install(std::string(KV_PLAYER_FAKE_DIR) + "/dec_decode_result.so", "Hordel2.so");
+    Install(RealLibrary("Hormat2.so"), "Hormat2.so");
+  }
   // Opens Mp3, answers the save dialog with Wav and expects Message (nothing when empty).
   void DecodeExpecting(const std::string& Mp3, const std::string& Wav, const std::string& Message) {
     OpenThroughDialog(Mp3);
@@ -64,18 +74,11 @@ struct DecodeResultRow {
 };
 void PrintTo(const DecodeResultRow& Row, std::ostream* Os) { *Os << Row.Name; }
 
-class PlayerDecodeResultTest : public PlayerDecodeFaultTest, public ::testing::WithParamInterface<DecodeResultRow> {
- protected:
-  void TearDown() override {
-    unsetenv("PLAYER_FAKE_DECODE_RESULT");
-    PlayerDecodeFaultTest::TearDown();
-  }
-};
+class PlayerDecodeResultTest : public PlayerDecodeFaultTest, public ::testing::WithParamInterface<DecodeResultRow> {};
 
 TEST_P(PlayerDecodeResultTest, SaysWhatFailed) {
   const DecodeResultRow& row = GetParam();
-  Install(std::string(KV_PLAYER_FAKE_DIR) + "/dec_decode_result.so", "Hordel2.so");
-  Install(RealLibrary("Hormat2.so"), "Hormat2.so");
+  InstallStandIn();
   CreateForm();
   const std::string mp3 = MakeMp3("stand-in.mp3", 2, 44100, 4410);
   setenv("PLAYER_FAKE_DECODE_RESULT", std::to_string(row.Result).c_str(), 1);
@@ -97,5 +100,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "MP3 Decoding Failed !\n\r@: The file was not open in the decoder"},
         DecodeResultRow{"Unknown", -9, "MP3 Decoding Failed !\n\r@: The decoder failed (-9)"}),
     [](const ::testing::TestParamInfo<DecodeResultRow>& info) { return std::string(info.param.Name); });
+
+// A stream the decoder stops in while it plays (the file reads): what was decoded plays out, then
+// the file and the reason; the file stays open, rewound.
+TEST_F(PlayerDecodeFaultTest, PlayTheDecoderCannotGoOnWithIsSaid) {
+  InstallStandIn();
+  CreateForm();
+  const std::string mp3 = MakeMp3("stops.mp3", 2, 44100, 4410);
+  setenv("PLAYER_FAKE_PLAY_RESULT", "-2", 1);
+  OpenThroughDialog(mp3);
+  ASSERT_TRUE(Form->IsOpen);
+  KvClick(Form->PlayBitBtn1);
+  ASSERT_TRUE(Form->PlayActive());
+  Driver->expectMessage("MP3 Playing Failed !\n\r" + mp3 + ": The decoder stopped before the end of the audio", mrOk);
+  Advance(1000);
+  Driver->verify();
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_TRUE(Form->IsOpen);
+  EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
+}
 
 }  // namespace
