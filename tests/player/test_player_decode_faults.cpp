@@ -107,7 +107,7 @@ TEST_F(PlayerDecodeFaultTest, PlayTheDecoderCannotGoOnWithIsSaid) {
   InstallStandIn();
   CreateForm();
   const std::string mp3 = MakeMp3("stops.mp3", 2, 44100, 4410);
-  setenv("PLAYER_FAKE_PLAY_RESULT", "-2", 1);
+  setenv("PLAYER_FAKE_PLAY_RESULT", std::to_string(kPlayStreamError).c_str(), 1);
   OpenThroughDialog(mp3);
   ASSERT_TRUE(Form->IsOpen);
   KvClick(Form->PlayBitBtn1);
