@@ -80,7 +80,8 @@ void TMainForm1::PlayBitBtn1Click(TObject*) {
       return;
     }
     CloseAudioOut();
-    PlayFail("No filled buffers");
+    // A file that gives nothing to play is named, as every refusal of an MP3 file is.
+    PlayFail(WithFileAndReason("No filled buffers", MP3PlayerFileName, "The decoder gave no audio"));
     return;
   }
   // Only buffers that got data go to the device: an empty one would come back uncounted

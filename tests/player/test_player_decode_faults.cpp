@@ -120,4 +120,19 @@ TEST_F(PlayerDecodeFaultTest, PlayTheDecoderCannotGoOnWithIsSaid) {
   EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
 }
 
+// A file the decoder gives no audio for: the designed box names the file and the reason, and the
+// file stays open.
+TEST_F(PlayerDecodeFaultTest, PlayWithNoAudioNamesTheFile) {
+  InstallStandIn();
+  CreateForm();
+  const std::string mp3 = MakeMp3("silent.mp3", 2, 44100, 4410);
+  OpenThroughDialog(mp3);
+  ASSERT_TRUE(Form->IsOpen);
+  Driver->expectMessage("No filled buffers\n\r" + mp3 + ": The decoder gave no audio", mrOk);
+  KvClick(Form->PlayBitBtn1);
+  Driver->verify();
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_TRUE(Form->IsOpen);
+}
+
 }  // namespace
