@@ -159,10 +159,10 @@ String TMainForm1::DecodeFailureText(std::int32_t Result, int Err) const {
     case kDecodeNotReady:
       return WithFileAndReason(text, MP3PlayerFileName, "The file was not open in the decoder");
     default:
-      return WithFileAndReason(text, MP3PlayerFileName,
-                               Result < 0 ? "The decoder failed (" + IntToStr(static_cast<Integer>(Result)) + ")"
-                                          : "The decoder gave an unknown result (" +
-                                                IntToStr(static_cast<Integer>(Result)) + ")");
+      return WithFileAndReason(
+          text, MP3PlayerFileName,
+          Result < 0 ? "The decoder failed (" + IntToStr(static_cast<Integer>(Result)) + ")"
+                     : "The decoder gave an unknown result (" + IntToStr(static_cast<Integer>(Result)) + ")");
   }
 }
 

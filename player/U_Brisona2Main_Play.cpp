@@ -32,8 +32,8 @@ Integer TMainForm1::FillFromDecoder(int, char* Buff, Integer MaxBytes) {
   if (n < 0) {
     // Not the end of the track: nothing more is asked of the decoder, and what is queued plays
     // out before the drain reports it.
-    PlayFailReason = n == kPlayReadError ? SysErrorMessage(errno != 0 ? errno : EIO)
-                                         : String(kDecoderStopped);
+    PlayFailReason =
+        n == kPlayReadError ? SysErrorMessage(errno != 0 ? errno : EIO) : String(kDecoderStopped);
     Play.gfContOutProc = false;
     return 0;
   }

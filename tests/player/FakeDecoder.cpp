@@ -42,7 +42,7 @@ PLAYER_FAKE_API std::uint32_t efDecodeSeek(std::uint32_t, std::uint8_t*, std::ui
 namespace {
 TDecGfp Rec{};
 int PlayCalls = 0;
-}
+}  // namespace
 PLAYER_FAKE_API std::int32_t efInitDecoder(TDecGfp** rec) {
   *rec = &Rec;
   return 0;

@@ -34,7 +34,8 @@ std::vector<std::uint8_t> SampleBytes(const std::vector<std::int16_t>& S) {
 // The window's duration of Frames at Rate: minutes, seconds and tenths, cut, not rounded.
 std::string DurationOf(std::size_t Frames, int Rate) {
   const std::size_t tenths = Frames * 10 / static_cast<std::size_t>(Rate);
-  return std::to_string(tenths / 600) + ":" + std::to_string(tenths / 10 % 60) + "." + std::to_string(tenths % 10);
+  return std::to_string(tenths / 600) + ":" + std::to_string(tenths / 10 % 60) + "." +
+         std::to_string(tenths % 10);
 }
 
 class PlayerCorpusTest : public PlayerTest, public ::testing::WithParamInterface<Mp3Case> {
@@ -57,8 +58,9 @@ TEST_P(PlayerCorpusTest, PlaysDecodesAndShowsTheWholeFile) {
   // The reference writes only the last part of a file whose rate changes: the first part is
   // its own file's decode, and the rest counts two frames for each of the reference's.
   const kvtest::RefDecode first =
-      twoRates ? kvtest::DecodeWithMpg123(kvtest::BuildMp3Case(Mp3Case::Plain44, Dir), Dir + "/first.mpg123.wav")
-               : ref;
+      twoRates
+          ? kvtest::DecodeWithMpg123(kvtest::BuildMp3Case(Mp3Case::Plain44, Dir), Dir + "/first.mpg123.wav")
+          : ref;
   const int rate = first.rate;
   const int channels = first.channels;
   const std::size_t wantFrames =
@@ -72,7 +74,8 @@ TEST_P(PlayerCorpusTest, PlaysDecodesAndShowsTheWholeFile) {
   const int kbps = kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3)));
   const std::string stream = Form->StreamEdit1->Text();
   EXPECT_EQ(stream.substr(0, stream.find(' ')), std::to_string(rate)) << stream;
-  EXPECT_EQ(stream.substr(stream.rfind(' ', stream.size() - 6) + 1), std::to_string(kbps) + " kbs.") << stream;
+  EXPECT_EQ(stream.substr(stream.rfind(' ', stream.size() - 6) + 1), std::to_string(kbps) + " kbs.")
+      << stream;
   const std::string shownDuration = Form->DurEdit1->Text();
 
   // To its end on the device clock, the slider read every 100 ms as the timer reads it.
@@ -112,9 +115,10 @@ TEST_P(PlayerCorpusTest, PlaysDecodesAndShowsTheWholeFile) {
   } else {
     const std::vector<std::uint8_t> head = SampleBytes(first.samples);
     ASSERT_GE(played.data.size(), head.size());
-    EXPECT_EQ(kvtest::DescribeByteDiff(std::vector<std::uint8_t>(played.data.begin(),
-                                                                 played.data.begin() + static_cast<long>(head.size())),
-                                       head),
+    EXPECT_EQ(kvtest::DescribeByteDiff(
+                  std::vector<std::uint8_t>(played.data.begin(),
+                                            played.data.begin() + static_cast<long>(head.size())),
+                  head),
               "")
         << "first part against mpg123";
     // Each 22,050 Hz frame gives two; the end's padding may be trimmed (under one MPEG frame).

@@ -74,7 +74,8 @@ struct DecodeResultRow {
 };
 void PrintTo(const DecodeResultRow& Row, std::ostream* Os) { *Os << Row.Name; }
 
-class PlayerDecodeResultTest : public PlayerDecodeFaultTest, public ::testing::WithParamInterface<DecodeResultRow> {};
+class PlayerDecodeResultTest : public PlayerDecodeFaultTest,
+                               public ::testing::WithParamInterface<DecodeResultRow> {};
 
 TEST_P(PlayerDecodeResultTest, SaysWhatFailed) {
   const DecodeResultRow& row = GetParam();
@@ -112,7 +113,8 @@ TEST_F(PlayerDecodeFaultTest, PlayTheDecoderCannotGoOnWithIsSaid) {
   ASSERT_TRUE(Form->IsOpen);
   KvClick(Form->PlayBitBtn1);
   ASSERT_TRUE(Form->PlayActive());
-  Driver->expectMessage("MP3 Playing Failed !\n\r" + mp3 + ": The decoder stopped before the end of the audio", mrOk);
+  Driver->expectMessage(
+      "MP3 Playing Failed !\n\r" + mp3 + ": The decoder stopped before the end of the audio", mrOk);
   Advance(1000);
   Driver->verify();
   EXPECT_FALSE(Form->PlayActive());
