@@ -40,6 +40,9 @@ struct TPlayerQueueFields {
   MMRESULT PlayError = 0;
 };
 
+// The reason given when the decoder library stops before the end of the audio for no read error.
+inline constexpr const char* kDecoderStopped = "The decoder stopped before the end of the audio";
+
 class TMainForm1 : public TForm, protected TPlayerQueueFields {
  public:
   explicit TMainForm1(TComponent* AOwner);
@@ -211,12 +214,14 @@ class TMainForm1 : public TForm, protected TPlayerQueueFields {
   TTrackBar* EqSlider(int i) const;
   void CloseDecoderHandles();
   Integer FillFromDecoder(int J, char* Buff, Integer MaxBytes);
-  void PlayReadFailed();
+  void PlayFailed();
+  // What "Decode to File" says for the decoder's result (empty when it wrote the whole file).
+  String DecodeFailureText(std::int32_t Result, int Err) const;
 
   TWaveOutQueue Queue{Play};
   int FFillIndex = 0;  // the header the queue is filling now
   bool FClosing = false;
-  int PlayReadErr = 0;  // the reason the decoder could not read on while playing, else 0
+  String PlayFailReason;  // why the decoder could not go on while playing, else empty
 
   // Decoder entry points, bound at start-up.
   TefInitDecoder efInitDecoder = nullptr;

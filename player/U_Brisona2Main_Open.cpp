@@ -132,13 +132,38 @@ void TMainForm1::DecSpdBtn1Click(TObject*) {
     return;
   }
   Repaint();
+  errno = 0;
   const std::int32_t decoded = efDecoder(pDecGfp->DecodeArgSet != 0 ? pDecGfp->DecodeArg : 0);
   const int decodeErr = errno;
   CloseSpdBtn1Click(nullptr);
-  // The library has removed what it wrote; a read the disk failed is not left unsaid, as the
-  // user would otherwise look for a WAV file that is not there.
-  if (decoded == kDecodeReadError)
-    OpenError(WithFileAndReason("MP3 Decoding Failed !", MP3PlayerFileName, SysErrorMessage(decodeErr)));
+  // The library removes what it wrote when it fails, so every failure is said: the user would
+  // otherwise look for a WAV file that is not there, or take a cut one for the whole.
+  const String failed = DecodeFailureText(decoded, decodeErr);
+  if (!failed.empty()) OpenError(failed);
+}
+
+String TMainForm1::DecodeFailureText(std::int32_t Result, int Err) const {
+  const String text = "MP3 Decoding Failed !";
+  switch (Result) {
+    case kDecodeOk:
+      return "";
+    case kDecodeReadError:
+      return WithFileAndReason(text, MP3PlayerFileName, SysErrorMessage(Err != 0 ? Err : EIO));
+    case kDecodeWriteError:
+      return WithFileAndReason(text, DecWavFileName,
+                               Err != 0 ? SysErrorMessage(Err) : String("The WAV file could not be written"));
+    case kDecodeTooLarge:
+      return "The result would be larger than a wave file can hold (4 GB) !\n\rAborting....";
+    case kDecodeStreamError:
+      return WithFileAndReason(text, MP3PlayerFileName, kDecoderStopped);
+    case kDecodeNotReady:
+      return WithFileAndReason(text, MP3PlayerFileName, "The file was not open in the decoder");
+    default:
+      return WithFileAndReason(
+          text, MP3PlayerFileName,
+          Result < 0 ? "The decoder failed (" + IntToStr(static_cast<Integer>(Result)) + ")"
+                     : "The decoder gave an unknown result (" + IntToStr(static_cast<Integer>(Result)) + ")");
+  }
 }
 
 void TMainForm1::EncSpdBtn1Click(TObject*) {

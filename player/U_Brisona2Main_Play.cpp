@@ -29,10 +29,11 @@ Integer TMainForm1::FillFromDecoder(int, char* Buff, Integer MaxBytes) {
   Byte l = 0, r = 0;
   const std::int32_t n = efDecodePlayChunk(&head, MaxBytes - kMp3FrameBytes, &DecFlagA, &DecFlagB,
                                            EqGains.data(), EqOn ? 1 : 0, &l, &r);
-  if (n == kPlayReadError) {
+  if (n < 0) {
     // Not the end of the track: nothing more is asked of the decoder, and what is queued plays
     // out before the drain reports it.
-    PlayReadErr = errno != 0 ? errno : EIO;
+    PlayFailReason =
+        n == kPlayReadError ? SysErrorMessage(errno != 0 ? errno : EIO) : String(kDecoderStopped);
     Play.gfContOutProc = false;
     return 0;
   }
@@ -71,15 +72,16 @@ void TMainForm1::PlayBitBtn1Click(TObject*) {
   Play.gfContOutProc = true;
   Play.gfOutActive = true;
   Play.gfWavBufIdx = 0;
-  PlayReadErr = 0;
+  PlayFailReason.clear();
   if (!Queue.WavOutReadBuff(0, PlayBuffSize())) {
-    if (PlayReadErr != 0) {
+    if (!PlayFailReason.empty()) {
       Play.gfOutActive = false;
-      PlayReadFailed();
+      PlayFailed();
       return;
     }
     CloseAudioOut();
-    PlayFail("No filled buffers");
+    // A file that gives nothing to play is named, as every refusal of an MP3 file is.
+    PlayFail(WithFileAndReason("No filled buffers", MP3PlayerFileName, "The decoder gave no audio"));
     return;
   }
   // Only buffers that got data go to the device: an empty one would come back uncounted
@@ -120,8 +122,8 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
   DecFlagA = 1;
   DecFlagB = 1;
   Timer1->SetEnabled(false);
-  if (PlayReadErr != 0) {
-    PlayReadFailed();
+  if (!PlayFailReason.empty()) {
+    PlayFailed();
     return;
   }
   if (IsRewinding) {
@@ -158,18 +160,18 @@ void TMainForm1::WavOutBuffDone(TMessage& Msg) {
   PlayBitBtn1Click(nullptr);
 }
 
-// The decoder could not read the file while playing: the track did not end, so the file is
-// named with the reason and a playing list stops as its own Stop stops it instead of going on.
-// A single file stays open, rewound, as after Stop.
-void TMainForm1::PlayReadFailed() {
-  const int err = PlayReadErr;
-  PlayReadErr = 0;
+// The decoder could not read the file, or could not go on, while playing: the track did not
+// end, so the file is named with the reason and a playing list stops as its own Stop stops it
+// instead of going on. A single file stays open, rewound, as after Stop.
+void TMainForm1::PlayFailed() {
+  const String reason = PlayFailReason;
+  PlayFailReason.clear();
   IsRewinding = false;
   Play.gfContOutProc = false;
   if (efRewindPlay != nullptr && IsOpen) efRewindPlay();
   const bool list = PlayTheList;
   PlayTheList = false;
-  PlayFail(WithFileAndReason("MP3 Playing Failed !", MP3PlayerFileName, SysErrorMessage(err)));
+  PlayFail(WithFileAndReason("MP3 Playing Failed !", MP3PlayerFileName, reason));
   if (list) PlyLstStpBitBtn1Click(nullptr);
 }
 

@@ -185,10 +185,10 @@ void TMainForm1::TagInfo1Click(TObject*) {
                                 static_cast<std::uint8_t>(StrToIntDef(dlg->TrkEdit2->Text(), 0)),
                                 static_cast<std::uint8_t>(std::max(dlg->GnrCmbBx2->ItemIndex(), 0)));
   delete dlg;
-  CloseSpdBtn1Click(nullptr);
   // The tag goes over the file's own ID3v1 block when it ends in one, else after its audio,
   // as decided by the file itself (the record's tag id may be a previous file's). The file is
-  // rewritten beside itself and renamed over, so a failure leaves it whole.
+  // rewritten beside itself and renamed over, so a failure leaves it whole; it stays open in
+  // the decoder until the new one is in place, so a failure also leaves the player as it was.
   std::string bytes;
   String readReason;
   const bool readOk = TagReadWholeFile(MP3PlayerFileName, bytes, readReason);
@@ -208,7 +208,9 @@ void TMainForm1::TagInfo1Click(TObject*) {
     MessageDlg(WithFileAndReason("Can't Save Tag!", MP3PlayerFileName, out.Error()), mtError, {mbOK}, 0);
     return;
   }
+  // The decoder still holds the file as it was: closed and opened again it reads the new tag.
   // The reopen takes the same file without the dialog; the next "Open Mp3 " asks again.
+  CloseSpdBtn1Click(nullptr);
   const bool needDlg = NeedOpenDlg;
   NeedOpenDlg = false;
   OpenSpdBtn1Click(nullptr);

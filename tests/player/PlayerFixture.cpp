@@ -144,6 +144,16 @@ void PlayerTest::PlayThenDecode(const std::string& Mp3, const std::string& Playe
   KvClick(Form->DecSpdBtn1);
 }
 
+void PlayerTest::DragThumb(int ToX) {
+  TVxSlider* s = Form->VxSlider;
+  const TSliderRect b = s->ThumbBounds();
+  s->DoMouseDown(mbLeft, {}, b.Left + 2, 10);
+  Settle();
+  s->DoMouseMove({ssLeft}, ToX, 10);
+  s->DoMouseUp(mbLeft, {}, ToX, 10);
+  Settle();
+}
+
 void PlayerTest::Settle() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int quiet = 0;
@@ -162,6 +172,13 @@ void PlayerTest::Advance(int Ms) {
     Settle();
     Ms -= step;
   }
+}
+
+std::vector<std::string> FolderEntries(const std::string& Dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(Dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 void PlayerShot(TCustomForm* Form, const std::string& Name) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestDriver.h"
 #include "TestEnv.h"
@@ -35,6 +36,8 @@ class PlayerTest : public ::testing::Test {
   // Opens Mp3, plays it to its end with the device's sound captured into PlayedWav, then
   // writes it to DecodedWav with "Decode to File" (which closes it).
   void PlayThenDecode(const std::string& Mp3, const std::string& PlayedWav, const std::string& DecodedWav);
+  // Presses the position slider's thumb, drags it to X and lets go there.
+  void DragThumb(int ToX);
   // Device time in steps of at most 50 ms, each followed by what it caused.
   static void Advance(int Ms);
   static void Settle();
@@ -51,3 +54,6 @@ class PlayerTest : public ::testing::Test {
 
 // Grabs a form into <build folder>/shots/<Name>.png.
 void PlayerShot(TCustomForm* Form, const std::string& Name);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& Dir);

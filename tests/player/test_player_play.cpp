@@ -17,17 +17,6 @@ class PlayerPlayTest : public PlayerTest {
     OpenThroughDialog(mp3);
     ASSERT_TRUE(Form->IsOpen);
   }
-  // Presses the slider's thumb, drags it to X and lets go there.
-  void DragThumb(int ToX) {
-    TVxSlider* s = Form->VxSlider;
-    const TSliderRect b = s->ThumbBounds();
-    const int x0 = b.Left + 2;
-    s->DoMouseDown(mbLeft, {}, x0, 10);
-    Settle();
-    s->DoMouseMove({ssLeft}, ToX, 10);
-    s->DoMouseUp(mbLeft, {}, ToX, 10);
-    Settle();
-  }
 };
 
 TEST_F(PlayerPlayTest, PlaysToTheEndAndDrainsOnce) {

@@ -1,6 +1,7 @@
 // A tag save the system refuses, through the tag window: a read of the MP3 file the disk fails,
 // or a write past the process's file-size limit. The player names the file and the reason, the
-// file keeps every byte and no temporary stays beside it.
+// file keeps every byte and no temporary stays beside it, and the file stays open in the player
+// as it was: its fields, its position, ready to play from there.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -45,14 +46,19 @@ class ScopedFileSizeLimit {
   rlimit Old{};
 };
 
-std::vector<std::string> FolderEntries(const std::string& Dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(Dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-class PlayerTagFaultTest : public PlayerTest, public ::testing::WithParamInterface<TagFaultRow> {};
+class PlayerTagFaultTest : public PlayerTest, public ::testing::WithParamInterface<TagFaultRow> {
+ protected:
+  // What the window shows of the open file: the six fields, the time and the slider.
+  std::vector<String> ShownFields() const {
+    std::vector<String> out;
+    for (TEdit* e : {Form->FleNameEdit1, Form->StreamEdit1, Form->TitleEdit1, Form->ArtistEdit1,
+                     Form->AlbumEdit1, Form->DurEdit1})
+      out.push_back(e->Text());
+    out.push_back(Form->TimeSTxt1->Caption());
+    out.push_back(IntToStr(Form->VxSlider->Pos()));
+    return out;
+  }
+};
 
 TEST_P(PlayerTagFaultTest, NamesTheFileAndTheReasonAndKeepsTheFile) {
   const TagFaultRow& row = GetParam();
@@ -60,6 +66,10 @@ TEST_P(PlayerTagFaultTest, NamesTheFileAndTheReasonAndKeepsTheFile) {
   const std::string mp3 = MakeMp3("tagfault.mp3", 2, 44100, 44100 * 2);
   OpenThroughDialog(mp3);
   ASSERT_TRUE(Form->IsOpen);
+  DragThumb(167);  // a seek while stopped: halfway
+  ASSERT_GT(Form->SeekOffset, 0u);
+  const std::vector<String> fields = ShownFields();
+  const std::uint32_t seekOffset = Form->SeekOffset;
   const std::vector<std::uint8_t> before = kvtest::ReadFile(mp3);
   const std::vector<std::string> entries = FolderEntries(Dir);
   Driver->expectModal<TTagInfoDlg1>([&](ModalHandle& h) {
@@ -89,9 +99,17 @@ TEST_P(PlayerTagFaultTest, NamesTheFileAndTheReasonAndKeepsTheFile) {
   EXPECT_EQ(kvtest::ReadFile(mp3), before);
   EXPECT_EQ(FolderEntries(Dir), entries);
   EXPECT_TRUE(Driver->Halts.empty());
-  // The file opens again, its tag as it was.
-  OpenThroughDialog(mp3);
-  EXPECT_TRUE(Form->IsOpen);
+  // Still open as it was, and it plays on from where the seek left it.
+  ASSERT_TRUE(Form->IsOpen);
+  EXPECT_EQ(ShownFields(), fields);
+  EXPECT_EQ(Form->SeekOffset, seekOffset);
+  EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
+  EXPECT_TRUE(Form->TagInfo1->Enabled());
+  EXPECT_FALSE(Form->OpenSpdBtn1->Enabled());
+  KvClick(Form->PlayBitBtn1);
+  EXPECT_TRUE(Form->PlayActive());
+  Advance(1500);
+  EXPECT_FALSE(Form->PlayActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(
