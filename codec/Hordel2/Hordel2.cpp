@@ -226,9 +226,11 @@ HORDEL2_API std::int32_t efInitOutFile2(const TCodecName* wavName) {
 HORDEL2_API std::int32_t efDecoder(std::int32_t /*arg*/) {
   auto& s = State();
   const std::int32_t r = hordel2::DecodeToOutput(s);
-  const int readError = r == kDecodeReadError ? s.Source.ReadError() : 0;
+  int why = 0;
+  if (r == kDecodeReadError) why = s.Source.ReadError();
+  if (r == kDecodeWriteError && s.Out != nullptr) why = s.Out->ErrorNumber();
   hordel2::CloseOutput(s);  // a partial file goes with it
-  if (readError != 0) errno = readError;
+  if (why != 0) errno = why;
   return r;
 }
 

@@ -168,7 +168,7 @@ inline constexpr std::int32_t kInitReadError = 5;
 inline constexpr std::int32_t kDecodeOk = 0;
 inline constexpr std::int32_t kDecodeNotReady = -1;     // no MP3 or no output file set up
 inline constexpr std::int32_t kDecodeStreamError = -2;  // the decoder stopped before the end
-inline constexpr std::int32_t kDecodeWriteError = -3;   // the WAV file could not be written
+inline constexpr std::int32_t kDecodeWriteError = -3;   // the WAV file could not be written; errno holds why
 inline constexpr std::int32_t kDecodeTooLarge = -4;     // a WAV header cannot hold the result
 // The MP3 file could not be read: errno holds the system's reason when the call returns.
 inline constexpr std::int32_t kDecodeReadError = -5;

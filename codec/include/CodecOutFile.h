@@ -34,6 +34,8 @@ class CodecOutFile {
 
   // The system's reason for the last failure ("No space left on device").
   const std::string& Error() const { return out_.Error(); }
+  // Its error number, for callers that read errno.
+  int ErrorNumber() const { return out_.ErrorNumber(); }
 
  private:
   SafeFileWriter out_;

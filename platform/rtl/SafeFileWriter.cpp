@@ -137,12 +137,17 @@ void SafeFileWriter::SetSizeProbeForTests(std::function<std::uint64_t(std::uint6
   SizeProbe() = std::move(Probe);
 }
 
-bool SafeFileWriter::Fail(int Err) { return Fail(SysErrorMessage(Err)); }
+bool SafeFileWriter::Fail(int Err) {
+  Fail(SysErrorMessage(Err));
+  FErrno = Err;
+  return false;
+}
 
 bool SafeFileWriter::Fail(const std::string& Text) {
   const std::string keep = Text;
   Abandon();
   FError = keep;
+  FErrno = EIO;
   return false;
 }
 
@@ -168,6 +173,7 @@ int SafeFileWriter::RemoveStaleTemporaries(const std::string& Folder) {
 bool SafeFileWriter::Begin(const std::string& Path, unsigned NewFileMode) {
   Abandon();
   FError.clear();
+  FErrno = 0;
   FSizeMismatch = false;
   FDirect = true;
   FEnd = FPos = 0;

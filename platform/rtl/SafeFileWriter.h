@@ -53,6 +53,9 @@ class SafeFileWriter {
   const std::string& TempName() const { return FTemp; }
   std::uint64_t Written() const { return FEnd; }  // the end of the bytes written so far
   const std::string& Error() const { return FError; }
+  // The system's error number of the last failure; EIO for one the system did not give (a size
+  // check), 0 when nothing failed.
+  int ErrorNumber() const { return FErrno; }
   bool SizeMismatch() const { return FSizeMismatch; }
 
   // Why Begin refuses Path ("" when it would not): for a writer that reports only that it
@@ -73,6 +76,7 @@ class SafeFileWriter {
   std::string FTarget;
   std::string FTemp;
   std::string FError;
+  int FErrno = 0;
   int FFd = -1;
   std::uint64_t FEnd = 0;
   std::uint64_t FPos = 0;
