@@ -94,6 +94,7 @@ void Mp3Source::Close() {
   indexStep_ = 0;
   decodeToSeek_ = false;
   joinedAfter_ = 0;
+  ended_ = false;
 }
 
 bool Mp3Source::TakeReadError() {
@@ -221,6 +222,7 @@ std::int64_t Mp3Source::SkipFrames(std::int64_t frames) {
 // samples round one step the other way. Opening afresh gives the plain decode sample for sample.
 bool Mp3Source::Restart() {
   readError_ = 0;
+  ended_ = false;
   if (!reader_->OpenOn(mh_)) {
     TakeReadError();
     return false;
@@ -237,7 +239,7 @@ bool Mp3Source::Restart() {
 std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& error) {
   error = false;
   readError_ = 0;
-  if (mh_ == nullptr) return 0;
+  if (mh_ == nullptr || ended_) return 0;
   const std::size_t block = static_cast<std::size_t>(BlockAlign());
   unsigned char* out = reinterpret_cast<unsigned char*>(dst);
   std::size_t want = maxFrames * block;
@@ -252,8 +254,12 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
       continue;
     }
     // Bytes that hold no frame for longer than libmpg123 searches end the stream, as they end
-    // its scan: tags, junk or a page after the last frame. Every frame before them was read.
-    if (r == MPG123_ERR && mpg123_errcode(mh_) == MPG123_RESYNC_FAIL) break;
+    // its scan: tags, junk or a page after the last frame. Every frame before them was read, and
+    // the next read gives nothing, though libmpg123 would search on past them.
+    if (r == MPG123_ERR && mpg123_errcode(mh_) == MPG123_RESYNC_FAIL) {
+      ended_ = true;
+      break;
+    }
     error = true;
     break;
   }
@@ -269,6 +275,7 @@ std::int64_t Mp3Source::Seek(std::int64_t frame) {
   if (frame == 0) return Restart() ? 0 : -1;
   if (decodeToSeek_) return Restart() && SkipFrames(frame) == frame ? frame : -1;
   readError_ = 0;
+  ended_ = false;
   const int spf = mpg123_spf(mh_);
   if (joinedAfter_ > 0 && spf > 0 && frame / spf >= joinedAfter_ - 1) {
     // In frames beyond the count of the info frame (files joined after it) libmpg123 does not cut

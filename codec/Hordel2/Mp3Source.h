@@ -68,6 +68,7 @@ class Mp3Source {
   bool gapless_ = true;        // off for a stream whose info frame cannot be believed
   bool decodeToSeek_ = false;  // the rate changes within the stream
   off_t joinedAfter_ = 0;      // the info frame's count of frames, when more frames follow them
+  bool ended_ = false;         // junk ended the stream: later reads give nothing until a seek
   int readError_ = 0;
 };
 
