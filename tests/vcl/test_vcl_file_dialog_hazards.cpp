@@ -1,8 +1,10 @@
 // The real file dialogs where the system works against them: an allocation that fails inside
 // the dialog's own loop, and folders holding files that block whoever reads them (a FIFO with
-// no writer, /proc). The dialog must end, say why when it could not be shown, and never hang.
+// no writer, /proc/kmsg). The dialog must end, say why when it could not be shown, and never
+// hang: it reads no file to show it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +173,34 @@ class FifoReaders {
   std::thread FWatch;
 };
 
+// The files of a folder that were opened (to be read) while it watched; the folder's own listing
+// does not count.
+class FolderOpens {
+ public:
+  explicit FolderOpens(const std::string& Folder)
+      : FFd(::inotify_init1(IN_NONBLOCK)), FWatch(::inotify_add_watch(FFd, Folder.c_str(), IN_OPEN)) {}
+  ~FolderOpens() { ::close(FFd); }
+  FolderOpens(const FolderOpens&) = delete;
+  FolderOpens& operator=(const FolderOpens&) = delete;
+  bool Watching() const { return FWatch >= 0; }
+  std::vector<std::string> Opened() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(FFd, buf, sizeof(buf))) > 0;) {
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len > 0 && (e->mask & IN_ISDIR) == 0) names.emplace_back(e->name);
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int FFd;
+  int FWatch;
+};
+
 // Opens a real dialog, lets its folder reader go through the folder it shows (Rows entries
 // listed, then a while), and closes it; where it opened.
 std::string OpenAndClose(int Rows, const std::function<bool()>& Run) {
@@ -194,6 +224,7 @@ TEST_F(FileDialogHazards, ADialogOnAFolderWhoseFilesWouldBlockAReadOpensAndClose
   const std::string fifo = dir + "/pipe.wav";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::ofstream(dir + "/take.wav") << "RIFF";
+  std::ofstream(dir + "/notes") << "a name that tells no type";
   struct Case {
     const char* Name;
     std::string Folder;  // where it opens
@@ -236,8 +267,11 @@ TEST_F(FileDialogHazards, ADialogOnAFolderWhoseFilesWouldBlockAReadOpensAndClose
     SCOPED_TRACE(c.Name);
     Deadline deadline(std::chrono::seconds(60));
     FifoReaders readers(fifo);
+    FolderOpens opens(dir);
+    ASSERT_TRUE(opens.Watching());
     EXPECT_EQ(OpenAndClose(c.Rows, c.Run), c.Folder);
     EXPECT_EQ(readers.Count.load(), 0) << "the dialog read the FIFO";
+    EXPECT_EQ(opens.Opened(), std::vector<std::string>{}) << "the dialog read files to show them";
   }
 }
 
