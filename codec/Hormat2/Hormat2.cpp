@@ -9,6 +9,7 @@
 #include "CodecContract.h"
 #include "EncoderWindow.h"
 #include "FileDialogColumns.h"
+#include "FileDialogIcons.h"
 #include "TestAnswers.h"
 
 #define HORMAT2_API extern "C" __attribute__((visibility("default")))
@@ -17,10 +18,13 @@ namespace hormat2 {
 namespace {
 
 // A file dialog of the encoder's own: the same Qt dialog as the programs show, its columns
-// fitted to every folder shown. Start is a file to propose (its folder opens), or a folder, or
-// empty for the current folder. Empty when cancelled.
+// fitted to every folder shown, its icons found by name (no file is read to pick them). Start
+// is a file to propose (its folder opens), or a folder, or empty for the current folder. Empty
+// when cancelled.
 QString AskFile(QFileDialog::AcceptMode Mode, const QString& Title, const QString& Start, const QString& Filter) {
   QFileDialog dlg(nullptr, Title, QString(), Filter);
+  filedlg::UseNameOnlyIcons(dlg);
+  const filedlg::LeaveRootAsLastFolder leaveRoot(dlg);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setAcceptMode(Mode);
   dlg.setFileMode(Mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -2,11 +2,15 @@
 // of queued messages and synchronized calls, Halt and help.
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "Dialogs.h"
 #include "Forms.h"
@@ -109,6 +113,52 @@ void ScheduleServe() {
   AppWaker* waker = gAppWaker.load();
   if (!waker) return;
   if (!gAppWakePending.exchange(true)) QCoreApplication::postEvent(waker, new QEvent(kAppServeEvent));
+}
+
+namespace {
+
+struct DialogRun {
+  QPointer<QDialog> Dialog;
+  std::size_t Loops;  // the class library's loops running when it started
+  std::exception_ptr Caught;
+};
+std::vector<DialogRun*>& DialogRuns() {
+  static std::vector<DialogRun*> s;
+  return s;
+}
+
+}  // namespace
+
+int ExecDialog(QDialog& Dialog) {
+  DialogRun run{&Dialog, RunningLoops().size(), nullptr};
+  DialogRuns().push_back(&run);
+  struct Ended {
+    ~Ended() { DialogRuns().pop_back(); }
+  } ended;
+  const int result = Dialog.exec();
+  if (run.Caught) std::rethrow_exception(run.Caught);
+  return result;
+}
+
+bool TakenByDialog(QObject* Receiver) {
+  if (DialogRuns().empty()) return false;
+  DialogRun& run = *DialogRuns().back();
+  // A form shown modally from inside has a loop of its own and handles its own events.
+  if (!run.Dialog || run.Loops != RunningLoops().size()) return false;
+  const QObject* window = run.Dialog->windowHandle();
+  bool part = Receiver != nullptr && Receiver == window;
+  for (const QObject* o = Receiver; o != nullptr && !part; o = o->parent()) part = o == run.Dialog;
+  if (!part) return false;
+  if (!run.Caught) {
+    run.Caught = std::current_exception();
+    try {
+      QMetaObject::invokeMethod(
+          run.Dialog.data(), [d = run.Dialog] { if (d) d->done(QDialog::Rejected); }, Qt::QueuedConnection);
+    } catch (const std::bad_alloc&) {
+      run.Dialog->done(QDialog::Rejected);  // no room to wait for the next turn
+    }
+  }
+  return true;
 }
 
 }  // namespace vclloop
@@ -326,7 +376,8 @@ void VclInitialize() {
 namespace {
 
 // The toolkit's application object; an exception escaping an event handler is shown as the
-// class library shows it, and the loop goes on.
+// class library shows it, and the loop goes on; one out of a toolkit dialog ends that dialog
+// and is passed on once its loop has unwound (vclloop::ExecDialog).
 class VclQtApplication : public QApplication {
  public:
   using QApplication::QApplication;
@@ -334,7 +385,12 @@ class VclQtApplication : public QApplication {
     try {
       return QApplication::notify(Receiver, Event);
     } catch (const std::exception& e) {
-      if (Application) Application->HandleException(e);
+      if (vclloop::TakenByDialog(Receiver)) return true;
+      try {
+        if (Application) Application->HandleException(e);
+      } catch (const std::exception&) {
+        // not even the box could be shown; out of here it would pass through the toolkit
+      }
       return true;
     }
   }

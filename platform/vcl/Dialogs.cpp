@@ -1,6 +1,7 @@
 // The dialog functions and components, and the default (Qt) dialog service.
 #include "Dialogs.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "Forms.h"
 #include "SysUtils.h"
 #include "internal/FileDialogColumns.h"
+#include "internal/FileDialogIcons.h"
 #include "internal/QtBridge.h"
 #include "internal/VclLoop.h"
 
@@ -63,6 +65,22 @@ DlgFilters DlgNameFilters(const String& filter) {
   return out;
 }
 
+// Why the system refused a thread. EAGAIN stands both for no room for the thread's stack and for
+// a limit on processes or threads: a stack's worth of address space asked for tells which.
+String ThreadRefusalReason(const std::error_code& Code) {
+  if (Code.value() != EAGAIN) return Code.message();
+  pthread_attr_t attr;
+  std::size_t stack = std::size_t{8} << 20;
+  if (::pthread_attr_init(&attr) == 0) {
+    ::pthread_attr_getstacksize(&attr, &stack);
+    ::pthread_attr_destroy(&attr);
+  }
+  void* room = ::mmap(nullptr, stack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return "Out of memory";
+  ::munmap(room, stack);
+  return Code.message();
+}
+
 // Qt's file dialog reads folders on a thread of its own and draws large areas on helper
 // threads, and waits for ever for a thread that could not start; an allocation of its that
 // fails may end the program. So that it never opens without them, as many threads as it may
@@ -85,8 +103,7 @@ String DlgRoomRefusal() {
         released.wait(l, [&] { return go; });
       });
   } catch (const std::system_error& e) {
-    why = "No thread could be started: " +
-          (e.code().value() == EAGAIN ? String("Out of memory") : String(e.code().message()));
+    why = "No thread could be started: " + ThreadRefusalReason(e.code());
   } catch (const std::bad_alloc&) {
     why = "No thread could be started: Out of memory";
   }
@@ -107,8 +124,8 @@ String DlgRoomRefusal() {
 class QtDialogService : public TDialogService {
  public:
   // Shows a file dialog through Show unless the threads it needs cannot be had. A dialog that
-  // cannot be had (no thread, no memory) says so, with the folder or file it was to show, and
-  // counts as cancelled.
+  // cannot be had (no thread, no memory, a failure inside it that ended it) says so, with the
+  // folder or file it was to show, and counts as cancelled.
   bool ShowUnlessRefused(const String& Title, const String& Where, const std::function<bool()>& Show) {
     String why = DlgRoomRefusal();
     if (why.empty()) {
@@ -116,6 +133,8 @@ class QtDialogService : public TDialogService {
         return Show();
       } catch (const std::bad_alloc&) {
         why = "Out of memory";
+      } catch (const std::exception& e) {
+        why = e.what();
       }
     }
     TMessageRequest m;
@@ -126,7 +145,7 @@ class QtDialogService : public TDialogService {
     m.Buttons = TMsgDlgButtons{mbOK};
     try {
       Message(m);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       // not even the box: the dialog still counts as cancelled
     }
     return false;
@@ -154,7 +173,7 @@ class QtDialogService : public TDialogService {
       if (list.size() > 1) box.setDefaultButton(static_cast<QPushButton*>(list[1]));
     }
     vclloop::ScheduleServe();
-    const int pressed = box.exec();
+    const int pressed = vclloop::ExecDialog(box);
     for (const auto& m : kDlgButtons) {
       if (pressed == m.Qt && r.Buttons.Contains(m.Btn)) return m.Result;
     }
@@ -171,21 +190,23 @@ class QtDialogService : public TDialogService {
     const String folder = dir.empty() ? GetCurrentDir() : dir;
     const String where =
         named ? IncludeTrailingPathDelimiter(folder) + name : ExcludeTrailingPathDelimiter(folder);
-    return ShowUnlessRefused(title, where, [&] { return ShowFileDialog(r, title, dir, name, named); });
+    return ShowUnlessRefused(title, where, [&] { return ShowFileDialog(r, title, folder, name, named); });
   }
 
   bool Directory(TDirectoryRequest& r) override {
     const String start = !r.Directory.empty() ? r.Directory : !r.Root.empty() ? r.Root : GetCurrentDir();
     return ShowUnlessRefused(r.Caption, ExcludeTrailingPathDelimiter(start),
-                             [&] { return ShowDirectoryDialog(r); });
+                             [&] { return ShowDirectoryDialog(r, start); });
   }
 
   void Beep(UINT) override { QApplication::beep(); }
 
  private:
-  bool ShowFileDialog(TFileDialogRequest& r, const String& title, const String& dir, const String& name,
+  bool ShowFileDialog(TFileDialogRequest& r, const String& title, const String& folder, const String& name,
                       bool named) {
     QFileDialog dlg;
+    filedlg::UseNameOnlyIcons(dlg);
+    const filedlg::LeaveRootAsLastFolder leaveRoot(dlg);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setWindowTitle(vclq::QStr(title));
     dlg.setAcceptMode(r.Kind == fdOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -205,11 +226,11 @@ class QtDialogService : public TDialogService {
       const int idx = std::clamp(r.FilterIndex, 1, static_cast<int>(filters.size())) - 1;
       dlg.selectNameFilter(filters[idx]);
     }
-    if (!dir.empty()) dlg.setDirectory(vclq::QStr(dir));
+    dlg.setDirectory(vclq::QStr(folder));
     if (named) dlg.selectFile(vclq::QStr(name));
     filedlg::FitFileDialogColumns(dlg);
     vclloop::ScheduleServe();
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (vclloop::ExecDialog(dlg) != QDialog::Accepted) return false;
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return false;
     r.Files.clear();
@@ -222,20 +243,18 @@ class QtDialogService : public TDialogService {
     return true;
   }
 
-  bool ShowDirectoryDialog(TDirectoryRequest& r) {
+  bool ShowDirectoryDialog(TDirectoryRequest& r, const String& start) {
     QFileDialog dlg;
+    filedlg::UseNameOnlyIcons(dlg);
+    const filedlg::LeaveRootAsLastFolder leaveRoot(dlg);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setWindowTitle(vclq::QStr(r.Caption));
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    if (!r.Directory.empty()) {
-      dlg.setDirectory(vclq::QStr(r.Directory));
-    } else if (!r.Root.empty()) {
-      dlg.setDirectory(vclq::QStr(r.Root));
-    }
+    dlg.setDirectory(vclq::QStr(start));
     filedlg::FitFileDialogColumns(dlg);
     vclloop::ScheduleServe();
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    if (vclloop::ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     r.Directory = vclq::FromQ(dlg.selectedFiles().front());
     return true;
   }

@@ -6,11 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "Thread.h"
 #include "WinKernel.h"
 #include "WinShell.h"
 
@@ -101,29 +107,69 @@ String WsFindOnPath(const String& name) {
   }
 }
 
-// Starts program with args in dir; a thread of its own reaps it so no zombie is left.
+// The child of a start, handed to the thread that waits for it: 0 until the start is over,
+// -1 when nothing was started.
+struct WsChild {
+  std::mutex lock;
+  std::condition_variable handed;
+  pid_t pid = 0;
+
+  void Hand(pid_t Pid) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      pid = Pid;
+    }
+    handed.notify_one();
+  }
+};
+
+// Starts program with args in dir; a thread of its own reaps it so no zombie is left. That
+// thread is had first: when none can be had nothing is started (as for want of memory), since
+// a child started then could never be reaped.
 INT_PTR WsSpawn(const String& program, const std::vector<String>& args, const String& dir) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const String& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::shared_ptr<WsChild> child;
+  try {
+    child = std::make_shared<WsChild>();
+    StartTeamThread([child] {
+      std::unique_lock<std::mutex> l(child->lock);
+      child->handed.wait(l, [&] { return child->pid != 0; });
+      const pid_t pid = child->pid;
+      l.unlock();
+      int status;
+      while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    return SE_ERR_OOM;
+  } catch (const std::bad_alloc&) {
+    return SE_ERR_OOM;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  // What this process ignores so that it gets errors in their place (a write past the file-size
+  // limit, to a closed pipe) the program started gets as the system's defaults.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    if (rc == ENOENT) return SE_ERR_FNF;
-    if (rc == EACCES) return SE_ERR_ACCESSDENIED;
-    return SE_ERR_OOM;
-  }
-  std::thread([pid] {
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return 42;
+  child->Hand(rc == 0 ? pid : -1);
+  if (rc == 0) return 42;
+  if (rc == ENOENT) return SE_ERR_FNF;
+  if (rc == EACCES) return SE_ERR_ACCESSDENIED;
+  return SE_ERR_OOM;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real file dialogs when no thread can be started (an address-space limit leaves none for
-// the thread Qt's dialog reads folders on): the user is told why, with the folder, and the
-// dialog counts as cancelled instead of waiting for ever.
+// the thread Qt's dialog reads folders on, a limit on processes or threads): the user is told
+// why, with the folder, and the dialog counts as cancelled instead of waiting for ever.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -28,7 +28,8 @@ using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(voi
 }  // namespace
 
 // Every thread start of the test process, Qt's too, passes through here (the program's own
-// definition is found first); while refused, each fails as the system fails it without memory.
+// definition is found first); while refused, each fails as the system fails it at a limit on
+// processes or threads, with room in memory to spare.
 extern "C" int pthread_create(pthread_t* Thread, const pthread_attr_t* Attr, void* (*Start)(void*),
                               void* Arg) noexcept {
   static const auto real = reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
@@ -101,7 +102,7 @@ TEST_F(DialogThreads, AFileDialogWithoutItsThreadSaysWhyAndCancels) {
       EXPECT_GT(gRefusedThreads.load(), 0);
     }
     EXPECT_EQ(shown.toStdString(), std::string("Unable to show the ") + c.Title + " dialog\n" + c.Where +
-                                       "\nNo thread could be started: Out of memory");
+                                       "\nNo thread could be started: Resource temporarily unavailable");
   }
 }
 

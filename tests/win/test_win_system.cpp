@@ -1,10 +1,12 @@
 // Global memory, memory and disk status, module loading and the shell's "Open".
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "StreamBlocks.h"
 #include "SystemMemory.h"
 #include "TestEnv.h"
+#include "Thread.h"
 #include "WinApi.h"
 
 namespace {
@@ -278,6 +281,59 @@ TEST_F(WinShellTest, RecorderTakesTheRequestInsteadOfRunningIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   struct stat st;
   EXPECT_NE(stat((work + "/recorded.txt").c_str(), &st), 0) << "nothing was started";
+}
+
+// Children of this process that ended and were never waited for.
+std::vector<std::string> SysZombieChildren() {
+  std::vector<std::string> zombies;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return {"/proc unreadable"};
+  while (const dirent* e = ::readdir(proc)) {
+    const std::string stat = SysReadFile(std::string("/proc/") + e->d_name + "/stat");
+    const std::size_t end = stat.rfind(')');  // the name may hold blanks
+    if (end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(end + 1));
+    char state = 0;
+    long ppid = 0;
+    if (rest >> state >> ppid && ppid == ::getpid() && state == 'Z') zombies.push_back(e->d_name);
+  }
+  ::closedir(proc);
+  return zombies;
+}
+
+TEST_F(WinShellTest, ProgramsStartWithTheSignalsThisProcessIgnoresAtTheirDefaults) {
+  // Ignored here so that a write past the file-size limit fails instead of ending the program.
+  const auto was = std::signal(SIGXFSZ, SIG_IGN);
+  const std::string work = KvMakeTempSubdir("sigdef");
+  ASSERT_GT(ShellExecute(nullptr, "Open", "/bin/sh", "-c \"grep SigIgn /proc/self/status > ignored.tmp && "
+                                                     "mv ignored.tmp ignored.txt\"",
+                         work.c_str(), SW_SHOWNORMAL),
+            32);
+  std::signal(SIGXFSZ, was);
+  ASSERT_TRUE(SysWaitForFile(work + "/ignored.txt"));
+  std::istringstream line(SysReadFile(work + "/ignored.txt"));
+  std::string key;
+  unsigned long long ignored = 0;
+  ASSERT_TRUE(line >> key >> std::hex >> ignored);
+  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << "SIGXFSZ is ignored in the program started";
+}
+
+TEST_F(WinShellTest, AProgramIsStartedOnlyWithAThreadToReapIt) {
+  const std::string work = KvMakeTempSubdir("reap");
+  struct stat st;
+  FailTeamThreadStartsForTests(0, 1);
+  EXPECT_EQ(ShellExecute(nullptr, "Open", KV_WIN_SPAWN_PROBE, "unreaped.txt", work.c_str(), SW_SHOWNORMAL),
+            SE_ERR_OOM);
+  FailTeamThreadStartsForTests(0, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(stat((work + "/unreaped.txt").c_str(), &st), 0) << "started with no thread to reap it";
+  // With its thread the program runs and is reaped once it ends.
+  ASSERT_GT(ShellExecute(nullptr, "Open", KV_WIN_SPAWN_PROBE, "reaped.txt", work.c_str(), SW_SHOWNORMAL), 32);
+  ASSERT_TRUE(SysWaitForFile(work + "/reaped.txt"));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!SysZombieChildren().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(SysZombieChildren(), std::vector<std::string>{});
 }
 
 }  // namespace

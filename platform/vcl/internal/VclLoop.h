@@ -3,6 +3,8 @@
 #pragma once
 #include <QEventLoop>
 
+class QDialog;
+class QObject;
 class TCustomForm;
 
 namespace vclloop {
@@ -24,5 +26,17 @@ void FlushWindowSystem();
 // Makes the running loop serve posted messages and synchronized calls soon; safe from
 // any thread (it is the wake hook).
 void ScheduleServe();
+
+// Runs a toolkit dialog's own modal loop (file dialogs, the folder picker, message boxes). An
+// exception out of an event of the dialog or of one of its parts was thrown through the
+// toolkit's own code, whose state it may have left half changed (a box opened from there has
+// crashed the program): the dialog is ended as rejected at the next turn of its loop and the
+// exception passed on from here, once the loop has unwound and the dialog can be let go.
+int ExecDialog(QDialog& Dialog);
+
+// The application's handler of an exception out of an event: true when a dialog run by
+// ExecDialog took it.
+bool TakenByDialog(QObject* Receiver);
+
 
 }  // namespace vclloop
