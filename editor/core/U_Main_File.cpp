@@ -1,8 +1,11 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
@@ -10,6 +13,7 @@
 
 #include "ReadAhead.h"
 #include "Registry.h"
+#include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_FleInfo.h"
@@ -243,6 +247,15 @@ Integer OpenShowingFailures(const String& FleName, F&& Load) {
   }
 }
 
+// Moves a decoded wave file the user is to keep from the temporary folder to Shown, the name
+// beside the MP3 file, when no file has that name and both are on one file system; else it
+// stays where it is. Returns where it is.
+String KeepDecodedWave(const String& Temp, const String& Shown) {
+  if (!Shown.empty() && ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Shown.c_str(), RENAME_NOREPLACE) == 0)
+    return Shown;
+  return Temp;
+}
+
 }  // namespace
 
 Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
@@ -325,7 +338,8 @@ void TMainForm::Open1Click(TObject*) {
   // The wave-only entry: the second when the MP3 entries exist, else the only one.
   OpenDialog1->SetFilterIndex(gfDecoderOK ? 2 : 1);
   if (!OpenDialog1->Execute()) return;
-  String name = OpenDialog1->FileName();
+  const String chosen = OpenDialog1->FileName();
+  String name = chosen;
   bool decoded = false;
   if (LowerCase(ExtractFileExt(name)) == ".mp3") {
     if (MessageDlg("You have chosen to open an MP3 file..... \n\rDo you wish to convert it to a temporary\n\r"
@@ -365,7 +379,8 @@ void TMainForm::Open1Click(TObject*) {
     FAskBeforeReplace = decoded;
     FWrittenId.clear();
     if (decoded) {
-      if (FileExists(gfWavFileName)) DeleteFile(gfWavFileName);
+      // The decoded file goes once the open is whole (decodedOpen), not before: a failure below
+      // keeps it.
       gfModified = true;
       StatusBar1->Panels()->Items(0)->SetText("Modified");
     }
@@ -384,21 +399,33 @@ void TMainForm::Open1Click(TObject*) {
     const String shortData = std::exchange(FShortDataNotice, String());
     if (!shortData.empty()) MessageDlg(shortData, mtWarning, {mbOK}, 0);
   } catch (const EOutOfMemory&) {
-    OpenLeftForMemory(name);
+    OpenLeftForMemory(chosen);
   } catch (const std::bad_alloc&) {
-    OpenLeftForMemory(name);
+    OpenLeftForMemory(chosen);
   } catch (const std::exception&) {
     // Every other failure past this point ends the command silently.
   }
 }
 
 void TMainForm::OpenLeftForMemory(const String& FleName) {
-  // Half open is no state to work in: what was opened goes, unasked (nothing is changed yet).
+  // Half open is no state to work in: what was opened goes, unasked. Nothing is lost with it:
+  // the file the user chose is as it was, and a decoded MP3's wave file is kept and named.
+  String why = "Out of memory";
+  if (gfWrkStreamOpen) why += " with the file's " + IntToStr(gWrkStream->Size()) + " bytes loaded";
+  if (!FDecodedTemp.empty() && gfWavFileName == FDecodedTemp) {
+    const String kept = KeepDecodedWave(FDecodedTemp, FDecodedShown);
+    why += "\n\rThe decoded wave file is kept as " + kept;
+    gfLastOpen = kept;
+    FDecodedTemp.clear();  // handed to the user: the open no longer removes it
+    FDecodedShown.clear();
+  }
   if (gfWrkStreamOpen) {
     gfModified = false;
     Close1Click(this);
   }
-  OpenOutOfMemory(FleName);
+  MessageBeep(0);
+  MessageDlg(SaveFailureText("Not Enough Memory To Open File!\n\rAborting...", FleName, why), mtError, {mbOK},
+             0);
 }
 
 bool TMainForm::WriteStreamSafely(const String& Path, const String& Caption) {
@@ -442,14 +469,24 @@ void FileAutoTruncate(TMainForm& F) {
 
 // The free space of the folder Name goes to, in 64 bits, against Need bytes; a shortage shows
 // SpaceText with the folder and both figures. A folder that does not exist has no space to ask
-// about: FailText says so, with the file.
+// about, and one where no file can be created (not writable, or a file system that takes no
+// files, whose free space reads 0) has none to lack: FailText says so, with the file and the
+// system's reason.
 bool FileHasSpace(const String& Name, Int64 Need, const char* SpaceText, const char* FailText) {
   const Int64 free = DiskFreeOf(Name);
   const String folder = ExtractFileDir(Name);
   if (free >= Need || (free < 0 && DirectoryExists(folder))) return true;
+  // Asked of the system by creating (and removing) a temporary where the save would; a folder
+  // that refuses it for want of space is short of space after all.
+  const String refusal = free < 0 ? String() : String(SafeFileWriter::RefusalFor(Name));
+  const bool noRoom = refusal == SysErrorMessage(ENOSPC) || refusal == SysErrorMessage(EDQUOT);
   MessageBeep(0);
   if (free < 0)
-    MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK}, 0);
+    MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK},
+               0);
+  else if (!refusal.empty() && !noRoom)
+    MessageDlg(SaveFailureText(FailText, Name, "No file can be created in " + folder + ": " + refusal),
+               mtError, {mbOK}, 0);
   else
     MessageDlg(String(SpaceText) + "\n\r" + folder + "\n\r" + IntToStr(Need) + " bytes needed, " +
                    IntToStr(free) + " bytes free",
@@ -464,8 +501,8 @@ void TMainForm::Save1Click(TObject*) {
   // The name shown for a decoded MP3 may already belong to another file: never lost unasked.
   String found;
   if (FAskBeforeReplace && !(found = FileIdentity(gfWavFileName)).empty() && found != FWrittenId &&
-      MessageDlg(gfWavFileName + " already exists.\n\rDo you want to replace it ?", mtConfirmation, {mbYes, mbNo},
-                 0) != mrYes) {
+      MessageDlg(gfWavFileName + " already exists.\n\rDo you want to replace it ?", mtConfirmation,
+                 {mbYes, mbNo}, 0) != mrYes) {
     return;
   }
   FileAutoTruncate(*this);
@@ -504,7 +541,8 @@ void TMainForm::SavSelASClick(TObject*) {
   }
   if (!SaveDialog1->Execute()) return;
   const String name = SaveDialog1->FileName();
-  if (!FileHasSpace(name, gWrkStream->Size(), "Insufficient Disk Space for Files!!", "File Copy Error!!")) return;
+  if (!FileHasSpace(name, gWrkStream->Size(), "Insufficient Disk Space for Files!!", "File Copy Error!!"))
+    return;
   const Cardinal hs = gfOrigHdr.HdrSize;
   const Int64 streamSize = gWrkStream->Size();
   const Byte* mem = static_cast<const Byte*>(gWrkStream->Memory());
@@ -514,7 +552,8 @@ void TMainForm::SavSelASClick(TObject*) {
     return;
   }
   const std::uint64_t want = std::uint64_t{gfOrigHdr.BlockAlign} * gfSelectedLength;
-  if (gfFrom > static_cast<std::uint64_t>(streamSize) || want > static_cast<std::uint64_t>(streamSize) - gfFrom) {
+  if (gfFrom > static_cast<std::uint64_t>(streamSize) ||
+      want > static_cast<std::uint64_t>(streamSize) - gfFrom) {
     MessageBeep(0);
     MessageDlg("File Copy Error!!", mtError, {mbOK}, 0);
     return;
@@ -530,7 +569,8 @@ void TMainForm::SavSelASClick(TObject*) {
   TSaveOutcome out;
   {
     TMainFileProgress prog(this, "Saving Selected Data....", "Saving Selected Memory...Please Wait...");
-    out = SaveFileSafely(name, {{header.data(), header.size()}, {mem + gfFrom, static_cast<std::size_t>(want)}});
+    out = SaveFileSafely(name,
+                         {{header.data(), header.size()}, {mem + gfFrom, static_cast<std::size_t>(want)}});
   }
   if (out.Kind != TSaveOutcome::Ok) {
     MessageBeep(0);
@@ -546,8 +586,8 @@ void TMainForm::Close1Click(TObject*) {
   StopSpeedButton1Click(this);
   if (gfModified) {
     MessageBeep(0);
-    if (MessageDlg("Data has been Modified !    \n\rDo you wish to save it ?    ", mtConfirmation, {mbYes, mbNo},
-                   0) == mrYes) {
+    if (MessageDlg("Data has been Modified !    \n\rDo you wish to save it ?    ", mtConfirmation,
+                   {mbYes, mbNo}, 0) == mrYes) {
       // A cancelled or failed Save As keeps the file open with its changes.
       if (!SaveAsChecked()) return;
     }
@@ -588,8 +628,8 @@ void TMainForm::FileInfo1Click(TObject*) {
   info->StaticText9->SetCaption("Bits / Sample = " + IntToStr(h.BitsSample));
   info->StaticText10->SetCaption("Avg Bits/Sec = " + IntToStr(h.AvgBytes));
   info->StaticText11->SetCaption("Block Align = " + IntToStr(h.BlockAlign));
-  info->StaticText4->SetCaption("Duration = " + IntToStr(h.Duration.Mins) + ":" + IntToStr(h.Duration.Secs) + "." +
-                                IntToStr(h.Duration.Tens));
+  info->StaticText4->SetCaption("Duration = " + IntToStr(h.Duration.Mins) + ":" + IntToStr(h.Duration.Secs) +
+                                "." + IntToStr(h.Duration.Tens));
   info->ShowModal();
   delete info;
   UpdateWaveDisplay();
