@@ -36,6 +36,8 @@ struct DecoderState {
   // A rewind or seek that could not read the file left the play stream nowhere: the next chunk
   // starts it afresh, so playing works again once the disk reads.
   bool PlayLost = false;
+  // The decoder stopped before the end after handing out what it had: the next chunk says so.
+  bool PlayFailed = false;
 };
 
 DecoderState& State() {
@@ -75,6 +77,14 @@ std::array<std::uint8_t, kPcmHdrSize> MakeWavHeader(int rate, int channels, std:
   auto h = MakePcmHeader(static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(rate), 16);
   ApplySizePatch(h.data(), h.size(), kPcmHdrSize + std::uint64_t{dataSize}, kPcmHdrSize);
   return h;
+}
+
+// The play stream's failure as efDecodePlayChunk reports it: with the system's reason when the file
+// could not be read.
+std::int32_t PlayFailure(const DecoderState& s) {
+  if (s.Source.ReadError() == 0) return kPlayStreamError;
+  errno = s.Source.ReadError();
+  return kPlayReadError;
 }
 
 constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
@@ -179,6 +189,7 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
   }
   s.InFd = fd;
   s.PlayLost = false;
+  s.PlayFailed = false;
   TDecGfp& r = s.Rec;
   const hordel2::StreamInfo& info = s.Source.Info();
   r.Channels = info.Channels;
@@ -236,12 +247,10 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
   const std::size_t frames = room / block;
   if (frames == 0) return 0;
   // The buffer need not be aligned for 16-bit access: decode into our own and copy.
+  if (s.PlayFailed) return kPlayStreamError;
   if (s.PlayLost) {
-    if (s.Source.Seek(0) != 0) {
-      if (s.Source.ReadError() == 0) return 0;
-      errno = s.Source.ReadError();
-      return kPlayReadError;
-    }
+    // A stream that cannot be started again has not reached its end either.
+    if (s.Source.Seek(0) != 0) return PlayFailure(s);
     s.PlayLost = false;
     s.Eq.Reset();
   }
@@ -250,9 +259,11 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
   bool error = false;
   const std::size_t n = s.Source.Read(scratch.data(), frames, error);
   // A failed read is not the end of the track; what was decoded before it is dropped with it.
-  if (error && s.Source.ReadError() != 0) {
-    errno = s.Source.ReadError();
-    return kPlayReadError;
+  if (error && s.Source.ReadError() != 0) return PlayFailure(s);
+  // Any other stop before the end: what was decoded plays, the next chunk reports the failure.
+  if (error) {
+    s.PlayFailed = true;
+    if (n == 0) return kPlayStreamError;
   }
   if (n == 0) return 0;
   if (eqOn != 0 && gains != nullptr) {
@@ -268,6 +279,7 @@ HORDEL2_API std::int32_t efRewindPlay() {
   auto& s = State();
   if (!hordel2::InputOpen(s)) return 0;
   s.PlayLost = s.Source.Seek(0) != 0;
+  s.PlayFailed = false;
   s.Eq.Reset();
   return 0;
 }
@@ -278,6 +290,7 @@ HORDEL2_API std::uint32_t efDecodeSeek(std::uint32_t target, std::uint8_t* /*fla
   if (!hordel2::InputOpen(s)) return 0;
   const std::int64_t pos = s.Source.Seek(static_cast<std::int64_t>(target / 4));
   s.PlayLost = pos < 0;
+  s.PlayFailed = false;
   s.Eq.Reset();
   if (pos < 0) return 0;
   return static_cast<std::uint32_t>(std::min<std::int64_t>(pos * 4, 0xFFFFFFFCLL));

@@ -22,7 +22,7 @@ struct StreamInfo {
   int Channels = 0;
   int MpegVersion = 0;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
   int Layer = 0;
-  int BitRate = 0;      // kbit/s; for a variable rate the mean of the audio frames
+  int BitRate = 0;      // kbit/s: the mean of the audio frames' rates
   int ChannelMode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
   bool Crc = false, Copyright = false, Original = false;
   std::int64_t Frames = 0;  // sample frames of the whole stream
@@ -54,6 +54,8 @@ class Mp3Source {
 
  private:
   bool Restart();
+  // Reads and drops up to frames sample frames; the count read, or -1 on failure.
+  std::int64_t SkipFrames(std::int64_t frames);
   // Takes the reader's failure, if any, as the stream's; true when there was one.
   bool TakeReadError();
   bool FailOpen();
@@ -63,7 +65,9 @@ class Mp3Source {
   StreamInfo info_;
   std::vector<off_t> index_;  // file offset of every frame from the scan
   off_t indexStep_ = 0;
-  bool gapless_ = true;  // off for a stream whose info frame cannot be believed
+  bool gapless_ = true;        // off for a stream whose info frame cannot be believed
+  bool decodeToSeek_ = false;  // the rate changes within the stream
+  off_t joinedAfter_ = 0;      // the info frame's count of frames, when more frames follow them
   int readError_ = 0;
 };
 

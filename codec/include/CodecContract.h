@@ -175,6 +175,8 @@ inline constexpr std::int32_t kDecodeReadError = -5;
 // efDecodePlayChunk: the MP3 file could not be read (not the end of the stream); errno holds the
 // system's reason when the call returns.
 inline constexpr std::int32_t kPlayReadError = -5;
+// efDecodePlayChunk: the decoder could not go on, though the file reads (not the end of the stream).
+inline constexpr std::int32_t kPlayStreamError = -2;
 // efDoEnc: 0 cancelled, -1 error, otherwise done.
 inline constexpr std::int32_t kEncCancelled = 0;
 inline constexpr std::int32_t kEncError = -1;
@@ -199,10 +201,10 @@ typedef std::int32_t (*TefInitOutFile2)(const TCodecName* wavName);
 // Decodes the whole open stream into the output WAV (kDecode... results); the argument is not used.
 typedef std::int32_t (*TefDecoder)(std::int32_t arg);
 // Puts up to maxBytes of 16-bit PCM (the file's rate and channels) into the header's buffer;
-// returns the bytes written, 0 at the end, below 0 on failure (kPlayReadError). gains: 7 bands
-// (50, 140, 375, 1000, 2300, 5300, 12000 Hz), left, right, as linear factors; applied when eqOn
-// is non-zero, and then the clip bytes tell whether a channel saturated in this chunk. The flags
-// are the caller's and unused.
+// returns the bytes written, 0 at the end, below 0 on failure (kPlayReadError, kPlayStreamError).
+// gains: 7 bands (50, 140, 375, 1000, 2300, 5300, 12000 Hz), left, right, as linear factors;
+// applied when eqOn is non-zero, and then the clip bytes tell whether a channel saturated in this
+// chunk. The flags are the caller's and unused.
 typedef std::int32_t (*TefDecodePlayChunk)(void* waveHdr, std::int32_t maxBytes, std::uint8_t* flagA,
                                            std::uint8_t* flagB, const float* gains, std::uint8_t eqOn,
                                            std::uint8_t* lClip, std::uint8_t* rClip);

@@ -6,50 +6,12 @@
 
 #include "CodecFixtures.h"
 #include "CodecLibs.h"
+#include "Mp3Corpus.h"
 #include "PlayHelpers.h"
 #include "WavBuilder.h"
 
 namespace codectest {
 namespace {
-
-struct FrameHead {
-  int kbps = 0;
-  std::size_t length = 0;  // 0: no MPEG-1/2 layer III frame header at that place
-};
-
-// An MPEG-1/2 layer III frame header read independently of the decoder.
-FrameHead ReadFrameHead(const std::vector<std::uint8_t>& b, std::size_t p) {
-  static const int kKbps[2][15] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-                                   {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
-  static const int kRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-  if (p + 4 > b.size() || b[p] != 0xFF || (b[p + 1] & 0xE6) != 0xE2 || (b[p + 2] >> 4) == 15 ||
-      ((b[p + 2] >> 2) & 3) == 3)
-    return {};
-  const int v1 = (b[p + 1] & 0x08) != 0 ? 1 : 0;
-  const int kbps = kKbps[v1][b[p + 2] >> 4];
-  const int rate = kRates[v1][(b[p + 2] >> 2) & 3];
-  return {kbps, static_cast<std::size_t>((v1 == 1 ? 144000 : 72000) * kbps / rate + ((b[p + 2] >> 1) & 1))};
-}
-
-// The mean bit rate (kbit/s, rounded) of the audio frames, the leading Xing/Info frame and the ID3
-// tags left out.
-int MeanAudioKbps(const std::vector<std::uint8_t>& b) {
-  std::size_t p = 0;
-  if (b.size() > 10 && std::memcmp(b.data(), "ID3", 3) == 0)
-    p = 10 + ((b[6] & 0x7Fu) << 21 | (b[7] & 0x7Fu) << 14 | (b[8] & 0x7Fu) << 7 | (b[9] & 0x7Fu));
-  long sum = 0, count = 0;
-  for (bool first = true;; first = false) {
-    const FrameHead f = ReadFrameHead(b, p);
-    if (f.length == 0) break;
-    const std::string head(reinterpret_cast<const char*>(&b[p]), std::min<std::size_t>(64, b.size() - p));
-    if (!first || (head.find("Xing") == std::string::npos && head.find("Info") == std::string::npos)) {
-      sum += f.kbps;
-      ++count;
-    }
-    p += f.length;
-  }
-  return count == 0 ? 0 : static_cast<int>((sum + count / 2) / count);
-}
 
 // The file's bytes behind a 40 KiB ID3v2 tag and before an ID3v1 tag.
 std::vector<std::uint8_t> WithTags(std::vector<std::uint8_t> mp3) {
@@ -76,7 +38,7 @@ TEST_P(Hordel2BitRate, IsTheMeanOfTheAudioFrames) {
   const BitRateCase& c = GetParam();
   const std::vector<std::uint8_t> bytes =
       WithTags(kvtest::ReadFile(LameMp3(c.name, 2, 44100, 88200, 440.0, c.args)));
-  const int want = c.kbps != 0 ? c.kbps : MeanAudioKbps(bytes);
+  const int want = c.kbps != 0 ? c.kbps : kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(bytes));
   ASSERT_GT(want, 0);
   const std::string mp3 = DecTmp(std::string(c.name) + ".tagged.mp3");
   kvtest::WriteFile(mp3, bytes);
@@ -124,11 +86,10 @@ TEST(Hordel2, AVariableRateFileWhoseTagStatesOneSampleBeforeMegabytesOfJunk) {
   b[190] = static_cast<std::uint8_t>(crc >> 8);
   b[191] = static_cast<std::uint8_t>(crc);
   // The info frame and one audio frame, then 8 MiB of zeros.
-  const std::size_t first = ReadFrameHead(b, 0).length;
-  const FrameHead audio = ReadFrameHead(b, first);
-  ASSERT_GT(first, 0u);
-  ASSERT_GT(audio.length, 0u);
-  b.resize(first + audio.length);
+  const std::vector<kvtest::Mp3Frame> frames = kvtest::WalkMp3Frames(b);
+  ASSERT_GE(frames.size(), 2u);
+  const kvtest::Mp3Frame audio = frames[1];
+  b.resize(audio.offset + audio.size);
   b.resize(b.size() + 8 * 1024 * 1024, 0);
   const std::string mp3 = DecTmp("onesample.mp3");
   kvtest::WriteFile(mp3, b);

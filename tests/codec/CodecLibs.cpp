@@ -1,17 +1,13 @@
 #include "CodecLibs.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 
+#include "Mp3Corpus.h"
 #include "WavBuilder.h"
-
-extern char** environ;
 
 namespace codectest {
 
@@ -148,21 +144,6 @@ double Rms(const std::vector<double>& v, std::size_t from, std::size_t to) {
   return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
 }
 
-int RunProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunProgram(const std::vector<std::string>& argv) { return kvtest::RunQuiet(argv); }
 
 }  // namespace codectest

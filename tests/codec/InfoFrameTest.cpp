@@ -1,10 +1,18 @@
 // Hordel2 on an encoder's info frame that cannot be believed: a frame count beyond what the file
 // could hold. The stream is decoded whole, and at once.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +36,42 @@ std::size_t InfoTagAt(const std::vector<std::uint8_t>& b) {
     if (it != b.end()) return static_cast<std::size_t>(it - b.begin());
   }
   return std::string::npos;
+}
+
+// Runs work in a child process and returns the text it gives back, or nothing when the child is
+// not done within the deadline (it is then killed) or dies: a hang fails the test, not the run.
+std::optional<std::string> InChildWithin(std::chrono::seconds deadline,
+                                         const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = work();
+    const ssize_t written = ::write(fds[1], out.data(), out.size());
+    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < end) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 1))) <= 0) continue;
+    char buf[256];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    closed = n == 0;
+  }
+  ::close(fds[0]);
+  if (!closed) ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!closed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
 }
 
 }  // namespace
@@ -64,26 +108,37 @@ TEST(Hordel2, AnInfoFrameCountingMoreFramesThanTheFileHoldsIsNotBelieved) {
   }
 }
 
-// The fuzzer's find: the count at another rate than the audio frames after it.
+// The fuzzer's find: the count at another rate than the audio frames after it. It once held the
+// open for minutes: the work runs in a child with a deadline, so a hang fails here.
 TEST(Hordel2, TheAllOnesCountAtAnotherRateOpensAndDecodes) {
   const std::vector<std::uint8_t> bytes = KvFuzzHex(kFhXingFrameCountAllOnes);
   ASSERT_EQ(bytes.size(), 995u);
   const std::string mp3 = DecTmp("xing-all-ones.mp3");
   kvtest::WriteFile(mp3, bytes);
-  TDecGfp* rec = OpenForPlay(mp3);
-  ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(rec->SampleRate, 44100);
-  EXPECT_EQ(rec->Channels, 2);
+  Decoder();  // loaded here, so the child only decodes
+  const std::optional<std::string> got = InChildWithin(std::chrono::seconds(10), [&] {
+    TDecGfp* rec = OpenForPlay(mp3);
+    if (rec == nullptr) return std::string("not opened");
+    const std::string record = std::to_string(rec->SampleRate) + " " + std::to_string(rec->Channels) + " " +
+                               std::to_string(rec->TotalFrames);
+    Decoder().Dispose();
+    const DecodedWav d = DecodeMp3(mp3, DecTmp("xing-all-ones.wav"));
+    return record + " " + std::to_string(d.rc) + " " + std::to_string(d.samples.size() / 2);
+  });
+  ASSERT_TRUE(got.has_value()) << "the open and decode did not finish within 10 s";
+  std::istringstream in(*got);
+  std::int64_t rate = 0, channels = 0, total = 0, rc = -100, written = -1;
+  in >> rate >> channels >> total >> rc >> written;
+  ASSERT_FALSE(in.fail()) << *got;
+  EXPECT_EQ(rate, 44100);
+  EXPECT_EQ(channels, 2);
   // No more than the file's frames could give, the shortest frame being 24 bytes.
   const std::int64_t most = (995 / 24 + 1) * kSamplesPerFrame;
-  EXPECT_GT(rec->TotalFrames, 0);
-  EXPECT_LE(rec->TotalFrames, most);
-  const std::int32_t total = rec->TotalFrames;
-  Decoder().Dispose();
-  const DecodedWav d = DecodeMp3(mp3, DecTmp("xing-all-ones.wav"));
-  ASSERT_EQ(d.rc, kDecodeOk);
-  EXPECT_GT(d.samples.size(), 0u);
-  EXPECT_LE(static_cast<std::int64_t>(d.samples.size()) / 2, total);
+  EXPECT_GT(total, 0);
+  EXPECT_LE(total, most);
+  ASSERT_EQ(rc, kDecodeOk);
+  EXPECT_GT(written, 0);
+  EXPECT_LE(written, total);
 }
 
 }  // namespace codectest

@@ -93,6 +93,8 @@ void FhPlay(const TDecGfp& rec, std::size_t variant) {
   const std::int32_t most = variant % 3 == 0 ? 13824 : 2304;
   for (int chunk = 0; chunk < 12; ++chunk) {
     const std::int32_t n = efDecodePlayChunk(&hdr, most, &a, &b, gains, eqOn, &l, &r);
+    // A stream the decoder cannot go on with says so; then nothing more is asked, as the player does.
+    if (n == kPlayStreamError) break;
     FhCheck(n >= 0 && n <= most && static_cast<std::uint32_t>(n) <= hdr.dwBufferLength, "chunk overruns");
     FhCheck(n % block == 0, "chunk of part frames");
     if (n == 0) break;

@@ -1,0 +1,85 @@
+// MP3 files as users have them, built in a test's folder from the `lame` program's output: tags and
+// junk after the audio, cut downloads, joined files, VBR without an info frame, free format. Also
+// the reference decode (`mpg123 -w`) and a plain frame walk to check a decoder against.
+//
+//   const std::string dir = KvMakeTempSubdir("mp3");
+//   const std::string mp3 = kvtest::BuildMp3Case(kvtest::Mp3Case::TrailingZeros4K, dir);
+//   kvtest::RefDecode ref = kvtest::DecodeWithMpg123(mp3, dir + "/ref.wav");
+//   // ref.exitCode == 0, ref.samples: interleaved 16-bit
+//
+// Every file is built once per folder (a second call returns the same path). Programs run without a
+// shell; lame failing throws std::runtime_error with the case and its exit status, mpg123's exit
+// status is returned (an unreadable WAV from it throws).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// Sources: two seconds of a 440 Hz tone (880 Hz on the right), 16-bit stereo.
+//   Plain44: lame -b 128 at 44.1 kHz (MPEG-1, info frame with delay and padding).
+//   Plain22: lame -b 64 at 22.05 kHz (MPEG-2).
+enum class Mp3Case {
+  Plain44,
+  Plain22,
+  TrailingZeros1100,  // Plain44 + 1,100 zero bytes
+  TrailingZeros4K,    // + 4,096 zero bytes
+  TrailingZeros64K,   // + 65,536 zero bytes
+  TrailingRandom2K,   // + 2,048 random bytes (fixed seed, no frame sync among them)
+  TrailingRandom500,  // + 500 random bytes (likewise)
+  Lyrics3Long,        // + a Lyrics3v2 block of 1,500 bytes, then an ID3v1 tag
+  Lyrics3Short,       // + a Lyrics3v2 block of under 100 bytes, then an ID3v1 tag
+  ApeText,            // + an APEv2 tag (header, text items, footer), then an ID3v1 tag
+  ApeCover,           // + an APEv2 tag holding a 12 KB front cover picture
+  Id3v24AtEnd,        // + an ID3v2.4 tag of about 1.5 KB with its footer
+  CutWithHtml,        // Plain44 cut inside a frame at about two thirds, + a 3 KB HTML error page
+  JoinedSameRate,     // Plain44 + Plain44, byte for byte
+  JoinedTwoRates,     // Plain44 + Plain22, byte for byte
+  VbrNoInfo,          // lame -V 2 -t of a tone under noise: a variable rate, no info frame
+  FreeFormat,         // lame --freeformat -b 400: bit-rate index 0, with an info frame
+  FreeFormatNoInfo,   // the same with -t: no info frame
+  JunkBetweenFrames,  // Plain44 + 4,096 zero bytes + Plain44
+};
+
+const char* Mp3CaseName(Mp3Case c);  // "TrailingZeros4K"
+std::vector<Mp3Case> AllMp3Cases();  // in declaration order
+
+// Writes the case's file into dir (an existing folder) unless it is there; its path.
+std::string BuildMp3Case(Mp3Case c, const std::string& dir);
+
+// The sources a case was built from, in file order: one for most cases, two for the joined ones.
+// (Their own decodes are what the parts of a joined file are checked against.)
+std::vector<Mp3Case> Mp3CaseParts(Mp3Case c);
+
+// --- reference decode -----------------------------------------------------------------
+struct RefDecode {
+  int exitCode = -1;  // mpg123's exit status
+  int rate = 0, channels = 0;
+  std::vector<std::int16_t> samples;  // interleaved, as read back from its WAV
+};
+// Runs `mpg123 -q -w wavOut mp3` (with --no-gapless when !gapless) and reads the WAV back. mpg123
+// rewrites its output when the format changes in mid-stream: for a file of two rates the WAV holds
+// only the last part.
+RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless = true);
+
+// --- a plain frame walk -----------------------------------------------------------------
+struct Mp3Frame {
+  std::size_t offset = 0, size = 0;
+  int kbps = 0;  // from the header, or for free format from the frame's size
+  int rate = 0, samples = 0;
+  bool info = false;  // a Xing/Info frame (no audio)
+};
+// The frames from the start of the file (after an ID3v2 tag) while each header follows the last
+// frame exactly; stops at the first bytes that are no frame.
+std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& bytes);
+// The mean kbit/s of the audio frames (info frames left out), rounded; 0 when there are none.
+int MeanAudioKbps(const std::vector<Mp3Frame>& frames);
+
+// Runs a program without a shell, output to /dev/null; its exit status, or -1 when it did not run
+// or did not exit.
+int RunQuiet(const std::vector<std::string>& argv);
+
+}  // namespace kvtest
