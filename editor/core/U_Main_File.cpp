@@ -231,9 +231,10 @@ bool OpenReadWhole(const String& FleName, std::uint64_t Need, TReadAhead* Ahead,
 }
 
 // Runs a load (0 or -1) and shows what ends it: a failed read with the file and the reason,
-// memory the system would not give with the file.
+// memory the system would not give with the file, unless the caller says what that costs
+// (PassMemoryOn: the failure goes on to it).
 template <class F>
-Integer OpenShowingFailures(const String& FleName, F&& Load) {
+Integer OpenShowingFailures(const String& FleName, bool PassMemoryOn, F&& Load) {
   try {
     return Load();
   } catch (const EReadError& e) {
@@ -241,8 +242,10 @@ Integer OpenShowingFailures(const String& FleName, F&& Load) {
   } catch (const TWavReadError& e) {
     return OpenReadFailed(e);
   } catch (const EOutOfMemory&) {
+    if (PassMemoryOn) throw;
     return OpenOutOfMemory(FleName);
   } catch (const std::bad_alloc&) {
+    if (PassMemoryOn) throw;
     return OpenOutOfMemory(FleName);
   }
 }
@@ -263,7 +266,9 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   TClosedLookKeeper look(*this);
   gfTopChan = -1;
   gfBotChan = -1;
-  const Integer result = OpenShowingFailures(FleName, [&]() -> Integer {
+  // A decoded MP3's file is named to the user by the open, which keeps it (OpenLeftForMemory).
+  const bool decoded = !FDecodedTemp.empty() && FleName == FDecodedTemp;
+  const Integer result = OpenShowingFailures(FleName, decoded, [&]() -> Integer {
     auto stream = std::make_unique<TMemoryStream>();
     if (GetFleHdrInfo(FleName) < 0) return -1;
     const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
@@ -278,7 +283,7 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
 }
 
 Integer TMainForm::ReadWavCopy(const String& FleName, TReadAhead* Ahead, TWavCopy& Copy) {
-  return OpenShowingFailures(FleName, [&]() -> Integer {
+  return OpenShowingFailures(FleName, false, [&]() -> Integer {
     Copy.Walk = WalkWavHeaderFile(FleName);
     if (!Copy.Walk.Accepted()) {
       if (!WavHdrSilent(Copy.Walk.Result))

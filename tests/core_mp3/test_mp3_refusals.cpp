@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Mp3TestSupport.h"
+#include "StreamBlocks.h"
 #include "U_DS_Infce2.h"
 
 namespace {
@@ -200,6 +201,35 @@ TEST_F(Mp3OpenMemoryTest, KeepsTheDecodedWaveInTheTemporaryFolderWhenTheNameIsTa
   EXPECT_EQ(kvtest::ReadFile(Dir + "/~song.wav"), mine);
   ExpectOpens(kept);
   std::filesystem::remove(kept);
+}
+
+// The decoded file is too large for the memory the system gives: nothing is loaded, and the
+// decoded file is kept all the same.
+TEST_F(Mp3OpenMemoryTest, KeepsTheDecodedWaveWhoseStreamTheSystemRefuses) {
+  InstallRealLibraries();
+  CreateForm();
+  Form->gfDfltTmpDir = Dir + "/tmp";
+  ForceDirectories(Form->gfDfltTmpDir);
+  constexpr std::size_t kLong = 44100 * 100;  // its stream is past the size that gets a block
+  const std::string mp3 = LameMp3("long.mp3", 2, 44100, kLong);
+  const std::string kept = Dir + "/~long.wav";
+  GiveBackKeptStreamBlocks();
+  Driver->expectOpenDialog(mp3);
+  Driver->expectMessage(kOpenQuestion, mrYes);
+  Driver->expectMessage("Not Enough Memory To Open File!");
+  RefuseStreamBlocksForTests([](std::size_t) { return true; });
+  KvClickMenu(Form->Open1);
+  RefuseStreamBlocksForTests(nullptr);
+  Driver->verify();
+  ASSERT_FALSE(Driver->Messages.empty());
+  EXPECT_EQ(Driver->Messages.back().Text, "Not Enough Memory To Open File!\n\rAborting...\n\r" + mp3 +
+                                              "\n\rOut of memory\n\rThe decoded wave file is kept as " +
+                                              kept);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+  EXPECT_FALSE(Form->gfModified);
+  ASSERT_TRUE(FileExists(kept));
+  EXPECT_EQ(std::filesystem::file_size(kept), 44 + kLong * 4);
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 }  // namespace
