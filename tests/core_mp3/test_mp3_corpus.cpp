@@ -72,14 +72,14 @@ TEST_P(Mp3CorpusCaseTest, OpensWhatTheReferenceDecoderDecodes) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Mp3CorpusCaseTest,
-                         ::testing::Values(Mp3Case::Plain44, Mp3Case::Plain22, Mp3Case::TrailingZeros1100,
-                                           Mp3Case::TrailingZeros4K, Mp3Case::TrailingZeros64K,
-                                           Mp3Case::TrailingRandom2K, Mp3Case::TrailingRandom500,
-                                           Mp3Case::Lyrics3Long, Mp3Case::Lyrics3Short, Mp3Case::ApeText,
-                                           Mp3Case::ApeCover, Mp3Case::Id3v24AtEnd, Mp3Case::CutWithHtml,
-                                           Mp3Case::JoinedSameRate, Mp3Case::VbrNoInfo, Mp3Case::FreeFormat,
-                                           Mp3Case::FreeFormatNoInfo, Mp3Case::JunkBetweenFrames),
+// Every case but the one whose rate changes (below).
+std::vector<Mp3Case> OneRateCases() {
+  std::vector<Mp3Case> cases = kvtest::AllMp3Cases();
+  std::erase(cases, Mp3Case::JoinedTwoRates);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Mp3CorpusCaseTest, ::testing::ValuesIn(OneRateCases()),
                          [](const auto& info) { return std::string(kvtest::Mp3CaseName(info.param)); });
 
 // The reference decoder keeps only the last part of a file whose rate changes; the editor opens
