@@ -429,8 +429,7 @@ void TMainForm::OpenLeftForMemory(const String& FleName) {
     Close1Click(this);
   }
   MessageBeep(0);
-  MessageDlg(SaveFailureText("Not Enough Memory To Open File!\n\rAborting...", FleName, why), mtError, {mbOK},
-             0);
+  MessageDlg(SaveFailureText("Not Enough Memory To Open File!\n\rAborting...", FleName, why), mtError, {mbOK}, 0);
 }
 
 bool TMainForm::WriteStreamSafely(const String& Path, const String& Caption) {
@@ -487,11 +486,10 @@ bool FileHasSpace(const String& Name, Int64 Need, const char* SpaceText, const c
   const bool noRoom = refusal == SysErrorMessage(ENOSPC) || refusal == SysErrorMessage(EDQUOT);
   MessageBeep(0);
   if (free < 0)
-    MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK},
-               0);
+    MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK}, 0);
   else if (!refusal.empty() && !noRoom)
-    MessageDlg(SaveFailureText(FailText, Name, "No file can be created in " + folder + ": " + refusal),
-               mtError, {mbOK}, 0);
+    MessageDlg(SaveFailureText(FailText, Name, "No file can be created in " + folder + ": " + refusal), mtError,
+               {mbOK}, 0);
   else
     MessageDlg(String(SpaceText) + "\n\r" + folder + "\n\r" + IntToStr(Need) + " bytes needed, " +
                    IntToStr(free) + " bytes free",
@@ -506,8 +504,8 @@ void TMainForm::Save1Click(TObject*) {
   // The name shown for a decoded MP3 may already belong to another file: never lost unasked.
   String found;
   if (FAskBeforeReplace && !(found = FileIdentity(gfWavFileName)).empty() && found != FWrittenId &&
-      MessageDlg(gfWavFileName + " already exists.\n\rDo you want to replace it ?", mtConfirmation,
-                 {mbYes, mbNo}, 0) != mrYes) {
+      MessageDlg(gfWavFileName + " already exists.\n\rDo you want to replace it ?", mtConfirmation, {mbYes, mbNo},
+                 0) != mrYes) {
     return;
   }
   FileAutoTruncate(*this);
@@ -546,8 +544,7 @@ void TMainForm::SavSelASClick(TObject*) {
   }
   if (!SaveDialog1->Execute()) return;
   const String name = SaveDialog1->FileName();
-  if (!FileHasSpace(name, gWrkStream->Size(), "Insufficient Disk Space for Files!!", "File Copy Error!!"))
-    return;
+  if (!FileHasSpace(name, gWrkStream->Size(), "Insufficient Disk Space for Files!!", "File Copy Error!!")) return;
   const Cardinal hs = gfOrigHdr.HdrSize;
   const Int64 streamSize = gWrkStream->Size();
   const Byte* mem = static_cast<const Byte*>(gWrkStream->Memory());
@@ -557,8 +554,7 @@ void TMainForm::SavSelASClick(TObject*) {
     return;
   }
   const std::uint64_t want = std::uint64_t{gfOrigHdr.BlockAlign} * gfSelectedLength;
-  if (gfFrom > static_cast<std::uint64_t>(streamSize) ||
-      want > static_cast<std::uint64_t>(streamSize) - gfFrom) {
+  if (gfFrom > static_cast<std::uint64_t>(streamSize) || want > static_cast<std::uint64_t>(streamSize) - gfFrom) {
     MessageBeep(0);
     MessageDlg("File Copy Error!!", mtError, {mbOK}, 0);
     return;
@@ -574,8 +570,7 @@ void TMainForm::SavSelASClick(TObject*) {
   TSaveOutcome out;
   {
     TMainFileProgress prog(this, "Saving Selected Data....", "Saving Selected Memory...Please Wait...");
-    out = SaveFileSafely(name,
-                         {{header.data(), header.size()}, {mem + gfFrom, static_cast<std::size_t>(want)}});
+    out = SaveFileSafely(name, {{header.data(), header.size()}, {mem + gfFrom, static_cast<std::size_t>(want)}});
   }
   if (out.Kind != TSaveOutcome::Ok) {
     MessageBeep(0);
@@ -591,8 +586,8 @@ void TMainForm::Close1Click(TObject*) {
   StopSpeedButton1Click(this);
   if (gfModified) {
     MessageBeep(0);
-    if (MessageDlg("Data has been Modified !    \n\rDo you wish to save it ?    ", mtConfirmation,
-                   {mbYes, mbNo}, 0) == mrYes) {
+    if (MessageDlg("Data has been Modified !    \n\rDo you wish to save it ?    ", mtConfirmation, {mbYes, mbNo},
+                   0) == mrYes) {
       // A cancelled or failed Save As keeps the file open with its changes.
       if (!SaveAsChecked()) return;
     }
@@ -633,8 +628,8 @@ void TMainForm::FileInfo1Click(TObject*) {
   info->StaticText9->SetCaption("Bits / Sample = " + IntToStr(h.BitsSample));
   info->StaticText10->SetCaption("Avg Bits/Sec = " + IntToStr(h.AvgBytes));
   info->StaticText11->SetCaption("Block Align = " + IntToStr(h.BlockAlign));
-  info->StaticText4->SetCaption("Duration = " + IntToStr(h.Duration.Mins) + ":" + IntToStr(h.Duration.Secs) +
-                                "." + IntToStr(h.Duration.Tens));
+  info->StaticText4->SetCaption("Duration = " + IntToStr(h.Duration.Mins) + ":" + IntToStr(h.Duration.Secs) + "." +
+                                IntToStr(h.Duration.Tens));
   info->ShowModal();
   delete info;
   UpdateWaveDisplay();
