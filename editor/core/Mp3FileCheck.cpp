@@ -10,14 +10,14 @@
 
 #include "SysUtils.h"
 
-bool Mp3FileLooksValid(const std::string& Mp3Name) {
+std::string Mp3FileRefusal(const std::string& Mp3Name) {
   // O_NONBLOCK: a FIFO given this name is not waited on; fstat then passes it to the decoder.
   const int fd = ::open(Mp3Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return true;
+  if (fd < 0) return "";
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 5) {
     ::close(fd);
-    return true;
+    return "";
   }
   // A read the system fails passes the file as one that cannot be opened does: the decoder
   // reads the same bytes and reports the file and the reason, where this test could only call
@@ -31,7 +31,8 @@ bool Mp3FileLooksValid(const std::string& Mp3Name) {
   };
   std::uint8_t b[4] = {0, 0, 0, 0};
   bool valid = readAt(b, 4, 0);
-  if (valid && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+  const bool tagged = valid && b[0] == 'I' && b[1] == 'D' && b[2] == '3';
+  if (tagged) {
     // Tag version (2 bytes) and the synchsafe size (4 bytes); the first frame follows the tag.
     std::uint8_t ver[2], sz[4];
     valid = readAt(ver, 2, 4) && readAt(sz, 4, 6);
@@ -43,7 +44,11 @@ bool Mp3FileLooksValid(const std::string& Mp3Name) {
     }
   }
   ::close(fd);
-  if (readFailed) return true;
-  return valid && b[0] == 0xFF && b[1] >= 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 6) == 2 &&
-         b[2] / 16 != 15 && (b[2] & 0x0C) != 0x0C && (b[3] & 3) != 2;
+  if (readFailed) return "";
+  if (valid && b[0] == 0xFF && b[1] >= 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 6) == 2 && b[2] / 16 != 15 &&
+      (b[2] & 0x0C) != 0x0C && (b[3] & 3) != 2)
+    return "";
+  if (tagged && !valid) return "An ID3v2 tag and no MPEG audio after it";
+  return tagged ? "No MPEG audio layer III frame follows its ID3v2 tag"
+                : "No MPEG audio layer III frame at its start";
 }

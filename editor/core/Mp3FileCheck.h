@@ -6,4 +6,6 @@
 
 #include <string>
 
-bool Mp3FileLooksValid(const std::string& Mp3Name);
+// Why the file fails the test, as a text for the user; "" when it passes.
+std::string Mp3FileRefusal(const std::string& Mp3Name);
+inline bool Mp3FileLooksValid(const std::string& Mp3Name) { return Mp3FileRefusal(Mp3Name).empty(); }

@@ -1,8 +1,11 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
@@ -10,6 +13,7 @@
 
 #include "ReadAhead.h"
 #include "Registry.h"
+#include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_FleInfo.h"
@@ -227,9 +231,10 @@ bool OpenReadWhole(const String& FleName, std::uint64_t Need, TReadAhead* Ahead,
 }
 
 // Runs a load (0 or -1) and shows what ends it: a failed read with the file and the reason,
-// memory the system would not give with the file.
+// memory the system would not give with the file, unless the caller says what that costs
+// (PassMemoryOn: the failure goes on to it).
 template <class F>
-Integer OpenShowingFailures(const String& FleName, F&& Load) {
+Integer OpenShowingFailures(const String& FleName, bool PassMemoryOn, F&& Load) {
   try {
     return Load();
   } catch (const EReadError& e) {
@@ -237,10 +242,21 @@ Integer OpenShowingFailures(const String& FleName, F&& Load) {
   } catch (const TWavReadError& e) {
     return OpenReadFailed(e);
   } catch (const EOutOfMemory&) {
+    if (PassMemoryOn) throw;
     return OpenOutOfMemory(FleName);
   } catch (const std::bad_alloc&) {
+    if (PassMemoryOn) throw;
     return OpenOutOfMemory(FleName);
   }
+}
+
+// Moves a decoded wave file the user is to keep from the temporary folder to Shown, the name
+// beside the MP3 file, when no file has that name and both are on one file system; else it
+// stays where it is. Returns where it is.
+String KeepDecodedWave(const String& Temp, const String& Shown) {
+  if (!Shown.empty() && ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Shown.c_str(), RENAME_NOREPLACE) == 0)
+    return Shown;
+  return Temp;
 }
 
 }  // namespace
@@ -250,7 +266,9 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
   TClosedLookKeeper look(*this);
   gfTopChan = -1;
   gfBotChan = -1;
-  const Integer result = OpenShowingFailures(FleName, [&]() -> Integer {
+  // A decoded MP3's file is named to the user by the open, which keeps it (OpenLeftForMemory).
+  const bool decoded = !FDecodedTemp.empty() && FleName == FDecodedTemp;
+  const Integer result = OpenShowingFailures(FleName, decoded, [&]() -> Integer {
     auto stream = std::make_unique<TMemoryStream>();
     if (GetFleHdrInfo(FleName) < 0) return -1;
     const std::uint64_t need = std::uint64_t{gfOrigHdr.HdrSize} + gfOrigHdr.DataSize;
@@ -265,7 +283,7 @@ Integer TMainForm::OpenWrkStream(const String& FleName, TReadAhead* Ahead) {
 }
 
 Integer TMainForm::ReadWavCopy(const String& FleName, TReadAhead* Ahead, TWavCopy& Copy) {
-  return OpenShowingFailures(FleName, [&]() -> Integer {
+  return OpenShowingFailures(FleName, false, [&]() -> Integer {
     Copy.Walk = WalkWavHeaderFile(FleName);
     if (!Copy.Walk.Accepted()) {
       if (!WavHdrSilent(Copy.Walk.Result))
@@ -325,7 +343,8 @@ void TMainForm::Open1Click(TObject*) {
   // The wave-only entry: the second when the MP3 entries exist, else the only one.
   OpenDialog1->SetFilterIndex(gfDecoderOK ? 2 : 1);
   if (!OpenDialog1->Execute()) return;
-  String name = OpenDialog1->FileName();
+  const String chosen = OpenDialog1->FileName();
+  String name = chosen;
   bool decoded = false;
   if (LowerCase(ExtractFileExt(name)) == ".mp3") {
     if (MessageDlg("You have chosen to open an MP3 file..... \n\rDo you wish to convert it to a temporary\n\r"
@@ -365,7 +384,8 @@ void TMainForm::Open1Click(TObject*) {
     FAskBeforeReplace = decoded;
     FWrittenId.clear();
     if (decoded) {
-      if (FileExists(gfWavFileName)) DeleteFile(gfWavFileName);
+      // The decoded file goes once the open is whole (decodedOpen), not before: a failure below
+      // keeps it.
       gfModified = true;
       StatusBar1->Panels()->Items(0)->SetText("Modified");
     }
@@ -384,21 +404,32 @@ void TMainForm::Open1Click(TObject*) {
     const String shortData = std::exchange(FShortDataNotice, String());
     if (!shortData.empty()) MessageDlg(shortData, mtWarning, {mbOK}, 0);
   } catch (const EOutOfMemory&) {
-    OpenLeftForMemory(name);
+    OpenLeftForMemory(chosen);
   } catch (const std::bad_alloc&) {
-    OpenLeftForMemory(name);
+    OpenLeftForMemory(chosen);
   } catch (const std::exception&) {
     // Every other failure past this point ends the command silently.
   }
 }
 
 void TMainForm::OpenLeftForMemory(const String& FleName) {
-  // Half open is no state to work in: what was opened goes, unasked (nothing is changed yet).
+  // Half open is no state to work in: what was opened goes, unasked. Nothing is lost with it:
+  // the file the user chose is as it was, and a decoded MP3's wave file is kept and named.
+  String why = "Out of memory";
+  if (gfWrkStreamOpen) why += " with the file's " + IntToStr(gWrkStream->Size()) + " bytes loaded";
+  if (!FDecodedTemp.empty() && gfWavFileName == FDecodedTemp) {
+    const String kept = KeepDecodedWave(FDecodedTemp, FDecodedShown);
+    why += "\n\rThe decoded wave file is kept as " + kept;
+    gfLastOpen = kept;
+    FDecodedTemp.clear();  // handed to the user: the open no longer removes it
+    FDecodedShown.clear();
+  }
   if (gfWrkStreamOpen) {
     gfModified = false;
     Close1Click(this);
   }
-  OpenOutOfMemory(FleName);
+  MessageBeep(0);
+  MessageDlg(SaveFailureText("Not Enough Memory To Open File!\n\rAborting...", FleName, why), mtError, {mbOK}, 0);
 }
 
 bool TMainForm::WriteStreamSafely(const String& Path, const String& Caption) {
@@ -442,14 +473,23 @@ void FileAutoTruncate(TMainForm& F) {
 
 // The free space of the folder Name goes to, in 64 bits, against Need bytes; a shortage shows
 // SpaceText with the folder and both figures. A folder that does not exist has no space to ask
-// about: FailText says so, with the file.
+// about, and one where no file can be created (not writable, or a file system that takes no
+// files, whose free space reads 0) has none to lack: FailText says so, with the file and the
+// system's reason.
 bool FileHasSpace(const String& Name, Int64 Need, const char* SpaceText, const char* FailText) {
   const Int64 free = DiskFreeOf(Name);
   const String folder = ExtractFileDir(Name);
   if (free >= Need || (free < 0 && DirectoryExists(folder))) return true;
+  // Asked of the system by creating (and removing) a temporary where the save would; a folder
+  // that refuses it for want of space is short of space after all.
+  const String refusal = free < 0 ? String() : String(SafeFileWriter::RefusalFor(Name));
+  const bool noRoom = refusal == SysErrorMessage(ENOSPC) || refusal == SysErrorMessage(EDQUOT);
   MessageBeep(0);
   if (free < 0)
     MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK}, 0);
+  else if (!refusal.empty() && !noRoom)
+    MessageDlg(SaveFailureText(FailText, Name, "No file can be created in " + folder + ": " + refusal), mtError,
+               {mbOK}, 0);
   else
     MessageDlg(String(SpaceText) + "\n\r" + folder + "\n\r" + IntToStr(Need) + " bytes needed, " +
                    IntToStr(free) + " bytes free",

@@ -11,11 +11,13 @@
 #include <cstdlib>
 
 #include "CodecContract.h"
+#include "FileReason.h"
 #include "Mp3FileCheck.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_Main.h"
+#include "U_Main_Save.h"
 
 namespace {
 
@@ -97,10 +99,19 @@ bool Mp3WriteAll(int Fd, const void* Data, std::size_t Size) {
 
 void Mp3Error(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
 
-// A decoder step's text; when the MP3 file could not be read, the file and the system's reason
-// follow, so a bad disk is never taken for a bad file.
-String Mp3ReadFailure(const String& Text, bool ReadFailed, const String& Mp3, int Err) {
-  return ReadFailed ? Text + "\n\r" + Mp3 + "\n\r" + SysErrorMessage(Err) : Text;
+// Why the decoder stopped: a read the system failed has its reason, so a bad disk is never
+// taken for a bad file; the library names no other reason, so its result is put in words.
+String Mp3DecodeReason(std::int32_t Result, int Err, const String& Wav) {
+  switch (Result) {
+    case kDecodeReadError:
+      return SysErrorMessage(Err);
+    case kDecodeTooLarge:
+      return "The result would be larger than a wave file can hold (4 GB)";
+    case kDecodeWriteError:
+      return "The wave file could not be written in " + ExtractFileDir(Wav);
+    default:
+      return "The decoder could not read its MPEG audio stream to the end";
+  }
 }
 
 constexpr const char* kMp3WaveFilter =
@@ -148,8 +159,9 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
     if (!chosen) return;
     mp3 = OpenDialog1->FileName();
   }
-  if (!TestMP3Valid(mp3)) {
-    Mp3Error("File does not appear to be a valid MP3 File !");
+  // The designed test, with the reason it gives for a refused file.
+  if (const String why = Mp3FileRefusal(mp3); !why.empty()) {
+    Mp3Error(SaveFailureText("File does not appear to be a valid MP3 File !", mp3, why));
     return;
   }
   String wav;    // the file the decoder writes
@@ -198,7 +210,8 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
     const std::int32_t opened = initDecoder2(&inName, &outName);
     const int openErr = errno;
     if (opened != 0) {
-      Mp3Error(Mp3ReadFailure("Can NOT Set Up Decoder !", opened == kInitReadError, mp3, openErr));
+      Mp3Error(SaveFailureText("Can NOT Set Up Decoder !", mp3,
+                               opened == kInitReadError ? SysErrorMessage(openErr) : DecoderOpenReason(mp3)));
     } else {
       const String folder = temporary ? Mp3TempFolder(gfDfltTmpDir) : String();
       if (temporary) wav = Mp3NewTempFile(folder, "mp3");
@@ -214,8 +227,8 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
       } else if (const std::int32_t decoded = decoder(0); decoded != kDecodeOk) {
         // Only a whole stream is a result: a partial file is never opened.
         const int decodeErr = errno;
-        Mp3Error(Mp3ReadFailure("MP3 Decoding Failed !\n\rAborting....", decoded == kDecodeReadError, mp3,
-                                decodeErr));
+        Mp3Error(SaveFailureText("MP3 Decoding Failed !\n\rAborting....", mp3,
+                                 Mp3DecodeReason(decoded, decodeErr, wav)));
       } else {
         done = true;
       }
@@ -234,10 +247,10 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
 }
 
 TMainForm::TDecodedOpen::~TDecodedOpen() {
-  if (FWritten.empty()) return;
-  // The decoded temporary is ours: it never outlives the open, whatever happened.
+  // The decoded temporary is ours: it never outlives the open, unless a failed open handed it to
+  // the user (OpenLeftForMemory), which leaves it unnamed here.
+  if (FWritten.empty() || FForm.FDecodedTemp != FWritten) return;
   if (FileExists(FWritten)) DeleteFile(FWritten);
-  if (FForm.FDecodedTemp != FWritten) return;
   const String shown = FForm.FDecodedShown;
   if (FForm.gfWavFileName == FWritten) {
     FForm.gfWavFileName = shown;

@@ -1,11 +1,13 @@
 // Save, Save As and Save Selected As: byte-exact files, the old file kept on every failure,
 // links and modes kept, auto-truncation to CD sectors.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../rtl/FsUserForTests.h"
 #include "MainFormFixture.h"
@@ -268,10 +270,20 @@ TEST_F(MainFormTest, SavePastTheFileSizeLimitKeepsEverything) {
   }
 }
 
-// A target the save cannot take says what is wrong with it: a folder that does not exist, or
-// one without the space (a file system that has none free to give: /proc), with the figures.
+// A target the save cannot take says what is wrong with it: a folder that does not exist, one
+// where no file can be created (pseudo file systems, whose free space reads 0: the system's
+// reason, never a shortage), or one truly short of space, with the figures.
 TEST_F(MainFormTest, SaveAsAndSaveSelectedAsSayWhatIsWrongWithTheTarget) {
   const std::string path = WriteWav("space.wav", WithRamp(WavSpec::Pcm(2, 16), 100));
+  // A real full file system where mounting one is allowed (root, and a runner that permits it).
+  const std::string full = Dir + "/full";
+  ForceDirectories(full);
+  const bool mounted = mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k") == 0;
+  if (mounted) {
+    std::ofstream fill(full + "/filler", std::ios::binary);
+    const std::vector<char> block(4096, 'x');
+    for (int i = 0; i < 2 && fill.write(block.data(), block.size()); ++i) fill.flush();
+  }
   CreateForm();
   OpenThroughMenu(path);
   Form->gfSmplSelected = true;
@@ -286,12 +298,19 @@ TEST_F(MainFormTest, SaveAsAndSaveSelectedAsSayWhatIsWrongWithTheTarget) {
       {true, Dir + "/no/such/x.wav",
        "File Copy Error!!\n\r" + Dir + "/no/such/x.wav\n\rThe folder " + Dir + "/no/such does not exist"},
       {false, "/proc/x.wav",
-       "Insufficient Disk Space for New File!!\n\r/proc\n\r" + size + " bytes needed, 0 bytes free"},
+       "File Save Error!!\n\r/proc/x.wav\n\rNo file can be created in /proc: No such file or directory"},
       {true, "/proc/x.wav",
-       "Insufficient Disk Space for Files!!\n\r/proc\n\r" + size + " bytes needed, 0 bytes free"},
+       "File Copy Error!!\n\r/proc/x.wav\n\rNo file can be created in /proc: No such file or directory"},
+      {false, "/sys/x.wav",
+       "File Save Error!!\n\r/sys/x.wav\n\rNo file can be created in /sys: Permission denied"},
+      {false, full + "/x.wav",
+       "Insufficient Disk Space for New File!!\n\r" + full + "\n\r" + size + " bytes needed, 0 bytes free"},
+      {true, full + "/x.wav",
+       "Insufficient Disk Space for Files!!\n\r" + full + "\n\r" + size + " bytes needed, 0 bytes free"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Message);
+    if (r.Target.rfind(full, 0) == 0 && !mounted) continue;  // no tmpfs can be mounted here
     Driver->expectSaveDialog(r.Target);
     Driver->expectMessage(r.Message);
     if (r.Selected)
@@ -301,6 +320,11 @@ TEST_F(MainFormTest, SaveAsAndSaveSelectedAsSayWhatIsWrongWithTheTarget) {
     Driver->verify();
     EXPECT_EQ(Driver->Messages.back().Text, r.Message);
     EXPECT_EQ(Form->gfWavFileName, path);
+  }
+  if (mounted) {
+    for (const auto& e : std::filesystem::directory_iterator(full))  // no temporary left
+      EXPECT_EQ(e.path().filename().string(), "filler");
+    umount2(full.c_str(), MNT_DETACH);
   }
 }
 

@@ -11,9 +11,9 @@
 namespace {
 
 // Names are handed to the libraries with a one-byte length.
-constexpr std::size_t kMaxCodecName = 255;
+constexpr std::size_t kReasonMaxName = 255;
 
-std::string FolderOf(const std::string& Path) {
+std::string ReasonFolderOf(const std::string& Path) {
   const std::size_t slash = Path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : Path.substr(0, slash);
@@ -23,7 +23,7 @@ std::string FolderOf(const std::string& Path) {
 
 std::string DecoderOpenReason(const std::string& Path) {
   if (Path.empty()) return SysErrorMessage(ENOENT);
-  if (Path.size() > kMaxCodecName) return SysErrorMessage(ENAMETOOLONG);
+  if (Path.size() > kReasonMaxName) return SysErrorMessage(ENAMETOOLONG);
   struct stat st {};
   if (::stat(Path.c_str(), &st) != 0) return SysErrorMessage(errno);
   if (S_ISDIR(st.st_mode)) return SysErrorMessage(EISDIR);
@@ -36,13 +36,13 @@ std::string DecoderOpenReason(const std::string& Path) {
 
 std::string CreateReason(const std::string& Path) {
   if (Path.empty()) return SysErrorMessage(ENOENT);
-  if (Path.size() > kMaxCodecName) return SysErrorMessage(ENAMETOOLONG);
+  if (Path.size() > kReasonMaxName) return SysErrorMessage(ENAMETOOLONG);
   struct stat st {};
   if (::stat(Path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return SysErrorMessage(EISDIR);
     if (::access(Path.c_str(), W_OK) != 0) return SysErrorMessage(errno);
   }
-  const std::string folder = FolderOf(Path);
+  const std::string folder = ReasonFolderOf(Path);
   if (::stat(folder.c_str(), &st) != 0) return SysErrorMessage(errno);
   if (!S_ISDIR(st.st_mode)) return SysErrorMessage(ENOTDIR);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return SysErrorMessage(errno);
