@@ -550,8 +550,8 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   // Set by GetFleHdrInfo: the notice for a file whose data chunk runs past its end, "" when
   // none. Open tells it once the file is open; a reload of our own file (Undo) does not.
   String FShortDataNotice;
-  // Open of a decoded MP3: on every path removes the decoded temporary (a unique file of
-  // ours); once the file is open, the working file and caption show the name the user sees.
+  // Open of a decoded MP3: removes the decoded temporary (a unique file of ours) on every path
+  // but a memory refusal, where OpenLeftForMemory hands it to the user; once the file is open, the working file and caption show the name the user sees.
   class TDecodedOpen {
    public:
     TDecodedOpen(TMainForm& Form, const String& Written) : FForm(Form), FWritten(Written) {}

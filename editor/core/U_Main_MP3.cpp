@@ -99,8 +99,8 @@ bool Mp3WriteAll(int Fd, const void* Data, std::size_t Size) {
 
 void Mp3Error(const String& Text) { MessageDlg(Text, mtError, {mbOK}, 0); }
 
-// Why the decoder stopped: a read the system failed has its reason, so a bad disk is never
-// taken for a bad file; the library names no other reason, so its result is put in words.
+// Why the decoder stopped: a read or write the system failed has its reason, so a bad disk is
+// never taken for a bad file; the library names no other reason, so its result is put in words.
 String Mp3DecodeReason(std::int32_t Result, int Err, const String& Wav) {
   switch (Result) {
     case kDecodeReadError:
@@ -108,7 +108,8 @@ String Mp3DecodeReason(std::int32_t Result, int Err, const String& Wav) {
     case kDecodeTooLarge:
       return "The result would be larger than a wave file can hold (4 GB)";
     case kDecodeWriteError:
-      return "The wave file could not be written in " + ExtractFileDir(Wav);
+      return "The wave file could not be written in " + ExtractFileDir(Wav) +
+             (Err != 0 ? ": " + SysErrorMessage(Err) : String());
     default:
       return "The decoder could not read its MPEG audio stream to the end";
   }
