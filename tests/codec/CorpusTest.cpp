@@ -49,20 +49,6 @@ LibRun RunLibrary(const std::string& mp3, const std::string& name) {
   return r;
 }
 
-// "" when equal, else the first sample frame that differs.
-std::string FirstDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b,
-                            int channels) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i])
-      return "sample frame " + std::to_string(i / static_cast<std::size_t>(channels)) +
-             " differs: " + std::to_string(a[i]) + " against " + std::to_string(b[i]);
-  if (a.size() != b.size())
-    return "lengths differ: " + std::to_string(a.size()) + " against " + std::to_string(b.size()) +
-           " samples";
-  return "";
-}
-
 std::vector<std::int16_t> Head(const std::vector<std::int16_t>& s, std::size_t n) {
   return {s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(n, s.size()))};
 }
@@ -83,8 +69,9 @@ TEST_P(Hordel2Corpus, DecodesWhatTheReferenceDecoderDoes) {
   ASSERT_EQ(lib.file.rc, kDecodeOk);
   EXPECT_EQ(lib.file.rate, ref.rate);
   ASSERT_EQ(lib.file.channels, ref.channels);
-  EXPECT_EQ(FirstDifference(lib.file.samples, ref.samples, ref.channels), "") << "decode to file";
-  EXPECT_EQ(FirstDifference(lib.played, lib.file.samples, ref.channels), "") << "play chunks";
+  EXPECT_EQ(kvtest::FirstSampleDifference(lib.file.samples, ref.samples, ref.channels), "")
+      << "decode to file";
+  EXPECT_EQ(kvtest::FirstSampleDifference(lib.played, lib.file.samples, ref.channels), "") << "play chunks";
   const auto written = static_cast<std::int64_t>(lib.file.samples.size()) / lib.file.channels;
   EXPECT_EQ(lib.totalFrames, written);
   EXPECT_NEAR(lib.durationSecs, static_cast<double>(written) / lib.file.rate, 1e-3);
@@ -117,7 +104,8 @@ TEST(Hordel2, TwoFilesJoinedAtTwoRatesDecodeWholeAtTheFirstRate) {
   ASSERT_EQ(lib.file.rc, kDecodeOk);
   ASSERT_EQ(lib.file.rate, 44100);
   ASSERT_EQ(lib.file.channels, 2);
-  EXPECT_EQ(FirstDifference(Head(lib.file.samples, first.samples.size()), first.samples, 2), "");
+  EXPECT_EQ(kvtest::FirstSampleDifference(Head(lib.file.samples, first.samples.size()), first.samples, 2),
+            "");
   const auto written = static_cast<std::int64_t>(lib.file.samples.size()) / 2;
   // Each 22,050 Hz sample frame gives two; the end's padding may be trimmed (under one frame).
   const auto rest = written - static_cast<std::int64_t>(first.samples.size()) / 2;
@@ -126,7 +114,7 @@ TEST(Hordel2, TwoFilesJoinedAtTwoRatesDecodeWholeAtTheFirstRate) {
   EXPECT_GE(rest, 2 * lastFrames - 1152);
   EXPECT_EQ(lib.totalFrames, written);
   EXPECT_NEAR(lib.durationSecs, static_cast<double>(written) / 44100, 1e-3);
-  EXPECT_EQ(FirstDifference(lib.played, lib.file.samples, 2), "") << "play chunks";
+  EXPECT_EQ(kvtest::FirstSampleDifference(lib.played, lib.file.samples, 2), "") << "play chunks";
 }
 
 // The player's seek into the later part lands where it says: the chunks from there are the decode
@@ -148,7 +136,7 @@ TEST(Hordel2, SeeksIntoTheLastPartOfAJoinedFileLandWhereTheySay) {
       EXPECT_EQ(pos, target);
       const std::vector<std::int16_t> after = PlayAll(nullptr, 0).samples;
       const std::vector<std::int16_t> want(whole.samples.begin() + pos / 2, whole.samples.end());
-      EXPECT_EQ(FirstDifference(after, want, 2), "") << "seek to " << target;
+      EXPECT_EQ(kvtest::FirstSampleDifference(after, want, 2), "") << "seek to " << target;
     }
     Decoder().Dispose();
   }

@@ -18,20 +18,6 @@ namespace {
 using kvtest::Mp3Case;
 using mp3test::kOpenQuestion;
 
-// "" when equal, else the first sample frame that differs.
-std::string FirstDifference(const std::vector<std::int16_t>& Got, const std::vector<std::int16_t>& Want,
-                            int Channels) {
-  const std::size_t n = std::min(Got.size(), Want.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (Got[i] != Want[i])
-      return "sample frame " + std::to_string(i / static_cast<std::size_t>(Channels)) +
-             " differs: " + std::to_string(Got[i]) + " against " + std::to_string(Want[i]);
-  if (Got.size() != Want.size())
-    return "lengths differ: " + std::to_string(Got.size()) + " against " + std::to_string(Want.size()) +
-           " samples";
-  return "";
-}
-
 class Mp3CorpusOpenTest : public Mp3FormTest {
  protected:
   // Opens Mp3 through the menu; the working stream's samples (16-bit, interleaved).
@@ -68,7 +54,7 @@ TEST_P(Mp3CorpusCaseTest, OpensWhatTheReferenceDecoderDecodes) {
   ASSERT_TRUE(Form->gfWrkStreamOpen);
   EXPECT_EQ(Form->gfOrigHdr.SampleRate, static_cast<Cardinal>(ref.rate));
   ASSERT_EQ(Form->gfOrigHdr.NumChannels, ref.channels);
-  EXPECT_EQ(FirstDifference(got, ref.samples, ref.channels), "");
+  EXPECT_EQ(kvtest::FirstSampleDifference(got, ref.samples, ref.channels), "");
   EXPECT_TRUE(Temporaries().empty());
 }
 
@@ -100,9 +86,10 @@ TEST_F(Mp3CorpusOpenTest, TwoFilesJoinedAtTwoRatesOpenWholeAtTheFirstRate) {
   EXPECT_EQ(Form->gfOrigHdr.SampleRate, 44100u);
   ASSERT_EQ(Form->gfOrigHdr.NumChannels, 2);
   ASSERT_GE(got.size(), first.samples.size());
-  EXPECT_EQ(FirstDifference({got.begin(), got.begin() + static_cast<std::ptrdiff_t>(first.samples.size())},
-                            first.samples, 2),
-            "");
+  EXPECT_EQ(
+      kvtest::FirstSampleDifference(
+          {got.begin(), got.begin() + static_cast<std::ptrdiff_t>(first.samples.size())}, first.samples, 2),
+      "");
   // The end's padding may be trimmed (under one frame).
   const auto rest = static_cast<std::int64_t>(got.size() - first.samples.size()) / 2;
   const auto lastFrames = static_cast<std::int64_t>(last.samples.size()) / 2;

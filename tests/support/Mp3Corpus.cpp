@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -414,6 +415,19 @@ int MeanAudioKbps(const std::vector<Mp3Frame>& frames) {
   for (const Mp3Frame& f : frames)
     if (!f.info) sum += f.kbps, ++n;
   return n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
+}
+
+std::string FirstSampleDifference(const std::vector<std::int16_t>& got, const std::vector<std::int16_t>& want,
+                                  int channels) {
+  const std::size_t n = std::min(got.size(), want.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (got[i] != want[i])
+      return "sample frame " + std::to_string(i / static_cast<std::size_t>(channels)) +
+             " differs: " + std::to_string(got[i]) + " against " + std::to_string(want[i]);
+  if (got.size() != want.size())
+    return "lengths differ: " + std::to_string(got.size()) + " against " + std::to_string(want.size()) +
+           " samples";
+  return "";
 }
 
 int RunQuiet(const std::vector<std::string>& argv) {

@@ -78,6 +78,11 @@ std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& bytes);
 // The mean kbit/s of the audio frames (info frames left out), rounded; 0 when there are none.
 int MeanAudioKbps(const std::vector<Mp3Frame>& frames);
 
+// "" when two runs of interleaved 16-bit samples are equal, else the first sample frame that
+// differs or the lengths.
+std::string FirstSampleDifference(const std::vector<std::int16_t>& got, const std::vector<std::int16_t>& want,
+                                  int channels);
+
 // Runs a program without a shell, output to /dev/null; its exit status, or -1 when it did not run
 // or did not exit.
 int RunQuiet(const std::vector<std::string>& argv);
