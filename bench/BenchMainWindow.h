@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "AnswerAllDialogs.h"
 #include "BenchCheck.h"
 #include "DSound.h"
 #include "Dialogs.h"
@@ -55,7 +56,8 @@ inline std::int64_t KvBenchFileBytes(const std::string& Path) {
 // The benchmarks' main: boxes answered by Dialogs (and modal forms by ModalHook, when given),
 // the window's registry and sound module as the program's main sets them, Prepare run before
 // the window exists. Run runs the benchmarks and gives the exit status (by default every
-// selected benchmark, status 1 when one failed its output check).
+// selected benchmark, status 1 when one failed its output check). With a TAnswerAllDialogs,
+// an error box it answered fails the program too, with the box's text.
 inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
                                 std::function<void(TCustomForm*)> ModalHook,
                                 const std::function<void()>& Prepare,
@@ -82,6 +84,11 @@ inline int KvRunMainWindowBench(int& argc, char** argv, TDialogService* Dialogs,
     } else {
       benchmark::RunSpecifiedBenchmarks();
       status = KvBenchExitStatus();
+    }
+    if (const auto* answers = dynamic_cast<const TAnswerAllDialogs*>(Dialogs);
+        answers != nullptr && !answers->Fault().empty()) {
+      std::fprintf(stderr, "an error box ended a command: %s\n", answers->Fault().c_str());
+      status = 1;
     }
     benchmark::Shutdown();
     if (ModalHook) SetModalHook(nullptr);

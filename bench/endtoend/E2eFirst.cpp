@@ -57,9 +57,16 @@ int E2eFirstRunChild(const TE2eCommand& Command) {
     E2eStayIdle();
     idle = KvBenchResidentBytes();
   }
+  // One line each: a box's lines are joined.
+  std::string line;
+  for (const char ch : fault)
+    if (ch != '\n' && ch != '\r')
+      line += ch;
+    else if (!line.empty() && line.back() != ' ')
+      line += "; ";
   std::ofstream out(E2eEnv("KV_E2E_FIRST_OUT"));
   out << "seconds " << seconds << "\npeak " << peak << "\nidle " << idle << "\nresult " << result << "\nfault "
-      << fault << "\n";
+      << line << "\n";
   return fault.empty() && out ? 0 : 1;
 }
 

@@ -33,7 +33,12 @@ int TE2eDialogs::Message(const TMessageRequest& Request) {
 }
 
 bool TE2eDialogs::FileDialog(TFileDialogRequest& Request) {
+  if (!Unexpected.empty()) return false;
   if (Request.Kind == fdSave) {
+    if (++Saves > 1) {
+      Unexpected.push_back("save dialog asked for again");
+      return false;
+    }
     Request.FileName = SavePath;
     Request.Files = {SavePath};
     return !SavePath.empty();
@@ -147,6 +152,7 @@ std::string E2eCheck(const TE2eCommand& Command, std::uint64_t Result) {
 std::string E2eRunOnce(const TE2eCommand& Command, std::uint64_t* Result = nullptr) {
   gClock = false;
   gE2eDialogs.Unexpected.clear();
+  gE2eDialogs.Saves = 0;
   gE2eDialogs.Command = &Command;
   gAnswered = nullptr;
   if (MainForm->gfWrkStreamOpen) E2eClose();

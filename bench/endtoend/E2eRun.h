@@ -46,13 +46,17 @@ struct TE2eCommand {
   const TE2eCommand* Beside = nullptr;
 };
 
-// Answers the command's file dialogs and boxes; records what it did not expect.
+// Answers the command's file dialogs and boxes; records what it did not expect. Once it has
+// (a box not listed, such as a refused save's, or the save dialog asked for a second time in
+// one command), every file dialog is cancelled, so that the command ends instead of being
+// offered the same name again for ever.
 class TE2eDialogs : public TDialogService {
  public:
   std::vector<String> OpenFiles;  // what an open dialog chooses
   String SavePath;                // what a save dialog chooses ("" cancels)
   const TE2eCommand* Command = nullptr;
   std::vector<String> Unexpected;
+  int Saves = 0;  // save dialogs answered in this command
 
   int Message(const TMessageRequest& Request) override;
   bool FileDialog(TFileDialogRequest& Request) override;
