@@ -180,6 +180,6 @@ int main(int argc, char** argv) {
       delete gBenchForm;
     }
     SetDialogService(nullptr);
-    return KvBenchExitStatus();
+    return KvBenchExitStatus() | (gBenchDialogs.Fault().empty() ? 0 : 1);
   });
 }

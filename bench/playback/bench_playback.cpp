@@ -169,6 +169,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!gPlayBenchDialogs.Path.empty()) DeleteFile(gPlayBenchDialogs.Path);
-    return KvBenchExitStatus();
+    return KvBenchExitStatus() | (gPlayBenchDialogs.Fault().empty() ? 0 : 1);
   });
 }
