@@ -187,7 +187,9 @@ class QtDialogService : public TDialogService {
     const String name = ExtractFileName(r.FileName);
     const String dir = ExtractFilePath(r.FileName).empty() ? r.InitialDir : ExtractFilePath(r.FileName);
     const bool named = !name.empty() && name.find('*') == String::npos;
-    const String folder = dir.empty() ? GetCurrentDir() : dir;
+    // With no folder given a dialog opens where the user last chose a file, as the system's own
+    // dialogs do; before any choice, in the current folder.
+    const String folder = !dir.empty() ? dir : !FLastFolder.empty() ? FLastFolder : GetCurrentDir();
     const String where =
         named ? IncludeTrailingPathDelimiter(folder) + name : ExcludeTrailingPathDelimiter(folder);
     return ShowUnlessRefused(title, where, [&] { return ShowFileDialog(r, title, folder, name, named); });
@@ -202,6 +204,8 @@ class QtDialogService : public TDialogService {
   void Beep(UINT) override { QApplication::beep(); }
 
  private:
+  String FLastFolder;  // the folder of the last file chosen in a file dialog
+
   bool ShowFileDialog(TFileDialogRequest& r, const String& title, const String& folder, const String& name,
                       bool named) {
     QFileDialog dlg;
@@ -236,6 +240,7 @@ class QtDialogService : public TDialogService {
     r.Files.clear();
     for (const QString& f : files) r.Files.push_back(vclq::FromQ(f));
     r.FileName = r.Files.front();
+    FLastFolder = ExtractFileDir(r.FileName);
     // With the details hidden the dialog may report the filter as it shows it.
     qsizetype chosen = filters.indexOf(dlg.selectedNameFilter());
     if (chosen < 0) chosen = dlgFilters.Shown.indexOf(dlg.selectedNameFilter());

@@ -60,6 +60,20 @@ TEST_F(AppRealDialogs, OpenDialogReturnsTheChosenFile) {
   ASSERT_TRUE(open.Execute());
   EXPECT_EQ(open.FileName(), file);
   EXPECT_EQ(open.FilterIndex(), 1);
+
+  // A dialog given no folder (Save As proposes "*.wav") opens where that file was chosen.
+  QString shownIn;
+  KvAnswerNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    shownIn = dlg->directory().absolutePath();
+    dlg->reject();
+  });
+  TSaveDialog save(nullptr);
+  save.SetFileName("*.wav");
+  save.SetFilter("Wave Sound (*.wav)|*.wav");
+  EXPECT_FALSE(save.Execute());
+  EXPECT_EQ(shownIn.toStdString(), dir);
 }
 
 TEST_F(AppRealDialogs, FileNameWithAFolderOpensThereOverInitialDir) {
