@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "FileDialogCheck.h"
 #include "TestDriver.h"
 #include "TestEnv.h"
 
