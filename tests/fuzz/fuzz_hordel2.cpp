@@ -146,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FhCheck(rec->Channels == 1 || rec->Channels == 2, "channels");
     FhCheck(rec->SampleRate >= 8000 && rec->SampleRate <= 48000, "rate");
     FhCheck(rec->Layer >= 1 && rec->Layer <= 3 && rec->MpegVersion >= 1 && rec->MpegVersion <= 3, "version");
-    FhCheck(rec->BitRate >= 0 && rec->BitRate <= 448, "bit rate");
+    // A free-format frame's rate comes from its size: at most 4 KB (the largest frame libmpg123
+    // reads) of 384 samples at 48 kHz, 4,096 kbit/s.
+    FhCheck(rec->BitRate >= 0 && rec->BitRate <= 4096, "bit rate");
     FhCheck(rec->TotalFrames >= 0 && std::isfinite(rec->DurationSecs), "length");
     FhPlay(*rec, size);
     FhDecodeToWav(*rec);
@@ -265,5 +267,6 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   seeds.push_back(KvFuzzHex("fffb9064"));  // a lone frame header
   // Regression rows (hex) for inputs that once failed.
   seeds.push_back(KvFuzzHex(kFhXingFrameCountAllOnes));  // held the open for half a minute
+  seeds.push_back(KvFuzzHex(kFhFreeFormatPastTheTables));  // a bit rate past 448
   return seeds;
 }
