@@ -248,8 +248,8 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
   const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(maxBytes), head.dwBufferLength);
   const std::size_t frames = room / block;
   if (frames == 0) return 0;
-  // The buffer need not be aligned for 16-bit access: decode into our own and copy.
   if (s.PlayFailed) return kPlayStreamError;
+  // The buffer need not be aligned for 16-bit access: decode into our own and copy.
   if (s.PlayLost) {
     // A stream that cannot be started again has not reached its end either.
     if (s.Source.Seek(0) != 0) return PlayFailure(s);

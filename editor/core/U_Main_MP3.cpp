@@ -160,7 +160,8 @@ void TMainForm::DecodeMP3File(bool Ask, const String& Mp3Name, String& WavName) 
     if (!chosen) return;
     mp3 = OpenDialog1->FileName();
   }
-  // The designed test, with the reason it gives for a refused file.
+  // The MP3 check before decoding (a frame at the start, or after an ID3v2 tag), with the reason
+  // it gives for a refused file.
   if (const String why = Mp3FileRefusal(mp3); !why.empty()) {
     Mp3Error(SaveFailureText("File does not appear to be a valid MP3 File !", mp3, why));
     return;

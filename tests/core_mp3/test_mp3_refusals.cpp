@@ -55,7 +55,7 @@ TEST_P(Mp3RefusalTest, NamesTheFileAndTheReason) {
     kvtest::WriteFile(mp3, row.Bytes);
   Driver->expectOpenDialog(mp3);
   if (!row.Ask) Driver->expectMessage(kOpenQuestion, mrYes);
-  // "Decode MP3...." asks for the wave file after the designed test, before the decoder.
+  // "Decode MP3...." asks for the wave file after the MP3 check, before the decoder.
   if (row.Ask && std::string(row.Message) != kInvalid) Driver->expectSaveDialog(Dir + "/out.wav");
   Driver->expectMessage(row.Message);  // and no box after it
   if (row.Ask)

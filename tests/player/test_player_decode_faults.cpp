@@ -40,7 +40,7 @@ class PlayerDecodeFaultTest : public PlayerTest {
       EXPECT_EQ(Driver->Messages.back().Type, mtError);
     }
     EXPECT_TRUE(Driver->Halts.empty());
-    // As designed, decoding closes the file whatever its outcome.
+    // Decode to File closes the MP3 whatever its outcome: the window is back at Open.
     EXPECT_FALSE(Form->IsOpen);
     EXPECT_TRUE(Form->OpenSpdBtn1->Enabled());
   }
@@ -122,7 +122,7 @@ TEST_F(PlayerDecodeFaultTest, PlayTheDecoderCannotGoOnWithIsSaid) {
   EXPECT_TRUE(Form->PlayBitBtn1->Enabled());
 }
 
-// A file the decoder gives no audio for: the designed box names the file and the reason, and the
+// A file the decoder gives no audio for: "No filled buffers" names the file and the reason, and the
 // file stays open.
 TEST_F(PlayerDecodeFaultTest, PlayWithNoAudioNamesTheFile) {
   InstallStandIn();
