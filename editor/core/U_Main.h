@@ -551,7 +551,8 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
   // none. Open tells it once the file is open; a reload of our own file (Undo) does not.
   String FShortDataNotice;
   // Open of a decoded MP3: removes the decoded temporary (a unique file of ours) on every path
-  // but a memory refusal, where OpenLeftForMemory hands it to the user; once the file is open, the working file and caption show the name the user sees.
+  // but a memory refusal, where OpenLeftForMemory hands it to the user; once the file is open,
+  // the working file and caption show the name the user sees.
   class TDecodedOpen {
    public:
     TDecodedOpen(TMainForm& Form, const String& Written) : FForm(Form), FWritten(Written) {}

@@ -302,20 +302,29 @@ std::vector<std::string> SysZombieChildren() {
 }
 
 TEST_F(WinShellTest, ProgramsStartWithTheSignalsThisProcessIgnoresAtTheirDefaults) {
-  // Ignored here so that a write past the file-size limit fails instead of ending the program.
-  const auto was = std::signal(SIGXFSZ, SIG_IGN);
+  // Ignored here so that a write past the file-size limit or to a closed pipe fails instead of
+  // ending the program.
+  struct Ignored {
+    int Signal;
+    const char* Name;
+    void (*Was)(int);
+  };
+  Ignored signals[] = {{SIGXFSZ, "SIGXFSZ", nullptr}, {SIGPIPE, "SIGPIPE", nullptr}};
+  for (Ignored& s : signals) s.Was = std::signal(s.Signal, SIG_IGN);
   const std::string work = KvMakeTempSubdir("sigdef");
-  ASSERT_GT(ShellExecute(nullptr, "Open", "/bin/sh", "-c \"grep SigIgn /proc/self/status > ignored.tmp && "
-                                                     "mv ignored.tmp ignored.txt\"",
-                         work.c_str(), SW_SHOWNORMAL),
-            32);
-  std::signal(SIGXFSZ, was);
+  const INT_PTR started = ShellExecute(nullptr, "Open", "/bin/sh",
+                                       "-c \"grep SigIgn /proc/self/status > ignored.tmp && "
+                                       "mv ignored.tmp ignored.txt\"",
+                                       work.c_str(), SW_SHOWNORMAL);
+  for (const Ignored& s : signals) std::signal(s.Signal, s.Was);
+  ASSERT_GT(started, 32);
   ASSERT_TRUE(SysWaitForFile(work + "/ignored.txt"));
   std::istringstream line(SysReadFile(work + "/ignored.txt"));
   std::string key;
   unsigned long long ignored = 0;
   ASSERT_TRUE(line >> key >> std::hex >> ignored);
-  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << "SIGXFSZ is ignored in the program started";
+  for (const Ignored& s : signals)
+    EXPECT_EQ(ignored & (1ull << (s.Signal - 1)), 0u) << s.Name << " is ignored in the program started";
 }
 
 TEST_F(WinShellTest, AProgramIsStartedOnlyWithAThreadToReapIt) {

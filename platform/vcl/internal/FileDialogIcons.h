@@ -1,7 +1,7 @@
 // Icons and type texts of a Qt file dialog's entries from their names only. Qt's own provider
-// reads a file's first bytes to learn its type, and such a read blocks for ever on a FIFO with
-// no writer or on /proc/kmsg (taking the kernel's messages as it goes), and the dialog waits
-// for its folder reader when it closes. Header-only and Qt-only, as FileDialogColumns.h.
+// reads the first bytes of a regular file whose name tells no type, on the GUI thread as the
+// folder's entries arrive, and such a read blocks for ever on /proc/kmsg (taking the kernel's
+// messages as it goes). Header-only and Qt-only, as FileDialogColumns.h.
 #pragma once
 #include <QAbstractFileIconProvider>
 #include <QApplication>
