@@ -75,7 +75,7 @@ class PageReader(HTMLParser):
         self.anchors = {}
         self.links = []
         self._title_text = None
-        self._open = []  # [tag, "#id" or href, text parts] of the open elements with an id, and links
+        self._open = []  # [tag, id or None, href or None, text parts] of the open elements with an id, and links
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -86,10 +86,9 @@ class PageReader(HTMLParser):
             if name in self.meta:
                 raise PageError('meta "%s" appears twice' % name)
             self.meta[name] = a.get("content") or ""
-        if a.get("id"):
-            self._open.append([tag, "#" + a["id"], []])
-        elif tag == "a" and a.get("href") is not None:
-            self._open.append([tag, a["href"], []])
+        href = a.get("href") if tag == "a" else None
+        if a.get("id") or href is not None:
+            self._open.append([tag, a.get("id") or None, href, []])
 
     def handle_endtag(self, tag):
         if tag == "title" and self._title_text is not None:
@@ -98,18 +97,18 @@ class PageReader(HTMLParser):
         # The innermost open element of this tag ends; one whose end tag is left out never does.
         at = next((i for i in range(len(self._open) - 1, -1, -1) if self._open[i][0] == tag), None)
         if at is not None:
-            _, key, parts = self._open.pop(at)
+            _, anchor, href, parts = self._open.pop(at)
             text = folded("".join(parts))
-            if key.startswith("#"):
-                self.anchors[key[1:]] = text
-            else:
-                self.links.append((key, text))
+            if anchor:
+                self.anchors[anchor] = text
+            if href is not None:
+                self.links.append((href, text))
 
     def handle_data(self, data):
         if self._title_text is not None:
             self._title_text.append(data)
         for element in self._open:
-            element[2].append(data)
+            element[3].append(data)
 
 
 class Page:

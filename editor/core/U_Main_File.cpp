@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "FileReason.h"
 #include "ReadAhead.h"
 #include "Registry.h"
-#include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_FleInfo.h"
@@ -366,14 +366,10 @@ void TMainForm::Open1Click(TObject*) {
   if (gfWrkStreamOpen) return;
   try {
     gfWavFileName = name;
-    if (!FileExists(gfWavFileName) && ::access(gfWavFileName.c_str(), F_OK) != 0) {
-      MessageBeep(0);
-      MessageDlg("Unable to find file -\n\r" + gfWavFileName + " !!", mtError, {mbOK}, 0);
-      return;
-    }
-    // A file the system will not let us read, or no regular file (a FIFO, a device, a
-    // folder), says why instead of ending silently below or waiting for a writer.
-    const String refusal = FileOpenRefusal(gfWavFileName);
+    // A missing file, one the system will not let us read or cannot reach (a link that points
+    // to itself), or no regular file (a FIFO, a device, a folder) says why instead of ending
+    // silently below or waiting for a writer.
+    const String refusal = ReadRefusal(gfWavFileName, "Unable to find file -\n\r" + gfWavFileName + " !!");
     if (!refusal.empty()) {
       MessageBeep(0);
       MessageDlg(refusal, mtError, {mbOK}, 0);
@@ -469,32 +465,6 @@ void FileAutoTruncate(TMainForm& F) {
   F.SetScrollbarMax();
   F.UpdateWaveDisplay();
   F.UpdateEditDisplay();
-}
-
-// The free space of the folder Name goes to, in 64 bits, against Need bytes; a shortage shows
-// SpaceText with the folder and both figures. A folder that does not exist has no space to ask
-// about, and one where no file can be created (not writable, or a file system that takes no
-// files, whose free space reads 0) has none to lack: FailText says so, with the file and the
-// system's reason.
-bool FileHasSpace(const String& Name, Int64 Need, const char* SpaceText, const char* FailText) {
-  const Int64 free = DiskFreeOf(Name);
-  const String folder = ExtractFileDir(Name);
-  if (free >= Need || (free < 0 && DirectoryExists(folder))) return true;
-  // Asked of the system by creating (and removing) a temporary where the save would; a folder
-  // that refuses it for want of space is short of space after all.
-  const String refusal = free < 0 ? String() : String(SafeFileWriter::RefusalFor(Name));
-  const bool noRoom = refusal == SysErrorMessage(ENOSPC) || refusal == SysErrorMessage(EDQUOT);
-  MessageBeep(0);
-  if (free < 0)
-    MessageDlg(SaveFailureText(FailText, Name, "The folder " + folder + " does not exist"), mtError, {mbOK}, 0);
-  else if (!refusal.empty() && !noRoom)
-    MessageDlg(SaveFailureText(FailText, Name, "No file can be created in " + folder + ": " + refusal), mtError,
-               {mbOK}, 0);
-  else
-    MessageDlg(String(SpaceText) + "\n\r" + folder + "\n\r" + IntToStr(Need) + " bytes needed, " +
-                   IntToStr(free) + " bytes free",
-               mtError, {mbOK}, 0);
-  return false;
 }
 
 }  // namespace

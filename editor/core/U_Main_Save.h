@@ -27,6 +27,14 @@ TSaveOutcome SaveFileSafely(const String& Path, const std::vector<TSavePiece>& P
 // on a line of its own.
 String SaveFailureText(const String& Text, const String& Path, const String& Reason);
 
+// Whether a save of Need bytes may go to Name, asked before anything is written; false once it
+// has said why not. The free space of the folder Name goes to, in 64 bits; a shortage shows
+// SpaceText with the folder and both figures. A folder that does not exist has no space to ask
+// about, and one where no file can be created (not writable, or a file system that takes no
+// files, whose free space reads 0) has none to lack: FailText says so, with the file and the
+// system's reason.
+bool FileHasSpace(const String& Name, Int64 Need, const char* SpaceText, const char* FailText);
+
 // Saves a result that would be lost with a failed save (a long computation's): AskName runs the
 // save dialog (false: cancelled), Save writes the file ("" or the reason it failed). A failure
 // shows Text with the file and the reason, and the dialog comes again with the result kept,

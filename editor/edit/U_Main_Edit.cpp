@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "EditCommand.h"
+#include "FileReason.h"
 #include "ReadAhead.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
@@ -190,9 +191,13 @@ struct TEdUndoProgress {
   }
 };
 
-void EdMissingFile(const String& Name) {
+// Why the saved file cannot be reloaded, shown; false when nothing stands in the way.
+bool EdReloadRefused(const String& Name) {
+  const String refusal = ReadRefusal(Name, "Unable to find file -\n\r" + Name + " !!");
+  if (refusal.empty()) return false;
   MessageBeep(0);
-  MessageDlg("Unable to find file -\n\r" + Name + " !!", mtError, {mbOK}, 0);
+  MessageDlg(refusal, mtError, {mbOK}, 0);
+  return true;
 }
 }  // namespace
 
@@ -203,11 +208,8 @@ void TMainForm::Undo1Click(TObject*) {
     return;
   }
   const String name = gfWavFileName;
-  // Without the saved file there is nothing to reload: keep the changed file open.
-  if (!FileExists(name)) {
-    EdMissingFile(name);
-    return;
-  }
+  // Without a saved file to read there is nothing to reload: keep the changed file open.
+  if (EdReloadRefused(name)) return;
   // The saved file is read on other threads while the progress window comes up. The changed
   // one goes only once the saved one is in memory whole: a read that fails loses nothing.
   TReadAhead ahead(name);

@@ -1,8 +1,6 @@
 // The launchers of the file-level editing commands on the main window: split in two and
 // merge here; the track split in U_Main_Edit_Tracks.cpp, the channel commands in
 // U_Main_Edit_Chans.cpp.
-#include <unistd.h>
-
 #include <memory>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "FileOpsMerge.h"
 #include "FileOpsNames.h"
 #include "FileOpsWalk.h"
+#include "FileReason.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_MergeFle.h"
@@ -143,9 +142,10 @@ bool MergeDialogAccepts(TMainForm& F, TMergeFileDlg& D, fileops::TFileOpsHdr& Hd
   const String name = D.MergeFleNmeEdit1->Text();
   if (name.empty()) return refuse("Must Chose a File to Merge !");
   if (!FileExists(name)) {
-    // Something under that name that is no regular file (a folder, a FIFO) says what it is.
-    const String why = FileOpenRefusal(name);
-    return refuse(::access(name.c_str(), F_OK) == 0 && !why.empty() ? why : String("File Does Not Exist !"));
+    // Something under that name that is no regular file (a folder, a FIFO) or cannot be reached
+    // (a link that points to itself) says what it is.
+    const String why = ReadRefusal(name, "File Does Not Exist !");
+    return refuse(why.empty() ? String("File Does Not Exist !") : why);
   }
   const fileops::TMergeHdr r = fileops::ReadMergeHeader(name, Hdr);
   if (r != fileops::TMergeHdr::Ok) return refuse(fileops::MergeHdrMessage(r));

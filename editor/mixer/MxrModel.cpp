@@ -39,8 +39,7 @@ TMxrLaneMenu MxrLanePopup(const TMxrLaneState& L, TMxrPlaying Playing) {
   return m;
 }
 
-TMxrOutMenu MxrOutPopup(bool AnyPlaced, bool AnyChBtn, bool MixApplied, bool Expanded, bool RouteOpen,
-                        TMxrPlaying Playing) {
+TMxrOutMenu MxrOutPopup(bool AnyPlaced, bool AnyChBtn, bool Restorable, bool RouteOpen, TMxrPlaying Playing) {
   TMxrOutMenu m;
   // While anything plays only its Stop is offered: nothing may free or rewrite what plays.
   if (Playing == TMxrPlaying::Lane) return m;
@@ -49,7 +48,7 @@ TMxrOutMenu MxrOutPopup(bool AnyPlaced, bool AnyChBtn, bool MixApplied, bool Exp
     return m;
   }
   m.OutApply = m.Reset = AnyPlaced || AnyChBtn;
-  m.Restore = MixApplied || Expanded;
+  m.Restore = Restorable;
   m.Expand = true;
   m.Play = RouteOpen;
   return m;

@@ -32,10 +32,10 @@ TMxrLaneMenu MxrLanePopup(const TMxrLaneState& Lane, TMxrPlaying Playing);
 struct TMxrOutMenu {
   bool OutApply = false, Reset = false, Restore = false, Expand = false, Play = false;
 };
-// The output popup's items; RouteOpen: the output route opened at activation. While anything
+// The output popup's items; Restorable: the output differs from its file (mixed, expanded) or
+// its picture is cut short; RouteOpen: the output route opened at activation. While anything
 // plays only the output's own Stop is offered.
-TMxrOutMenu MxrOutPopup(bool AnyPlaced, bool AnyChBtn, bool MixApplied, bool Expanded, bool RouteOpen,
-                        TMxrPlaying Playing);
+TMxrOutMenu MxrOutPopup(bool AnyPlaced, bool AnyChBtn, bool Restorable, bool RouteOpen, TMxrPlaying Playing);
 
 // V: distance between two lane panels, H: their height, for a client height.
 struct TMxrLaneGeometry {

@@ -273,7 +273,7 @@ void TMxrDlg::FormActivate(TObject*) {
   OpenMxrRoute();
 }
 
-bool TMxrDlg::GetMxrHdrInfo(Integer Index) {
+bool TMxrDlg::GetMxrHdrInfo(Integer Index, String* ReadFailure) {
   std::uint8_t head[kMxrHeadBytes];
   std::size_t got = 0;
   std::uint64_t size = 0;
@@ -293,7 +293,10 @@ bool TMxrDlg::GetMxrHdrInfo(Integer Index) {
   } catch (const std::exception& e) {
     // A lane's file that cannot be read says why, as does a failed read of the output; the
     // output's other failures have their abort screen.
-    if (Index != kMxrOutIndex || dynamic_cast<const EReadError*>(&e) != nullptr)
+    const bool read = dynamic_cast<const EReadError*>(&e) != nullptr;
+    if (Index == kMxrOutIndex && read && ReadFailure != nullptr)
+      *ReadFailure = e.what();
+    else if (Index != kMxrOutIndex || read)
       MessageDlg(e.what(), mtError, {mbOK}, 0);
     return false;
   }

@@ -102,6 +102,7 @@ class TMxrDlg : public TForm {
   bool fSelecting = false;
   bool fMixApplied = false;
   bool fIsExpanded = false;
+  bool fOutImgCut = false;  // the output's picture stopped at a read that failed
   Integer MouseDnMoveX = 0;
   std::uint16_t fOutPlayCh = 0;
   Cardinal cCurPhysAvail = 0;
@@ -141,7 +142,9 @@ class TMxrDlg : public TForm {
   void SelectAll1Click(TObject* Sender);
   void Select1Click(TObject* Sender);
   // display and mouse (U_Mixer_Display.cpp)
-  void BuildMxrImage(Integer Index);
+  // A read that fails part way leaves the picture as read so far; its text (the file and the
+  // reason) goes to Failure when given, else it is shown.
+  void BuildMxrImage(Integer Index, String* Failure = nullptr);
   void InpPntBxPaint(Integer N);
   void InpPntBxMouseDown(Integer N, TMouseButton Button, TShiftState Shift, int X, int Y);
   void InpPntBxMouseMove(Integer N, TShiftState Shift, int X, int Y);
@@ -155,7 +158,8 @@ class TMxrDlg : public TForm {
   void SelectFirstChBtn();
 
   // ---- services ---------------------------------------------------------------------------------
-  bool GetMxrHdrInfo(Integer Index);
+  // A failed read of the output's header goes to ReadFailure when given, else it is shown.
+  bool GetMxrHdrInfo(Integer Index, String* ReadFailure = nullptr);
   Cardinal GetMemStatus(Cardinal& cPhysAvail);
   void ShowAbortScreen(Integer Reason);
   bool ChooseMemMode();

@@ -35,8 +35,9 @@ void MdWave(TCanvas* C, const std::vector<std::int32_t>& Rows, int Cols, int W, 
 }  // namespace
 
 // A read that fails part way draws what was read before it and says which file and why, as
-// the lane's loading does; the lane and the output stay as they are.
-void TMxrDlg::BuildMxrImage(Integer Index) {
+// the lane's loading does; the lane and the output stay as they are. An output picture cut so
+// leaves Restore Out File offered, which draws it again.
+void TMxrDlg::BuildMxrImage(Integer Index, String* Failure) {
   if (Index < 1 || Index > kMxrOutIndex) return;
   String failure;
   if (Index == kMxrOutIndex) {
@@ -46,6 +47,7 @@ void TMxrDlg::BuildMxrImage(Integer Index) {
       OutImgArray.assign(static_cast<std::size_t>(w + 2), 0);
     fImgCols[9] = MxrBuildImage(*MxrOutStream, MxrOutInfo.HdrSize, MxrOutInfo, w, OutPntBx1->Height(),
                                 fPlayCh1, fPlayCh2, OutImgArray.data(), MxrOutInfo.HFactor, &failure);
+    fOutImgCut = !failure.empty();
   } else {
     const auto i = static_cast<std::size_t>(Index);
     if (!MxrChStream[i]) return;
@@ -56,7 +58,11 @@ void TMxrDlg::BuildMxrImage(Integer Index) {
     fImgCols[i] = MxrBuildImage(*MxrChStream[i], 0, MxrChanInfo[i], box->Width(), box->Height(), fPlayCh1,
                                 fPlayCh2, rows.data(), MxrChanInfo[i].HFactor, &failure);
   }
-  if (!failure.empty()) MessageDlg(failure, mtError, {mbOK}, 0);
+  if (failure.empty()) return;
+  if (Failure != nullptr)
+    *Failure = failure;
+  else
+    MessageDlg(failure, mtError, {mbOK}, 0);
 }
 
 void TMxrDlg::InpPntBxPaint(Integer N) {
@@ -216,7 +222,8 @@ void TMxrDlg::OutPntBx1ContextPopup(TObject*) {
     anyPlaced = anyPlaced || MxrOutInfo.ChStart[static_cast<std::size_t>(n - 1)] != kMxrNotPlaced;
     anyBtn = anyBtn || ChBtn[static_cast<std::size_t>(n)]->Enabled();
   }
-  const TMxrOutMenu m = MxrOutPopup(anyPlaced, anyBtn, fMixApplied, fIsExpanded, fRoutePlayable, Playing());
+  const TMxrOutMenu m =
+      MxrOutPopup(anyPlaced, anyBtn, fMixApplied || fIsExpanded || fOutImgCut, fRoutePlayable, Playing());
   OutApply1->SetEnabled(m.OutApply);
   Reset2->SetEnabled(m.Reset);
   Restore2->SetEnabled(m.Restore);

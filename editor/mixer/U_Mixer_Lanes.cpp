@@ -1,9 +1,8 @@
 // Loading lanes: Open, Close and Reset of the lane popup, the output's Reset, the format check
 // and the header removal that leaves a lane holding its data chunk's frames only.
-#include <unistd.h>
-
 #include <cstring>
 
+#include "FileReason.h"
 #include "MxrHeader.h"
 #include "MxrStreamIo.h"
 #include "SysUtils.h"
@@ -50,13 +49,9 @@ void TMxrDlg::Open1Click(TObject*) {
     MessageDlg("File Must Be a Valid WAV File !!", mtError, {mbOK}, 0);
     return;
   }
-  if (::access(file.c_str(), F_OK) != 0) {
-    MessageBeep(0);
-    MessageDlg("Unable to find file -\n\r" + file + " !!", mtError, {mbOK}, 0);
-    return;
-  }
-  // Something under that name that cannot be read (a folder, a FIFO) says what it is.
-  const String refusal = FileOpenRefusal(file);
+  // Nothing under that name, or something that cannot be read (a folder, a FIFO, a link that
+  // points to itself), says so.
+  const String refusal = ReadRefusal(file, "Unable to find file -\n\r" + file + " !!");
   if (!refusal.empty()) {
     MessageBeep(0);
     MessageDlg(refusal, mtError, {mbOK}, 0);

@@ -298,13 +298,17 @@ void TMxrDlg::OKBtnClick(TObject*) {
   const String workName = MxrOutFleNme;
   MixSaveDialog1->SetFileName(MxrMemMode ? MxrOutFleNme : fMxrOutFleOrgNme);
   MixSaveDialog1->SetInitialDir(gDfltWrkDir);
-  if (!MixSaveDialog1->Execute()) {
-    // Cancelling the save keeps the mixer open with its mix.
+  // Cancelling the save, or a save that cannot be made, keeps the mixer open with its mix.
+  const auto stay = [this] {
     SetModalResult(mrNone);
     OutPntBx1->SetEnabled(true);
-    return;
-  }
+  };
+  if (!MixSaveDialog1->Execute()) return stay();
   const String target = MixSaveDialog1->FileName();
+  // A target that takes no file, or too small a disk, is said as the main window's Save As says it.
+  if (!FileHasSpace(target, MxrOutStream->Size(), "Insufficient Disk Space for New File!!",
+                    "File Save Error!!"))
+    return stay();
   SafeFileWriter w;
   bool ok = false;
   String error;
@@ -330,9 +334,7 @@ void TMxrDlg::OKBtnClick(TObject*) {
   }
   if (!ok) {
     MessageDlg(SaveFailureText("File Save Error!!", target, error), mtError, {mbOK}, 0);
-    SetModalResult(mrNone);
-    OutPntBx1->SetEnabled(true);
-    return;
+    return stay();
   }
   MxrOutFleNme = target;
   if (MxrOutOpen && MxrOutStream) {
@@ -368,6 +370,9 @@ void TMxrDlg::Restore2Click(TObject*) {
     MessageDlg(mxrio::FailureText(e, "Can not open stream !!"), mtError, {mbOK}, 0);
     return;
   }
+  // The file restored is the one the output's format was read from at the start: a header that
+  // does not read back now leaves that format.
+  const TMxrFormat format = MxrOutInfo;
   static_cast<TMxrFormat&>(MxrOutInfo) = TMxrFormat{};
   MxrOutInfo.HFactor = 0;
   MxrOutInfo.ChStart.fill(kMxrNotPlaced);
@@ -375,7 +380,19 @@ void TMxrDlg::Restore2Click(TObject*) {
   fOutPlayCh = 0;
   fMixApplied = false;
   fIsExpanded = false;
-  GetMxrHdrInfo(kMxrOutIndex);
-  BuildMxrImage(kMxrOutIndex);
+  String unread;
+  if (GetMxrHdrInfo(kMxrOutIndex, &unread)) {
+    BuildMxrImage(kMxrOutIndex, &unread);
+  } else if (!unread.empty()) {
+    static_cast<TMxrFormat&>(MxrOutInfo) = format;
+    fImgCols[9] = 0;
+    fOutImgCut = true;
+  }
   OutPntBx1->Repaint();
+  // The output is restored whatever its picture: the user hears what is missing and how to draw
+  // it (Restore stays offered while the picture is cut).
+  if (!unread.empty())
+    MessageDlg("Out File restored, but its picture could not be read:\n\r" + unread +
+                   "\n\rRestore Out File again to draw it.",
+               mtError, {mbOK}, 0);
 }

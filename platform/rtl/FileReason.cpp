@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "Streams.h"
 #include "SysUtils.h"
 
 namespace {
@@ -57,4 +58,14 @@ std::string WriteReason(const std::string& Path) {
 
 std::string WithFileAndReason(const std::string& Text, const std::string& Path, const std::string& Reason) {
   return Text + "\n\r" + Path + ": " + Reason;
+}
+
+bool NoSuchFile(const std::string& Path) {
+  if (Path.empty()) return true;
+  if (::access(Path.c_str(), F_OK) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+std::string ReadRefusal(const std::string& Path, const std::string& Missing) {
+  return NoSuchFile(Path) ? Missing : FileOpenRefusal(Path);
 }

@@ -13,3 +13,10 @@ std::string CreateReason(const std::string& Path);
 std::string WriteReason(const std::string& Path);
 // Text, then on the next line the file and the reason.
 std::string WithFileAndReason(const std::string& Text, const std::string& Path, const std::string& Reason);
+// True when no file is found under Path: nothing by that name, or a folder of its path missing
+// or a file. A name the system cannot follow for another reason (a link that points to itself,
+// a folder that may not be searched) is not missing: it has a reason of its own.
+bool NoSuchFile(const std::string& Path);
+// Why Path cannot be opened for reading: Missing when no file is found under it, else the file
+// and the system's reason as FileOpenRefusal gives them; "" when it opens.
+std::string ReadRefusal(const std::string& Path, const std::string& Missing);

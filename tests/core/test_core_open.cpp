@@ -2,6 +2,7 @@
 // states, and the headers it refuses (with their message or silence), leaving nothing open;
 // the read ahead of a load, taken only while the file is the one read.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -381,14 +382,20 @@ TEST_F(MainFormTest, OpenDialogStartsInTheWorkingFolderWhenTheLastFileIsGone) {
   EXPECT_FALSE(Form->gfWrkStreamOpen);
 }
 
+// A missing file, a link to one included, is not found.
 TEST_F(MainFormTest, WrongTypeAndMissingFileAreReported) {
   CreateForm();
   Driver->expectOpenDialog(Dir + "/notes.txt");
   Driver->expectMessage("Invalid File Type !");
   Form->Open1Click(nullptr);
-  Driver->expectOpenDialog(Dir + "/gone.wav");
-  Driver->expectMessage("Unable to find file -\n\r" + Dir + "/gone.wav !!");
-  Form->Open1Click(nullptr);
+  const std::string dangling = Dir + "/dangling.wav";
+  ASSERT_EQ(symlink("gone.wav", dangling.c_str()), 0);
+  for (const std::string& path : {Dir + "/gone.wav", dangling, Dir + "/gone/x.wav"}) {
+    Driver->expectOpenDialog(path);
+    Driver->expectMessage("Unable to find file -\n\r" + path + " !!");
+    Form->Open1Click(nullptr);
+    Driver->verify();
+  }
   EXPECT_FALSE(Form->gfWrkStreamOpen);
 }
 
@@ -410,16 +417,19 @@ TEST_F(MainFormTest, AFileThatMayNotBeReadIsReportedAndNothingOpens) {
   EXPECT_TRUE(Form->Open1->Enabled());
 }
 
-// A FIFO or a folder under a wave file's name is refused with the reason, never waited on.
+// A FIFO or a folder under a wave file's name is refused with the reason, never waited on; a
+// link that points to itself is there but leads nowhere: the system's reason, not a missing file.
 TEST_F(MainFormTest, NoRegularFileIsRefusedWithoutWaiting) {
   CreateForm();
-  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav";
+  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav", loop = Dir + "/loop.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ForceDirectories(folder);
+  ASSERT_EQ(symlink("loop.wav", loop.c_str()), 0);
   const struct {
     std::string Path;
     const char* Reason;
-  } rows[] = {{fifo, "Not a regular file"}, {folder, "Is a directory"}};
+  } rows[] = {
+      {fifo, "Not a regular file"}, {folder, "Is a directory"}, {loop, "Too many levels of symbolic links"}};
   for (const auto& r : rows) {
     Driver->expectOpenDialog(r.Path);
     Driver->expectMessage("Cannot open file \"" + r.Path + "\". " + r.Reason);

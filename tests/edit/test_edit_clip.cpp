@@ -1,6 +1,8 @@
 // Cut, copy, paste, delete, clear and undo on the real main window: bytes moved, the paste
 // dialog's states, the refusals of the failure table and undo with the saved file present,
 // rewritten, missing, unreadable and during playback.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -301,6 +303,7 @@ TEST_F(ClipTest, UndoReloadsTheHeaderAndDataAsOpenDoes) {
   EXPECT_EQ(kvtest::DescribeByteDiff(Work(), rewritten), "");
 }
 
+// The saved file gone, or a link that points to itself in its place (the system's reason).
 TEST_F(ClipTest, UndoWithTheSavedFileMissingKeepsTheChanges) {
   Open("u.wav", WithRamp(WavSpec::Pcm(2, 16), 40));
   Select(1, 10);
@@ -310,6 +313,11 @@ TEST_F(ClipTest, UndoWithTheSavedFileMissingKeepsTheChanges) {
   Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
   Driver->expectMessage("Unable to find file -\n\r" + Path + " !!");
   Form->Undo1Click(nullptr);
+  ASSERT_EQ(symlink("u.wav", Path.c_str()), 0);
+  Driver->expectMessage("This will delete all changes since last Save Command !", mrOk);
+  Driver->expectMessage("Cannot open file \"" + Path + "\". Too many levels of symbolic links");
+  Form->Undo1Click(nullptr);
+  Driver->verify();
   EXPECT_TRUE(Form->gfWrkStreamOpen);
   EXPECT_TRUE(Form->gfModified);
   EXPECT_EQ(Work(), changed);

@@ -1,5 +1,6 @@
 // Split in two and merge on the real main window, answered through the test driver.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -158,6 +159,10 @@ TEST_F(MainFormTest, MergeChecksInOrderAndAppendsAbruptly) {
   Driver->expectMessage("Cannot open file \"" + fifo + "\". Not a regular file");
   ExpectMergeDialog(*Driver, {folder, 0, ""});
   Driver->expectMessage("Cannot open file \"" + folder + "\". Is a directory");
+  const std::string loop = Dir + "/loop.wav";
+  ASSERT_EQ(symlink("loop.wav", loop.c_str()), 0);
+  ExpectMergeDialog(*Driver, {loop, 0, ""});
+  Driver->expectMessage("Cannot open file \"" + loop + "\". Too many levels of symbolic links");
   ExpectMergeDialog(*Driver, {fmt60Path, 0, ""});
   Driver->expectMessage("Invalid Merge File Format !");
   ExpectMergeDialog(*Driver, {monoPath, 0, ""});

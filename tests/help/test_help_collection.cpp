@@ -242,6 +242,12 @@ TEST(HelpProject, BrokenPagesStopTheBuildNamingTheFile) {
        "leads to gone.html, which is no page"},
       {"link to no heading", WithBody(echo, R"(<a href="index.html#gone">Kelvara2 Help</a>)"),
        "leads to index.html, which has no id \"gone\""},
+      // A link within its own page is held to the same rules: "below" names nothing.
+      {"link within the page not naming its heading",
+       WithBody(echo, R"(<p>See <a href="#more">below</a>.</p><h2 id="more">More</h2>)"),
+       "the link \"below\" to #more must name it by its title \"Echo\" or its heading \"More\""},
+      {"link within the page to no heading", WithBody(echo, R"(<a href="#gone">Echo</a>)"),
+       "leads to topic.html, which has no id \"gone\""},
       {"a word and its plural", Replaced(echo, "one; two", "one; two; twos"),
        "the index word \"two\" and \"twos\" (topic.html) are one word in two entries"},
   };

@@ -289,9 +289,10 @@ TEST_F(MixerTest, LaneRefusalsNameTheFileAndTheReason) {
   none.channels = 0;
   zero.blockAlign = 0;
   const std::string nonePath = WriteWav("none.wav", none), zeroPath = WriteWav("zero.wav", zero);
-  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav";
+  const std::string fifo = Dir + "/pipe.wav", folder = Dir + "/folder.wav", loop = Dir + "/loop.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ForceDirectories(folder);
+  ASSERT_EQ(symlink("loop.wav", loop.c_str()), 0);
   const std::string invalid = "Invalid File Format !\n\r";
   const std::pair<std::string, std::string> rows[] = {
       {shortFile, invalid + shortFile +
@@ -305,6 +306,8 @@ TEST_F(MixerTest, LaneRefusalsNameTheFileAndTheReason) {
            "of 16 bits."},
       {fifo, "Cannot open file \"" + fifo + "\". Not a regular file"},
       {folder, "Cannot open file \"" + folder + "\". Is a directory"},
+      {loop, "Cannot open file \"" + loop + "\". Too many levels of symbolic links"},
+      {Dir + "/gone.wav", "Unable to find file -\n\r" + Dir + "/gone.wav !!"},
   };
   Driver->expectModal<TMxrDlg>([&](ModalHandle& h) {
     auto* m = h.form<TMxrDlg>();
@@ -512,13 +515,23 @@ TEST_F(MixerTest, DoneCancelledKeepsTheMixAndExpansionAsksAgain) {
     EXPECT_EQ(m->MxrOutStream->Size(), 44 + (1000 + 48990 + 24000) * 4);
     EXPECT_TRUE(m->fIsExpanded);
     OutMenu(m, m->OutApply1);
-    // Done to a name the save cannot take: the file and the reason; the mixer keeps its mix.
-    const std::string taken = Dir + "/taken.wav";
+    // Done to a name the save cannot take: the file and the reason in the main window's Save As
+    // words; the mixer keeps its mix.
+    const std::string taken = Dir + "/taken.wav", gone = Dir + "/no/such";
     ForceDirectories(taken);
-    h.driver().expectSaveDialog(taken);
-    h.driver().expectMessage("File Save Error!!\n\r" + taken + "\n\rIs a directory");
-    KvClick(m->OKBtn);
-    EXPECT_EQ(m->ModalResult(), mrNone);
+    const std::pair<std::string, std::string> refused[] = {
+        {taken, "Is a directory"},
+        {"/proc/z.wav", "No file can be created in /proc: No such file or directory"},
+        {gone + "/z.wav", "The folder " + gone + " does not exist"},
+    };
+    for (const auto& [target, reason] : refused) {
+      h.driver().expectSaveDialog(target);
+      h.driver().expectMessage("File Save Error!!\n\r" + target + "\n\r" + reason);
+      KvClick(m->OKBtn);
+      h.driver().verify();
+      EXPECT_EQ(h.driver().Messages.back().Text, "File Save Error!!\n\r" + target + "\n\r" + reason);
+      EXPECT_EQ(m->ModalResult(), mrNone);
+    }
     // Done with its save dialog cancelled: the mixer stays open with its mix.
     h.driver().expectSaveDialogCancel();
     KvClick(m->OKBtn);

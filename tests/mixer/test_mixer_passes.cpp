@@ -278,13 +278,13 @@ TEST(MixerRules, LanePopupTable) {
                                   m.SelectAll,  m.Apply, m.Reset, m.AddtoOutput};
     EXPECT_EQ(got, rows[i].want) << "row " << i;
   }
-  const TMxrOutMenu idle = MxrOutPopup(true, false, false, true, true, P::None);
+  const TMxrOutMenu idle = MxrOutPopup(true, false, true, true, P::None);
   EXPECT_TRUE(idle.OutApply && idle.Reset && idle.Restore && idle.Expand && idle.Play);
-  const TMxrOutMenu none = MxrOutPopup(false, false, false, false, false, P::None);
+  const TMxrOutMenu none = MxrOutPopup(false, false, false, false, P::None);
   EXPECT_FALSE(none.OutApply || none.Reset || none.Restore || none.Play);
-  const TMxrOutMenu out = MxrOutPopup(true, true, true, true, true, P::Output);
+  const TMxrOutMenu out = MxrOutPopup(true, true, true, true, P::Output);
   EXPECT_TRUE(out.Play && !out.OutApply && !out.Expand && !out.Restore);
-  const TMxrOutMenu whileLane = MxrOutPopup(true, true, true, true, true, P::Lane);
+  const TMxrOutMenu whileLane = MxrOutPopup(true, true, true, true, P::Lane);
   EXPECT_FALSE(whileLane.OutApply || whileLane.Reset || whileLane.Restore || whileLane.Expand ||
                whileLane.Play);
 }

@@ -1,8 +1,8 @@
 // The mixer under a disk that fails reads: a lane that cannot be loaded, a Select, a fade, a
 // mix and a restore whose streams cannot be read stop with the file and the reason, leave no
 // work file of their own behind and change neither the output nor the lanes kept; a lane's
-// failed Reset leaves the window whole; a picture cut short says so; a cut lane that cannot be
-// opened leaves the lane as it was.
+// failed Reset leaves the window whole; a picture cut short says so (after a restore too, which
+// stays offered to draw it); a cut lane that cannot be opened leaves the lane as it was.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +13,16 @@
 namespace {
 
 bool MfExists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
+
+// The undefined-behaviour sanitizer checks a polymorphic object's type the first time it meets
+// the type by reading the object's memory through a pipe, which a process out of descriptors
+// cannot make. Used as the mixer's handlers use an error (its text, a cast to a stream error)
+// while descriptors remain, the error's type is known later without a pipe. Nothing is checked.
+void MfMeetType(const std::exception& E) {
+  const auto* stream = dynamic_cast<const EStreamError*>(&E);
+  volatile bool used = E.what() != nullptr && (stream == nullptr || stream->what() != nullptr);
+  static_cast<void>(used);
+}
 
 std::string MfReadError(const std::string& file) {
   return "Stream read error\n\r" + file + "\n\r" + SysErrorMessage(EIO);
@@ -316,6 +326,15 @@ std::vector<std::uint8_t> MfStreamBytes(TStream& s) {
   return b;
 }
 
+// Lane 1 opened from File, placed whole on the output and mixed into it.
+void MfMixLaneIn(ModalHandle& h, TMxrDlg* m, const std::string& File) {
+  MixerTest::OpenLane(h, m, 1, File);
+  MixerTest::LaneMenu(m, 1, m->SelectAll1);
+  MixerTest::AddToOutput(h, m, 1);
+  MixerTest::OutMenu(m, m->OutApply1);
+  ASSERT_TRUE(m->fMixApplied);
+}
+
 bool MfRestoreOffered(TMxrDlg* m) {
   m->OutPntBx1ContextPopup(nullptr);
   return m->Restore2->Enabled();
@@ -343,11 +362,7 @@ TEST_F(MixerTest, ARestoreThatCannotReadKeepsTheMix) {
     const std::vector<std::uint8_t> original = Bytes(out);
     const std::string a = Stereo("a.wav", 30000, 900, 900);
     RunMixer(fileMode, [&](ModalHandle& h, TMxrDlg* m) {
-      OpenLane(h, m, 1, a);
-      LaneMenu(m, 1, m->SelectAll1);
-      AddToOutput(h, m, 1);
-      OutMenu(m, m->OutApply1);
-      ASSERT_TRUE(m->fMixApplied);
+      ASSERT_NO_FATAL_FAILURE(MfMixLaneIn(h, m, a));
       const std::vector<std::uint8_t> mixed = MfStreamBytes(*m->MxrOutStream);
       ASSERT_NE(mixed, original);
       const std::vector<std::int32_t> picture = m->OutImgArray;
@@ -378,6 +393,48 @@ TEST_F(MixerTest, ARestoreThatCannotReadKeepsTheMix) {
       EXPECT_FALSE(MfRestoreOffered(m));
     });
     EXPECT_EQ(Bytes(out), original);
+    DestroyForm();
+  }
+}
+
+// Restore Out File in file mode whose restored file fails reads once it is in place, at its
+// header (from its first byte) or part way through its picture: the output is the file again,
+// and the user hears that its picture could not be read, with the file and the reason. The
+// picture shows what was read and Restore stays offered; once the disk reads it draws the
+// picture whole.
+TEST_F(MixerTest, ARestoreWhosePictureCannotBeReadSaysSoAndStaysOffered) {
+  for (const std::int64_t from : {std::int64_t{0}, std::int64_t{1} << 16}) {
+    SCOPED_TRACE(from);
+    MakeForm(true);
+    const std::string out = OpenWav("out.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 60000));
+    const std::vector<std::uint8_t> original = Bytes(out);
+    const std::string a = Stereo("a.wav", 30000, 900, 900);
+    RunMixer(true, [&](ModalHandle& h, TMxrDlg* m) {
+      ASSERT_NO_FATAL_FAILURE(MfMixLaneIn(h, m, a));
+      const int width = m->OutPntBx1->Width();
+      ASSERT_EQ(m->fImgCols[9], width);
+      {
+        KvReadFaultScope fault("/~0out.wav", EIO, from);
+        h.driver().expectMessage("Out File restored, but its picture could not be read:\n\r" +
+                                 MfReadError(m->MxrOutFleNme) + "\n\rRestore Out File again to draw it.");
+        OutMenu(m, m->Restore2);
+        h.driver().verify();
+        EXPECT_GT(KvFailedReadCount(), 0);
+      }
+      EXPECT_EQ(MfStreamBytes(*m->MxrOutStream), original);
+      EXPECT_EQ(m->MxrOutInfo.BlockAlign, 4);
+      EXPECT_LT(m->fImgCols[9], width);
+      EXPECT_FALSE(m->fMixApplied);
+      EXPECT_TRUE(MfRestoreOffered(m));
+      MfExpectChannelLine(m);
+      if (from > 0) KvSaveShot(m, "mixer_restore_picture_cut");
+      OutMenu(m, m->Restore2);
+      h.driver().verify();
+      EXPECT_EQ(MfStreamBytes(*m->MxrOutStream), original);
+      EXPECT_EQ(m->fImgCols[9], width);
+      EXPECT_FALSE(MfRestoreOffered(m));
+      if (from > 0) KvSaveShot(m, "mixer_restore_picture_whole");
+    });
     DestroyForm();
   }
 }
@@ -494,24 +551,17 @@ TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
     ASSERT_GE(FileSizeOf(work), kFreeLaterBytes);
     const std::vector<std::uint8_t> before = Bytes(work);
     {
-      // The sanitizer's check of a dynamic type reads memory through a pipe, which a process
-      // out of descriptors cannot make: the types a refusal meets (its errors, the thread that
-      // lets a held file go) are checked beforehand.
-      const auto check = [](const std::exception& e) {
-        EXPECT_NE(e.what(), nullptr);
-        if (const auto* s = dynamic_cast<const EStreamError*>(&e)) {
-          EXPECT_NE(s->what(), nullptr);
-        }
-      };
+      // The types a refusal meets (its errors, the thread that lets a held file go) are met
+      // once while descriptors remain.
       try {
         TFileStream f(m->fWorkDir->File("missing"), fmOpenReadWrite);
       } catch (const std::exception& e) {
-        check(e);
+        MfMeetType(e);
       }
       try {
-        throw EWriteError("checked");
+        throw EWriteError("met");
       } catch (const std::exception& e) {
-        check(e);
+        MfMeetType(e);
       }
       const int probe = ::dup(0);
       CloseLater(probe);
