@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Id3v2Tag.h"
 #include "SysUtils.h"
 
 std::string Mp3FileRefusal(const std::string& Mp3Name) {
@@ -33,15 +34,11 @@ std::string Mp3FileRefusal(const std::string& Mp3Name) {
   bool valid = readAt(b, 4, 0);
   const bool tagged = valid && b[0] == 'I' && b[1] == 'D' && b[2] == '3';
   if (tagged) {
-    // Tag version (2 bytes) and the synchsafe size (4 bytes); the first frame follows the tag.
-    std::uint8_t ver[2], sz[4];
-    valid = readAt(ver, 2, 4) && readAt(sz, 4, 6);
-    if (valid) {
-      const off_t size = (off_t{sz[0] & 0x7Fu} << 21) | (off_t{sz[1] & 0x7Fu} << 14) |
-                         (off_t{sz[2] & 0x7Fu} << 7) | off_t{sz[3] & 0x7Fu};
-      // A file that ends inside its tag has no frame to test.
-      valid = readAt(b, 4, size + 10);
-    }
+    // The tag's header (version, flags, syncsafe size); the first frame follows the tag.
+    std::uint8_t head[10];
+    valid = readAt(head, 10, 0);
+    // A file that ends inside its tag has no frame to test.
+    if (valid) valid = readAt(b, 4, off_t{Id3v2TagBytes(head)});
   }
   ::close(fd);
   if (readFailed) return "";

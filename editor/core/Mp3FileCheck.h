@@ -1,7 +1,7 @@
 // The editor's own test of a file before it hands it to the MP3 decoder: the first frame header
-// (after an ID3v2 tag when there is one) must be an MPEG audio layer III header. A file that
-// cannot be opened or read (a read the system fails), is not a regular file or holds five bytes
-// or fewer passes, so that the decoder's own results decide.
+// (after an ID3v2 tag, and its footer when it has one) must be an MPEG audio layer III header.
+// A file that cannot be opened or read (a read the system fails), is not a regular file or holds
+// five bytes or fewer passes, so that the decoder's own results decide.
 #pragma once
 
 #include <string>

@@ -1,11 +1,9 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
@@ -250,12 +248,15 @@ Integer OpenShowingFailures(const String& FleName, bool PassMemoryOn, F&& Load) 
   }
 }
 
-// Moves a decoded wave file the user is to keep from the temporary folder to Shown, the name
-// beside the MP3 file, when no file has that name and both are on one file system; else it
-// stays where it is. Returns where it is.
-String KeepDecodedWave(const String& Temp, const String& Shown) {
-  if (!Shown.empty() && ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Shown.c_str(), RENAME_NOREPLACE) == 0)
-    return Shown;
+// Puts a decoded wave file the user is to keep at Shown, the name beside the MP3 file, when no
+// file has that name: moved, or copied whole from a temporary folder on another file system (one
+// in memory is lost at reboot). Else it stays where it is. Returns where it is; Note gets a line
+// saying why it is not at Shown, unless that name is taken.
+String KeepDecodedWave(const String& Temp, const String& Shown, String& Note) {
+  std::string why;
+  const int err = Shown.empty() ? EEXIST : MoveToNewName(Temp, Shown, &why);
+  if (err == 0) return Shown;
+  if (err != EEXIST) Note = "\n\rIt could not be put beside the MP3 file as " + Shown + ": " + why;
   return Temp;
 }
 
@@ -414,8 +415,9 @@ void TMainForm::OpenLeftForMemory(const String& FleName) {
   String why = "Out of memory";
   if (gfWrkStreamOpen) why += " with the file's " + IntToStr(gWrkStream->Size()) + " bytes loaded";
   if (!FDecodedTemp.empty() && gfWavFileName == FDecodedTemp) {
-    const String kept = KeepDecodedWave(FDecodedTemp, FDecodedShown);
-    why += "\n\rThe decoded wave file is kept as " + kept;
+    String note;
+    const String kept = KeepDecodedWave(FDecodedTemp, FDecodedShown, note);
+    why += "\n\rThe decoded wave file is kept as " + kept + note;
     gfLastOpen = kept;
     FDecodedTemp.clear();  // handed to the user: the open no longer removes it
     FDecodedShown.clear();

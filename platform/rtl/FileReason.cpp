@@ -32,7 +32,7 @@ std::string DecoderOpenReason(const std::string& Path) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return SysErrorMessage(errno);
   ::close(fd);
-  return "No MPEG audio stream the decoder can read";
+  return st.st_size == 0 ? "The file is empty" : "No MPEG audio stream the decoder can read";
 }
 
 std::string CreateReason(const std::string& Path) {

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-// Why the decoder refused Path for reading; a file that opens but holds no stream the decoder
-// reads gets a text of its own.
+// Why the decoder refused Path for reading; a file that opens but is empty, or holds no stream
+// the decoder reads, gets a text of its own.
 std::string DecoderOpenReason(const std::string& Path);
 // Why a new file Path could not be created.
 std::string CreateReason(const std::string& Path);

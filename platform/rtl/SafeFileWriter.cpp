@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,29 @@ std::size_t WriteDirect(int Fd, const char* P, std::size_t N, off_t At, int& Err
   return done;
 }
 
+// rename() that fails with EEXIST rather than replace a file. A file system that cannot rename so
+// gets a hard link to the new name, which never replaces a file either, and the old name removed.
+int RenameNoReplace(const std::string& From, const std::string& To) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(From.c_str(), To.c_str()) != 0) return -1;
+  ::unlink(From.c_str());
+  return 0;
+}
+
+// Copies the Size bytes of In to Out from their starts; 0, or the system's error number.
+int CopyFileBytes(int In, int Out, std::uint64_t Size) {
+  off_t at = 0;
+  while (static_cast<std::uint64_t>(at) < Size) {
+    const std::uint64_t left = Size - static_cast<std::uint64_t>(at);
+    const ssize_t n = ::sendfile(Out, In, &at, left < (std::size_t{1} << 30) ? left : std::size_t{1} << 30);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;  // the file ended early: the size check says so
+  }
+  return 0;
+}
+
 }  // namespace
 
 void SafeFileWriter::SetSizeProbeForTests(std::function<std::uint64_t(std::uint64_t)> Probe) {
@@ -171,17 +195,27 @@ int SafeFileWriter::RemoveStaleTemporaries(const std::string& Folder) {
 }
 
 bool SafeFileWriter::Begin(const std::string& Path, unsigned NewFileMode) {
+  return Start(Path, NewFileMode, false);
+}
+
+bool SafeFileWriter::BeginNew(const std::string& Path, unsigned NewFileMode) {
+  return Start(Path, NewFileMode, true);
+}
+
+bool SafeFileWriter::Start(const std::string& Path, unsigned NewFileMode, bool NoReplace) {
   Abandon();
   FError.clear();
   FErrno = 0;
   FSizeMismatch = false;
   FDirect = true;
+  FNoReplace = NoReplace;
   FEnd = FPos = 0;
   if (Path.empty()) return Fail(ENOENT);
+  struct stat st {};
+  if (NoReplace && ::lstat(Path.c_str(), &st) == 0) return Fail(EEXIST);
   int err = 0;
   if (!FinalTarget(Path, FTarget, err)) return Fail(err);
 
-  struct stat st {};
   FHadTarget = ::stat(FTarget.c_str(), &st) == 0;
   if (FHadTarget) {
     if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
@@ -279,7 +313,7 @@ bool SafeFileWriter::Commit(std::uint64_t ExpectedSize) {
                            old.st_size >= kFreeLaterBytes
                        ? ::open(FTarget.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
                        : -1;
-  if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+  if ((FNoReplace ? RenameNoReplace(FTemp, FTarget) : ::rename(FTemp.c_str(), FTarget.c_str())) != 0) {
     const int err = errno;
     if (held >= 0) ::close(held);
     return Fail(err);
@@ -301,4 +335,36 @@ void SafeFileWriter::Abandon() {
   FFd = -1;
   if (!FTemp.empty()) ::unlink(FTemp.c_str());
   FTemp.clear();
+}
+
+int MoveToNewName(const std::string& From, const std::string& To, std::string* Why) {
+  if (RenameNoReplace(From, To) == 0) return 0;
+  int err = errno;
+  std::string text = SysErrorMessage(err);
+  if (err == EXDEV) {
+    const int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    SafeFileWriter out;
+    const auto failed = [&](int Err, const std::string& Text) {
+      err = Err;
+      text = Text;
+    };
+    if (in < 0 || ::fstat(in, &st) != 0) {
+      const int openErr = errno;
+      failed(openErr, SysErrorMessage(openErr));
+    } else {
+      const auto size = static_cast<std::uint64_t>(st.st_size);
+      err = 0;
+      if (!out.BeginNew(To, st.st_mode & 07777))
+        failed(out.ErrorNumber(), out.Error());
+      else if (const int copyErr = CopyFileBytes(in, out.Fd(), size); copyErr != 0)
+        failed(copyErr, SysErrorMessage(copyErr));
+      else if (!out.Commit(size))
+        failed(out.ErrorNumber(), out.Error());
+    }
+    if (in >= 0) ::close(in);
+    if (err == 0) ::unlink(From.c_str());
+  }
+  if (err != 0 && Why != nullptr) *Why = text;
+  return err;
 }

@@ -35,6 +35,9 @@ class SafeFileWriter {
   // when the target or its folder refuses; nothing has been written then. A new file gets
   // NewFileMode less the umask.
   bool Begin(const std::string& Path, unsigned NewFileMode = 0666);
+  // Begin for a file that must not exist: refused with EEXIST when Path names anything (a link
+  // too), and Commit fails with EEXIST, keeping that file, when one was made there meanwhile.
+  bool BeginNew(const std::string& Path, unsigned NewFileMode = 0666);
   // Appends Size bytes; false (with Error()) when the system wrote fewer.
   bool Write(const void* Data, std::size_t Size);
   // Overwrites bytes at Offset (a header patched once the sizes are known).
@@ -70,6 +73,7 @@ class SafeFileWriter {
   static void SetSizeProbeForTests(std::function<std::uint64_t(std::uint64_t RealSize)> Probe);
 
  private:
+  bool Start(const std::string& Path, unsigned NewFileMode, bool NoReplace);
   bool Fail(int Err);
   bool Fail(const std::string& Text);
 
@@ -82,7 +86,14 @@ class SafeFileWriter {
   std::uint64_t FPos = 0;
   unsigned FMode = 0;
   bool FHadTarget = false;
+  bool FNoReplace = false;
   unsigned FUid = 0, FGid = 0;
   bool FSizeMismatch = false;
   bool FDirect = true;  // the file system takes direct writes (until one is refused)
 };
+
+// Gives the file From the name To, never replacing a file: renamed within one file system,
+// across file systems copied whole through the safe writer (named only once complete and on the
+// disk) and then removed. 0 when done; else the system's error number (EEXIST when To names a
+// file, EIO for a copy of the wrong size), with its text in Why when given, and From as it was.
+int MoveToNewName(const std::string& From, const std::string& To, std::string* Why = nullptr);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Id3v2Tag.h"
 #include "SysUtils.h"
 
 namespace {
@@ -80,9 +81,7 @@ bool Mp3FrameHeaderValid(const std::uint8_t* H) {
 
 std::uint32_t Mp3FirstFrameOffset(const std::uint8_t* Head, std::size_t HeadSize) {
   if (HeadSize < 10 || Head[0] != 'I' || Head[1] != 'D' || Head[2] != '3') return 0;
-  const std::uint32_t size = (std::uint32_t{Head[6] & 0x7Fu} << 21) | (std::uint32_t{Head[7] & 0x7Fu} << 14) |
-                             (std::uint32_t{Head[8] & 0x7Fu} << 7) | (Head[9] & 0x7Fu);
-  return size + 10;
+  return Id3v2TagBytes(Head);
 }
 
 TMp3Check CheckMp3Bytes(const std::uint8_t* Data, std::size_t Size, const std::string& Name, bool DoTag) {

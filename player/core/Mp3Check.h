@@ -11,7 +11,7 @@
 bool Mp3FrameHeaderValid(const std::uint8_t* H);
 
 // Where the first frame header is read: 0, or past the ID3v2 tag whose 10-byte header starts
-// the file (syncsafe size + 10).
+// the file (syncsafe size + 10, and 10 more for the footer of a version 4 tag that has one).
 std::uint32_t Mp3FirstFrameOffset(const std::uint8_t* Head, std::size_t HeadSize);
 
 struct TMp3Check {

@@ -1,9 +1,5 @@
 // The MP3 commands on the real main window: opening an ".mp3" through "&Open...", "Decode
 // MP3....", "Encode to MP3...", with the real codec libraries and with stand-ins that fail.
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <fstream>
 
@@ -288,27 +284,6 @@ TEST_F(Mp3CommandTest, EncodeToANameTooLongIsRefusedByTheEncoder) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
-// While it lives, no file of this process may grow beyond Bytes: a write past that point is
-// refused by the kernel (EFBIG) as it would be by a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t Bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldSignal = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    signal(SIGXFSZ, FOldSignal);
-  }
-
- private:
-  rlimit FOld{};
-  sighandler_t FOldSignal = SIG_DFL;
-};
-
 class Mp3EncodeCopyTest : public Mp3CommandTest {
  protected:
   // The open working file, and the temporary folder pointed at Folder.
@@ -340,33 +315,17 @@ TEST_F(Mp3EncodeCopyTest, ACopyTheKernelRefusesToWriteIsReportedWithTheFolderAnd
   OpenSong(tmp);
   Driver->expectMessage("Unable to write temporary file in");
   {
-    FileSizeLimit limit(64 * 1024);  // the working file is 176 KB
+    const KvFileSizeLimit limit(64 * 1024);  // the working file is 176 KB
     Form->Encode1Click(nullptr);
   }
   ExpectRefused(tmp, "File too large");
 }
 
-// A tmpfs of 64 KiB mounted on a folder while it lives, when this process may mount one.
-class TinyTmpfs {
- public:
-  explicit TinyTmpfs(const std::string& Folder)
-      : FFolder(Folder),
-        FMounted(mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0) {}
-  ~TinyTmpfs() {
-    if (FMounted) umount2(FFolder.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return FMounted; }
-
- private:
-  std::string FFolder;
-  bool FMounted;
-};
-
 TEST_F(Mp3EncodeCopyTest, AFullTemporaryFolderIsReportedWithTheFolderAndReason) {
   const std::string tmp = Dir + "/full";
   ForceDirectories(tmp);
   // A real full file system where mounting one is allowed (root, and a runner that permits it).
-  TinyTmpfs fs(tmp);
+  mp3test::TinyTmpfs fs(tmp);
   if (!fs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   {
     std::ofstream fill(tmp + "/filler", std::ios::binary);

@@ -2,9 +2,11 @@
 // MP3 file and the reason, and a memory refusal after the decode keeps the decoded wave file
 // and says where it is.
 #include <new>
+#include <optional>
 
 #include "Mp3TestSupport.h"
 #include "StreamBlocks.h"
+#include "TestEnv.h"
 #include "U_DS_Infce2.h"
 
 namespace {
@@ -72,39 +74,30 @@ TEST_P(Mp3RefusalTest, NamesTheFileAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Mp3RefusalTest,
-    ::testing::Values(RefusalRow{"EmptyFile",
-                                 "real",
-                                 {},
-                                 false,
-                                 "Can NOT Set Up Decoder !",
-                                 "No MPEG audio stream the decoder can read"},
-                      RefusalRow{"EmptyFileDecoded",
-                                 "real",
-                                 {},
-                                 true,
-                                 "Can NOT Set Up Decoder !",
-                                 "No MPEG audio stream the decoder can read"},
-                      RefusalRow{"TextFile", "real", Text("These are the words of a song, not its sound.\n"),
-                                 false, kInvalid, "No MPEG audio layer III frame at its start"},
-                      RefusalRow{"WaveNamedMp3", "real", WaveBytes(), false, kInvalid,
-                                 "No MPEG audio layer III frame at its start"},
-                      RefusalRow{"Id3v2TagOnly", "real", TagOnly(), false, kInvalid,
-                                 "An ID3v2 tag and no MPEG audio after it"},
-                      RefusalRow{"Id3v2TagThenText", "real",
-                                 [] {
-                                   std::vector<std::uint8_t> v = TagOnly();
-                                   const std::vector<std::uint8_t> t = Text("<html>Not found</html>");
-                                   v.insert(v.end(), t.begin(), t.end());
-                                   return v;
-                                 }(),
-                                 true, kInvalid, "No MPEG audio layer III frame follows its ID3v2 tag"},
-                      // The decoder stops in the middle of the stream: the library says no more than that.
-                      RefusalRow{"StreamBreaksOff",
-                                 "dec_fails",
-                                 {},
-                                 false,
-                                 "MP3 Decoding Failed !\n\rAborting....",
-                                 "The decoder could not read its MPEG audio stream to the end"}),
+    ::testing::Values(
+        RefusalRow{"EmptyFile", "real", {}, false, "Can NOT Set Up Decoder !", "The file is empty"},
+        RefusalRow{"EmptyFileDecoded", "real", {}, true, "Can NOT Set Up Decoder !", "The file is empty"},
+        RefusalRow{"TextFile", "real", Text("These are the words of a song, not its sound.\n"), false,
+                   kInvalid, "No MPEG audio layer III frame at its start"},
+        RefusalRow{"WaveNamedMp3", "real", WaveBytes(), false, kInvalid,
+                   "No MPEG audio layer III frame at its start"},
+        RefusalRow{"Id3v2TagOnly", "real", TagOnly(), false, kInvalid,
+                   "An ID3v2 tag and no MPEG audio after it"},
+        RefusalRow{"Id3v2TagThenText", "real",
+                   [] {
+                     std::vector<std::uint8_t> v = TagOnly();
+                     const std::vector<std::uint8_t> t = Text("<html>Not found</html>");
+                     v.insert(v.end(), t.begin(), t.end());
+                     return v;
+                   }(),
+                   true, kInvalid, "No MPEG audio layer III frame follows its ID3v2 tag"},
+        // The decoder stops in the middle of the stream: the library says no more than that.
+        RefusalRow{"StreamBreaksOff",
+                   "dec_fails",
+                   {},
+                   false,
+                   "MP3 Decoding Failed !\n\rAborting....",
+                   "The decoder could not read its MPEG audio stream to the end"}),
     [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.Name); });
 
 // Passes every request to the driver, and at the box whose text starts with Text raises the
@@ -131,31 +124,50 @@ class MemoryRefusedAtBox : public TDialogService {
   std::string FText;
 };
 
-// The stored DirectSound route with no device shows a box while the audio output opens, once
-// the decoded file is loaded; the memory refusal is raised there.
-class Mp3OpenMemoryTest : public Mp3FormTest {
+enum class MemoryRefused {
+  AtTheDeviceBox,  // the stored DirectSound route with no device shows a box once the file is loaded
+  ForTheStream     // no stream block is given: nothing is loaded
+};
+
+struct MemoryRow {
+  const char* Name;
+  MemoryRefused How;
+  bool TempElsewhere;  // the temporary folder on another file system than the MP3's
+  bool Mp3FolderFull;  // the MP3's folder on a small file system the decoded file does not fit on
+  bool NameTaken;      // a file of the user's is "~song.wav" beside the MP3 already
+  bool KeptBeside;     // else it stays in the temporary folder
+};
+void PrintTo(const MemoryRow& Row, std::ostream* Os) { *Os << Row.Name; }
+
+// A memory refusal after the decode: the decoded wave file is kept beside the MP3 when that name
+// is free (moved, or copied whole from another file system), else in the temporary folder, and
+// the box says where, and why when it could not be put beside the MP3.
+class Mp3OpenMemoryTest : public Mp3FormTest, public ::testing::WithParamInterface<MemoryRow> {
  protected:
   void TearDown() override {
     DSDeviceCount = FDevices;
     Mp3FormTest::TearDown();
   }
   static constexpr const char* kDirectSoundBox = "Direct Sound Load Error";
-  static constexpr std::size_t kFrames = 44100;
   Integer FDevices = DSDeviceCount;
 
-  // Opens Mp3 through the menu with the memory refused after the load; returns the last box.
-  std::string OpenRefused(const std::string& Mp3) {
-    Form->gfDfltTmpDir = Dir + "/tmp";  // beside the MP3 file, on its file system
-    ForceDirectories(Form->gfDfltTmpDir);
-    Form->gfPCMSndDev = 1;  // DirectSound, with no device
-    DSDeviceCount = 0;
+  // Opens Mp3 through the menu with the memory refused as the row says; returns the last box.
+  std::string OpenRefused(const std::string& Mp3, MemoryRefused How) {
     Driver->expectOpenDialog(Mp3);
     Driver->expectMessage(kOpenQuestion, mrYes);
-    Driver->expectMessage(kDirectSoundBox);
-    Driver->expectMessage("Not Enough Memory To Open File!");
-    {
+    if (How == MemoryRefused::AtTheDeviceBox) {
+      Form->gfPCMSndDev = 1;  // DirectSound, with no device
+      DSDeviceCount = 0;
+      Driver->expectMessage(kDirectSoundBox);
+      Driver->expectMessage("Not Enough Memory To Open File!");
       MemoryRefusedAtBox refuse(*Driver, kDirectSoundBox);
       KvClickMenu(Form->Open1);
+    } else {
+      GiveBackKeptStreamBlocks();
+      Driver->expectMessage("Not Enough Memory To Open File!");
+      RefuseStreamBlocksForTests([](std::size_t) { return true; });
+      KvClickMenu(Form->Open1);
+      RefuseStreamBlocksForTests(nullptr);
     }
     Driver->verify();
     EXPECT_FALSE(Form->gfWrkStreamOpen);
@@ -163,73 +175,79 @@ class Mp3OpenMemoryTest : public Mp3FormTest {
     EXPECT_EQ(Form->Caption(), "Kelvara2 1.0");
     return Driver->Messages.empty() ? "" : Driver->Messages.back().Text;
   }
-  std::string Expected(const std::string& Mp3, const std::string& Kept) const {
-    return "Not Enough Memory To Open File!\n\rAborting...\n\r" + Mp3 + "\n\rOut of memory with the file's " +
-           std::to_string(44 + kFrames * 4) + " bytes loaded\n\rThe decoded wave file is kept as " + Kept;
-  }
-  // The kept file opens as the decoded stream.
-  void ExpectOpens(const std::string& Kept) {
+  // The kept file opens as the decoded stream, the dialog starting at it.
+  void ExpectOpens(const std::string& Kept, std::size_t Frames) {
     Form->gfPCMSndDev = 0;
     Driver->expectOpenDialog(Kept);
     KvClickMenu(Form->Open1);
     ASSERT_TRUE(Form->gfWrkStreamOpen);
-    EXPECT_EQ(Form->gfOrigHdr.DataSize, kFrames * 4);
-    EXPECT_EQ(Driver->FileDialogs.back().FileName, Kept);  // the dialog starts at it
+    EXPECT_EQ(Form->gfOrigHdr.DataSize, Frames * 4);
+    EXPECT_EQ(Driver->FileDialogs.back().FileName, Kept);
   }
 };
 
-TEST_F(Mp3OpenMemoryTest, KeepsTheDecodedWaveBesideTheMp3AndSaysSo) {
+TEST_P(Mp3OpenMemoryTest, KeepsTheDecodedWaveAndSaysWhere) {
+  const MemoryRow& row = GetParam();
   InstallRealLibraries();
   CreateForm();
-  const std::string mp3 = LameMp3("song.mp3", 2, 44100, kFrames);
-  const std::string kept = Dir + "/~song.wav";
-  EXPECT_EQ(OpenRefused(mp3), Expected(mp3, kept));
-  EXPECT_TRUE(Temporaries().empty());
-  ExpectOpens(kept);
-}
-
-TEST_F(Mp3OpenMemoryTest, KeepsTheDecodedWaveInTheTemporaryFolderWhenTheNameIsTaken) {
-  InstallRealLibraries();
-  CreateForm();
-  const std::string mp3 = LameMp3("song.mp3", 2, 44100, kFrames);
-  const std::vector<std::uint8_t> mine = {'m', 'i', 'n', 'e'};
-  kvtest::WriteFile(Dir + "/~song.wav", mine);
-  const std::string box = OpenRefused(mp3);
-  ASSERT_EQ(Temporaries().size(), 1u);
-  const std::string kept = Form->gfDfltTmpDir + "/" + Temporaries()[0];
-  EXPECT_EQ(box, Expected(mp3, kept));
-  EXPECT_EQ(kvtest::ReadFile(Dir + "/~song.wav"), mine);
-  ExpectOpens(kept);
-  std::filesystem::remove(kept);
-}
-
-// The decoded file is too large for the memory the system gives: nothing is loaded, and the
-// decoded file is kept all the same.
-TEST_F(Mp3OpenMemoryTest, KeepsTheDecodedWaveWhoseStreamTheSystemRefuses) {
-  InstallRealLibraries();
-  CreateForm();
+  // The stream refused is past the size that gets a block.
+  const std::size_t frames = row.How == MemoryRefused::ForTheStream ? 44100 * 100 : 44100;
+  std::string music = Dir;
+  std::optional<mp3test::TinyTmpfs> full;
+  if (row.Mp3FolderFull) {
+    music = Dir + "/music";
+    ForceDirectories(music);
+    full.emplace(music, "64k");  // the MP3 fits, its 176 KB wave file does not
+    if (!full->Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here for a full file system";
+  }
+  ForceDirectories(Dir + "/tmp");
+  std::optional<KvFolderElsewhere> elsewhere;
   Form->gfDfltTmpDir = Dir + "/tmp";
-  ForceDirectories(Form->gfDfltTmpDir);
-  constexpr std::size_t kLong = 44100 * 100;  // its stream is past the size that gets a block
-  const std::string mp3 = LameMp3("long.mp3", 2, 44100, kLong);
-  const std::string kept = Dir + "/~long.wav";
-  GiveBackKeptStreamBlocks();
-  Driver->expectOpenDialog(mp3);
-  Driver->expectMessage(kOpenQuestion, mrYes);
-  Driver->expectMessage("Not Enough Memory To Open File!");
-  RefuseStreamBlocksForTests([](std::size_t) { return true; });
-  KvClickMenu(Form->Open1);
-  RefuseStreamBlocksForTests(nullptr);
-  Driver->verify();
-  ASSERT_FALSE(Driver->Messages.empty());
-  EXPECT_EQ(Driver->Messages.back().Text, "Not Enough Memory To Open File!\n\rAborting...\n\r" + mp3 +
-                                              "\n\rOut of memory\n\rThe decoded wave file is kept as " +
-                                              kept);
-  EXPECT_FALSE(Form->gfWrkStreamOpen);
-  EXPECT_FALSE(Form->gfModified);
-  ASSERT_TRUE(FileExists(kept));
-  EXPECT_EQ(std::filesystem::file_size(kept), 44 + kLong * 4);
-  EXPECT_TRUE(Temporaries().empty());
+  if (row.TempElsewhere) {
+    elsewhere.emplace(Dir, Dir + "/tmp");
+    if (elsewhere->Path().empty())
+      GTEST_SKIP() << "no tmpfs can be mounted here and /dev/shm is no other file system";
+    Form->gfDfltTmpDir = elsewhere->Path();
+  }
+  const std::string mp3 = music + "/song.mp3";
+  std::filesystem::copy_file(LameMp3("lame.mp3", 2, 44100, frames), mp3);
+  const std::string beside = music + "/~song.wav";
+  const std::vector<std::uint8_t> mine = {'m', 'i', 'n', 'e'};
+  if (row.NameTaken) kvtest::WriteFile(beside, mine);
+
+  const std::string box = OpenRefused(mp3, row.How);
+  ASSERT_EQ(Temporaries().size(), row.KeptBeside ? 0u : 1u);
+  const std::string kept = row.KeptBeside ? beside : Form->gfDfltTmpDir + "/" + Temporaries()[0];
+  std::string want = "Not Enough Memory To Open File!\n\rAborting...\n\r" + mp3 + "\n\rOut of memory";
+  if (row.How == MemoryRefused::AtTheDeviceBox)
+    want += " with the file's " + std::to_string(44 + frames * 4) + " bytes loaded";
+  want += "\n\rThe decoded wave file is kept as " + kept;
+  if (row.Mp3FolderFull)
+    want += "\n\rIt could not be put beside the MP3 file as " + beside + ": No space left on device";
+  EXPECT_EQ(box, want);
+  if (row.NameTaken) {
+    EXPECT_EQ(kvtest::ReadFile(beside), mine);
+  } else if (!row.KeptBeside) {
+    EXPECT_FALSE(FileExists(beside));
+  }
+  // Nothing is left half written beside the MP3.
+  for (const std::string& name : mp3test::FilesIn(music)) EXPECT_NE(name.rfind(".kv2save", 0), 0u) << name;
+  ExpectOpens(kept, frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, Mp3OpenMemoryTest,
+    ::testing::Values(MemoryRow{"BesideTheMp3", MemoryRefused::AtTheDeviceBox, false, false, false, true},
+                      MemoryRow{"InTheTemporaryFolderWhenTheNameIsTaken", MemoryRefused::AtTheDeviceBox,
+                                false, false, true, false},
+                      MemoryRow{"BesideTheMp3WhenTheSystemRefusesTheStream", MemoryRefused::ForTheStream,
+                                false, false, false, true},
+                      MemoryRow{"CopiedBesideTheMp3FromAnotherFileSystem", MemoryRefused::AtTheDeviceBox,
+                                true, false, false, true},
+                      MemoryRow{"NeverCopiedOverATakenName", MemoryRefused::AtTheDeviceBox, true, false, true,
+                                false},
+                      MemoryRow{"InTheTemporaryFolderWhenTheCopyFails", MemoryRefused::AtTheDeviceBox, false,
+                                true, false, false}),
+    [](const ::testing::TestParamInfo<MemoryRow>& info) { return std::string(info.param.Name); });
 
 }  // namespace

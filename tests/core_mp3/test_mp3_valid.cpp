@@ -32,6 +32,21 @@ std::vector<std::uint8_t> Tagged(std::array<std::uint8_t, 4> Size, std::size_t B
   return v;
 }
 
+// An ID3v2.4 tag of 200 bytes with its footer ("3DI" and the header's other fields), then Tail.
+// Flags 0x10: the footer is there.
+std::vector<std::uint8_t> TaggedWithFooter(const std::vector<std::uint8_t>& Tail) {
+  const std::uint8_t fields[7] = {4, 0, 0x10, 0, 0, 1, 0x48};  // size 200
+  const std::string title("TIT2\0\0\0\x06\0\0\x03Title", 16);
+  std::vector<std::uint8_t> v = {'I', 'D', '3'};
+  v.insert(v.end(), fields, fields + 7);
+  v.insert(v.end(), title.begin(), title.end());
+  v.resize(10 + 200, 0);
+  v.insert(v.end(), {'3', 'D', 'I'});
+  v.insert(v.end(), fields, fields + 7);
+  v.insert(v.end(), Tail.begin(), Tail.end());
+  return v;
+}
+
 class Mp3ValidTest : public Mp3FormTest, public ::testing::WithParamInterface<ValidRow> {};
 
 TEST_P(Mp3ValidTest, JudgesTheFirstFrameHeader) {
@@ -66,8 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
                       // The file ends inside its tag: refused, never a read error.
                       ValidRow{"EndsInsideTheTag", Tagged({0, 0, 0x10, 0}, 100, {}), false},
                       ValidRow{"EndsInsideTheTagHeader", {'I', 'D', '3', 3, 0, 0, 0}, false},
-                      ValidRow{"EndsInsideTheFrameHeader", Tagged({0, 0, 2, 1}, 257, {0xFF, 0xFB}), false}),
+                      ValidRow{"EndsInsideTheFrameHeader", Tagged({0, 0, 2, 1}, 257, {0xFF, 0xFB}), false},
+                      // The frame follows the footer of a version 4 tag.
+                      ValidRow{"TagWithFooterThenFrame", TaggedWithFooter(Frame(0xFB, 0x90, 0x64)), true},
+                      ValidRow{"TagWithFooterThenLayer2", TaggedWithFooter(Frame(0xFD, 0x90, 0x64)), false}),
     [](const ::testing::TestParamInfo<ValidRow>& info) { return std::string(info.param.Name); });
+
+// The file opened through the menu holds the samples of the same audio without its tag.
+TEST_F(Mp3FormTest, AnId3v24TagWithItsFooterOpensAsTheAudioWithoutIt) {
+  InstallRealLibraries();
+  CreateForm();
+  const std::string plain = LameMp3("plain.mp3", 2, 44100, 44100);
+  const std::string tagged = Dir + "/tagged.mp3";
+  kvtest::WriteFile(tagged, TaggedWithFooter(kvtest::ReadFile(plain)));
+  std::vector<std::vector<std::uint8_t>> samples;
+  for (const std::string& mp3 : {plain, tagged}) {
+    Driver->expectOpenDialog(mp3);
+    Driver->expectMessage(mp3test::kOpenQuestion, mrYes);
+    KvClickMenu(Form->Open1);
+    Driver->verify();
+    ASSERT_TRUE(Form->gfWrkStreamOpen) << mp3;
+    const auto* data = static_cast<const std::uint8_t*>(Form->gWrkStream->Memory()) + Form->gfOrigHdr.HdrSize;
+    samples.emplace_back(data, data + Form->gfOrigHdr.DataSize);
+    Form->gfModified = false;
+    Form->Close1Click(nullptr);
+  }
+  EXPECT_GE(samples[0].size(), 44100u * 4);
+  ASSERT_EQ(samples[1].size(), samples[0].size());
+  EXPECT_TRUE(samples[1] == samples[0]);
+}
 
 TEST_F(Mp3FormTest, AFolderNamedLikeAnMp3PassesTheTest) {
   CreateForm();

@@ -59,6 +59,8 @@ TEST(PlayerCore, ReasonsForFilesThatFail) {
   EXPECT_EQ(DecoderOpenReason(dir + "/gone.mp3"), "No such file or directory");
   EXPECT_EQ(DecoderOpenReason(dir), "Is a directory");
   EXPECT_EQ(DecoderOpenReason(junk), "No MPEG audio stream the decoder can read");
+  std::ofstream(dir + "/empty.mp3").close();
+  EXPECT_EQ(DecoderOpenReason(dir + "/empty.mp3"), "The file is empty");
   EXPECT_EQ(DecoderOpenReason(dir + "/" + std::string(300, 'a')), "File name too long");
   EXPECT_EQ(CreateReason(dir + "/no/out.wav"), "No such file or directory");
   EXPECT_EQ(CreateReason(junk + "/out.wav"), "Not a directory");
@@ -111,6 +113,16 @@ TEST(PlayerValidity, Id3v2SkippedOnceToItsSyncsafeSize) {
   // A size pointing past the end reads no header.
   b[8] = 0x7F;
   EXPECT_FALSE(CheckMp3Bytes(b.data(), b.size(), "x.mp3", false).Valid);
+}
+
+TEST(PlayerValidity, AVersion4TagsFooterIsSkippedWithIt) {
+  Bytes b(400, 0);
+  std::memcpy(b.data(), "ID3\x04\x00\x10\x00\x00\x02\x01", 10);
+  EXPECT_EQ(Mp3FirstFrameOffset(b.data(), 10), 277u);
+  std::memcpy(b.data() + 267, "3DI\x04\x00\x10\x00\x00\x02\x01\xFF\xFB\x90\x64", 14);
+  EXPECT_TRUE(CheckMp3Bytes(b.data(), b.size(), "x.mp3", false).Valid);
+  b[3] = 3;  // flag bit 4 means a footer in version 4 only
+  EXPECT_EQ(Mp3FirstFrameOffset(b.data(), 10), 267u);
 }
 
 TEST(PlayerValidity, MissingShortAndUnreadableFilesPass) {

@@ -2,6 +2,8 @@
 // against the decoder's own WAV, short files, stop, pause, rewind, the seek by the slider, and
 // opens that fail.
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "PlayerFixture.h"
 #include "SysUtils.h"
@@ -228,19 +230,53 @@ TEST_F(PlayerPlayTest, SliderPressOffTheThumbStartsNoDrag) {
   s->MDragging = false;
 }
 
-// A file the decoder cannot open leaves the player running with nothing open, and Play does
-// nothing then.
+// A file the decoder cannot open (gone, empty) is reported with its reason, leaving the player
+// running with nothing open, and Play does nothing then.
 TEST_F(PlayerPlayTest, FileTheDecoderCannotOpenIsReported) {
   CreateForm();
-  Form->MP3PlayerFileName = Dir + "/gone.mp3";
-  Form->NeedOpenDlg = false;
-  Driver->expectMessage("Can NOT Set Up Decoder !\n\r" + Dir + "/gone.mp3: No such file or directory", mrOk);
-  Form->OpenSpdBtn1Click(nullptr);
-  EXPECT_FALSE(Form->IsOpen);
-  EXPECT_TRUE(Driver->Halts.empty());
-  Form->PlayBitBtn1Click(nullptr);
-  EXPECT_FALSE(Form->PlayActive());
-  EXPECT_TRUE(Form->OpenSpdBtn1->Enabled());
+  kvtest::WriteFile(Dir + "/empty.mp3", {});
+  for (const auto& [name, reason] :
+       {std::pair<std::string, std::string>{"gone.mp3", "No such file or directory"},
+        {"empty.mp3", "The file is empty"}}) {
+    Driver->expectOpenDialog(Dir + "/" + name);
+    Driver->expectMessage("Can NOT Set Up Decoder !\n\r" + Dir + "/" + name + ": " + reason, mrOk);
+    Form->OpenSpdBtn1Click(nullptr);
+    Driver->verify();
+    EXPECT_FALSE(Form->IsOpen);
+    EXPECT_TRUE(Driver->Halts.empty());
+    Form->PlayBitBtn1Click(nullptr);
+    EXPECT_FALSE(Form->PlayActive());
+    EXPECT_TRUE(Form->OpenSpdBtn1->Enabled());
+  }
+}
+
+// A file whose ID3v2.4 tag has its footer opens without the validity question, and plays and
+// decodes as the same audio without the tag.
+TEST_F(PlayerPlayTest, AnId3v24TagWithItsFooterPlaysAsTheAudioWithoutIt) {
+  CreateForm();
+  const std::string plain = MakeMp3("plain.mp3", 2, 44100, 22050);
+  // Flags 0x10: a footer ("3DI" and the header's other fields) follows the 200 bytes of the tag.
+  const std::uint8_t fields[7] = {4, 0, 0x10, 0, 0, 1, 0x48};
+  std::vector<std::uint8_t> bytes = {'I', 'D', '3'};
+  bytes.insert(bytes.end(), fields, fields + 7);
+  bytes.resize(10 + 200, 0);
+  bytes.insert(bytes.end(), {'3', 'D', 'I'});
+  bytes.insert(bytes.end(), fields, fields + 7);
+  const std::vector<std::uint8_t> audio = kvtest::ReadFile(plain);
+  bytes.insert(bytes.end(), audio.begin(), audio.end());
+  kvtest::WriteFile(Dir + "/tagged.mp3", bytes);
+  std::vector<kvtest::ParsedWav> out;
+  for (const char* name : {"plain", "tagged"}) {
+    PlayThenDecode(Dir + "/" + name + ".mp3", Dir + "/" + name + ".played.wav", Dir + "/" + name + ".wav");
+    Driver->verify();
+    for (const char* kind : {".played.wav", ".wav"}) {
+      out.push_back(kvtest::ReadWavForTest(kvtest::ReadFile(Dir + "/" + name + kind)));
+      ASSERT_TRUE(out.back().ok) << name << kind << ": " << out.back().error;
+    }
+  }
+  EXPECT_GE(out[0].data.size(), 22050u * 4);
+  EXPECT_TRUE(out[2].data == out[0].data);  // played
+  EXPECT_TRUE(out[3].data == out[1].data);  // decoded to a file
 }
 
 TEST_F(PlayerPlayTest, NoToTheValidityQuestionOpensNothing) {

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,8 +170,8 @@ TEST_F(SafeWriter, TargetsThatMayNotBeWrittenAreRefusedBeforeAnyWrite) {
 // a piece after it at an odd offset, a header patched inside it, and a limit met half-way.
 TEST_F(SafeWriter, LargeAlignedPiecesKeepEveryByte) {
   const std::size_t big = (std::size_t{9} << 20) + 123;
-  std::unique_ptr<char, decltype(&std::free)> mem(static_cast<char*>(std::aligned_alloc(4096, big + 4096 - 123)),
-                                                  &std::free);
+  std::unique_ptr<char, decltype(&std::free)> mem(
+      static_cast<char*>(std::aligned_alloc(4096, big + 4096 - 123)), &std::free);
   ASSERT_NE(mem, nullptr);
   std::string expected(big, '\0');
   for (std::size_t i = 0; i < big; ++i) expected[i] = mem.get()[i] = static_cast<char>(i * 131 + (i >> 12));
@@ -185,17 +185,12 @@ TEST_F(SafeWriter, LargeAlignedPiecesKeepEveryByte) {
   expected.replace(0, 4, "RIFF");
   EXPECT_TRUE(ReadAll(p) == expected + "tail");
 
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1 << 20;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   SafeFileWriter cut;
   ASSERT_TRUE(cut.Begin(p));
-  EXPECT_FALSE(cut.Write(mem.get(), big));
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  {
+    const KvFileSizeLimit limit(1 << 20);
+    EXPECT_FALSE(cut.Write(mem.get(), big));
+  }
   EXPECT_EQ(cut.Error(), "File too large");
   EXPECT_TRUE(ReadAll(p) == expected + "tail");
   EXPECT_TRUE(Temporaries(Dir).empty());
@@ -217,19 +212,14 @@ TEST_F(SafeWriter, EveryFailureRemovesTheTemporaryAndKeepsTheTarget) {
     EXPECT_FALSE(w.Commit(4));
     EXPECT_TRUE(w.SizeMismatch());
   }
-  {  // a write the system stops half-way (the file-size limit binds root too)
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  {  // a write the system stops half-way
     SafeFileWriter w;
     ASSERT_TRUE(w.Begin(p));
     const std::string big(10000, 'x');
-    EXPECT_FALSE(w.Write(big.data(), big.size()));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    {
+      const KvFileSizeLimit limit(4096);
+      EXPECT_FALSE(w.Write(big.data(), big.size()));
+    }
     EXPECT_EQ(w.Error(), "File too large");
     EXPECT_FALSE(w.Commit(big.size()));
   }
@@ -241,6 +231,68 @@ TEST_F(SafeWriter, EveryFailureRemovesTheTemporaryAndKeepsTheTarget) {
     EXPECT_TRUE(w.SizeMismatch());
   }
   EXPECT_EQ(ReadAll(p), "original");
+  EXPECT_TRUE(Temporaries(Dir).empty());
+}
+
+// A writer for a new file never replaces one: a name taken before it starts or before it commits
+// keeps its file.
+TEST_F(SafeWriter, ANewFileNeverReplacesOne) {
+  const std::string taken = Dir + "/taken.wav";
+  Put(taken, "mine");
+  ASSERT_EQ(symlink("nowhere", (Dir + "/link.wav").c_str()), 0);
+  for (const std::string& p : {taken, Dir + "/link.wav"}) {
+    SafeFileWriter w;
+    EXPECT_FALSE(w.BeginNew(p));
+    EXPECT_EQ(w.ErrorNumber(), EEXIST) << p;
+  }
+  const std::string p = Dir + "/new.wav";
+  SafeFileWriter w;
+  ASSERT_TRUE(w.BeginNew(p)) << w.Error();
+  ASSERT_TRUE(w.Write("new", 3));
+  Put(p, "made meanwhile");
+  EXPECT_FALSE(w.Commit(3));
+  EXPECT_EQ(w.ErrorNumber(), EEXIST);
+  EXPECT_EQ(ReadAll(p), "made meanwhile");
+  EXPECT_EQ(ReadAll(taken), "mine");
+  EXPECT_FALSE(fs::exists(Dir + "/nowhere"));
+  EXPECT_TRUE(Temporaries(Dir).empty());
+  fs::remove(p);
+  EXPECT_TRUE(Save(p, "new"));  // and a free name is written as by Begin
+}
+
+// A file moved to a new name: renamed on one file system, copied whole and removed across two;
+// never over a file, and a failed copy leaves nothing at the new name and the file as it was.
+TEST_F(SafeWriter, AMoveToANewNameCopiesAcrossFileSystemsAndNeverReplaces) {
+  const KvFolderElsewhere elsewhere(Dir, Dir + "/mount");
+  const std::string from = Dir + "/from.wav";
+  const std::string text(100000, 'w');
+  const auto put = [&](const std::string& p) {
+    Put(p, text);
+    ::chmod(p.c_str(), 0600);
+  };
+  put(from);
+  std::string why;
+  EXPECT_EQ(MoveToNewName(from, Dir + "/moved.wav", &why), 0) << why;
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(ReadAll(Dir + "/moved.wav"), text);
+  if (elsewhere.Path().empty())
+    GTEST_SKIP() << "no tmpfs can be mounted here and /dev/shm is no other file system";
+  const std::string away = elsewhere.Path() + "/away.wav";
+  put(away);
+  EXPECT_EQ(MoveToNewName(away, Dir + "/moved.wav", &why), EEXIST);
+  EXPECT_EQ(why, "File exists");
+  EXPECT_EQ(ReadAll(away), text);
+  {  // a copy the system stops half-way
+    const KvFileSizeLimit limit(4096);
+    EXPECT_EQ(MoveToNewName(away, Dir + "/copy.wav", &why), EFBIG);
+    EXPECT_EQ(why, "File too large");
+    EXPECT_FALSE(fs::exists(Dir + "/copy.wav"));
+    EXPECT_EQ(ReadAll(away), text);
+  }
+  EXPECT_EQ(MoveToNewName(away, Dir + "/copy.wav", &why), 0) << why;
+  EXPECT_FALSE(fs::exists(away));
+  EXPECT_EQ(ReadAll(Dir + "/copy.wav"), text);
+  EXPECT_EQ(fs::status(Dir + "/copy.wav").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(Temporaries(Dir).empty());
 }
 

@@ -1,11 +1,16 @@
 #include "TestEnv.h"
 
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <stdexcept>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 std::string gTestDir;
@@ -77,4 +82,41 @@ bool KvWaitUntilNotHeld(const std::string& Path, int Ms) {
     if (waited >= Ms) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+KvFolderElsewhere::KvFolderElsewhere(const std::string& Near, const std::string& MountOn) {
+  struct stat near {};
+  struct stat shm {};
+  if (::stat(Near.c_str(), &near) != 0) return;
+  ::mkdir(MountOn.c_str(), 0700);
+  if (::mount("tmpfs", MountOn.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") == 0) {
+    path_ = mounted_ = MountOn;
+    return;
+  }
+  std::string folder = "/dev/shm/kvtest-XXXXXX";
+  if (::stat("/dev/shm", &shm) == 0 && shm.st_dev != near.st_dev && ::mkdtemp(folder.data()) != nullptr)
+    path_ = shm_ = folder;
+}
+
+KvFolderElsewhere::~KvFolderElsewhere() {
+  if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+  std::error_code ec;
+  if (!shm_.empty()) std::filesystem::remove_all(shm_, ec);
+}
+
+KvFileSizeLimit::KvFileSizeLimit(unsigned long long Bytes) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  old_ = limit.rlim_cur;
+  oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = Bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+KvFileSizeLimit::~KvFileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = old_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, oldSignal_);
 }

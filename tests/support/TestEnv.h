@@ -19,6 +19,35 @@ std::string KvMakeTempSubdir(const std::string& prefix);
 // (or named, when removed since); false when one is still held then.
 bool KvWaitUntilNotHeld(const std::string& Path, int Ms);
 
+// A folder on another file system than the folder Near, while the object lives: a tmpfs mounted
+// on the folder MountOn when this process may mount one (root), else a new folder in /dev/shm
+// when that is another file system. Path() is "" when neither can be had.
+class KvFolderElsewhere {
+ public:
+  KvFolderElsewhere(const std::string& Near, const std::string& MountOn);
+  ~KvFolderElsewhere();
+  KvFolderElsewhere(const KvFolderElsewhere&) = delete;
+  KvFolderElsewhere& operator=(const KvFolderElsewhere&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_, mounted_, shm_;
+};
+
+// A limit on the size of the files this process writes while the object lives (it binds root
+// too), with SIGXFSZ ignored so that a write past it fails with EFBIG.
+class KvFileSizeLimit {
+ public:
+  explicit KvFileSizeLimit(unsigned long long Bytes);
+  ~KvFileSizeLimit();
+  KvFileSizeLimit(const KvFileSizeLimit&) = delete;
+  KvFileSizeLimit& operator=(const KvFileSizeLimit&) = delete;
+
+ private:
+  unsigned long long old_ = 0;
+  void (*oldSignal_)(int) = nullptr;
+};
+
 // Sets an environment variable for one scope and puts back what it was (or unsets it).
 class KvScopedEnv {
  public:
