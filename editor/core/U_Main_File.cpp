@@ -12,6 +12,7 @@
 #include "FileReason.h"
 #include "ReadAhead.h"
 #include "Registry.h"
+#include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
 #include "U_FleInfo.h"
