@@ -5,6 +5,8 @@
 // by hand from the build tree. Ours are checked: what they decode holds the source's length
 // in frames (encoding too, decoded again), the player's chunks are the whole decode, and each
 // output's checksum is nonzero and the same in every run.
+#include "CodecBench.h"
+
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,32 +24,29 @@
 #include <vector>
 
 #include "BenchCheck.h"
-#include "BenchWav.h"
 #include "BenchSmoke.h"
+#include "BenchWav.h"
 #include "CodecContract.h"
 
 extern char** environ;
 
-namespace {
+namespace codecbench {
 
 std::string g_dir;
+Libs g_libs;
+
+}  // namespace codecbench
+
+using namespace codecbench;
+
+namespace {
+
 std::string g_wav, g_mp3, g_vbr;
 std::uint32_t g_frames = 0;      // of the source
 std::uint64_t g_cbrDecoded = 0;  // the checksum of the constant-rate file decoded whole
 
 // arg 0: the constant-rate file, 1: the variable-rate one.
 const std::string& Mp3For(const benchmark::State& state) { return state.range(0) == 0 ? g_mp3 : g_vbr; }
-
-struct Libs {
-  TefInitDecoder InitDecoder = nullptr;
-  TefDispose_pDecGfp Dispose = nullptr;
-  TefInitDecoder2 InitDecoder2 = nullptr;
-  TefInitOutFile2 InitOutFile2 = nullptr;
-  TefDecoder Decoder = nullptr;
-  TefDecodePlayChunk PlayChunk = nullptr;
-  TefRewindPlay Rewind = nullptr;
-  TefDoEnc DoEnc = nullptr;
-} g_libs;
 
 void* Sym(void* h, const char* name) {
   void* p = h != nullptr ? dlsym(h, name) : nullptr;
@@ -69,6 +68,7 @@ void LoadLibs() {
   g_libs.Decoder = reinterpret_cast<TefDecoder>(Sym(dec, "efDecoder"));
   g_libs.PlayChunk = reinterpret_cast<TefDecodePlayChunk>(Sym(dec, "efDecodePlayChunk"));
   g_libs.Rewind = reinterpret_cast<TefRewindPlay>(Sym(dec, "efRewindPlay"));
+  g_libs.Seek = reinterpret_cast<TefDecodeSeek>(Sym(dec, "efDecodeSeek"));
   g_libs.DoEnc = reinterpret_cast<TefDoEnc>(Sym(enc, "efDoEnc"));
 }
 
@@ -76,10 +76,13 @@ void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
 }
 
-// Ten minutes of something music-like: a few drifting tones over soft noise.
-void WriteTenMinuteWav(const std::string& path) {
-  const std::uint32_t rate = 44100, frames = rate * KvBenchSeconds(600), data = frames * 4;
-  g_frames = frames;
+}  // namespace
+
+namespace codecbench {
+
+// Something music-like: a few drifting tones over soft noise.
+void WriteMusicWav(const std::string& path, std::uint32_t rate, std::uint32_t seconds) {
+  const std::uint32_t frames = rate * seconds, data = frames * 4;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite("RIFF", 1, 4, f);
   PutLe(f, 36 + data, 4);
@@ -129,6 +132,10 @@ int Run(std::vector<std::string> argv) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+}  // namespace codecbench
+
+namespace {
 
 // Decodes Mp3 whole into Wav through the library; true when it says the stream is done.
 bool DecodeWhole(const std::string& Mp3, const std::string& Wav) {
@@ -254,12 +261,15 @@ int main(int argc, char** argv) {
   g_wav = g_dir + "/ten-minutes.wav";
   g_mp3 = g_dir + "/ten-minutes.mp3";
   LoadLibs();
-  WriteTenMinuteWav(g_wav);
+  g_frames = 44100 * KvBenchSeconds(600);
+  WriteMusicWav(g_wav, 44100, KvBenchSeconds(600));
   g_vbr = g_dir + "/ten-minutes-vbr.mp3";
   if (Run({"lame", "--quiet", "-b", "128", g_wav, g_mp3}) != 0) return 1;
   if (Run({"lame", "--quiet", "-V", "4", g_wav, g_vbr}) != 0) return 1;
+  if (!MakeLongFiles()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  RemoveLongFiles();
   for (const char* f : {"/ten-minutes.wav", "/ten-minutes.mp3", "/ten-minutes-vbr.mp3", "/enc.mp3",
                         "/enc.wav", "/cli.mp3", "/dec.wav", "/cli.wav"})
     unlink((g_dir + f).c_str());

@@ -33,11 +33,13 @@ struct DecoderState {
   Mp3Source Source;
   BandEq Eq;
   std::unique_ptr<CodecOutFile> Out;
-  // A rewind or seek that could not read the file left the play stream nowhere: the next chunk
-  // starts it afresh, so playing works again once the disk reads.
+  // A rewind that could not read the file left the play stream nowhere: the next chunk starts it
+  // afresh, so playing works again once the disk reads.
   bool PlayLost = false;
-  // The decoder stopped before the end after handing out what it had: the next chunk says so.
+  // The decoder stopped before the end after handing out what it had, or a seek landed nowhere:
+  // the next chunk says so, with the system's reason when the file could not be read.
   bool PlayFailed = false;
+  int PlayFailedReadError = 0;
 };
 
 DecoderState& State() {
@@ -190,6 +192,7 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
   s.InFd = fd;
   s.PlayLost = false;
   s.PlayFailed = false;
+  s.PlayFailedReadError = 0;
   TDecGfp& r = s.Rec;
   const hordel2::StreamInfo& info = s.Source.Info();
   r.Channels = info.Channels;
@@ -248,7 +251,11 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
   const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(maxBytes), head.dwBufferLength);
   const std::size_t frames = room / block;
   if (frames == 0) return 0;
-  if (s.PlayFailed) return kPlayStreamError;
+  if (s.PlayFailed) {
+    if (s.PlayFailedReadError == 0) return kPlayStreamError;
+    errno = s.PlayFailedReadError;
+    return kPlayReadError;
+  }
   // The buffer need not be aligned for 16-bit access: decode into our own and copy.
   if (s.PlayLost) {
     // A stream that cannot be started again has not reached its end either.
@@ -265,6 +272,7 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
   // Any other stop before the end: what was decoded plays, the next chunk reports the failure.
   if (error) {
     s.PlayFailed = true;
+    s.PlayFailedReadError = 0;
     if (n == 0) return kPlayStreamError;
   }
   if (n == 0) return 0;
@@ -282,6 +290,7 @@ HORDEL2_API std::int32_t efRewindPlay() {
   if (!hordel2::InputOpen(s)) return 0;
   s.PlayLost = s.Source.Seek(0) != 0;
   s.PlayFailed = false;
+  s.PlayFailedReadError = 0;
   s.Eq.Reset();
   return 0;
 }
@@ -290,9 +299,13 @@ HORDEL2_API std::uint32_t efDecodeSeek(std::uint32_t target, std::uint8_t* /*fla
                                        std::uint8_t* /*flagB*/) {
   auto& s = State();
   if (!hordel2::InputOpen(s)) return 0;
+  // The seek lands at the target or the nearest point before it the decoder reaches, and says
+  // where. One that lands nowhere fails the next chunk: playing on from the start instead would
+  // restart the track without a word.
   const std::int64_t pos = s.Source.Seek(static_cast<std::int64_t>(target / 4));
-  s.PlayLost = pos < 0;
-  s.PlayFailed = false;
+  s.PlayLost = false;
+  s.PlayFailed = pos < 0;
+  s.PlayFailedReadError = pos < 0 ? s.Source.ReadError() : 0;
   s.Eq.Reset();
   if (pos < 0) return 0;
   return static_cast<std::uint32_t>(std::min<std::int64_t>(pos * 4, 0xFFFFFFFCLL));

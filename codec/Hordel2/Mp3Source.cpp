@@ -8,6 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "FrameScan.h"
+#include "PartReader.h"
+
 namespace hordel2 {
 
 namespace {
@@ -26,61 +29,9 @@ bool CountBeyondFile(mpg123_handle* mh, int fd) {
   if (::fstat(fd, &st) != 0) return false;
   return mpg123_framelength(mh) > st.st_size / kSmallestFrameBytes + 1;
 }
-
-// A frame's bit rate in kbit/s: the header's, or for free format (index 0) worked out from the
-// frame's size, its padding slot left out.
-int FrameKbps(mpg123_handle* mh, const mpg123_frameinfo& fi) {
-  if (fi.bitrate > 0) return fi.bitrate;
-  const int spf = mpg123_spf(mh);
-  if (spf <= 0 || fi.rate <= 0 || fi.framesize <= 0) return 0;
-  unsigned long header = 0;
-  unsigned char* body = nullptr;
-  std::size_t bodyBytes = 0;
-  int pad = 0;
-  if (mpg123_framedata(mh, &header, &body, &bodyBytes) == MPG123_OK && ((header >> 9) & 1) != 0)
-    pad = fi.layer == 1 ? 4 : 1;
-  const double bits = 8.0 * (fi.framesize - pad);
-  return static_cast<int>(bits * static_cast<double>(fi.rate) / spf / 1000.0 + 0.5);
-}
-
-// Every audio frame from the start of fd, parsed, not decoded. A handle of its own, without
-// gapless decoding, which would pass over the frames inside the encoder's delay unread; the info
-// frame carries no audio and is not among them.
-struct FrameScan {
-  int MeanKbps = 0;         // the mean of the frames' rates, rounded; 0 when there is none
-  bool MixedRates = false;  // a later frame has another sample rate than the first
-  int ReadError = 0;        // the reason a read failed, else 0
-};
-FrameScan ScanFrames(int fd) {
-  FrameScan scan;
-  int err = MPG123_OK;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (mh == nullptr) return scan;
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0);
-  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-  std::int64_t sum = 0, frames = 0;
-  long firstRate = 0;
-  const auto reader = std::make_unique<FdReader>(fd);
-  if (reader->OpenOn(mh)) {
-    for (;;) {
-      const int r = mpg123_framebyframe_next(mh);
-      if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
-      mpg123_frameinfo fi{};
-      if (mpg123_info(mh, &fi) != MPG123_OK) break;
-      if (frames == 0) firstRate = fi.rate;
-      scan.MixedRates |= fi.rate != firstRate;
-      sum += FrameKbps(mh, fi);
-      ++frames;
-    }
-    mpg123_close(mh);
-  }
-  scan.ReadError = reader->Error();
-  mpg123_delete(mh);
-  scan.MeanKbps = frames == 0 ? 0 : static_cast<int>((sum + frames / 2) / frames);
-  return scan;
-}
 }  // namespace
 
+Mp3Source::Mp3Source() = default;
 Mp3Source::~Mp3Source() { Close(); }
 
 void Mp3Source::Close() {
@@ -92,7 +43,7 @@ void Mp3Source::Close() {
   info_ = StreamInfo{};
   index_.clear();
   indexStep_ = 0;
-  decodeToSeek_ = false;
+  parts_.reset();
   joinedAfter_ = 0;
   ended_ = false;
 }
@@ -157,10 +108,12 @@ bool Mp3Source::Open(int fd) {
   // Frames beyond the info frame's count are files joined after it: the count before the scan is
   // the info frame's, after it the stream's.
   const off_t infoFrames = mpg123_framelength(mh_);
-  long encDelay = -1;
+  long encDelay = -1, encPadding = -1;
   mpg123_getstate(mh_, MPG123_ENC_DELAY, &encDelay, nullptr);
+  mpg123_getstate(mh_, MPG123_ENC_PADDING, &encPadding, nullptr);
+  const bool uniform = frames.Parts.size() <= 1;
   const int scanned = mpg123_scan(mh_);
-  if (gapless_) mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
+  if (gapless_ && uniform) mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0.0);
   // A scan cut short by a failed read would take the stream for shorter than it is.
   if (scanned != MPG123_OK || TakeReadError()) return FailOpen();
   const off_t length = mpg123_length(mh_);
@@ -187,17 +140,31 @@ bool Mp3Source::Open(int fd) {
   info_.Original = (fi.flags & MPG123_ORIGINAL) != 0;
   info_.Frames = length > 0 ? static_cast<std::int64_t>(length) : 0;
   info_.BitRate = frames.MeanKbps > 0 ? frames.MeanKbps : fi.bitrate;
-  if (!Restart()) return FailOpen();
-  // libmpg123 counts each part of a stream whose rate changes at that part's own rate, and its
-  // seeks go by that count: such a stream is measured by decoding it, and seeks decode up to
-  // their target.
-  decodeToSeek_ = frames.MixedRates;
-  if (decodeToSeek_) {
-    const std::int64_t counted = SkipFrames(INT64_MAX);
-    if (counted < 0 || !Restart()) return FailOpen();
-    info_.Frames = counted;
-  }
-  return true;
+  if (!uniform)
+    OpenParts(frames, gapless_ ? GaplessTrim::Of(infoFrames, encDelay, encPadding, frames.Parts[0].Spf)
+                               : GaplessTrim{});
+  return Restart() ? true : FailOpen();
+}
+
+// libmpg123 counts a stream's samples and seeks in them as if every frame were as long as the
+// current one and at its rate: where the rate or the frame length changes, the stream is laid out
+// by its frames instead (PartReader), at the highest rate it holds, every frame decoded at its own
+// rate and with the stream's channel count.
+void Mp3Source::OpenParts(const FrameScan& frames, const GaplessTrim& trim) {
+  StreamLayout layout(frames.Parts, trim);
+  info_.Rate = layout.Rate();
+  info_.Channels = layout.Channels();
+  info_.Frames = layout.Length();
+  mpg123_format_none(mh_);
+  const long* rates = nullptr;
+  std::size_t nRates = 0;
+  mpg123_rates(&rates, &nRates);
+  for (std::size_t i = 0; i < nRates; ++i)
+    mpg123_format(mh_, rates[i], info_.Channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  // The preroll PartReader counts on, whatever the layer.
+  mpg123_param(mh_, MPG123_PREFRAMES, 2, 0.0);
+  parts_ = std::make_unique<PartReader>(
+      mh_, reader_.get(), [this] { return Restart(); }, std::move(layout));
 }
 
 std::int64_t Mp3Source::SkipFrames(std::int64_t frames) {
@@ -231,8 +198,9 @@ bool Mp3Source::Restart() {
     return false;
   long rate = 0;
   int channels = 0, enc = 0;
-  const bool same = mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate == info_.Rate &&
-                    channels == info_.Channels;
+  // A stream of parts starts at its first part's rate.
+  const bool same = mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK &&
+                    (rate == info_.Rate || parts_ != nullptr) && channels == info_.Channels;
   return !TakeReadError() && same;
 }
 
@@ -240,6 +208,11 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
   error = false;
   readError_ = 0;
   if (mh_ == nullptr || ended_) return 0;
+  if (parts_ != nullptr) {
+    const std::size_t n = parts_->Read(dst, maxFrames, error);
+    if (TakeReadError()) error = true;
+    return n;
+  }
   const std::size_t block = static_cast<std::size_t>(BlockAlign());
   unsigned char* out = reinterpret_cast<unsigned char*>(dst);
   std::size_t want = maxFrames * block;
@@ -269,12 +242,17 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
   return got / block;
 }
 
+// A seek lands at its target, else at the nearest point before it that the decoder reaches;
+// -1 only where it reaches none.
 std::int64_t Mp3Source::Seek(std::int64_t frame) {
   if (mh_ == nullptr) return -1;
   frame = std::clamp<std::int64_t>(frame, 0, info_.Frames);
-  if (frame == 0) return Restart() ? 0 : -1;
-  if (decodeToSeek_) return Restart() && SkipFrames(frame) == frame ? frame : -1;
   readError_ = 0;
+  if (parts_ != nullptr) {
+    const std::int64_t at = parts_->Seek(frame);
+    return TakeReadError() ? -1 : at;
+  }
+  if (frame == 0) return Restart() ? 0 : -1;
   ended_ = false;
   const int spf = mpg123_spf(mh_);
   if (joinedAfter_ > 0 && spf > 0 && frame / spf >= joinedAfter_ - 1) {
@@ -283,15 +261,23 @@ std::int64_t Mp3Source::Seek(std::int64_t frame) {
     // the one that holds the target, decoded up to the target, the decoder's state matches a plain
     // decode sample for sample.
     for (off_t f = std::max<off_t>(static_cast<off_t>(frame / spf) - 2, 0); f >= 0; --f) {
-      if (mpg123_seek_frame(mh_, f, SEEK_SET) < 0 || TakeReadError()) return -1;
+      if (mpg123_seek_frame(mh_, f, SEEK_SET) < 0 || TakeReadError()) break;
       const off_t at = mpg123_tell(mh_);
-      if (at < 0) return -1;
-      if (at <= frame) return SkipFrames(frame - at) == frame - at ? frame : -1;
+      if (at < 0) break;
+      if (at <= frame) {
+        const std::int64_t skipped = SkipFrames(frame - at);
+        return skipped < 0 ? -1 : at + skipped;
+      }
     }
-    return -1;
+  } else {
+    const off_t pos = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
+    if (pos >= 0 && !TakeReadError()) return static_cast<std::int64_t>(pos);
   }
-  const off_t pos = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
-  return pos < 0 || TakeReadError() ? -1 : static_cast<std::int64_t>(pos);
+  if (TakeReadError()) return -1;
+  // libmpg123 finds no way there: the stream decoded from its start, as far as it goes.
+  if (!Restart()) return -1;
+  const std::int64_t skipped = SkipFrames(frame);
+  return skipped < 0 || TakeReadError() ? -1 : skipped;
 }
 
 }  // namespace hordel2

@@ -1,6 +1,8 @@
 // One MP3 stream decoded by libmpg123 to 16-bit PCM at the stream's own rate and channel count,
 // gapless (the encoder delay and padding that the file states are removed), with an exact length
-// and sample-exact seeking from a full frame index. Reads through a descriptor the caller owns.
+// and sample-exact seeking from a full frame index. A stream whose rate or frame length changes
+// part-way is read at the highest rate it holds and the most channels (PartReader). Reads through
+// a descriptor the caller owns.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +19,10 @@ struct mpg123_handle_struct;
 
 namespace hordel2 {
 
+struct FrameScan;
+struct GaplessTrim;
+class PartReader;
+
 struct StreamInfo {
   int Rate = 0;
   int Channels = 0;
@@ -30,7 +36,7 @@ struct StreamInfo {
 
 class Mp3Source {
  public:
-  Mp3Source() = default;
+  Mp3Source();
   ~Mp3Source();
   Mp3Source(const Mp3Source&) = delete;
   Mp3Source& operator=(const Mp3Source&) = delete;
@@ -45,8 +51,9 @@ class Mp3Source {
   // Up to maxFrames frames into dst; fewer only at the end. error is set when decoding stopped
   // early for another reason than the end of the stream.
   std::size_t Read(std::int16_t* dst, std::size_t maxFrames, bool& error);
-  // Moves to frame (clamped to the stream); returns the frame where reading resumes, or -1.
-  // Frame 0 gives the same samples as a decode from the opening of the file.
+  // Moves to frame (clamped to the stream); returns the frame where reading resumes: frame, or
+  // the nearest before it that the decoder can reach; -1 when it reaches none. Reading on gives
+  // the samples a decode from the opening of the file gives there.
   std::int64_t Seek(std::int64_t frame);
   // The system's reason (errno) when the last Open, Read or Seek failed because the file could
   // not be read, else 0.
@@ -54,6 +61,7 @@ class Mp3Source {
 
  private:
   bool Restart();
+  void OpenParts(const FrameScan& frames, const GaplessTrim& trim);
   // Reads and drops up to frames sample frames; the count read, or -1 on failure.
   std::int64_t SkipFrames(std::int64_t frames);
   // Takes the reader's failure, if any, as the stream's; true when there was one.
@@ -65,10 +73,10 @@ class Mp3Source {
   StreamInfo info_;
   std::vector<off_t> index_;  // file offset of every frame from the scan
   off_t indexStep_ = 0;
-  bool gapless_ = true;        // off for a stream whose info frame cannot be believed
-  bool decodeToSeek_ = false;  // the rate changes within the stream
-  off_t joinedAfter_ = 0;      // the info frame's count of frames, when more frames follow them
-  bool ended_ = false;         // junk ended the stream: later reads give nothing until a seek
+  bool gapless_ = true;                // off for a stream whose info frame cannot be believed
+  std::unique_ptr<PartReader> parts_;  // the rate or the frame length changes within the stream
+  off_t joinedAfter_ = 0;              // the info frame's count of frames, when more frames follow them
+  bool ended_ = false;                 // junk ended the stream: later reads give nothing until a seek
   int readError_ = 0;
 };
 

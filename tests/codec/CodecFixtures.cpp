@@ -1,7 +1,13 @@
 #include "CodecFixtures.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "CodecLibs.h"
 #include "TestEnv.h"
@@ -53,6 +59,40 @@ std::string LameMp3(const std::string& name, int channels, int rate, std::size_t
   argv.push_back(mp3);
   EXPECT_EQ(RunProgram(argv), 0) << "lame failed for " << name;
   return mp3;
+}
+
+std::optional<std::string> InChildWithin(std::chrono::milliseconds deadline,
+                                         const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = work();
+    const ssize_t written = ::write(fds[1], out.data(), out.size());
+    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < end) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 1))) <= 0) continue;
+    char buf[256];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    closed = n == 0;
+  }
+  ::close(fds[0]);
+  if (!closed) ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!closed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
 }
 
 }  // namespace codectest

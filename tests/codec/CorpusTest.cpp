@@ -49,10 +49,6 @@ LibRun RunLibrary(const std::string& mp3, const std::string& name) {
   return r;
 }
 
-std::vector<std::int16_t> Head(const std::vector<std::int16_t>& s, std::size_t n) {
-  return {s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(n, s.size()))};
-}
-
 class Hordel2Corpus : public ::testing::TestWithParam<Mp3Case> {};
 
 // Every case of one rate: what the reference decoder writes, in the file and in the chunks; the
@@ -85,37 +81,32 @@ INSTANTIATE_TEST_SUITE_P(Files, Hordel2Corpus,
                                            Mp3Case::Lyrics3Long, Mp3Case::Lyrics3Short, Mp3Case::ApeText,
                                            Mp3Case::ApeCover, Mp3Case::Id3v24AtEnd, Mp3Case::CutWithHtml,
                                            Mp3Case::JoinedSameRate, Mp3Case::VbrNoInfo, Mp3Case::FreeFormat,
-                                           Mp3Case::FreeFormatNoInfo, Mp3Case::JunkBetweenFrames),
+                                           Mp3Case::FreeFormatNoInfo, Mp3Case::JunkBetweenFrames,
+                                           Mp3Case::Tone1k22, Mp3Case::Tone15k44),
                          [](const auto& info) { return std::string(kvtest::Mp3CaseName(info.param)); });
 
-// The reference decoder writes only the last part of a file whose rate changes; the library
-// converts the later part to the first part's rate. The first part is its own file's decode, the
-// rest the reference's last part at twice its rate, and the record counts what is written.
-TEST(Hordel2, TwoFilesJoinedAtTwoRatesDecodeWholeAtTheFirstRate) {
-  const std::string mp3 = kvtest::BuildMp3Case(Mp3Case::JoinedTwoRates, CorpusDir());
-  const kvtest::RefDecode first = kvtest::DecodeWithMpg123(
-      kvtest::BuildMp3Case(Mp3Case::Plain44, CorpusDir()), DecTmp("first.mpg123.wav"));
-  const kvtest::RefDecode last = kvtest::DecodeWithMpg123(mp3, DecTmp("JoinedTwoRates.mpg123.wav"));
-  ASSERT_EQ(first.exitCode, 0);
-  ASSERT_EQ(last.exitCode, 0);
-  ASSERT_EQ(last.rate, 22050);
+class Hordel2TwoRates : public ::testing::TestWithParam<Mp3Case> {};
 
-  const LibRun lib = RunLibrary(mp3, "JoinedTwoRates");
+// Two files at two rates joined decode whole at the higher rate, in the file and in the chunks
+// alike, and the record counts what is written.
+TEST_P(Hordel2TwoRates, DecodeWholeAtTheHigherRate) {
+  const std::string name = kvtest::Mp3CaseName(GetParam());
+  const std::string mp3 = kvtest::BuildMp3Case(GetParam(), CorpusDir());
+  const LibRun lib = RunLibrary(mp3, name);
   ASSERT_EQ(lib.file.rc, kDecodeOk);
-  ASSERT_EQ(lib.file.rate, 44100);
   ASSERT_EQ(lib.file.channels, 2);
-  EXPECT_EQ(kvtest::FirstSampleDifference(Head(lib.file.samples, first.samples.size()), first.samples, 2),
-            "");
-  const auto written = static_cast<std::int64_t>(lib.file.samples.size()) / 2;
-  // Each 22,050 Hz sample frame gives two; the end's padding may be trimmed (under one frame).
-  const auto rest = written - static_cast<std::int64_t>(first.samples.size()) / 2;
-  const auto lastFrames = static_cast<std::int64_t>(last.samples.size()) / 2;
-  EXPECT_LE(rest, 2 * lastFrames);
-  EXPECT_GE(rest, 2 * lastFrames - 1152);
-  EXPECT_EQ(lib.totalFrames, written);
-  EXPECT_NEAR(lib.durationSecs, static_cast<double>(written) / 44100, 1e-3);
+  EXPECT_EQ(kvtest::CheckJoinedAtTwoRates(GetParam(), CorpusDir(), lib.file.samples, lib.file.rate), "");
   EXPECT_EQ(kvtest::FirstSampleDifference(lib.played, lib.file.samples, 2), "") << "play chunks";
+  const auto written = static_cast<std::int64_t>(lib.file.samples.size()) / 2;
+  EXPECT_EQ(lib.totalFrames, written);
+  EXPECT_NEAR(lib.durationSecs, static_cast<double>(written) / lib.file.rate, 1e-3);
+  EXPECT_EQ(lib.bitRate, kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, Hordel2TwoRates,
+                         ::testing::Values(Mp3Case::JoinedTwoRates, Mp3Case::LowRateHead,
+                                           Mp3Case::LowRateTail),
+                         [](const auto& info) { return std::string(kvtest::Mp3CaseName(info.param)); });
 
 // The player's seek into the later part lands where it says: the chunks from there are the decode
 // to file from that sample frame on.

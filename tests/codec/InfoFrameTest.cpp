@@ -1,17 +1,11 @@
 // Hordel2 on an encoder's info frame that cannot be believed: a frame count beyond what the file
 // could hold. The stream is decoded whole, and at once.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,42 +30,6 @@ std::size_t InfoTagAt(const std::vector<std::uint8_t>& b) {
     if (it != b.end()) return static_cast<std::size_t>(it - b.begin());
   }
   return std::string::npos;
-}
-
-// Runs work in a child process and returns the text it gives back, or nothing when the child is
-// not done within the deadline (it is then killed) or dies: a hang fails the test, not the run.
-std::optional<std::string> InChildWithin(std::chrono::seconds deadline,
-                                         const std::function<std::string()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string out = work();
-    const ssize_t written = ::write(fds[1], out.data(), out.size());
-    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string out;
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  bool closed = false;
-  while (!closed && std::chrono::steady_clock::now() < end) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 1))) <= 0) continue;
-    char buf[256];
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-    closed = n == 0;
-  }
-  ::close(fds[0]);
-  if (!closed) ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!closed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
 }
 
 }  // namespace

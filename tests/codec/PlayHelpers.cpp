@@ -2,26 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "CodecLibs.h"
 #include "TestEnv.h"
 
 namespace codectest {
 
-TDecGfp* OpenForPlay(const std::string& mp3) {
-  TDecGfp* rec = nullptr;
-  if (Decoder().InitDecoder(&rec) != 0) return nullptr;
-  const TCodecName in = Name(mp3), dummy = Name("99.99");
-  return Decoder().InitDecoder2(&in, &dummy) == 0 ? rec : nullptr;
-}
-
-Played PlayAll(const float* gains, std::uint8_t eqOn) {
+namespace {
+// Chunks until they hold at least samples samples, or the end.
+Played PlayUpTo(std::size_t samples, const float* gains, std::uint8_t eqOn) {
   Played p;
   std::vector<char> buf(kPlayBuffSize);
   PlayerWaveHdr hdr{};
   hdr.lpData = buf.data();
   hdr.dwBufferLength = kPlayBuffSize;
   std::uint8_t flagA = 1, flagB = 1;
-  for (;;) {
+  while (p.samples.size() < samples) {
     std::uint8_t l = 7, r = 7;
     const std::int32_t n = Decoder().PlayChunk(&hdr, kChunkLimit, &flagA, &flagB, gains, eqOn, &l, &r);
     EXPECT_TRUE(l == 0 || l == 1);
@@ -34,6 +31,29 @@ Played PlayAll(const float* gains, std::uint8_t eqOn) {
     p.samples.insert(p.samples.end(), s, s + n / 2);
   }
   return p;
+}
+}  // namespace
+
+TDecGfp* OpenForPlay(const std::string& mp3) {
+  TDecGfp* rec = nullptr;
+  if (Decoder().InitDecoder(&rec) != 0) return nullptr;
+  const TCodecName in = Name(mp3), dummy = Name("99.99");
+  return Decoder().InitDecoder2(&in, &dummy) == 0 ? rec : nullptr;
+}
+
+Played PlayAll(const float* gains, std::uint8_t eqOn) { return PlayUpTo(SIZE_MAX, gains, eqOn); }
+
+std::int32_t PlayOneChunk() {
+  std::vector<char> buf(kPlayBuffSize);
+  PlayerWaveHdr hdr{};
+  hdr.lpData = buf.data();
+  hdr.dwBufferLength = kPlayBuffSize;
+  std::uint8_t a = 1, b = 1, l = 0, r = 0;
+  return Decoder().PlayChunk(&hdr, kChunkLimit, &a, &b, nullptr, 0, &l, &r);
+}
+
+std::vector<std::int16_t> PlayFrames(std::size_t frames, int channels) {
+  return PlayUpTo(frames * static_cast<std::size_t>(channels), nullptr, 0).samples;
 }
 
 std::string DecTmp(const std::string& name) {

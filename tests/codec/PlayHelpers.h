@@ -34,6 +34,11 @@ struct Played {
 
 // Chunks until the library reports the end, as the player's buffers ask for them.
 Played PlayAll(const float* gains, std::uint8_t eqOn);
+// One chunk without the equalizer: its result (bytes, 0 at the end, below 0 on failure), errno as
+// the call left it.
+std::int32_t PlayOneChunk();
+// Chunks without the equalizer until they hold at least frames sample frames, or the end.
+std::vector<std::int16_t> PlayFrames(std::size_t frames, int channels);
 
 // A path in this process's folder for decoder test outputs.
 std::string DecTmp(const std::string& name);

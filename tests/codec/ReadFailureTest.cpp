@@ -144,6 +144,27 @@ TEST(Hordel2PlayReadFault, IsAFailureWithItsReasonUntilTheDiskReads) {
   Decoder().Dispose();
 }
 
+// A seek into a part of the file that cannot be read lands nowhere: the next chunk says so with the
+// reason, also once the disk reads again, instead of playing the track from its start without a
+// word.
+TEST(Hordel2PlayReadFault, ASeekThatCannotReadFailsTheNextChunkInsteadOfStartingAgain) {
+  const std::string mp3 = FaultMp3(false);
+  ASSERT_NE(OpenForPlay(mp3), nullptr);
+  {
+    KvReadFaultScope fault(FileName(mp3), EIO, SizeOf(mp3) / 2);
+    std::uint8_t a = 1, b = 1;
+    EXPECT_EQ(Decoder().Seek(44100 * 7 * 4, &a, &b), 0u);
+    EXPECT_GT(KvFailedReadCount(), 0);
+  }
+  errno = 0;
+  EXPECT_EQ(PlayOneChunk(), kPlayReadError);
+  EXPECT_EQ(errno, EIO);
+  // The player rewinds after the failure; playing then starts at the beginning.
+  Decoder().RewindPlay();
+  EXPECT_GT(PlayOneChunk(), 0);
+  Decoder().Dispose();
+}
+
 struct EncodeReadFault {
   const char* name;
   std::int64_t from;  // bytes into the wave file; below 0: that many before its end

@@ -1,17 +1,12 @@
 // MP3 files as users have them (tags, junk and pages after the audio, joined files, variable and
-// free bit rates), opened in the editor as a user does: "&Open...", the MP3 file, Yes. The
-// working stream holds what the reference decoder (mpg123 -w) makes of the same bytes, sample
-// frame for sample frame.
+// free bit rates, files joined at two rates), opened in the editor as a user does: "&Open...", the
+// MP3 file, Yes. The working stream holds what the reference decoder (mpg123 -w) makes of the same
+// bytes, sample frame for sample frame; a file joined at two rates, its parts at the higher rate.
 #include <algorithm>
 #include <cstring>
 
 #include "Mp3Corpus.h"
 #include "Mp3TestSupport.h"
-
-namespace kvtest {
-// The case's name in test output.
-static void PrintTo(Mp3Case C, std::ostream* Os) { *Os << Mp3CaseName(C); }
-}  // namespace kvtest
 
 namespace {
 
@@ -58,43 +53,34 @@ TEST_P(Mp3CorpusCaseTest, OpensWhatTheReferenceDecoderDecodes) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
-// Every case but the one whose rate changes (below).
+// Every case but those whose rate changes (below).
 std::vector<Mp3Case> OneRateCases() {
   std::vector<Mp3Case> cases = kvtest::AllMp3Cases();
-  std::erase(cases, Mp3Case::JoinedTwoRates);
+  std::erase_if(cases, kvtest::Mp3CaseJoinsTwoRates);
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Mp3CorpusCaseTest, ::testing::ValuesIn(OneRateCases()),
                          [](const auto& info) { return std::string(kvtest::Mp3CaseName(info.param)); });
 
-// The reference decoder keeps only the last part of a file whose rate changes; the editor opens
-// the whole at the first part's rate: the first part as its own file decodes, then the last part
-// of the same bytes as the reference decodes it, each of its sample frames giving two.
-TEST_F(Mp3CorpusOpenTest, TwoFilesJoinedAtTwoRatesOpenWholeAtTheFirstRate) {
+class Mp3CorpusTwoRatesTest : public Mp3CorpusOpenTest, public ::testing::WithParamInterface<Mp3Case> {};
+
+// Two files at two rates joined open whole at the higher rate: the part at that rate as the
+// reference decoder gives it, the other converted.
+TEST_P(Mp3CorpusTwoRatesTest, OpensWholeAtTheHigherRate) {
   InstallRealLibraries();
   CreateForm();
-  const std::string mp3 = kvtest::BuildMp3Case(Mp3Case::JoinedTwoRates, Dir);
-  const kvtest::RefDecode first =
-      kvtest::DecodeWithMpg123(kvtest::BuildMp3Case(Mp3Case::Plain44, Dir), Dir + "/first.mpg123.wav");
-  const kvtest::RefDecode last = kvtest::DecodeWithMpg123(mp3, Dir + "/joined.mpg123.wav");
-  ASSERT_EQ(first.exitCode, 0);
-  ASSERT_EQ(last.exitCode, 0);
-  ASSERT_EQ(last.rate, 22050);
-  const std::vector<std::int16_t> got = OpenThroughMenu(mp3);
+  const std::vector<std::int16_t> got = OpenThroughMenu(kvtest::BuildMp3Case(GetParam(), Dir));
   ASSERT_TRUE(Form->gfWrkStreamOpen);
-  EXPECT_EQ(Form->gfOrigHdr.SampleRate, 44100u);
   ASSERT_EQ(Form->gfOrigHdr.NumChannels, 2);
-  ASSERT_GE(got.size(), first.samples.size());
-  EXPECT_EQ(
-      kvtest::FirstSampleDifference(
-          {got.begin(), got.begin() + static_cast<std::ptrdiff_t>(first.samples.size())}, first.samples, 2),
-      "");
-  // The end's padding may be trimmed (under one frame).
-  const auto rest = static_cast<std::int64_t>(got.size() - first.samples.size()) / 2;
-  const auto lastFrames = static_cast<std::int64_t>(last.samples.size()) / 2;
-  EXPECT_LE(rest, 2 * lastFrames);
-  EXPECT_GE(rest, 2 * lastFrames - 1152);
+  EXPECT_EQ(kvtest::CheckJoinedAtTwoRates(GetParam(), Dir, got, static_cast<int>(Form->gfOrigHdr.SampleRate)),
+            "");
+  EXPECT_TRUE(Temporaries().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, Mp3CorpusTwoRatesTest,
+                         ::testing::Values(Mp3Case::JoinedTwoRates, Mp3Case::LowRateHead,
+                                           Mp3Case::LowRateTail),
+                         [](const auto& info) { return std::string(kvtest::Mp3CaseName(info.param)); });
 
 }  // namespace

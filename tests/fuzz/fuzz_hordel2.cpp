@@ -102,8 +102,9 @@ void FhPlay(const TDecGfp& rec, std::size_t variant) {
     if (chunk == 5) {
       const std::uint32_t target = static_cast<std::uint32_t>(rec.TotalFrames) * 2 + variant * 4;
       const std::uint32_t at = efDecodeSeek(target, &a, &b);
-      // Only whole frames: a stream that changes its rate part-way may resume past its stated length.
+      // Whole frames, never past the target.
       FhCheck(at % 4 == 0, "seek inside a frame");
+      FhCheck(at <= target, "seek past its target");
     }
   }
 }
@@ -126,6 +127,10 @@ void FhDecodeToWav(const TDecGfp& rec) {
   const std::uint32_t data = FhLe32(h + 40);
   FhCheck(FhLe32(h + 4) == 36 + data && static_cast<long>(data) + 44 == size, "WAV sizes disagree");
   FhCheck(data % (2u * static_cast<std::uint32_t>(rec.Channels)) == 0, "WAV of part frames");
+  // The length the record states is what the decode writes.
+  FhCheck(
+      data / (2u * static_cast<std::uint32_t>(rec.Channels)) == static_cast<std::uint32_t>(rec.TotalFrames),
+      "WAV of another length than the record's");
 }
 
 }  // namespace
@@ -266,7 +271,8 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   seeds.push_back(one);
   seeds.push_back(KvFuzzHex("fffb9064"));  // a lone frame header
   // Regression rows (hex) for inputs that once failed.
-  seeds.push_back(KvFuzzHex(kFhXingFrameCountAllOnes));  // held the open for half a minute
+  seeds.push_back(KvFuzzHex(kFhXingFrameCountAllOnes));    // held the open for half a minute
   seeds.push_back(KvFuzzHex(kFhFreeFormatPastTheTables));  // a bit rate past 448
+  seeds.push_back(KvFuzzHex(kFhMangledSeek));  // a length short of what it reads, seeks that landed nowhere
   return seeds;
 }

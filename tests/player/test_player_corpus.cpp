@@ -1,6 +1,6 @@
-// MP3 files as users have them (junk, tags and error pages after the audio, joined files, a
-// variable rate without an info frame, free format) through the player's window: what it shows
-// (duration, bit rate), what the device receives when the file plays to its end, what "Decode to
+// MP3 files as users have them (junk, tags and error pages after the audio, joined files, files
+// joined at two rates, a variable rate without an info frame, free format) through the player's window: what
+// it shows (duration, bit rate), what the device receives when the file plays to its end, what "Decode to
 // File" writes, and the position slider on the way. Playing and decoding agree with each other
 // and with the reference decoder (mpg123 -w), and nothing is dropped without a message.
 #include <cstdint>
@@ -19,15 +19,15 @@ namespace {
 
 using kvtest::Mp3Case;
 
-}  // namespace
-namespace kvtest {
-void PrintTo(Mp3Case C, std::ostream* Os) { *Os << Mp3CaseName(C); }
-}  // namespace kvtest
-namespace {
-
 std::vector<std::uint8_t> SampleBytes(const std::vector<std::int16_t>& S) {
   std::vector<std::uint8_t> out(S.size() * 2);
   if (!S.empty()) std::memcpy(out.data(), S.data(), out.size());
+  return out;
+}
+
+std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& Bytes) {
+  std::vector<std::int16_t> out(Bytes.size() / 2);
+  if (!out.empty()) std::memcpy(out.data(), Bytes.data(), out.size() * 2);
   return out;
 }
 
@@ -54,23 +54,20 @@ TEST_P(PlayerCorpusTest, PlaysDecodesAndShowsTheWholeFile) {
   const kvtest::RefDecode ref = kvtest::DecodeWithMpg123(mp3, Dir + "/" + name + ".mpg123.wav");
   ASSERT_EQ(ref.exitCode, 0);
   ASSERT_FALSE(ref.samples.empty());
-  const bool twoRates = c == Mp3Case::JoinedTwoRates;
-  // The reference writes only the last part of a file whose rate changes: the first part is
-  // its own file's decode, and the rest counts two frames for each of the reference's.
-  const kvtest::RefDecode first =
-      twoRates
-          ? kvtest::DecodeWithMpg123(kvtest::BuildMp3Case(Mp3Case::Plain44, Dir), Dir + "/first.mpg123.wav")
-          : ref;
-  const int rate = first.rate;
-  const int channels = first.channels;
-  const std::size_t wantFrames =
-      first.samples.size() / static_cast<std::size_t>(channels) +
-      (twoRates ? 2 * ref.samples.size() / static_cast<std::size_t>(ref.channels) : 0);
-
+  // The reference writes only the last part of a file joined at two rates (CheckJoinedAtTwoRates).
+  const bool twoRates = kvtest::Mp3CaseJoinsTwoRates(c);
   const std::string capture = Dir + "/played.wav";
   setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
   OpenThroughDialog(mp3);
   ASSERT_TRUE(Form->IsOpen);
+  // What the file plays at: the reference's rate and channels, or the higher rate of two.
+  const int rate = Form->pDecGfp->SampleRate;
+  const int channels = Form->pDecGfp->Channels;
+  if (!twoRates) {
+    EXPECT_EQ(rate, ref.rate);
+    EXPECT_EQ(channels, ref.channels);
+  }
+  const std::size_t wantFrames = static_cast<std::size_t>(Form->pDecGfp->TotalFrames);
   const int kbps = kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3)));
   const std::string stream = Form->StreamEdit1->Text();
   EXPECT_EQ(stream.substr(0, stream.find(' ')), std::to_string(rate)) << stream;
@@ -110,23 +107,11 @@ TEST_P(PlayerCorpusTest, PlaysDecodesAndShowsTheWholeFile) {
   EXPECT_EQ(played.channels, channels);
   const std::size_t playedFrames = played.data.size() / 2 / static_cast<std::size_t>(channels);
   EXPECT_EQ(shownDuration, DurationOf(playedFrames, rate)) << playedFrames << " frames played";
-  if (!twoRates) {
+  if (!twoRates)
     EXPECT_EQ(kvtest::DescribeByteDiff(played.data, SampleBytes(ref.samples)), "") << "played against mpg123";
-  } else {
-    const std::vector<std::uint8_t> head = SampleBytes(first.samples);
-    ASSERT_GE(played.data.size(), head.size());
-    EXPECT_EQ(kvtest::DescribeByteDiff(
-                  std::vector<std::uint8_t>(played.data.begin(),
-                                            played.data.begin() + static_cast<long>(head.size())),
-                  head),
-              "")
-        << "first part against mpg123";
-    // Each 22,050 Hz frame gives two; the end's padding may be trimmed (under one MPEG frame).
-    const std::size_t rest = playedFrames - first.samples.size() / 2;
-    const std::size_t lastFrames = ref.samples.size() / 2;
-    EXPECT_LE(rest, 2 * lastFrames);
-    EXPECT_GE(rest + 1152, 2 * lastFrames);
-  }
+  else
+    EXPECT_EQ(
+        kvtest::CheckJoinedAtTwoRates(c, Dir, Samples(played.data), static_cast<int>(played.sampleRate)), "");
 
   // "Decode to File" writes what played, and says nothing.
   const std::string wav = Dir + "/decoded.wav";

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -46,6 +48,10 @@ constexpr CaseRow kCases[] = {
     {Mp3Case::FreeFormat, "FreeFormat"},
     {Mp3Case::FreeFormatNoInfo, "FreeFormatNoInfo"},
     {Mp3Case::JunkBetweenFrames, "JunkBetweenFrames"},
+    {Mp3Case::Tone1k22, "Tone1k22"},
+    {Mp3Case::Tone15k44, "Tone15k44"},
+    {Mp3Case::LowRateHead, "LowRateHead"},
+    {Mp3Case::LowRateTail, "LowRateTail"},
 };
 
 constexpr std::size_t kSourceSeconds = 2;
@@ -66,6 +72,20 @@ std::string WriteSource(const std::string& dir, const std::string& name, std::ui
     // Noise in the second half only: quiet frames and busy ones.
     for (std::size_t i = s.size() / 2; i < s.size(); ++i) s[i] += n[i] / 4;
   }
+  WavSpec spec = WavSpec::Pcm(2, 16, rate);
+  spec.SetSamples(s);
+  WriteFile(path, BuildWav(spec));
+  return path;
+}
+
+// One tone on both channels.
+std::string WriteTone(const std::string& dir, const std::string& name, std::uint32_t rate, double freqHz) {
+  const std::string path = dir + "/" + name + ".wav";
+  if (Exists(path)) return path;
+  const std::vector<std::int32_t> mono = MakeSine(rate * kSourceSeconds, 1, rate, 16, freqHz, 0.5);
+  std::vector<std::int32_t> s;
+  s.reserve(mono.size() * 2);
+  for (const std::int32_t v : mono) s.insert(s.end(), {v, v});
   WavSpec spec = WavSpec::Pcm(2, 16, rate);
   spec.SetSamples(s);
   WriteFile(path, BuildWav(spec));
@@ -226,6 +246,8 @@ Bytes Build(Mp3Case c, const std::string& dir) {
     case Mp3Case::VbrNoInfo:
     case Mp3Case::FreeFormat:
     case Mp3Case::FreeFormatNoInfo:
+    case Mp3Case::Tone1k22:
+    case Mp3Case::Tone15k44:
       break;  // straight from lame
     case Mp3Case::TrailingZeros1100:
       return plus(part(Mp3Case::Plain44), Bytes(1100, 0));
@@ -265,6 +287,11 @@ Bytes Build(Mp3Case c, const std::string& dir) {
       return plus(part(Mp3Case::Plain44), part(Mp3Case::Plain22));
     case Mp3Case::JunkBetweenFrames:
       return plus(plus(part(Mp3Case::Plain44), Bytes(4096, 0)), part(Mp3Case::Plain44));
+    case Mp3Case::LowRateHead:
+    case Mp3Case::LowRateTail: {
+      const std::vector<Mp3Case> parts = Mp3CaseParts(c);
+      return plus(part(parts[0]), part(parts[1]));
+    }
   }
   return {};
 }
@@ -305,6 +332,8 @@ const char* Mp3CaseName(Mp3Case c) {
   return "?";
 }
 
+void PrintTo(Mp3Case c, std::ostream* os) { *os << Mp3CaseName(c); }
+
 std::vector<Mp3Case> AllMp3Cases() {
   std::vector<Mp3Case> all;
   for (const CaseRow& r : kCases) all.push_back(r.id);
@@ -315,7 +344,11 @@ std::vector<Mp3Case> Mp3CaseParts(Mp3Case c) {
   if (c == Mp3Case::JoinedSameRate || c == Mp3Case::JunkBetweenFrames)
     return {Mp3Case::Plain44, Mp3Case::Plain44};
   if (c == Mp3Case::JoinedTwoRates) return {Mp3Case::Plain44, Mp3Case::Plain22};
+  if (c == Mp3Case::LowRateHead) return {Mp3Case::Tone1k22, Mp3Case::Tone15k44};
+  if (c == Mp3Case::LowRateTail) return {Mp3Case::Tone15k44, Mp3Case::Tone1k22};
   switch (c) {
+    case Mp3Case::Tone1k22:
+    case Mp3Case::Tone15k44:
     case Mp3Case::Plain22:
     case Mp3Case::VbrNoInfo:
     case Mp3Case::FreeFormat:
@@ -324,6 +357,10 @@ std::vector<Mp3Case> Mp3CaseParts(Mp3Case c) {
     default:
       return {Mp3Case::Plain44};
   }
+}
+
+bool Mp3CaseJoinsTwoRates(Mp3Case c) {
+  return c == Mp3Case::JoinedTwoRates || c == Mp3Case::LowRateHead || c == Mp3Case::LowRateTail;
 }
 
 std::string BuildMp3Case(Mp3Case c, const std::string& dir) {
@@ -341,6 +378,10 @@ std::string BuildMp3Case(Mp3Case c, const std::string& dir) {
     case Mp3Case::FreeFormatNoInfo:
       return Lame(dir, WriteSource(dir, "tone44", 44100, false), "FreeFormatNoInfo",
                   {"--freeformat", "-b", "400", "-t"});
+    case Mp3Case::Tone1k22:
+      return Lame(dir, WriteTone(dir, "tone1k22", 22050, 1000.0), "Tone1k22", {"-b", "64"});
+    case Mp3Case::Tone15k44:
+      return Lame(dir, WriteTone(dir, "tone15k44", 44100, 15000.0), "Tone15k44", {"-b", "192"});
     default:
       WriteFile(path, Build(c, dir));
       return path;
@@ -361,6 +402,76 @@ RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bo
   const std::vector<std::int32_t> s = w.Samples();
   r.samples.assign(s.begin(), s.end());
   return r;
+}
+
+namespace {
+// What a part of a joined file should be at rate: the reference's own decode, or SoX's conversion
+// of it; empty with why when a program fails.
+struct PartWant {
+  std::vector<std::int16_t> samples;
+  bool converted = false;
+  std::string error;
+};
+PartWant PartAt(const RefDecode& ref, int rate, const std::string& wav) {
+  PartWant w;
+  if (ref.exitCode != 0 || ref.channels != 2) {
+    w.error = "mpg123 failed on " + wav;
+    return w;
+  }
+  if (ref.rate == rate) {
+    w.samples = ref.samples;
+    return w;
+  }
+  w.converted = true;
+  const std::string out = wav + ".sox.wav";
+  if (RunQuiet({"sox", "-D", wav, "-r", std::to_string(rate), out, "rate", "-h"}) != 0) {
+    w.error = "sox failed on " + wav;
+    return w;
+  }
+  const ParsedWav p = ReadWavForTest(ReadFile(out));
+  const std::vector<std::int32_t> s = p.Samples();
+  w.samples.assign(s.begin(), s.end());
+  return w;
+}
+
+// "" when got matches want: exactly, or within one step for a converted part.
+std::string PartDifference(const std::vector<std::int16_t>& got, const PartWant& want,
+                           const std::string& part) {
+  if (!want.error.empty()) return want.error;
+  if (!want.converted) {
+    const std::string d = FirstSampleDifference(got, want.samples, 2);
+    return d.empty() ? d : part + ": " + d;
+  }
+  if (got.size() != want.samples.size())
+    return part + " (converted): " + std::to_string(got.size() / 2) + " sample frames against SoX's " +
+           std::to_string(want.samples.size() / 2);
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (std::abs(got[i] - want.samples[i]) > 1)
+      return part + " (converted): sample frame " + std::to_string(i / 2) + " is " + std::to_string(got[i]) +
+             " against SoX's " + std::to_string(want.samples[i]);
+  return "";
+}
+}  // namespace
+
+std::string CheckJoinedAtTwoRates(Mp3Case c, const std::string& dir, const std::vector<std::int16_t>& samples,
+                                  int rate) {
+  const std::vector<Mp3Case> parts = Mp3CaseParts(c);
+  if (!Mp3CaseJoinsTwoRates(c) || parts.size() != 2) return std::string(Mp3CaseName(c)) + " is not joined";
+  const std::string name = Mp3CaseName(c);
+  const std::string firstWav = dir + "/" + name + ".first.wav", lastWav = dir + "/" + name + ".last.wav";
+  const RefDecode first = DecodeWithMpg123(BuildMp3Case(parts[0], dir), firstWav);
+  const RefDecode last = DecodeWithMpg123(BuildMp3Case(c, dir), lastWav);
+  const int high = std::max(first.rate, last.rate);
+  if (rate != high) return "opened at " + std::to_string(rate) + " Hz, not at " + std::to_string(high);
+  const PartWant head = PartAt(first, high, firstWav), tail = PartAt(last, high, lastWav);
+  if (!head.error.empty()) return head.error;
+  if (!tail.error.empty()) return tail.error;
+  if (samples.size() != head.samples.size() + tail.samples.size())
+    return "sample frames: " + std::to_string(samples.size() / 2) + " against " +
+           std::to_string(head.samples.size() / 2) + " + " + std::to_string(tail.samples.size() / 2);
+  const auto split = samples.begin() + static_cast<std::ptrdiff_t>(head.samples.size());
+  const std::string d = PartDifference({samples.begin(), split}, head, "first part");
+  return d.empty() ? PartDifference({split, samples.end()}, tail, "last part") : d;
 }
 
 std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& b) {

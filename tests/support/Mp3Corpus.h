@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace kvtest {
 // Sources: two seconds of a 440 Hz tone (880 Hz on the right), 16-bit stereo.
 //   Plain44: lame -b 128 at 44.1 kHz (MPEG-1, info frame with delay and padding).
 //   Plain22: lame -b 64 at 22.05 kHz (MPEG-2).
+// and two seconds of one tone on both channels, for the levels of a file joined at two rates:
+//   Tone1k22: 1 kHz, lame -b 64 at 22.05 kHz.
+//   Tone15k44: 15 kHz, lame -b 192 at 44.1 kHz.
 enum class Mp3Case {
   Plain44,
   Plain22,
@@ -42,9 +46,15 @@ enum class Mp3Case {
   FreeFormat,         // lame --freeformat -b 400: bit-rate index 0, with an info frame
   FreeFormatNoInfo,   // the same with -t: no info frame
   JunkBetweenFrames,  // Plain44 + 4,096 zero bytes + Plain44
+  Tone1k22,
+  Tone15k44,
+  LowRateHead,  // Tone1k22 + Tone15k44: a 22.05 kHz head before a 44.1 kHz body
+  LowRateTail,  // Tone15k44 + Tone1k22: a 22.05 kHz tail after a 44.1 kHz file
 };
 
 const char* Mp3CaseName(Mp3Case c);  // "TrailingZeros4K"
+// The case's name in a test's output, for GoogleTest's parameter printing.
+void PrintTo(Mp3Case c, std::ostream* os);
 std::vector<Mp3Case> AllMp3Cases();  // in declaration order
 
 // Writes the case's file into dir (an existing folder) unless it is there; its path.
@@ -53,6 +63,8 @@ std::string BuildMp3Case(Mp3Case c, const std::string& dir);
 // The sources a case was built from, in file order: one for most cases, two for the joined ones.
 // (Their own decodes are what the parts of a joined file are checked against.)
 std::vector<Mp3Case> Mp3CaseParts(Mp3Case c);
+// The cases of two files at two rates joined: JoinedTwoRates, LowRateHead, LowRateTail.
+bool Mp3CaseJoinsTwoRates(Mp3Case c);
 
 // --- reference decode -----------------------------------------------------------------
 struct RefDecode {
@@ -64,6 +76,15 @@ struct RefDecode {
 // rewrites its output when the format changes in mid-stream: for a file of two rates the WAV holds
 // only the last part.
 RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless = true);
+
+// "" when samples (interleaved 16-bit at rate) are what a decoder should make of case c, two files
+// at two rates joined, opened at the higher rate with two channels; else what differs. The part at
+// that rate is the reference decoder's, sample for sample: the first file as its own file decodes,
+// the last part as the reference writes it (its WAV holds only the last part). The other part is
+// SoX's `rate -h` of that same reference decode, within one step, and as long as the reference's
+// decode at the higher rate to the nearest sample. Programs run in dir.
+std::string CheckJoinedAtTwoRates(Mp3Case c, const std::string& dir, const std::vector<std::int16_t>& samples,
+                                  int rate);
 
 // --- a plain frame walk -----------------------------------------------------------------
 struct Mp3Frame {

@@ -1,0 +1,117 @@
+#include "StreamLayout.h"
+
+#include <algorithm>
+
+namespace hordel2 {
+
+namespace {
+// The samples libmpg123's synthesis lags behind the encoder's input: the gapless cut adds them.
+constexpr std::int64_t kDecoderDelay = 529;
+}  // namespace
+
+GaplessTrim GaplessTrim::Of(std::int64_t counted, long delay, long padding, int firstSpf) {
+  GaplessTrim t;
+  if (counted <= 0 || delay < 0 || padding < 0 || firstSpf <= 0) return t;
+  const std::int64_t spf = firstSpf;
+  const std::int64_t begin = delay + kDecoderDelay;
+  const std::int64_t end = counted * spf - padding + kDecoderDelay;
+  t.Counted = counted;
+  t.FirstFrame = begin / spf;
+  t.FirstOff = begin % spf;
+  if (end > 0) {
+    t.LastFrame = end / spf;
+    t.LastOff = end % spf;
+  }
+  return t;
+}
+
+// The end is cut first, then the start: a frame may lose both.
+std::pair<std::int64_t, std::int64_t> GaplessTrim::Kept(std::int64_t n, int spf) const {
+  if (Counted <= 0 || n >= Counted) return {0, spf};
+  std::int64_t end = spf;
+  if (LastFrame >= 0 && n >= LastFrame) end = n == LastFrame ? std::min<std::int64_t>(spf, LastOff) : 0;
+  if (n < FirstFrame) return {0, 0};
+  const std::int64_t begin = n == FirstFrame ? std::min(FirstOff, end) : 0;
+  return {begin, end};
+}
+
+StreamLayout::StreamLayout(const std::vector<ScannedPart>& scanned, const GaplessTrim& trim) : trim_(trim) {
+  for (const ScannedPart& s : scanned) {
+    rate_ = std::max(rate_, s.Rate);
+    channels_ = std::max(channels_, s.Channels);
+  }
+  std::int64_t decoded = 0;
+  for (const ScannedPart& s : scanned) {
+    StreamPart p;
+    p.Decoded = decoded;
+    decoded += s.Frames * s.Spf;
+    p.FirstFrame = s.FirstFrame;
+    p.Frames = s.Frames;
+    p.Rate = s.Rate;
+    p.Spf = s.Spf;
+    p.Channels = s.Channels;
+    p.MinBytes = s.MinBytes;
+    p.Native = KeptBefore(p, p.FirstFrame + p.Frames);
+    p.OutStart = length_;
+    p.Out = p.Rate == rate_ ? p.Native : OutLength(p.Native, p.Rate, rate_);
+    length_ += p.Out;
+    frames_ += p.Frames;
+    parts_.push_back(p);
+  }
+}
+
+std::int64_t StreamLayout::OutLength(std::int64_t native, int inRate, int outRate) {
+  return (native * outRate + inRate / 2) / inRate;
+}
+
+std::size_t StreamLayout::PartAt(std::int64_t out) const {
+  const auto it = std::partition_point(parts_.begin(), parts_.end(),
+                                       [&](const StreamPart& p) { return p.OutStart + p.Out <= out; });
+  return static_cast<std::size_t>(it - parts_.begin());
+}
+
+std::int64_t StreamLayout::FilterSteps(std::int64_t n) const {
+  if (parts_.empty()) return 0;
+  const StreamPart& p = parts_[std::min(PartOfFrame(n), parts_.size() - 1)];
+  return (p.Decoded + (n - p.FirstFrame) * p.Spf) / 32;
+}
+
+std::size_t StreamLayout::PartOfFrame(std::int64_t n) const {
+  const auto it = std::partition_point(parts_.begin(), parts_.end(),
+                                       [&](const StreamPart& p) { return p.FirstFrame + p.Frames <= n; });
+  return static_cast<std::size_t>(it - parts_.begin());
+}
+
+// Only frames up to the one where the start's cut ends, and from the one where the end's cut
+// starts up to the count, lose samples: a few frames each, whatever the stream's length.
+std::int64_t StreamLayout::KeptBefore(const StreamPart& p, std::int64_t n) const {
+  std::int64_t kept = (n - p.FirstFrame) * p.Spf;
+  if (trim_.Counted <= 0) return kept;
+  auto lost = [&](std::int64_t m) {
+    const auto [b, e] = trim_.Kept(m, p.Spf);
+    return p.Spf - (e - b);
+  };
+  const std::int64_t headEnd = std::min({n, trim_.FirstFrame + 1, trim_.Counted});
+  for (std::int64_t m = p.FirstFrame; m < headEnd; ++m) kept -= lost(m);
+  if (trim_.LastFrame >= 0) {
+    const std::int64_t tailEnd = std::min(n, trim_.Counted);
+    for (std::int64_t m = std::max({p.FirstFrame, trim_.LastFrame, trim_.FirstFrame + 1}); m < tailEnd; ++m)
+      kept -= lost(m);
+  }
+  return kept;
+}
+
+std::pair<std::int64_t, std::int64_t> StreamLayout::Locate(std::size_t p, std::int64_t s) const {
+  const StreamPart& part = parts_[p];
+  std::int64_t lo = part.FirstFrame, hi = part.FirstFrame + part.Frames;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (KeptBefore(part, mid) <= s)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return {lo, s - KeptBefore(part, lo)};
+}
+
+}  // namespace hordel2

@@ -1,0 +1,78 @@
+// Where the samples of an MP3 stream lie, worked out from its frame scan alone: which samples of each
+// frame a decode keeps (the encoder's delay and padding cut off), and for a stream whose rate
+// changes, each part's length at its own rate and at the stream's (the highest rate it holds).
+// Plain arithmetic: nothing here decodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "FrameScan.h"
+
+namespace hordel2 {
+
+// The cut libmpg123's gapless decoding makes, by frame number, where an info frame states the
+// encoder's delay and padding: the delay (and the decoder's own 529 samples) off the start, the
+// padding off the end of the frames the info frame counts. Frames after those (files joined to the
+// first) are kept whole.
+struct GaplessTrim {
+  std::int64_t Counted = 0;  // frames the info frame counts; 0: nothing is cut
+  std::int64_t FirstFrame = 0, FirstOff = 0;
+  std::int64_t LastFrame = -1, LastOff = 0;
+
+  // From the info frame's count, delay and padding (negative when not stated) and the samples of
+  // the first frame.
+  static GaplessTrim Of(std::int64_t counted, long delay, long padding, int firstSpf);
+  // The samples [first, second) of frame n, of spf samples, that a decode from the start keeps.
+  std::pair<std::int64_t, std::int64_t> Kept(std::int64_t n, int spf) const;
+};
+
+struct StreamPart {
+  std::int64_t FirstFrame = 0, Frames = 0;
+  int Rate = 0, Spf = 0, Channels = 0, MinBytes = 0;
+  std::int64_t Decoded = 0;   // samples of every frame before its first, decoded or cut
+  std::int64_t Native = 0;    // samples kept at its own rate
+  std::int64_t OutStart = 0;  // its first sample at the stream's rate
+  std::int64_t Out = 0;       // its samples at the stream's rate
+};
+
+class StreamLayout {
+ public:
+  StreamLayout() = default;
+  StreamLayout(const std::vector<ScannedPart>& scanned, const GaplessTrim& trim);
+
+  int Rate() const { return rate_; }
+  int Channels() const { return channels_; }
+  std::int64_t Length() const { return length_; }      // sample frames at the stream's rate
+  std::int64_t FrameCount() const { return frames_; }  // MPEG frames
+  const std::vector<StreamPart>& Parts() const { return parts_; }
+  const GaplessTrim& Trim() const { return trim_; }
+
+  // The part that holds sample out of the stream; Parts().size() at the end.
+  std::size_t PartAt(std::int64_t out) const;
+  // The part frame n belongs to; Parts().size() past the last.
+  std::size_t PartOfFrame(std::int64_t n) const;
+  // In part p: the frame that holds its sample s (at the part's rate) and s's place among the
+  // samples kept of that frame. At the part's end: the frame after its last, 0.
+  std::pair<std::int64_t, std::int64_t> Locate(std::size_t p, std::int64_t s) const;
+
+  // The steps libmpg123's synthesis filter takes through its ring buffer while frames [0, n) are
+  // decoded: one per 32 samples.
+  std::int64_t FilterSteps(std::int64_t n) const;
+
+  // A part's length at outRate: the samples that start before its end, to the nearest.
+  static std::int64_t OutLength(std::int64_t native, int inRate, int outRate);
+
+ private:
+  // The samples part p keeps of its frames before frame n.
+  std::int64_t KeptBefore(const StreamPart& p, std::int64_t n) const;
+
+  std::vector<StreamPart> parts_;
+  GaplessTrim trim_;
+  int rate_ = 0, channels_ = 0;
+  std::int64_t length_ = 0, frames_ = 0;
+};
+
+}  // namespace hordel2

@@ -1,0 +1,103 @@
+// The position slider let go in the player's window: in a file joined at two rates, what plays on
+// is the decode from where the slider and the time show; a seek the disk cannot read is named
+// with the file and the reason when playing goes on, never passed over by playing from the start.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Mp3Corpus.h"
+#include "PlayerFixture.h"
+#include "PlayerMath.h"
+#include "ReadFaults.h"
+#include "SysUtils.h"
+#include "WavBuilder.h"
+
+namespace {
+
+class PlayerSeekTest : public PlayerTest {
+ protected:
+  void TearDown() override {
+    unsetenv("WAVEAUDIO_CAPTURE");
+    PlayerTest::TearDown();
+  }
+};
+
+// The device's last capture of Base: every reopening of the device starts a new one.
+kvtest::ParsedWav LastCapture(const std::string& Base) {
+  std::string last = Base;
+  for (int n = 2; FileExists(Base.substr(0, Base.size() - 4) + "." + std::to_string(n) + ".wav"); ++n)
+    last = Base.substr(0, Base.size() - 4) + "." + std::to_string(n) + ".wav";
+  return kvtest::ReadWavForTest(kvtest::ReadFile(last));
+}
+
+// A 22.05 kHz head before a 44.1 kHz body, let go three quarters of the way in while it plays.
+TEST_F(PlayerSeekTest, AFileJoinedAtTwoRatesPlaysOnFromWhereTheSliderIsLetGo) {
+  CreateForm();
+  const std::string mp3 = kvtest::BuildMp3Case(kvtest::Mp3Case::LowRateHead, Dir);
+  const std::string capture = Dir + "/played.wav";
+  setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
+  OpenThroughDialog(mp3);
+  ASSERT_TRUE(Form->IsOpen);
+  ASSERT_EQ(Form->pDecGfp->SampleRate, 44100);
+  KvClick(Form->PlayBitBtn1);
+  Advance(300);
+  DragThumb(300);
+  ASSERT_TRUE(Form->PlayActive());
+  const int pos = Form->VxSlider->Pos();
+  ASSERT_GT(pos, 200);
+  // Where playing goes on is where the slider was let go, and the time shows it.
+  const std::uint32_t landed = Form->SeekOffset / 4;
+  EXPECT_EQ(landed, SeekArgument(pos, Form->Ratio) / 4);
+  EXPECT_EQ(Form->TimeSTxt1->Caption(), ElapsedText(landed, 44100));
+  Advance(5000);
+  ASSERT_FALSE(Form->PlayActive());
+  unsetenv("WAVEAUDIO_CAPTURE");
+  const kvtest::ParsedWav after = LastCapture(capture);
+  ASSERT_TRUE(after.ok) << after.error;
+
+  // What played from there is the file's decode from that sample frame on.
+  const std::string wav = Dir + "/decoded.wav";
+  Driver->expectSaveDialog(wav);
+  KvClick(Form->DecSpdBtn1);
+  Driver->verify();
+  const kvtest::ParsedWav decoded = kvtest::ReadWavForTest(kvtest::ReadFile(wav));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  ASSERT_GT(decoded.data.size(), std::size_t{landed} * 4);
+  EXPECT_EQ(kvtest::DescribeByteDiff(after.data,
+                                     {decoded.data.begin() + std::ptrdiff_t{landed} * 4, decoded.data.end()}),
+            "");
+}
+
+// The slider let go while nothing plays, over a part of the file the disk cannot read: "PLAY"
+// then names the file and the reason, once the disk reads again too; it does not play the track
+// from its start without a word. The time shows the start, where the next "PLAY" begins.
+TEST_F(PlayerSeekTest, ASeekTheDiskCannotReadIsNamedWhenPlayingGoesOn) {
+  CreateForm();
+  const std::string mp3 = MakeMp3("faulty.mp3", 2, 44100, 44100 * 6);
+  OpenThroughDialog(mp3);
+  ASSERT_TRUE(Form->IsOpen);
+  {
+    const KvReadFaultScope fault("faulty.mp3", EIO,
+                                 static_cast<std::int64_t>(std::filesystem::file_size(mp3) / 2));
+    DragThumb(350);
+    EXPECT_GT(KvFailedReadCount(), 0);
+  }
+  EXPECT_EQ(Form->SeekOffset, 0u);
+  EXPECT_EQ(Form->TimeSTxt1->Caption(), "00:00.0");
+  Driver->expectMessage("MP3 Playing Failed !\n\r" + mp3 + ": Input/output error", mrOk);
+  KvClick(Form->PlayBitBtn1);
+  Driver->verify();
+  EXPECT_FALSE(Form->PlayActive());
+  EXPECT_TRUE(Form->IsOpen);
+  // Asked again, it plays from the start.
+  KvClick(Form->PlayBitBtn1);
+  EXPECT_TRUE(Form->PlayActive());
+  Advance(6500);
+  EXPECT_FALSE(Form->PlayActive());
+}
+
+}  // namespace
