@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,6 +27,7 @@ namespace kvreg {
 namespace {
 
 constexpr off_t kMaxFileSize = 64 << 20;  // anything larger is no settings file of ours
+std::atomic<off_t> gFileLimit{kMaxFileSize};  // kMaxFileSize unless a test lowers it
 
 struct Change {
   enum Kind { Create, Set, Erase, EraseKey } kind;
@@ -122,7 +124,7 @@ ReadResult ReadFile(const std::string& path, std::string& text, std::string& why
           : S_ISFIFO(st.st_mode) ? "a FIFO, not a regular file"
                                  : "not a regular file";
     result = ReadResult::Unreadable;
-  } else if (st.st_size > kMaxFileSize) {
+  } else if (st.st_size > gFileLimit) {
     result = ReadResult::Unparsable;
   } else {
     char buf[65536];
@@ -135,7 +137,7 @@ ReadResult ReadFile(const std::string& path, std::string& text, std::string& why
         break;
       }
       if (n == 0) break;
-      if (text.size() + static_cast<std::size_t>(n) > kMaxFileSize) {
+      if (text.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(gFileLimit.load())) {
         result = ReadResult::Unparsable;
         break;
       }
@@ -251,7 +253,7 @@ void ReportUnreadable(const std::string& path, const std::string& why) {
 // Parses what it can of a file that was read; the reason for the user when a line was skipped.
 bool ParseKeeping(ReadResult r, const std::string& text, RegKey& tree, std::string& reason) {
   if (r != ReadResult::Ok) {
-    reason = "larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
+    reason = "larger than " + std::to_string(gFileLimit >> 20) + " MB";
     return false;
   }
   RegParseProblem problem;
@@ -525,9 +527,9 @@ bool Flush() {
   for (const auto& c : s.pending) Apply(*tree, c);
   const std::string text = FormatRegFile(*tree);
   // Never a file the reader would refuse: it would be kept aside at the next start.
-  if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
+  if (const off_t limit = gFileLimit; text.size() > static_cast<std::size_t>(limit)) {
     std::fprintf(stderr, "registry: the settings would exceed %lld bytes; %s is not written\n",
-                 static_cast<long long>(kMaxFileSize), path.c_str());
+                 static_cast<long long>(limit), path.c_str());
     return false;
   }
   if (!ReplaceFile(path, text)) {
@@ -570,6 +572,8 @@ void SetFilePath(const std::string& path) {
   s.refused = false;
   s.tree = std::make_unique<RegKey>();
 }
+
+void SetFileLimit(std::size_t bytes) { gFileLimit = bytes == 0 ? kMaxFileSize : static_cast<off_t>(bytes); }
 
 void Reset() {
   Store& s = TheStore();

@@ -15,6 +15,7 @@
 // Keys the system provides (HKEY_LOCAL_MACHINE, the window metrics) come from providers
 // registered at start-up: read-only, asked for their values each time their key is opened.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,5 +65,6 @@ bool NoticePending();  // whether TakeNotice has a text to give; nothing is take
 std::string FilePath();
 void SetFilePath(const std::string& path);  // "" = the default; drops the in-memory state
 void Reset();                               // drops the in-memory state and pending changes
+void SetFileLimit(std::size_t bytes);       // the largest file read or written; 0 = 64 MB
 
 }  // namespace kvreg

@@ -346,3 +346,5 @@ void RegistrySetFileForTests(const String& Path) { kvreg::SetFilePath(Path); }
 void RegistryResetForTests() { kvreg::Reset(); }
 
 void RegistryClearProvidersForTests() { kvreg::ClearProviders(); }
+
+void RegistrySetFileLimitForTests(std::size_t Bytes) { kvreg::SetFileLimit(Bytes); }

@@ -1,6 +1,7 @@
 // TRegistry as the class library has it, on our file store (RegStore.h says when changes
 // reach the disk), and the providers of the keys the system itself supplies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -128,7 +129,9 @@ bool RegReadBoolDef(TRegistry& Reg, const String& Name, bool Default);
 bool RegTryReadBinary(TRegistry& Reg, const String& Name, void* Buffer, Integer Size);  // exactly Size bytes
 
 // Test hooks: point the store at another file ("" = the default; pending changes are
-// dropped), forget the in-memory state and pending changes, remove every provider.
+// dropped), forget the in-memory state and pending changes, remove every provider, lower the
+// size of the largest file read or written (0 = the default, 64 MB).
 void RegistrySetFileForTests(const String& Path);
 void RegistryResetForTests();
 void RegistryClearProvidersForTests();
+void RegistrySetFileLimitForTests(std::size_t Bytes);

@@ -17,6 +17,8 @@
 
 namespace {
 
+// A run's results. Its buffers, the ring's 6 MB above all, are reused from run to run: under
+// the sanitizers, fresh pages and copies into them cost more than the run itself.
 struct TStepRun {
   std::vector<std::uint8_t> Out;
   Cardinal Clips[kEffectChannels] = {};
@@ -24,24 +26,34 @@ struct TStepRun {
   std::vector<Int64> Steps;
   bool Whole = false;
   TChorusState State;
+
+  // Starts over from From, the output's OutBytes filled with a pattern, so bytes the run must
+  // not write show.
+  void Reset(const TChorusState& From, size_t OutBytes) {
+    State = From;  // a ring of the same size: copied into the one held
+    Out.assign(OutBytes, 0xA5);
+    std::fill(std::begin(Clips), std::end(Clips), 0u);
+    std::fill(std::begin(Red), std::end(Red), false);
+    Steps.clear();
+    Whole = false;
+  }
 };
 
-// Runs In from State through ChorusRunSteps on Threads cores, stopping at step StopAt (-1:
-// never). The output buffer starts filled with a pattern, so bytes the run must not write
-// show.
-TStepRun RunSteps(const TChorusState& State, const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
-                  const std::vector<std::uint8_t>& In, int Threads, int StopAt) {
-  TStepRun r;
-  r.State = State;
-  const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
-  r.Out.assign(static_cast<size_t>(frames * L.OutBytesPerFrame()), 0xA5);
-  TEffectClips clips{r.Clips, r.Red};
-  r.Whole = ChorusRunSteps(r.State, Pm, Rate, L, In.data(), r.Out.data(), frames, clips, false, Threads,
-                           [&](Int64 Done) {
-                             r.Steps.push_back(Done);
-                             return static_cast<int>(r.Steps.size()) - 1 != StopAt;
-                           });
-  return r;
+// Runs Frames frames of In from State through ChorusRunSteps on Threads cores into R,
+// stopping at step StopAt (-1: never).
+void RunSteps(TStepRun& R, const TChorusState& State, const TChorusParams& Pm, Cardinal Rate,
+              const TEffectLayout& L, const std::uint8_t* In, Int64 Frames, int Threads, int StopAt) {
+  R.Reset(State, static_cast<size_t>(Frames * L.OutBytesPerFrame()));
+  TEffectClips clips{R.Clips, R.Red};
+  R.Whole =
+      ChorusRunSteps(R.State, Pm, Rate, L, In, R.Out.data(), Frames, clips, false, Threads, [&](Int64 Done) {
+        R.Steps.push_back(Done);
+        return static_cast<int>(R.Steps.size()) - 1 != StopAt;
+      });
+}
+void RunSteps(TStepRun& R, const TChorusState& State, const TChorusParams& Pm, Cardinal Rate,
+              const TEffectLayout& L, const std::vector<std::uint8_t>& In, int Threads, int StopAt) {
+  RunSteps(R, State, Pm, Rate, L, In.data(), static_cast<Int64>(In.size()) / L.BlockAlign, Threads, StopAt);
 }
 
 void ExpectSame(const TStepRun& A, const TStepRun& B, Cardinal Rate) {
@@ -79,6 +91,9 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
       {"triangle with inverted feedback", ChorusParamsFrom(rate, 20, 900, 35, true, 80, 90, 60, true, true)},
       {"delays past the ring", ChorusParamsFrom(rate, 900, 800, 25, true, 50, 60, 0, false, false)},
   };
+  TChorusState fresh;
+  ChorusRestart(fresh, rate);
+  TStepRun used, one, many;
   for (const TLayoutCase& lc : layouts) {
     const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);
     const int bits = l.SampleBytes() * 8;
@@ -86,18 +101,15 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
         kvtest::EncodeSamples(BusyInput(20001, l.Channels(), bits, 5), static_cast<unsigned>(bits));
     for (const TParamCase& pc : params) {
       // A fresh ring, and one a preview left part-way through its cycle and ring.
-      TChorusState fresh;
-      ChorusRestart(fresh, rate);
-      TChorusState used =
-          RunSteps(fresh, pc.Pm, rate, l,
-                   std::vector<std::uint8_t>(in.begin(), in.begin() + 12345 * l.BlockAlign), 1, -1)
-              .State;
-      const std::pair<const TChorusState*, int> runs[] = {{&fresh, -1}, {&fresh, 3}, {&used, -1}, {&used, 0}};
+      RunSteps(used, fresh, pc.Pm, rate, l, in.data(), 12345, 1, -1);
+      const std::pair<const TChorusState*, int> runs[] = {
+          {&fresh, -1}, {&fresh, 3}, {&used.State, -1}, {&used.State, 0}};
       for (const auto& [start, stopAt] : runs) {
         SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits, stop "
-                                        << stopAt << (start == &used ? ", used ring" : ""));
-        ExpectSame(RunSteps(*start, pc.Pm, rate, l, in, 1, stopAt),
-                   RunSteps(*start, pc.Pm, rate, l, in, 3, stopAt), rate);
+                                        << stopAt << (start == &used.State ? ", used ring" : ""));
+        RunSteps(one, *start, pc.Pm, rate, l, in, 1, stopAt);
+        RunSteps(many, *start, pc.Pm, rate, l, in, 3, stopAt);
+        ExpectSame(one, many, rate);
       }
     }
   }
@@ -112,15 +124,16 @@ TEST(ChorusCores, ThreadsTheSystemCannotStartLeaveTheOneCoreResult) {
   const std::vector<std::uint8_t> in = kvtest::EncodeSamples(BusyInput(20001, 6, 24, 9), 24);
   const TChorusParams withFeedback = ChorusParamsFrom(rate, 20, 30, 35, true, 80, 90, 60, true, false);
   const TChorusParams without = ChorusParamsFrom(rate, 60, 10, 5, true, 65, 40, 0, false, false);
+  TChorusState fresh;
+  ChorusRestart(fresh, rate);
+  TStepRun one, r;
   for (const TChorusParams* pm : {&withFeedback, &without}) {
-    TChorusState fresh;
-    ChorusRestart(fresh, rate);
-    const TStepRun one = RunSteps(fresh, *pm, rate, l, in, 1, -1);
+    RunSteps(one, fresh, *pm, rate, l, in, 1, -1);
     for (int allowed : {0, 1, 2}) {
-      SCOPED_TRACE(testing::Message() << (pm == &withFeedback ? "feedback" : "no feedback") << ", "
-                                      << allowed << " thread starts allowed");
+      SCOPED_TRACE(testing::Message() << (pm == &withFeedback ? "feedback" : "no feedback") << ", " << allowed
+                                      << " thread starts allowed");
       FailTeamThreadStartsForTests(allowed, -1);
-      const TStepRun r = RunSteps(fresh, *pm, rate, l, in, 4, -1);
+      RunSteps(r, fresh, *pm, rate, l, in, 4, -1);
       FailTeamThreadStartsForTests(0, 0);
       ExpectSame(r, one, rate);
     }
@@ -161,29 +174,33 @@ TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
 namespace {
 
 // ChorusRunSteps on one core and on three against the plain run of the same frames, whole and
-// stopped at step 4.
-void ExpectPlainRun(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
-                    const std::vector<std::uint8_t>& In) {
-  const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
-  TChorusState fresh;
-  ChorusRestart(fresh, Rate);
-  for (int stopAt : {-1, 4}) {
-    const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
-    TStepRun plain;
-    plain.State = fresh;
-    plain.Out.assign(In.size(), 0xA5);
-    TEffectClips clips{plain.Clips, plain.Red};
-    ChorusRun(plain.State, Pm, Rate, L, In.data(), plain.Out.data(), upTo, clips);
-    plain.Whole = stopAt < 0;
-    for (int threads : {1, 3}) {
-      SCOPED_TRACE(testing::Message() << "stop " << stopAt << ", threads " << threads);
-      const TStepRun r = RunSteps(fresh, Pm, Rate, L, In, threads, stopAt);
-      plain.Steps = r.Steps;
-      ExpectSame(r, plain, Rate);
-      EXPECT_EQ(r.Steps.back(), upTo);
+// stopped at step 4; the runs' buffers are kept from case to case.
+class TPlainCheck {
+ public:
+  void Expect(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
+              const std::vector<std::uint8_t>& In) {
+    const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
+    ChorusRestart(FFresh, Rate);
+    for (int stopAt : {-1, 4}) {
+      const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
+      FPlain.Reset(FFresh, In.size());
+      TEffectClips clips{FPlain.Clips, FPlain.Red};
+      ChorusRun(FPlain.State, Pm, Rate, L, In.data(), FPlain.Out.data(), upTo, clips);
+      FPlain.Whole = stopAt < 0;
+      for (int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "stop " << stopAt << ", threads " << threads);
+        RunSteps(FRun, FFresh, Pm, Rate, L, In, threads, stopAt);
+        FPlain.Steps = FRun.Steps;
+        ExpectSame(FRun, FPlain, Rate);
+        EXPECT_EQ(FRun.Steps.back(), upTo);
+      }
     }
   }
-}
+
+ private:
+  TChorusState FFresh;
+  TStepRun FPlain, FRun;
+};
 
 }  // namespace
 
@@ -214,15 +231,19 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
       {"fixed delay of a frame", 8000, ChorusParamsFrom(8000, 0, 0, 5, false, 50, 100, 100, false, false)},
       {"delays past the ring", 8000, ChorusParamsFrom(8000, 900, 800, 25, true, 50, 60, 40, false, false)},
   };
+  TPlainCheck check;
   for (const TLayoutCase& lc : layouts) {
     const TEffectLayout l = LayoutOf(lc.Rt, lc.Chans);
     const int bits = l.SampleBytes() * 8;
     for (const TParamCase& pc : params) {
       SCOPED_TRACE(testing::Message() << pc.Name << ", " << lc.Chans << " x " << bits << " bits");
-      // Long enough for the ring to wrap more than once at either rate.
+      // Past the ring's first wrap at either rate, from where the fed-back sound of 16 and 24
+      // bits takes the tap's products past 64 bits, and two steps past the stop at step 4; at
+      // 44.1 kHz three of the channel threads' tasks of eight steps.
       const std::uint32_t frames = pc.Rate > 8000 ? 70001 : 24001;
-      ExpectPlainRun(pc.Pm, pc.Rate, l,
-                     kvtest::EncodeSamples(BusyInput(frames, l.Channels(), bits, 3), static_cast<unsigned>(bits)));
+      check.Expect(
+          pc.Pm, pc.Rate, l,
+          kvtest::EncodeSamples(BusyInput(frames, l.Channels(), bits, 3), static_cast<unsigned>(bits)));
     }
   }
   // A loud steady 24-bit input under full sweep and feedback: the delayed sound passes 32
@@ -230,6 +251,6 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
   const TEffectLayout l = LayoutOf(MC24, 2);
   const std::vector<std::int32_t> loud(2 * 40001, 8000000);
   SCOPED_TRACE("loud steady input");
-  ExpectPlainRun(ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false), 8000, l,
-                 kvtest::EncodeSamples(loud, 24));
+  check.Expect(ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false), 8000, l,
+               kvtest::EncodeSamples(loud, 24));
 }

@@ -181,9 +181,11 @@ struct RunResult {
   std::string Output;
 };
 
+// The checker runs under the system's python3 (KV_PYTHON3), not the first one on the path: a
+// version manager's launcher there costs ten times the check itself.
 RunResult RunChecker(const std::string& Pages, const std::string& Out) {
   const char* src = std::getenv("KV_SOURCE_DIR");
-  const std::string cmd = "python3 '" + std::string(src != nullptr ? src : ".") +
+  const std::string cmd = "'" KV_PYTHON3 "' '" + std::string(src != nullptr ? src : ".") +
                           "/help/make_help_project.py' '" + Pages + "' '" + Out + "' '" + Out +
                           "/K.qch' 2>&1";
   RunResult r{-1, {}};

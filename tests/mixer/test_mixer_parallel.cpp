@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MxrPasses.h"
@@ -34,6 +35,7 @@ class MqLimited : public TStream {
   void Fill(const std::vector<std::uint8_t>& Bytes) {
     if (!Bytes.empty()) M.WriteBuffer(Bytes.data(), static_cast<Int64>(Bytes.size()));
   }
+  TMemoryStream& Held() { return M; }
 
  private:
   TMemoryStream M;
@@ -99,47 +101,76 @@ std::vector<std::uint8_t> MqAll(TStream& S) {
   return b;
 }
 
-// Everything a run leaves behind.
-struct MqState {
+// The bytes S holds: where they lie in memory, else read into Copy.
+std::string_view MqBytes(TStream& S, std::vector<std::uint8_t>& Copy) {
+  auto* m = dynamic_cast<TMemoryStream*>(&S);
+  if (auto* l = dynamic_cast<MqLimited*>(&S)) m = &l->Held();
+  if (m == nullptr) {
+    Copy = MqAll(S);
+    return {reinterpret_cast<const char*>(Copy.data()), Copy.size()};
+  }
+  return {static_cast<const char*>(m->Memory()), static_cast<std::size_t>(m->Size())};
+}
+
+// The noise a run's streams start with: the output's, then each lane's. Made once for the
+// runs compared: each run's streams take copies.
+struct MqInputs {
+  MqInputs(const TMxrFormat& F, std::uint32_t Frames)
+      : Out(MqNoise(F.HdrSize + std::size_t{Frames} * F.BlockAlign, 1)),
+        Lanes{MqNoise(std::size_t{Frames} * F.BlockAlign, 2),
+              MqNoise(std::size_t{Frames} / 2 * F.BlockAlign, 3),
+              MqNoise(std::size_t{2000} * F.BlockAlign, 4)} {}
+  std::vector<std::uint8_t> Out, Lanes[3];
+};
+
+// Everything a run leaves behind: its results, and its streams (0 the output, 1..3 the lanes,
+// 4 the intermediate) kept to compare.
+struct MqRun {
+  MqRun(MqKind Kind, const MqFault& Fault) : St(Kind, Fault) {}
+  MqStreams St;
+  std::unique_ptr<TStream> S[5];
   TMxrPassResult Sum = TMxrPassResult::Ok, Balance = TMxrPassResult::Ok;
   std::int32_t Peak = 0;
   std::vector<std::int32_t> Progress;
-  std::vector<std::vector<std::uint8_t>> Bytes;
-  std::vector<Int64> Positions;
-  bool operator==(const MqState&) const = default;
 };
+
+// Two runs alike: results, peak, progress calls, and every stream's bytes and position.
+testing::AssertionResult MqSame(MqRun& A, MqRun& B) {
+  if (A.Sum != B.Sum || A.Balance != B.Balance || A.Peak != B.Peak)
+    return testing::AssertionFailure() << "results or peak differ";
+  if (A.Progress != B.Progress) return testing::AssertionFailure() << "progress calls differ";
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::uint8_t> copyA, copyB;
+    if (MqBytes(*A.S[i], copyA) != MqBytes(*B.S[i], copyB))
+      return testing::AssertionFailure() << "stream " << i << " holds other bytes";
+    if (A.S[i]->Position() != B.S[i]->Position())
+      return testing::AssertionFailure() << "stream " << i << " is at another position";
+  }
+  return testing::AssertionSuccess();
+}
 
 // Apply Mix of three lanes (one over the whole output, one with only its first channel mixed
 // from frame 1,234, one cut by the output's end) over Frames frames of noise.
-MqState MqApplyMix(const TMxrFormat& F, std::uint32_t Frames, MqKind Kind, const MqFault& Fault,
-                   int Threads) {
-  MqStreams st(Kind, Fault);
-  const std::size_t ba = F.BlockAlign;
-  auto outBytes = MqNoise(F.HdrSize + Frames * ba, 1);
-  std::unique_ptr<TStream> s[5];
-  s[0] = st.Make(0, outBytes);
-  s[1] = st.Make(1, MqNoise(Frames * ba, 2));
-  s[2] = st.Make(2, MqNoise(Frames / 2 * ba, 3));
-  s[3] = st.Make(3, MqNoise(2000 * ba, 4));
-  s[4] = st.Make(4, {});
+std::unique_ptr<MqRun> MqApplyMix(const TMxrFormat& F, std::uint32_t Frames, const MqInputs& In, MqKind Kind,
+                                  const MqFault& Fault, int Threads) {
+  auto r = std::make_unique<MqRun>(Kind, Fault);
+  std::unique_ptr<TStream>* s = r->S;
+  s[0] = r->St.Make(0, In.Out);
+  for (int i = 0; i < 3; ++i) s[i + 1] = r->St.Make(i + 1, In.Lanes[i]);
+  s[4] = r->St.Make(4, {});
   std::array<std::uint8_t, 8> all{};
   all.fill(kMxrMixChan);
   std::array<std::uint8_t, 8> first{kMxrMixChan};
   std::vector<TMxrPassLane> lanes{{s[1].get(), 1, Frames + 1, all},
                                   {s[2].get(), 1234, 1234 + Frames / 2, first},
                                   {s[3].get(), Frames - 700, Frames + 1300, all}};
-  MqState r;
-  auto progress = [&](std::int32_t smp) { r.Progress.push_back(smp); };
+  auto progress = [&](std::int32_t smp) { r->Progress.push_back(smp); };
   s[0]->SetPosition(F.HdrSize);
-  r.Sum = MxrSumPass(*s[0], F, Frames, 1, lanes, *s[4], r.Peak, progress, Threads);
-  if (r.Sum == TMxrPassResult::Ok) {
+  r->Sum = MxrSumPass(*s[0], F, Frames, 1, lanes, *s[4], r->Peak, progress, Threads);
+  if (r->Sum == TMxrPassResult::Ok) {
     s[0]->SetPosition(F.HdrSize);
     s[4]->SetPosition(0);
-    r.Balance = MxrBalancePass(*s[4], F, Frames, r.Peak, *s[0], progress, Threads);
-  }
-  for (auto& x : s) {
-    r.Bytes.push_back(MqAll(*x));
-    r.Positions.push_back(x->Position());
+    r->Balance = MxrBalancePass(*s[4], F, Frames, r->Peak, *s[0], progress, Threads);
   }
   return r;
 }
@@ -153,21 +184,25 @@ const MqLayout kMqLayouts[] = {{M8, 1}, {S8, 2}, {M16, 1}, {S16, 2}, {MC16, 6}, 
 TEST(MixerParallel, ApplyMixOnAllCoresMatchesOneCoreOnEveryLayout) {
   for (const MqLayout& l : kMqLayouts) {
     const TMxrFormat f = MqFormat(l.Rd, l.NumChn);
-    // The 8-channel 24-bit output takes two rounds through scratch in file mode.
-    const std::uint32_t frames = l.Rd == MC24 ? 140500 : 20500;
     for (MqKind k : {MqKind::Memory, MqKind::Files}) {
-      const MqState one = MqApplyMix(f, frames, k, {}, 1);
-      const MqState many = MqApplyMix(f, frames, k, {}, 4);
-      EXPECT_EQ(one.Sum, TMxrPassResult::Ok);
-      EXPECT_EQ(one.Balance, TMxrPassResult::Ok);
-      EXPECT_EQ(one.Progress.size(), 2 * ((frames + 999) / 1000));
-      EXPECT_TRUE(one == many) << "layout " << l.Rd << " files " << (k == MqKind::Files);
+      // Through scratch (file mode) a round holds 16 MiB of the streams' bytes: the 8-channel
+      // 24-bit output takes two rounds there. In memory one round takes every block.
+      const std::uint32_t frames = l.Rd == MC24 && k == MqKind::Files ? 140500 : 20500;
+      const MqInputs in(f, frames);
+      const auto one = MqApplyMix(f, frames, in, k, {}, 1);
+      const auto many = MqApplyMix(f, frames, in, k, {}, 4);
+      EXPECT_EQ(one->Sum, TMxrPassResult::Ok);
+      EXPECT_EQ(one->Balance, TMxrPassResult::Ok);
+      EXPECT_EQ(one->Progress.size(), 2 * ((frames + 999) / 1000));
+      EXPECT_TRUE(MqSame(*one, *many)) << "layout " << l.Rd << " files " << (k == MqKind::Files);
     }
   }
 }
 
 TEST(MixerParallel, AStreamFailingPartWayLeavesTheSameState) {
   const TMxrFormat f = MqFormat(MC24, 8);
+  // A round through scratch holds 131 blocks here (16 MiB at 128 bytes a frame: the output's
+  // and three lanes' 24, and 32 of sums): two rounds, the faults in round two past 131,000.
   const std::uint32_t frames = 140500;
   const Int64 ba = f.BlockAlign;
   const struct {
@@ -181,11 +216,12 @@ TEST(MixerParallel, AStreamFailingPartWayLeavesTheSameState) {
       {"intermediate read short in pass two", {4, 70 * 1000 * 32 + 3, INT64_MAX}},
       {"output write short in pass two", {0, INT64_MAX, f.HdrSize + 99 * 1000 * ba + 2}},
   };
+  const MqInputs in(f, frames);
   for (const auto& c : cases) {
-    const MqState one = MqApplyMix(f, frames, MqKind::Limited, c.fault, 1);
-    const MqState many = MqApplyMix(f, frames, MqKind::Limited, c.fault, 4);
-    EXPECT_TRUE(one.Sum != TMxrPassResult::Ok || one.Balance != TMxrPassResult::Ok) << c.what;
-    EXPECT_TRUE(one == many) << c.what;
+    const auto one = MqApplyMix(f, frames, in, MqKind::Limited, c.fault, 1);
+    const auto many = MqApplyMix(f, frames, in, MqKind::Limited, c.fault, 4);
+    EXPECT_TRUE(one->Sum != TMxrPassResult::Ok || one->Balance != TMxrPassResult::Ok) << c.what;
+    EXPECT_TRUE(MqSame(*one, *many)) << c.what;
   }
 }
 

@@ -24,7 +24,10 @@ class RegistryFile : public ::testing::Test {
     file_ = KvMakeTempSubdir("regfile") + "/HKCU.reg";
     RegistrySetFileForTests(file_);
   }
-  void TearDown() override { RegistrySetFileForTests(""); }
+  void TearDown() override {
+    RegistrySetFileForTests("");
+    RegistrySetFileLimitForTests(0);
+  }
   std::string Text() const {
     std::ifstream in(file_, std::ios::binary);
     std::stringstream ss;
@@ -318,15 +321,18 @@ TEST_F(RegistryFile, TheTemporaryNeverFollowsAPlantedName) {
   EXPECT_EQ(Text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\"\n\n");
 }
 
-// The writer never leaves a file its own reader would refuse (and keep aside).
+// The writer never leaves a file its own reader would refuse (and keep aside). The limit is
+// lowered to 1 MiB: the check is the same at any size, and formatting text past the real
+// 64 MB takes tens of seconds under the thread checker.
 TEST_F(RegistryFile, SettingsBeyondTheReadersLimitAreNotWritten) {
+  RegistrySetFileLimitForTests(1 << 20);
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\A", true));
     reg.WriteString("v", "small");
   }
   const std::string before = Text();
-  const std::vector<char> huge(24 << 20, 0x5A);  // about 72 MB as text
+  const std::vector<char> huge(384 << 10, 0x5A);  // about 1.2 MB as text
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\A", true));
   reg.WriteBinaryData("huge", huge.data(), static_cast<Integer>(huge.size()));

@@ -111,8 +111,10 @@ TEST_F(StreamBlocks, ShortMemoryGivesTheKeptBlocksBackAtOnce) {
 // kept: whoever asks for every block to go back (as a refused mapping does before its one
 // retry) waits until they are gone, so none of them is still mapped when it returns.
 TEST_F(StreamBlocks, BlocksGivenBackWhenMemoryIsShortAreWaitedForByEveryGiveBack) {
-  constexpr int kKept = 6;
-  constexpr Int64 kBytes = 64 * kMiB;
+  // Blocks of the least size kept, several of them: the give-back checked lands while the
+  // later ones are still being unmapped (larger blocks only cost more to map and touch).
+  constexpr int kKept = 4;
+  constexpr Int64 kBytes = Int64{kvstream::kLargeBlock};
   std::vector<const void*> kept;
   // The unmapping is short: several runs, so that one finds the give-back inside it.
   for (int i = 0; i < 10; ++i) {
@@ -121,7 +123,7 @@ TEST_F(StreamBlocks, BlocksGivenBackWhenMemoryIsShortAreWaitedForByEveryGiveBack
     {
       std::vector<std::unique_ptr<TMemoryStream>> streams;
       for (int k = 0; k < kKept; ++k) {
-        // Left unfilled: filling 384 MiB ten times is what would cost, under the thread checker most.
+        // Left unfilled: filling them ten times is what would cost, under the thread checker most.
         streams.push_back(std::make_unique<TMemoryStream>());
         streams.back()->SetSizeUninitialized(kBytes);
         static_cast<Byte*>(streams.back()->Memory())[kBytes - 1] = 1;
