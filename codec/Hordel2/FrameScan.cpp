@@ -35,17 +35,18 @@ int TrueFreeFormatSize(int fd, off_t pos, int took, std::uint32_t header) {
   auto sameStream = [&](std::size_t at) {
     return at + 4 <= n && (Be32(buf + at) & kFreeStreamMask) == (header & kFreeStreamMask);
   };
-  const auto size = static_cast<std::size_t>(took);
-  // The next frame may differ by its padding slot.
-  for (const std::size_t at : {size - 1, size, size + 1, size + 3, size + 4})
-    if (at >= 4 && (at >= n || sameStream(at))) return 0;
-  for (std::size_t at = 4 + 9; at < static_cast<std::size_t>(kMaxFrameBytes) && at < n; ++at) {
+  // The next header of the stream, confirmed by a third about as far on (the frames may differ by
+  // their padding slot) or by the end of the bytes read.
+  std::size_t next = 0;
+  for (std::size_t at = 4 + 9; next == 0 && at < static_cast<std::size_t>(kMaxFrameBytes) && at < n; ++at) {
     if (!sameStream(at)) continue;
-    // Confirmed by a third header about as far on, or by the end of the bytes read.
-    for (std::size_t next = 2 * at - 4; next <= 2 * at + 4; ++next)
-      if (next >= n || sameStream(next)) return static_cast<int>(at);
+    for (std::size_t third = 2 * at - 4; third <= 2 * at + 4; ++third)
+      if (third >= n || sameStream(third)) next = at;
   }
-  return 0;
+  // What the parser took holds when that header is where its frame ends (or none follows).
+  const auto size = static_cast<std::size_t>(took);
+  if (next == 0 || (next + 4 >= size && next <= size + 4)) return 0;
+  return static_cast<int>(next);
 }
 
 // One pass of libmpg123's parser from base on, told freeSize for free-format frames (-1: its own

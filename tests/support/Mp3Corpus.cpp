@@ -187,35 +187,6 @@ Bytes ApeV2(const std::vector<std::pair<std::string, Bytes>>& items, bool binary
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// A version 2.4 tag with a footer ("3DI"), as a tag appended at the end is written.
-Bytes Id3v24WithFooter() {
-  auto frame = [](const std::string& id, const Bytes& data) {
-    Bytes f;
-    Append(f, id);
-    AppendSyncsafe(f, static_cast<std::uint32_t>(data.size()));
-    f.push_back(0);
-    f.push_back(0);
-    Append(f, data);
-    return f;
-  };
-  Bytes frames = frame("TIT2", Text(std::string("\x03", 1) + "Corpus Title"));
-  std::string comment(1400, 'c');
-  Append(frames, frame("COMM", Text(std::string("\x03", 1) + "eng" + std::string(1, '\0') + comment)));
-  auto headFoot = [&](const char* id) {
-    Bytes h;
-    Append(h, id);
-    h.push_back(4);
-    h.push_back(0);
-    h.push_back(0x10);
-    AppendSyncsafe(h, static_cast<std::uint32_t>(frames.size()));
-    return h;
-  };
-  Bytes b = headFoot("ID3");
-  Append(b, frames);
-  Append(b, headFoot("3DI"));
-  return b;
-}
-
 Bytes HtmlErrorPage() {
   std::string page =
       "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n<body>\n"
@@ -278,7 +249,7 @@ Bytes Build(Mp3Case c, const std::string& dir) {
                   ApeV2({{"Title", Text("Corpus Title")}, {"Cover Art (Front)", cover}}, true));
     }
     case Mp3Case::Id3v24AtEnd:
-      return plus(part(Mp3Case::Plain44), Id3v24WithFooter());
+      return plus(part(Mp3Case::Plain44), Id3v24TagWithFooter(1440));
     case Mp3Case::CutWithHtml:
       return plus(CutInsideAFrame(part(Mp3Case::Plain44)), HtmlErrorPage());
     case Mp3Case::JoinedSameRate:
@@ -388,6 +359,57 @@ std::string BuildMp3Case(Mp3Case c, const std::string& dir) {
   }
 }
 
+std::string LameFile(const std::string& dir, const std::string& name, std::uint32_t rate, unsigned channels,
+                     double seconds, const std::vector<std::string>& args) {
+  const std::string mp3 = dir + "/" + name + ".mp3";
+  if (Exists(mp3)) return mp3;
+  const std::string wav = dir + "/" + name + ".src.wav";
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  std::vector<std::int32_t> s = MakeSine(frames, channels, rate, 16, 330.0, 0.3);
+  const std::vector<std::int32_t> high = MakeSine(frames, channels, rate, 16, rate / 9.0, 0.1);
+  const std::vector<std::int32_t> noise = MakeNoise(frames, channels, 16, rate + channels);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] += high[i] + noise[i] / 8;
+  WavSpec spec = WavSpec::Pcm(static_cast<std::uint16_t>(channels), 16, rate);
+  spec.SetSamples(s);
+  WriteFile(wav, BuildWav(spec));
+  Lame(dir, wav, name, args);
+  std::remove(wav.c_str());
+  return mp3;
+}
+
+std::vector<std::uint8_t> Mp3FrameRange(const std::vector<std::uint8_t>& mp3, std::size_t first, std::size_t count) {
+  std::vector<Mp3Frame> frames = WalkMp3Frames(mp3);
+  if (!frames.empty() && frames[0].info) frames.erase(frames.begin());
+  if (first >= frames.size()) return {};
+  const std::size_t last = std::min(frames.size(), first + count) - 1;
+  return Bytes(mp3.begin() + static_cast<std::ptrdiff_t>(frames[first].offset),
+               mp3.begin() + static_cast<std::ptrdiff_t>(frames[last].offset + frames[last].size));
+}
+
+std::vector<std::uint8_t> Id3v24TagWithFooter(std::size_t bytes) {
+  const std::string title = std::string("\x03", 1) + "Corpus Title";
+  Bytes body;
+  Append(body, "TIT2");
+  AppendSyncsafe(body, static_cast<std::uint32_t>(title.size()));
+  body.push_back(0);
+  body.push_back(0);
+  Append(body, title);
+  body.resize(std::max(bytes, body.size()), 0);  // padding
+  auto headFoot = [&](const char* id) {
+    Bytes h;
+    Append(h, id);
+    h.push_back(4);
+    h.push_back(0);
+    h.push_back(0x10);  // a footer follows
+    AppendSyncsafe(h, static_cast<std::uint32_t>(body.size()));
+    return h;
+  };
+  Bytes b = headFoot("ID3");
+  Append(b, body);
+  Append(b, headFoot("3DI"));
+  return b;
+}
+
 RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless) {
   std::vector<std::string> argv = {"mpg123", "-q"};
   if (!gapless) argv.push_back("--no-gapless");
@@ -479,7 +501,8 @@ std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& b) {
   std::size_t pos = 0;
   if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
     pos = 10 + ((std::size_t{b[6]} << 21) | (std::size_t{b[7]} << 14) | (std::size_t{b[8]} << 7) | b[9]);
-    if (b[5] & 0x10) pos += 10;
+    // Flag bit 4 means a footer in version 4 only.
+    if (b[3] == 4 && (b[5] & 0x10) != 0) pos += 10;
   }
   while (pos + 4 <= b.size()) {
     Header h;

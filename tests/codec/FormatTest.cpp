@@ -1,0 +1,128 @@
+// What a stream of several parts opens as: the rate and channels of the parts that carry audio, a
+// frame found in junk deciding neither; the record's version, layer and mode those of a part it
+// plays as; every part's audio kept, a free-format part after another one too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CodecLibs.h"
+#include "Mp3Corpus.h"
+#include "PlayHelpers.h"
+#include "TestEnv.h"
+
+namespace codectest {
+namespace {
+
+const std::string& FormatDir() {
+  static const std::string dir = KvMakeTempSubdir("mp3-format");
+  return dir;
+}
+
+std::vector<std::uint8_t> Lame(const std::string& name, std::uint32_t rate, unsigned channels, double seconds,
+                               std::vector<std::string> args) {
+  args.insert(args.begin(), {"--resample", std::to_string(rate / 1000.0)});
+  return kvtest::ReadFile(kvtest::LameFile(FormatDir(), name, rate, channels, seconds, args));
+}
+
+void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// Junk of n bytes in which no frame can start.
+std::vector<std::uint8_t> Junk(std::size_t n) { return std::vector<std::uint8_t>(n, 0x3C); }
+
+std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = FormatDir() + "/" + name + ".mp3";
+  kvtest::WriteFile(path, bytes);
+  return path;
+}
+
+// 16 kHz mono parts, cut, with frames of other rates and channels alone in the junk between them:
+// the stream opens as its parts are, 16 kHz mono, and plays as long as its record says.
+TEST(Hordel2Format, FramesAloneInJunkDecideNeitherTheRateNorTheChannels) {
+  const std::vector<std::uint8_t> mono = Lame("mono16", 16000, 1, 6, {"-m", "m", "-b", "32"});
+  const std::vector<std::uint8_t> stereo48 = Lame("stereo48", 48000, 2, 1, {"-b", "128"});
+  const std::vector<std::uint8_t> stereo22 = Lame("stereo22", 22050, 2, 1, {"-b", "64"});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> lone;  // frames between the parts, junk around each
+  };
+  for (const Case& c : {Case{"OneFalseFrame", {kvtest::Mp3FrameRange(stereo48, 10, 1)}},
+                        Case{"AFewInARow", {kvtest::Mp3FrameRange(stereo48, 20, 1), kvtest::Mp3FrameRange(stereo22, 5, 1),
+                                            kvtest::Mp3FrameRange(stereo48, 30, 1)}}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = kvtest::Mp3FrameRange(mono, 0, 80);
+    Append(bytes, Junk(100));
+    for (const std::vector<std::uint8_t>& frame : c.lone) {
+      Append(bytes, frame);
+      Append(bytes, Junk(77));
+    }
+    Append(bytes, kvtest::Mp3FrameRange(mono, 100, 80));
+    const std::string mp3 = Write(c.name, bytes);
+    const TDecGfp* rec = OpenForPlay(mp3);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->SampleRate, 16000);
+    EXPECT_EQ(rec->Channels, 1);
+    EXPECT_EQ(rec->ChannelMode, 3);
+    EXPECT_EQ(rec->MpegVersion, 2);
+    const auto total = static_cast<std::size_t>(rec->TotalFrames);
+    EXPECT_EQ(PlayAll(nullptr, 0).samples.size(), total);
+    Decoder().Dispose();
+  }
+}
+
+// A file of a 16 kHz mono part, then 44.1 kHz stereo, decodes, plays and saves as 44.1 kHz stereo:
+// its record says so, with the version and the mode of the part it plays at.
+TEST(Hordel2Format, TheRecordDescribesTheStreamAsItPlays) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> parts;
+    int rate, channels, version, mode;
+  };
+  const std::vector<std::uint8_t> mono16 = Lame("mono16", 16000, 1, 6, {"-m", "m", "-b", "32"});
+  const std::vector<std::uint8_t> joint44 = Lame("joint44", 44100, 2, 2, {"-b", "128"});
+  const std::vector<std::uint8_t> stereo22 = Lame("simple22", 22050, 2, 2, {"-m", "s", "-b", "64"});
+  const std::vector<std::uint8_t> mono44 = Lame("mono44", 44100, 1, 2, {"-m", "m", "-b", "64"});
+  for (const Case& c : {Case{"Mono16ThenJoint44", {mono16, joint44}, 44100, 2, 1, 1},
+                        Case{"Stereo22ThenMono44", {stereo22, mono44}, 44100, 2, 1, 0},
+                        Case{"Mono44ThenMono16", {mono44, mono16}, 44100, 1, 1, 3}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes;
+    for (const std::vector<std::uint8_t>& p : c.parts) Append(bytes, p);
+    const std::string mp3 = Write(c.name, bytes);
+    const TDecGfp* rec = OpenForPlay(mp3);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->SampleRate, c.rate);
+    EXPECT_EQ(rec->Channels, c.channels);
+    EXPECT_EQ(rec->MpegVersion, c.version);
+    EXPECT_EQ(rec->Layer, 3);
+    EXPECT_EQ(rec->ChannelMode, c.mode);
+    Decoder().Dispose();
+  }
+}
+
+// Free-format parts of two frame sizes joined: the second keeps every frame, as long as its own
+// frames hold.
+TEST(Hordel2Format, AFreeFormatPartAfterAnotherKeepsItsAudio) {
+  const std::vector<std::uint8_t> first = Lame("free400", 44100, 2, 3, {"--freeformat", "-b", "400"});
+  const std::vector<std::uint8_t> second = Lame("free200", 44100, 2, 3, {"--freeformat", "-b", "200"});
+  std::vector<std::uint8_t> bytes = first;
+  Append(bytes, second);
+  const std::string mp3 = Write("two-free-formats", bytes);
+  const kvtest::RefDecode alone = kvtest::DecodeWithMpg123(kvtest::LameFile(FormatDir(), "free400", 44100, 2, 3, {}),
+                                                           DecTmp("free400.wav"));
+  ASSERT_EQ(alone.exitCode, 0);
+  const std::vector<kvtest::Mp3Frame> frames = kvtest::WalkMp3Frames(second);
+  std::size_t expected = alone.samples.size() / 2;
+  for (const kvtest::Mp3Frame& f : frames) expected += static_cast<std::size_t>(f.samples);
+  const TDecGfp* rec = OpenForPlay(mp3);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(static_cast<std::size_t>(rec->TotalFrames), expected);
+  EXPECT_EQ(PlayAll(nullptr, 0).samples.size(), expected * 2);
+  Decoder().Dispose();
+}
+
+}  // namespace
+}  // namespace codectest
