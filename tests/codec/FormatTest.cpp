@@ -30,38 +30,18 @@ void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& more
   to.insert(to.end(), more.begin(), more.end());
 }
 
-// Junk of n bytes in which no frame can start.
-std::vector<std::uint8_t> Junk(std::size_t n) { return std::vector<std::uint8_t>(n, 0x3C); }
-
 std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = FormatDir() + "/" + name + ".mp3";
   kvtest::WriteFile(path, bytes);
   return path;
 }
 
-// 16 kHz mono parts, cut, with frames of other rates and channels alone in the junk between them:
-// the stream opens as its parts are, 16 kHz mono, and plays as long as its record says.
+// 16 kHz mono parts with frames of other rates and channels alone in the junk between them: the
+// stream opens as its parts are, 16 kHz mono, and plays as long as its record says.
 TEST(Hordel2Format, FramesAloneInJunkDecideNeitherTheRateNorTheChannels) {
-  const std::vector<std::uint8_t> mono = Lame("mono16", 16000, 1, 6, {"-m", "m", "-b", "32"});
-  const std::vector<std::uint8_t> stereo48 = Lame("stereo48", 48000, 2, 1, {"-b", "128"});
-  const std::vector<std::uint8_t> stereo22 = Lame("stereo22", 22050, 2, 1, {"-b", "64"});
-  struct Case {
-    const char* name;
-    std::vector<std::vector<std::uint8_t>> lone;  // frames between the parts, junk around each
-  };
-  for (const Case& c : {Case{"OneFalseFrame", {kvtest::Mp3FrameRange(stereo48, 10, 1)}},
-                        Case{"AFewInARow", {kvtest::Mp3FrameRange(stereo48, 20, 1), kvtest::Mp3FrameRange(stereo22, 5, 1),
-                                            kvtest::Mp3FrameRange(stereo48, 30, 1)}}}) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::uint8_t> bytes = kvtest::Mp3FrameRange(mono, 0, 80);
-    Append(bytes, Junk(100));
-    for (const std::vector<std::uint8_t>& frame : c.lone) {
-      Append(bytes, frame);
-      Append(bytes, Junk(77));
-    }
-    Append(bytes, kvtest::Mp3FrameRange(mono, 100, 80));
-    const std::string mp3 = Write(c.name, bytes);
-    const TDecGfp* rec = OpenForPlay(mp3);
+  for (const bool aFew : {false, true}) {
+    SCOPED_TRACE(aFew ? "a few in a row" : "one false frame");
+    const TDecGfp* rec = OpenForPlay(kvtest::BuildFramesAloneInJunk(FormatDir(), aFew));
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->SampleRate, 16000);
     EXPECT_EQ(rec->Channels, 1);
@@ -103,24 +83,13 @@ TEST(Hordel2Format, TheRecordDescribesTheStreamAsItPlays) {
   }
 }
 
-// Free-format parts of two frame sizes joined: the second keeps every frame, as long as its own
-// frames hold.
+// Free-format parts of two frame sizes joined: the second keeps every frame.
 TEST(Hordel2Format, AFreeFormatPartAfterAnotherKeepsItsAudio) {
-  const std::vector<std::uint8_t> first = Lame("free400", 44100, 2, 3, {"--freeformat", "-b", "400"});
-  const std::vector<std::uint8_t> second = Lame("free200", 44100, 2, 3, {"--freeformat", "-b", "200"});
-  std::vector<std::uint8_t> bytes = first;
-  Append(bytes, second);
-  const std::string mp3 = Write("two-free-formats", bytes);
-  const kvtest::RefDecode alone = kvtest::DecodeWithMpg123(kvtest::LameFile(FormatDir(), "free400", 44100, 2, 3, {}),
-                                                           DecTmp("free400.wav"));
-  ASSERT_EQ(alone.exitCode, 0);
-  const std::vector<kvtest::Mp3Frame> frames = kvtest::WalkMp3Frames(second);
-  std::size_t expected = alone.samples.size() / 2;
-  for (const kvtest::Mp3Frame& f : frames) expected += static_cast<std::size_t>(f.samples);
+  const auto [mp3, frames] = kvtest::BuildTwoFreeFormatSizes(FormatDir());
   const TDecGfp* rec = OpenForPlay(mp3);
   ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(static_cast<std::size_t>(rec->TotalFrames), expected);
-  EXPECT_EQ(PlayAll(nullptr, 0).samples.size(), expected * 2);
+  EXPECT_EQ(static_cast<std::size_t>(rec->TotalFrames), frames);
+  EXPECT_EQ(PlayAll(nullptr, 0).samples.size(), frames * 2);
   Decoder().Dispose();
 }
 

@@ -410,6 +410,47 @@ std::vector<std::uint8_t> Id3v24TagWithFooter(std::size_t bytes) {
   return b;
 }
 
+namespace {
+Bytes LameAt(const std::string& dir, const std::string& name, std::uint32_t rate, unsigned channels, double seconds,
+             std::vector<std::string> args) {
+  args.insert(args.begin(), {"--resample", std::to_string(rate / 1000.0)});
+  return ReadFile(LameFile(dir, name, rate, channels, seconds, args));
+}
+}  // namespace
+
+std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew) {
+  const std::string path = dir + (aFew ? "/FewFramesInJunk.mp3" : "/FalseFrameInJunk.mp3");
+  if (Exists(path)) return path;
+  const Bytes mono = LameAt(dir, "junk-mono16", 16000, 1, 2, {"-m", "m", "-b", "32"});
+  const Bytes stereo48 = LameAt(dir, "junk-stereo48", 48000, 2, 1, {"-b", "128"});
+  const Bytes stereo22 = LameAt(dir, "junk-stereo22", 22050, 2, 1, {"-b", "64"});
+  const Bytes junk(77, 0x3C);  // no frame can start in it
+  Bytes b = Mp3FrameRange(mono, 0, 30);
+  Append(b, junk);
+  std::vector<Bytes> lone = {Mp3FrameRange(stereo48, 10, 1)};
+  if (aFew) lone.insert(lone.end(), {Mp3FrameRange(stereo22, 5, 1), Mp3FrameRange(stereo48, 20, 1)});
+  for (const Bytes& frame : lone) {
+    Append(b, frame);
+    Append(b, junk);
+  }
+  Append(b, Mp3FrameRange(mono, 40, 30));
+  WriteFile(path, b);
+  return path;
+}
+
+std::pair<std::string, std::size_t> BuildTwoFreeFormatSizes(const std::string& dir) {
+  const std::string path = dir + "/TwoFreeFormatSizes.mp3";
+  const Bytes first = LameAt(dir, "free400", 44100, 2, 3, {"--freeformat", "-b", "400"});
+  const Bytes second = LameAt(dir, "free200", 44100, 2, 3, {"--freeformat", "-b", "200"});
+  Bytes b = first;
+  Append(b, second);
+  WriteFile(path, b);
+  const RefDecode alone = DecodeWithMpg123(dir + "/free400.mp3", dir + "/free400.ref.wav");
+  std::size_t frames = alone.samples.size() / 2;
+  for (const Mp3Frame& f : WalkMp3Frames(second)) frames += static_cast<std::size_t>(f.samples);
+  return {path, frames};
+}
+
 RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless) {
   std::vector<std::string> argv = {"mpg123", "-q"};
   if (!gapless) argv.push_back("--no-gapless");

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
@@ -78,6 +79,15 @@ std::vector<std::uint8_t> Mp3FrameRange(const std::vector<std::uint8_t>& mp3, st
 // An ID3v2.4 tag of `bytes` bytes after its header, a title frame in it, and its footer ("3DI"
 // and the header's other fields), as a tag written at either end of a file.
 std::vector<std::uint8_t> Id3v24TagWithFooter(std::size_t bytes);
+
+// Two seconds of 16 kHz mono (lame -b 32) with frames of other rates and channels alone in junk
+// between its parts: one 48 kHz stereo frame, or (aFew) three frames of 48 and 22.05 kHz stereo.
+// A decoder opens it as 16 kHz mono.
+std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew);
+// Free-format files of two frame sizes joined (44.1 kHz stereo, lame --freeformat -b 400 and 200,
+// three seconds each); second, the sample frames a decode of it holds: the first file's own decode
+// (through mpg123 -w), then every frame of the second.
+std::pair<std::string, std::size_t> BuildTwoFreeFormatSizes(const std::string& dir);
 
 // --- reference decode -----------------------------------------------------------------
 struct RefDecode {
