@@ -3,9 +3,11 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "FdReader.h"
+#include "Id3v2Tag.h"
 #include "MpegHeader.h"
 
 namespace hordel2 {
@@ -49,6 +51,19 @@ int TrueFreeFormatSize(int fd, off_t pos, int took, std::uint32_t header) {
   return static_cast<int>(next);
 }
 
+// Whether the stream's first frame, after an ID3v2 tag at the file's start, is an info frame ("Xing"
+// or "Info" after its side information) that libmpg123 passed over before the frame at first.
+bool InfoFrameBefore(int fd, off_t first) {
+  std::uint8_t b[64];
+  off_t at = 0;
+  if (PreadRetrying(fd, b, 10, 0) == 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') at = Id3v2TagBytes(b);
+  if (at >= first || PreadRetrying(fd, b, sizeof b, at) != static_cast<ssize_t>(sizeof b)) return false;
+  const MpegHeader h{Be32(b)};
+  if (!LooksLikeHeader(h.Word) || h.Layer() != 3) return false;
+  const auto tag = static_cast<std::size_t>(4 + h.SideInfoBytes());
+  return tag + 4 <= sizeof b && (std::memcmp(b + tag, "Xing", 4) == 0 || std::memcmp(b + tag, "Info", 4) == 0);
+}
+
 // One pass of libmpg123's parser from base on, told freeSize for free-format frames (-1: its own
 // guess) and reading the info frame only at the start of the file. Appends the frames it finds;
 // returns the position to scan again from, with the size to tell, when a free-format frame there
@@ -75,9 +90,11 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
       if (mpg123_info(mh, &fi) != MPG123_OK || mpg123_framedata(mh, &header, &body, &bodyBytes) != MPG123_OK)
         break;
       if (first && base == 0) {
-        scan.InfoFrames = mpg123_framelength(mh);
         mpg123_getstate(mh, MPG123_ENC_DELAY, &scan.EncDelay, nullptr);
         mpg123_getstate(mh, MPG123_ENC_PADDING, &scan.EncPadding, nullptr);
+        // Before a full scan libmpg123's length is an info frame's count, else a guess from the
+        // file's size.
+        if (scan.EncDelay >= 0 || InfoFrameBefore(fd, mpg123_framepos(mh))) scan.InfoFrames = mpg123_framelength(mh);
       }
       ScannedFrame f;
       f.Pos = base + mpg123_framepos(mh);

@@ -21,7 +21,8 @@ struct ScannedFrame {
 struct FrameScan {
   std::vector<ScannedFrame> Frames;  // the info frame left out
   int MeanKbps = 0;                  // the mean of the frames' rates, rounded; 0 when there is none
-  // The encoder's info frame: the frames it counts, its delay and padding (-1 when not stated).
+  // The encoder's info frame: the frames it counts (0 without one), its delay and padding (-1 when
+  // not stated).
   std::int64_t InfoFrames = 0;
   long EncDelay = -1, EncPadding = -1;
   int ReadError = 0;  // the reason a read failed, else 0

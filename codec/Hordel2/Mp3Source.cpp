@@ -10,7 +10,6 @@
 #include "FrameScan.h"
 #include "MpegHeader.h"
 #include "PartReader.h"
-#include "StreamLayout.h"
 
 namespace hordel2 {
 
@@ -64,13 +63,7 @@ bool Mp3Source::Open(int fd) {
   info_.Rate = layout.Rate();
   info_.Channels = layout.Channels();
   info_.Frames = layout.Length();
-  const StreamFormat& format = layout.Format();
-  info_.MpegVersion = format.MpegVersion;
-  info_.Layer = format.Layer;
-  info_.ChannelMode = format.ChannelMode;
-  info_.Crc = format.Crc;
-  info_.Copyright = format.Copyright;
-  info_.Original = format.Original;
+  info_.Format = layout.Format();
   // The bit rate stated is the mean of the audio frames' own rates, whatever the first frame or
   // an info frame says: a variable rate needs no info frame, and a free-format frame states none.
   info_.BitRate = scan.MeanKbps;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "FdReader.h"
+#include "StreamLayout.h"
 
 namespace hordel2 {
 
@@ -18,11 +19,8 @@ class PartReader;
 struct StreamInfo {
   int Rate = 0;
   int Channels = 0;
-  int MpegVersion = 0;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5: of a part at the stream's rate
-  int Layer = 0;
-  int BitRate = 0;      // kbit/s: the mean of the audio frames' rates
-  int ChannelMode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono: as the stream plays
-  bool Crc = false, Copyright = false, Original = false;
+  StreamFormat Format;      // the version, layer and mode of a part it plays as
+  int BitRate = 0;          // kbit/s: the mean of the audio frames' rates
   std::int64_t Frames = 0;  // sample frames of the whole stream
 };
 

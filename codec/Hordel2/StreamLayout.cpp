@@ -13,7 +13,11 @@ constexpr std::int64_t kDecoderDelay = 529;
 
 GaplessTrim GaplessTrim::Of(std::int64_t counted, long delay, long padding, int firstSpf) {
   GaplessTrim t;
-  if (counted <= 0 || delay < 0 || padding < 0 || firstSpf <= 0) return t;
+  if (counted <= 0 || firstSpf <= 0) return t;
+  // An info frame that counts the frames but states no delay and padding: the decoder's own delay
+  // is cut all the same.
+  delay = std::max(delay, 0L);
+  padding = std::max(padding, 0L);
   const std::int64_t spf = firstSpf;
   const std::int64_t begin = delay + kDecoderDelay;
   const std::int64_t end = counted * spf - padding + kDecoderDelay;

@@ -25,8 +25,8 @@ struct GaplessTrim {
   std::int64_t FirstFrame = 0, FirstOff = 0;
   std::int64_t LastFrame = -1, LastOff = 0;
 
-  // From the info frame's count, delay and padding (negative when not stated) and the samples of
-  // the first frame.
+  // From the info frame's count (0 when there is none), delay and padding (negative when not
+  // stated) and the samples of the first frame.
   static GaplessTrim Of(std::int64_t counted, long delay, long padding, int firstSpf);
   // The samples [first, second) of frame n, of spf samples, that a decode from the start keeps.
   std::pair<std::int64_t, std::int64_t> Kept(std::int64_t n, int spf) const;
