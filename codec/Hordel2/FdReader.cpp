@@ -58,19 +58,21 @@ ssize_t FdReader::Read(void* self, void* dst, std::size_t count) {
   return static_cast<ssize_t>(n);
 }
 
-bool FdReader::Fetch(off_t at, std::size_t count, std::uint8_t* dst) {
-  while (count > 0) {
+std::size_t FdReader::FetchUpTo(off_t at, std::size_t count, std::uint8_t* dst) {
+  std::size_t done = 0;
+  while (done < count) {
     const bool inBuffer = at >= bufStart_ && at < bufStart_ + static_cast<off_t>(bufLen_);
-    if (!inBuffer && (!Fill(at) || bufLen_ == 0)) return false;
+    if (!inBuffer && (!Fill(at) || bufLen_ == 0)) break;
     const std::size_t from = static_cast<std::size_t>(at - bufStart_);
-    const std::size_t n = count < bufLen_ - from ? count : bufLen_ - from;
-    std::memcpy(dst, buf_ + from, n);
-    dst += n;
+    const std::size_t n = count - done < bufLen_ - from ? count - done : bufLen_ - from;
+    std::memcpy(dst + done, buf_ + from, n);
+    done += n;
     at += static_cast<off_t>(n);
-    count -= n;
   }
-  return true;
+  return done;
 }
+
+bool FdReader::Fetch(off_t at, std::size_t count, std::uint8_t* dst) { return FetchUpTo(at, count, dst) == count; }
 
 void FdReader::Failed() {
   if (error_ == 0) error_ = errno != 0 ? errno : EIO;

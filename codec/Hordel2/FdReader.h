@@ -30,6 +30,8 @@ class FdReader {
   // count bytes from the file offset at into dst; false when the file is shorter or the read
   // failed (then Error() says why).
   bool Fetch(off_t at, std::size_t count, std::uint8_t* dst);
+  // Up to count bytes from at, fewer at the end of the file; how many.
+  std::size_t FetchUpTo(off_t at, std::size_t count, std::uint8_t* dst);
 
   // The system's reason (errno) for the first read that failed, else 0. libmpg123 is told of the
   // failure too, but whatever it makes of it, a stream that stops here did not reach its end.

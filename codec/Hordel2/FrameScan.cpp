@@ -26,29 +26,36 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 int FreeFormatPadding(const MpegHeader& h) { return h.Padded() ? (h.Layer() == 1 ? 4 : 1) : 0; }
 
-// The size a free-format frame at pos really has, when libmpg123 took another (it keeps the first
-// free-format size it met): the next header of the same stream, confirmed by the one after it.
-// 0 when the size libmpg123 took holds, or no better one is found.
-int TrueFreeFormatSize(int fd, off_t pos, int took, std::uint32_t header) {
-  std::uint8_t buf[3 * kMaxFrameBytes];
-  const ssize_t got = PreadRetrying(fd, buf, sizeof buf, pos);
-  if (got < 0) return 0;
-  const auto n = static_cast<std::size_t>(got);
-  auto sameStream = [&](std::size_t at) {
-    return at + 4 <= n && (Be32(buf + at) & kFreeStreamMask) == (header & kFreeStreamMask);
-  };
-  // The next header of the stream, confirmed by a third about as far on (the frames may differ by
-  // their padding slot) or by the end of the bytes read.
-  std::size_t next = 0;
-  for (std::size_t at = 4 + 9; next == 0 && at < static_cast<std::size_t>(kMaxFrameBytes) && at < n; ++at) {
-    if (!sameStream(at)) continue;
-    for (std::size_t third = 2 * at - 4; third <= 2 * at + 4; ++third)
-      if (third >= n || sameStream(third)) next = at;
+// The first header of the same free-format stream as header in b[from, to): sync, version, layer,
+// CRC, bit-rate index 0 and rate alike. 0 when there is none.
+std::size_t NextFreeHeader(const std::uint8_t* b, std::size_t from, std::size_t to, std::uint32_t header) {
+  for (std::size_t at = from; at + 4 <= to; ++at) {
+    const void* sync = std::memchr(b + at, 0xFF, to - 3 - at);
+    if (sync == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sync) - b);
+    if ((Be32(b + at) & kFreeStreamMask) == (header & kFreeStreamMask)) return at;
   }
-  // What the parser took holds when that header is where its frame ends (or none follows).
+  return 0;
+}
+
+// The size a free-format frame at pos really has, when libmpg123 took another (it keeps the first
+// free-format size it met): the next header of the same stream, confirmed by one about as far on
+// again (the frames may differ by their padding slot) or by the end of the file. 0 when the size
+// libmpg123 took holds, or no better one is found. Most frames are checked on their own bytes.
+int TrueFreeFormatSize(FdReader& in, off_t pos, int took, std::uint32_t header) {
+  std::uint8_t b[3 * kMaxFrameBytes];
   const auto size = static_cast<std::size_t>(took);
-  if (next == 0 || (next + 4 >= size && next <= size + 4)) return 0;
-  return static_cast<int>(next);
+  constexpr std::size_t kFirst = 4 + 9;  // the least a frame's header and side information take
+  std::size_t n = in.FetchUpTo(pos, std::min(size + 5, sizeof b), b);
+  std::size_t next = NextFreeHeader(b, kFirst, n, header);
+  if (next + 4 >= size || (next == 0 && n < size + 5)) return 0;  // where its frame ends, or nothing after it
+  n = in.FetchUpTo(pos, sizeof b, b);
+  for (next = NextFreeHeader(b, kFirst, std::min(n, std::size_t{kMaxFrameBytes}), header); next != 0;
+       next = NextFreeHeader(b, next + 1, std::min(n, std::size_t{kMaxFrameBytes}), header)) {
+    if (2 * next + 4 >= n || NextFreeHeader(b, 2 * next - 4, 2 * next + 8, header) != 0)
+      return next + 4 >= size && next <= size + 4 ? 0 : static_cast<int>(next);
+  }
+  return 0;
 }
 
 // Whether the stream's first frame, after an ID3v2 tag at the file's start, is an info frame ("Xing"
@@ -79,6 +86,7 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
   if (freeSize > 0) ok = ok && mpg123_param(mh, MPG123_FREEFORMAT_SIZE, freeSize, 0.0) == MPG123_OK;
   off_t restart = -1;
   const auto reader = std::make_unique<FdReader>(fd, base);
+  const auto frameBytes = std::make_unique<FdReader>(fd);  // for checking free-format frames
   if (ok && reader->OpenOn(mh)) {
     for (bool first = true;; first = false) {
       const int r = mpg123_framebyframe_next(mh);
@@ -102,7 +110,7 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
       f.Size = static_cast<std::uint16_t>(std::clamp(fi.framesize, 0, 0xFFFF));
       const MpegHeader h{f.Header};
       if (h.FreeFormat()) {
-        const int size = TrueFreeFormatSize(fd, f.Pos, fi.framesize, f.Header);
+        const int size = TrueFreeFormatSize(*frameBytes, f.Pos, fi.framesize, f.Header);
         if (size > 0 && f.Pos > base) {
           nextFreeSize = size - 4 - FreeFormatPadding(h);
           restart = f.Pos;
@@ -116,7 +124,7 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
     }
     mpg123_close(mh);
   }
-  if (scan.ReadError == 0) scan.ReadError = reader->Error();
+  if (scan.ReadError == 0) scan.ReadError = reader->Error() != 0 ? reader->Error() : frameBytes->Error();
   mpg123_delete(mh);
   return scan.ReadError != 0 ? -1 : restart;
 }
