@@ -1,5 +1,5 @@
 """scripts/deps against package locks another install holds, in the C locale and in a translated
-one.
+one, and the interpreter scripts/test runs scripts/lib/slowest-tests.py under.
 
 Stand-ins first on PATH take the place of apt-get, dpkg-query and sudo, so nothing is installed;
 the locks are files of the test's own folder (KV_DEPS_LOCK_ROOT for those the script checks
@@ -245,6 +245,44 @@ class ScriptDeps(ScriptFolder):
                 self.assertIn(f"deps: apt-get found {lock} held, by no process seen now: "
                               "trying again each second", r.stdout)
                 self.assertEqual(r.stdout.count("trying again"), 1)
+
+
+class ScriptTest(ScriptFolder):
+    """scripts/test with stand-ins for the build and for ctest: what it runs the report under."""
+
+    JUNIT = ('<testsuite><testcase name="Slow.Case" time="200.0" status="run"/>'
+             '<testcase name="Quick.Case" time="1.5" status="run"/></testsuite>')
+    SHOW = json.dumps({"tests": [{"name": "Slow.Case",
+                                  "properties": [{"name": "TIMEOUT", "value": 300}]}]})
+    CTEST = r'''
+import sys
+args = sys.argv[1:]
+if "--show-only=json-v1" in args:
+    print(SHOW)
+elif "--output-junit" in args:
+    open(args[args.index("--output-junit") + 1], "w").write(JUNIT)
+'''
+
+    def test_scripts_test_reports_under_the_systems_python(self):
+        if not os.access("/usr/bin/python3", os.X_OK):
+            self.skipTest("no /usr/bin/python3 here")
+        launcher_log = self.dir / "launcher.log"
+        # A python3 first on PATH that only records that it was started.
+        write_program(self.bin / "python3",
+                      f'#!/bin/sh\necho "$@" >>{launcher_log}\nexec /usr/bin/python3 "$@"\n')
+        write_program(self.bin / "cmake", "#!/bin/sh\nexit 0\n")
+        write_program(self.bin / "ctest", f"#!{sys.executable}\nSHOW = {self.SHOW!r}\n"
+                      f"JUNIT = {self.JUNIT!r}\n{self.CTEST}")
+        write_program(self.bin / "dpkg-query", '#!/bin/sh\necho "install ok installed"\n')
+        write_program(self.bin / "apt-get", "#!/bin/sh\necho apt-get must not run >&2\nexit 1\n")
+        (self.dir / "build/asan/Testing").mkdir(parents=True)
+        r = self.run_script([str(ROOT / "scripts/test")], KV_BUILD_ROOT=str(self.dir / "build"),
+                            KV_SKIP_TSAN="1", KV_SKIP_WARNINGS="1", KV_SKIP_FUZZ="1")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("slowest 2 of 2 tests", r.stdout)
+        self.assertRegex(r.stdout, r"200\.0 s  of   300 s   67% ! Slow\.Case")
+        self.assertIn("1 test(s) took half their deadline or more", r.stdout)
+        self.assertFalse(launcher_log.exists(), "the first python3 on PATH ran the report")
 
 
 if __name__ == "__main__":
