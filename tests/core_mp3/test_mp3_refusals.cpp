@@ -193,7 +193,7 @@ TEST_P(Mp3OpenMemoryTest, KeepsTheDecodedWaveAndSaysWhere) {
   // The stream refused is past the size that gets a block.
   const std::size_t frames = row.How == MemoryRefused::ForTheStream ? 44100 * 100 : 44100;
   std::string music = Dir;
-  std::optional<mp3test::TinyTmpfs> full;
+  std::optional<KvSmallTmpfs> full;
   if (row.Mp3FolderFull) {
     music = Dir + "/music";
     ForceDirectories(music);
