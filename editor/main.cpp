@@ -1,11 +1,12 @@
-// Kelvara2, the wave editor: the platform's hooks by explicit calls, the title, the main
-// window, the message loop. The program reads no arguments.
+// Kelvara2, the wave editor: the platform's hooks by explicit calls, the end on SIGTERM, the
+// title, the main window, the message loop. The program reads no arguments.
 #include <cstdlib>
 
 #include "Aspi.h"
 #include "DSound.h"
 #include "Forms.h"
 #include "LocalMachineKeys.h"
+#include "LockedFolder.h"
 #include "U_Main.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  // A logout or a kill ends the editor at once: the mixer's work folders (copies of the user's
+  // files) and the help's go first.
+  RemoveLockedFoldersOnSigterm();
   return VclMain(argc, argv, [] {
     // Built-in modules the editor loads by name: "DSound.dll" and "WNASPI32.DLL".
     RegisterDirectSoundModule();

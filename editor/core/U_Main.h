@@ -495,6 +495,8 @@ class TMainForm : public TDisplayFields, public TWaveOutFields, public TDSStream
 
   // ---- launcher of the mixer (editor/mixer) -------------------------------------------
   void MixFiles1Click(TObject* Sender);
+  // At start: removes the mixer's work folders that killed editors left in the temporary folder.
+  void RemoveLeftMixerFolders();
 
   // ---- launcher of CD extraction (editor/cdrip) ---------------------------------------
   void Rip1Click(TObject* Sender);

@@ -1,5 +1,7 @@
 // The working file: open, load, save, save as, save the selection, close, file info,
 // the memory rule and the command-enable table.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -256,9 +258,15 @@ Integer OpenShowingFailures(const String& FleName, bool PassMemoryOn, F&& Load) 
 String KeepDecodedWave(const String& Temp, const String& Shown, String& Note) {
   std::string why;
   const int err = Shown.empty() ? EEXIST : MoveToNewName(Temp, Shown, &why);
-  if (err == 0) return Shown;
-  if (err != EEXIST) Note = "\n\rIt could not be put beside the MP3 file as " + Shown + ": " + why;
-  return Temp;
+  if (err != 0 && err != EEXIST)
+    Note = "\n\rIt could not be put beside the MP3 file as " + Shown + ": " + why;
+  const String kept = err == 0 ? Shown : Temp;
+  // Made private as a temporary; kept, it is the user's file like any saved one.
+  const int fd = ::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, SavedFileMode());
+  if (fd >= 0) ::close(fd);
+  return kept;
 }
 
 }  // namespace

@@ -336,6 +336,7 @@ void TMainForm::FormCreate(TObject*) {
   }
   // The help collection (built from help/pages) lives beside the codec libraries.
   Application->SetHelpFile(gfInstallDir + "/Kelvara2/Kelvara2.qhc");
+  RemoveLeftMixerFolders();
 
   SetFormStyle(gfOnTop ? fsStayOnTop : fsNormal);
   OnTopItem1->SetChecked(gfOnTop);

@@ -1,12 +1,9 @@
 #include "MxrModel.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <vector>
 
 const char* const kMxrTooLargeText =
     "The result would be larger than a wave file can hold (4 GB) !\n\rAborting....";
@@ -132,8 +129,12 @@ TMxrPreviewWindow MxrPreviewWindow(std::uint32_t LaneStart, std::uint64_t LaneFr
   return w;
 }
 
-bool TMxrWorkDir::Create(const std::string& TmpDir) {
-  Remove();
+namespace {
+constexpr const char* kMxrWorkPrefix = "kv2mixer-";
+constexpr const char* kMxrWorkMarker = "Kelvara2-mixer.lock";
+}  // namespace
+
+std::string MxrWorkBase(const std::string& TmpDir) {
   std::string base = TmpDir;
   struct stat st {};
   if (base.empty() || ::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -141,36 +142,23 @@ bool TMxrWorkDir::Create(const std::string& TmpDir) {
     base = t != nullptr && *t != '\0' ? t : "/tmp";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string templ = base + "/kv2mixer-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) return false;
-  FPath = buf.data();
-  return true;
+  return base;
 }
 
-std::string TMxrWorkDir::File(const std::string& Name) const { return FPath + "/" + Name; }
+void MxrRemoveLeftWorkDirs(const std::string& TmpDir) {
+  RemoveUnheldFolders(MxrWorkBase(TmpDir), kMxrWorkPrefix, kMxrWorkMarker);
+}
+
+bool TMxrWorkDir::Create(const std::string& TmpDir) {
+  const std::string base = MxrWorkBase(TmpDir);
+  RemoveUnheldFolders(base, kMxrWorkPrefix, kMxrWorkMarker);
+  return FDir.Create(base, kMxrWorkPrefix, kMxrWorkMarker);
+}
+
+std::string TMxrWorkDir::File(const std::string& Name) const { return Path() + "/" + Name; }
 
 std::string TMxrWorkDir::WorkFile(int Digit, const std::string& FileName) const {
   const std::size_t slash = FileName.find_last_of('/');
   const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
-  return FPath + "/~" + std::to_string(Digit) + name;
-}
-
-void TMxrWorkDir::Remove() {
-  if (FPath.empty()) return;
-  if (DIR* d = ::opendir(FPath.c_str())) {
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) {
-      const std::string n = e->d_name;
-      const bool digit = n.size() >= 2 && n[0] == '~' && std::isdigit(static_cast<unsigned char>(n[1]));
-      const bool scratch = n == "~tmpFleStream.wav" || n == "~tmpOutFile.wav" || n == "~tmpIntFile.wav" ||
-                           n == "~tmpPlayFile.wav";
-      if (digit || scratch) names.push_back(n);
-    }
-    ::closedir(d);
-    for (const std::string& n : names) ::unlink((FPath + "/" + n).c_str());
-  }
-  ::rmdir(FPath.c_str());
-  FPath.clear();
+  return Path() + "/~" + std::to_string(Digit) + name;
 }

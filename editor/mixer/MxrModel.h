@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "LockedFolder.h"
 #include "MxrTypes.h"
 
 // What plays now: nothing, a lane, or the output.
@@ -79,26 +80,29 @@ struct TMxrPreviewWindow {
 TMxrPreviewWindow MxrPreviewWindow(std::uint32_t LaneStart, std::uint64_t LaneFrames,
                                    std::uint32_t SampleRate, std::uint64_t OutFrames);
 
-// The window's private folder of work files inside the temporary folder (the system's when
-// that folder is missing). The work files keep their "~" names inside it; Remove deletes them
-// and the folder, and nothing else.
+// The folder the mixer's work folders go in: the temporary folder, or the system's when that
+// folder is missing.
+std::string MxrWorkBase(const std::string& TmpDir);
+// Removes the work folders in MxrWorkBase(TmpDir) that no running editor holds: those of an
+// editor that was killed. A folder another running editor uses stays.
+void MxrRemoveLeftWorkDirs(const std::string& TmpDir);
+
+// The window's private folder of work files, "kv2mixer-" and six characters in MxrWorkBase,
+// locked while the window has it (platform/rtl/LockedFolder.h): an editor ended by SIGTERM
+// removes it, and a start after one that was killed does. The work files keep their "~" names
+// inside it; Remove deletes the folder with everything in it.
 class TMxrWorkDir {
  public:
-  TMxrWorkDir() = default;
-  ~TMxrWorkDir() { Remove(); }
-  TMxrWorkDir(const TMxrWorkDir&) = delete;
-  TMxrWorkDir& operator=(const TMxrWorkDir&) = delete;
-
+  // Also removes the folders that killed editors left in the same place. False, with errno set,
+  // when no folder can be made.
   bool Create(const std::string& TmpDir);
-  const std::string& Path() const { return FPath; }
+  const std::string& Path() const { return FDir.Path(); }
   // Path + "/" + Name.
   std::string File(const std::string& Name) const;
   // Path + "/~" + Digit + the name part of FileName.
   std::string WorkFile(int Digit, const std::string& FileName) const;
-  // Deletes every file of the folder whose name begins with "~" and a digit, the scratch
-  // files, then the folder.
-  void Remove();
+  void Remove() { FDir.Remove(); }
 
  private:
-  std::string FPath;
+  TLockedFolder FDir;
 };

@@ -1,7 +1,16 @@
 // The launcher of the mixer on the main window: the open file is closed (it becomes the
-// mixer's output), the mixer runs modally, and the written file may be opened afterwards.
+// mixer's output), the mixer runs modally, and the written file may be opened afterwards. At
+// start, the work folders of killed editors go.
+#include "MxrModel.h"
 #include "U_Main.h"
 #include "U_Mixer.h"
+
+void TMainForm::RemoveLeftMixerFolders() {
+  // The work folders go where the temporary folder setting points, or to the system's when that
+  // folder is missing: both places are looked at.
+  MxrRemoveLeftWorkDirs(gfDfltTmpDir);
+  if (MxrWorkBase(gfDfltTmpDir) != MxrWorkBase(String())) MxrRemoveLeftWorkDirs(String());
+}
 
 void TMainForm::MixFiles1Click(TObject*) {
   const Integer mixRes = N640x4801->Checked() ? 0 : N800x6001->Checked() ? 1 : N1024x7681->Checked() ? 2 : 3;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "MxrStreamIo.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 
@@ -38,7 +39,10 @@ void TMxrRenderThread::Finish(TMxrPassResult R) {
 
 void TMxrRenderThread::RunPass(const std::function<TMxrPassResult()>& Pass) {
   try {
-    Finish(Pass());
+    mxrio::TakeWriteFailure();
+    const TMxrPassResult r = Pass();
+    Finish(r);
+    if (r == TMxrPassResult::WriteFailed) thErrText = mxrio::TakeWriteFailure();
   } catch (const std::exception& e) {
     thErr = dynamic_cast<const EReadError*>(&e) != nullptr ? kMxrErrRead : kMxrErrWrite;
     thErrText = e.what();

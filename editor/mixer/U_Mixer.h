@@ -166,6 +166,9 @@ class TMxrDlg : public TForm {
   bool FileFitsMemory(const String& FileName, Cardinal Factor);
   // The output's set-up at activation (U_Mixer_Output.cpp); false after an abort screen.
   bool SetUpOutputFile();
+  // False, after the file and the reason and the abort screen for a missing file, when nothing
+  // is found under MxrOutFleNme.
+  bool OutputFileFound();
 
   // What plays now.
   TMxrPlaying Playing() const;

@@ -2,21 +2,27 @@
 // creates, memory or file mode, and the output stream (in file mode on the work file "~0").
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "MxrHeader.h"
 #include "MxrPasses.h"
+#include "MxrStreamIo.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
 #include "U_FileProg.h"
+#include "U_Main_Save.h"
 #include "U_MixOutFle.h"
 #include "U_Mixer.h"
 
 namespace {
 
-bool MoFileExists(const String& Name) {
+// Why nothing is found under Name (nothing there, a link that leads nowhere or to itself, a
+// folder of its path missing); "" when something is.
+String MoNotFoundReason(const String& Name) {
   struct stat st {};
-  return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (Name.empty()) return SysErrorMessage(ENOENT);
+  return ::stat(Name.c_str(), &st) == 0 ? String() : SysErrorMessage(errno);
 }
 
 std::uint64_t MoFileSize(const String& Name) {
@@ -88,12 +94,17 @@ bool TMxrDlg::ChooseMemMode() {
              mtConfirmation, {mbYes, mbNo}, 0) != mrYes;
 }
 
+bool TMxrDlg::OutputFileFound() {
+  const String why = MoNotFoundReason(MxrOutFleNme);
+  if (why.empty()) return true;
+  MessageDlg(SaveFailureText("File Not Found -> Aborting !", MxrOutFleNme, why), mtError, {mbOK}, 0);
+  ShowAbortScreen(3);
+  return false;
+}
+
 bool TMxrDlg::SetUpOutputFile() {
   if (!MxrOutFleNme.empty()) {
-    if (!MoFileExists(MxrOutFleNme)) {
-      ShowAbortScreen(3);
-      return false;
-    }
+    if (!OutputFileFound()) return false;
     MxrMemMode = ChooseMemMode();
     if (MxrMemMode && !FileFitsMemory(MxrOutFleNme, 1)) {
       ShowAbortScreen(2);
@@ -154,6 +165,7 @@ bool TMxrDlg::SetUpOutputFile() {
         return false;
       }
       MxrOutFleNme = MixOpenDialog1->FileName();
+      if (!OutputFileFound()) return false;
       MxrMemMode = ChooseMemMode();
       if (MxrMemMode && !FileFitsMemory(MxrOutFleNme, 1)) {
         ShowAbortScreen(2);
@@ -198,7 +210,10 @@ bool TMxrDlg::SetUpOutputFile() {
   if (!MxrMemMode) {
     fWorkDir = std::make_unique<TMxrWorkDir>();
     if (!fWorkDir->Create(gDfltTmpDir)) {
+      const int err = errno;
       fWorkDir.reset();
+      MessageDlg("No work folder can be made in " + MxrWorkBase(gDfltTmpDir) + ": " + SysErrorMessage(err),
+                 mtError, {mbOK}, 0);
       ShowAbortScreen(2);
       return false;
     }
@@ -225,8 +240,10 @@ bool TMxrDlg::SetUpOutputFile() {
     }
   } catch (const std::exception& e) {
     MxrOutStream.reset();
-    // A failed read says which file and why before the window gives up.
-    if (dynamic_cast<const EReadError*>(&e) != nullptr) MessageDlg(e.what(), mtError, {mbOK}, 0);
+    // A file that cannot be opened, read or copied (a full temporary folder) says which file
+    // and why before the window gives up.
+    if (const String text = mxrio::FailureText(e, String()); !text.empty())
+      MessageDlg(text, mtError, {mbOK}, 0);
     ShowAbortScreen(2);
     return false;
   }

@@ -2,6 +2,7 @@
 // of one lane around its place, Done (saving the output) and Restore Out File.
 #include <memory>
 
+#include "MxrSamples.h"
 #include "MxrStreamIo.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
@@ -25,12 +26,15 @@ struct TMrProgress {
 };
 
 // A failed read says which file and why; a stream that ended early or could not be written
-// keeps the pass's own words (with the reason when one was given).
+// keeps the pass's own words, followed by the file and the reason when they were given.
 String MrPassText(Integer Err, const String& Why) {
   if (Err == kMxrErrRead && !Why.empty()) return Why;
   const String text = Err == kMxrErrRead ? "Mix stopped: a stream could not be read !!\n\rAborting..."
                                          : "Mix stopped: a stream could not be written !!\n\rAborting...";
-  return Why.empty() ? text : text + "\n\r" + Why;
+  // A stream's write error starts with words of its own that say the same.
+  const String head = "Stream write error\n\r";
+  const String rest = Why.compare(0, head.size(), head) == 0 ? Why.substr(head.size()) : Why;
+  return rest.empty() ? text : text + "\n\r" + rest;
 }
 
 // Runs a worker to its end on the user-interface thread (serving its status calls).
@@ -62,8 +66,8 @@ void TMxrDlg::OutApply1Click(TObject*) {
     } else {
       inter = std::make_unique<TFileStream>(interName, fmCreate);
     }
-  } catch (const std::exception&) {
-    MessageDlg("Not enough memory for Output Mix -- Aborting !!", mtError, {mbOK}, 0);
+  } catch (const std::exception& e) {
+    MessageDlg(mxrio::FailureText(e, "Not enough memory for Output Mix -- Aborting !!"), mtError, {mbOK}, 0);
     return;
   }
   ShowProgressLine("Creating Mix - - - - Sample:");
@@ -207,8 +211,9 @@ bool TMxrDlg::BuildPlayMix() {
     } else {
       inter = std::make_unique<TFileStream>(interName, fmCreate);
     }
-  } catch (const std::exception&) {
-    MessageDlg("Not enough memory for Mix Playback -- Aborting !!", mtError, {mbOK}, 0);
+  } catch (const std::exception& e) {
+    MessageDlg(mxrio::FailureText(e, "Not enough memory for Mix Playback -- Aborting !!"), mtError, {mbOK},
+               0);
     return false;
   }
   MxrOutStream->SetPosition(static_cast<Int64>(win.Ws - 1) * o.BlockAlign + o.HdrSize);
@@ -267,8 +272,9 @@ bool TMxrDlg::BuildPlayMix() {
       MrRun(w);
       err = w.thErr;
       why = w.thErrText;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       err = kMxrErrWrite;
+      why = mxrio::FailureText(e, String());
     }
   }
   inter.reset();
@@ -385,6 +391,14 @@ void TMxrDlg::Restore2Click(TObject*) {
     BuildMxrImage(kMxrOutIndex, &unread);
   } else if (!unread.empty()) {
     static_cast<TMxrFormat&>(MxrOutInfo) = format;
+    // The picture is not there, but its columns are: the bands of lanes placed later, and the
+    // clicks that place them, take their frames from the output's size.
+    const Int64 size = MxrOutStream->Size();
+    MxrOutInfo.HFactor =
+        MxrHFactor(size > format.HdrSize && format.BlockAlign > 0
+                       ? static_cast<std::uint64_t>(size - format.HdrSize) / format.BlockAlign
+                       : 0,
+                   OutPntBx1->Width());
     fImgCols[9] = 0;
     fOutImgCut = true;
   }

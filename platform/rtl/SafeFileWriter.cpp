@@ -229,7 +229,7 @@ bool SafeFileWriter::Start(const std::string& Path, unsigned NewFileMode, bool N
     FUid = st.st_uid;
     FGid = st.st_gid;
   } else {
-    FMode = NewFileMode & 07777 & ~CurrentUmask();
+    FMode = SavedFileMode(NewFileMode);
   }
 
   const std::string folder = FolderOf(FTarget);
@@ -336,6 +336,8 @@ void SafeFileWriter::Abandon() {
   if (!FTemp.empty()) ::unlink(FTemp.c_str());
   FTemp.clear();
 }
+
+unsigned SavedFileMode(unsigned NewFileMode) { return NewFileMode & 07777 & ~CurrentUmask(); }
 
 int MoveToNewName(const std::string& From, const std::string& To, std::string* Why) {
   if (RenameNoReplace(From, To) == 0) return 0;

@@ -97,3 +97,6 @@ class SafeFileWriter {
 // disk) and then removed. 0 when done; else the system's error number (EEXIST when To names a
 // file, EIO for a copy of the wrong size), with its text in Why when given, and From as it was.
 int MoveToNewName(const std::string& From, const std::string& To, std::string* Why = nullptr);
+
+// The mode a new file of NewFileMode gets, as Begin gives it: less the process's umask.
+unsigned SavedFileMode(unsigned NewFileMode = 0666);

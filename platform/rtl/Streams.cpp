@@ -26,8 +26,15 @@ void TStream::ReadBuffer(void* Buffer, Int64 Count) {
 }
 
 void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
-  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+  if (Count == 0) return;
+  errno = 0;
+  if (Write(Buffer, Count) != Count) {
+    const int err = errno;
+    throw EWriteError(WriteErrorText(err));
+  }
 }
+
+String TStream::WriteErrorText(int) const { return "Stream write error"; }
 
 Int64 TStream::Size() {
   const Int64 pos = Seek(0, soCurrent);
@@ -326,13 +333,23 @@ void TFileStream::DropReadAhead() {
   if (!FBufDirty) FBufLen = 0;
 }
 
+String TFileStream::WriteErrorText(int Err) const {
+  return "Stream write error\n\r" + FFileName + (Err != 0 ? "\n\r" + SysErrorMessage(Err) : String());
+}
+
 void TFileStream::Flush() {
-  if (!FlushWrite()) throw EWriteError("Stream write error");
+  if (!FlushWrite()) {
+    const int err = errno;
+    throw EWriteError(WriteErrorText(err));
+  }
 }
 
 void TFileStream::FlushToDisk() {
   Flush();
-  if (::fsync(FHandle) != 0) throw EWriteError("Stream write error");
+  if (::fsync(FHandle) != 0) {
+    const int err = errno;
+    throw EWriteError(WriteErrorText(err));
+  }
 }
 
 // Count bytes at Offset, fewer only where the file ends. A read the system fails is never
@@ -359,7 +376,7 @@ Int64 TFileStream::Read(void* Buffer, Int64 Count) {
   // for the end of the file.
   if (FBufDirty && !FlushWrite()) {
     const int err = errno;
-    throw EWriteError("Stream write error\n\r" + FFileName + "\n\r" + SysErrorMessage(err));
+    throw EWriteError(WriteErrorText(err));
   }
   auto* dst = static_cast<Byte*>(Buffer);
   Int64 done = 0;
@@ -403,6 +420,7 @@ Int64 TFileStream::Write(const void* Buffer, Int64 Count) {
       const ssize_t w = ::pwrite(FHandle, src + done, static_cast<std::size_t>(Count - done),
                                  static_cast<off_t>(FPos + done));
       if (w < 0 && errno == EINTR) continue;
+      if (w == 0) errno = ENOSPC;  // a write that takes nothing means the device is full
       if (w <= 0) break;
       done += w;
     }
@@ -443,10 +461,15 @@ Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {
 }
 
 void TFileStream::SetSize(Int64 NewSize) {
-  if (!FlushWrite()) throw EWriteError("Stream write error");
+  if (!FlushWrite()) {
+    const int err = errno;
+    throw EWriteError(WriteErrorText(err));
+  }
   FBufLen = 0;
-  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
-    throw EWriteError("Stream write error");
+  if (NewSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) {
+    const int err = NewSize < 0 ? EINVAL : errno;
+    throw EWriteError(WriteErrorText(err));
+  }
   FPos = NewSize;  // a file stream is left at its new end, as the class library leaves it
 }
 

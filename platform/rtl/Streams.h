@@ -29,7 +29,8 @@ class TStream : public TObject {
   virtual Int64 Seek(Int64 Offset, TSeekOrigin Origin) = 0;
   Int64 Seek(Int64 Offset, Word Origin) { return Seek(Offset, static_cast<TSeekOrigin>(Origin)); }
 
-  // Exact counts or EReadError "Stream read error" / EWriteError "Stream write error".
+  // Exact counts or EReadError "Stream read error" / EWriteError "Stream write error" (a file
+  // stream's write error names the file and the system's reason).
   void ReadBuffer(void* Buffer, Int64 Count);
   void WriteBuffer(const void* Buffer, Int64 Count);
 
@@ -42,6 +43,10 @@ class TStream : public TObject {
   // Returns the count copied; throws EReadError/EWriteError when it falls short.
   Int64 CopyFrom(TStream* Source, Int64 Count);
   Int64 CopyFrom(TStream& Source, Int64 Count) { return CopyFrom(&Source, Count); }
+
+ protected:
+  // The text of the EWriteError for a write the system refused with Err (0: no reason known).
+  virtual String WriteErrorText(int Err) const;
 };
 
 class TMemoryStream : public TStream {
@@ -115,8 +120,13 @@ class TFileStream : public TStream {
 
   const String& FileName() const { return FFileName; }
   int Handle() const { return FHandle; }
-  void Flush();        // writes buffered bytes out; EWriteError on failure
-  void FlushToDisk();  // Flush, then fsync; EWriteError on failure
+  // Writes buffered bytes out; EWriteError "Stream write error\n\r<file>\n\r<reason>" on failure,
+  // as for a write WriteBuffer or SetSize cannot make.
+  void Flush();
+  void FlushToDisk();  // Flush, then fsync
+
+ protected:
+  String WriteErrorText(int Err) const override;
 
  private:
   bool FlushWrite();

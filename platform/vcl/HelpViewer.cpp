@@ -9,13 +9,8 @@
 // to the temporary folder shares that folder with everyone else.
 #include "internal/HelpViewer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -44,7 +39,6 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -55,6 +49,7 @@
 #include <memory>
 
 #include "Forms.h"
+#include "LockedFolder.h"
 #include "WinApi.h"
 #include "internal/QtBridge.h"
 #include "internal/VclLoop.h"
@@ -78,9 +73,6 @@ QString HelpCacheBase() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Veltrix");
 }
 
-// The lock file while it is being taken; it is renamed to vclhelp::kHelpCacheMarker once held.
-QString FreshLockName() { return QLatin1String(vclhelp::kHelpCacheMarker) + QStringLiteral(".new"); }
-
 // The name the help's folders start with under Base: "help-" in the programs' own cache
 // folder, the editor's name before it anywhere else.
 QString HelpFolderPrefix(const QString& Base) {
@@ -90,34 +82,17 @@ QString HelpFolderPrefix(const QString& Base) {
 // A folder the engine's copy and index go in, locked by this process for as long as it lives.
 class HelpCache {
  public:
-  explicit HelpCache(const QString& Base)
-      : FDir(Base + QLatin1Char('/') + HelpFolderPrefix(Base) + QStringLiteral("XXXXXX")) {
-    if (!FDir.isValid()) return;
-    // Locked before it takes its name, so that a lock file that others see is always held
-    // while its editor runs.
-    const QByteArray fresh = QFile::encodeName(FDir.filePath(FreshLockName()));
-    FLock = ::open(fresh.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FLock < 0) return;
-    if (::flock(FLock, LOCK_EX | LOCK_NB) != 0 ||
-        ::rename(fresh.constData(),
-                 QFile::encodeName(FDir.filePath(vclhelp::kHelpCacheMarker)).constData()) != 0) {
-      ::close(FLock);
-      FLock = -1;
-    }
+  explicit HelpCache(const QString& Base) {
+    FDir.Create(QFile::encodeName(Base).toStdString(),
+                QFile::encodeName(HelpFolderPrefix(Base)).toStdString(), vclhelp::kHelpCacheMarker);
   }
-  ~HelpCache() {
-    FDir.remove();
-    if (FLock >= 0) ::close(FLock);
+  bool IsValid() const { return FDir.IsValid(); }
+  QString FilePath(const QString& Name) const {
+    return QFile::decodeName(QByteArray::fromStdString(FDir.Path())) + QLatin1Char('/') + Name;
   }
-  HelpCache(const HelpCache&) = delete;
-  HelpCache& operator=(const HelpCache&) = delete;
-
-  bool IsValid() const { return FDir.isValid() && FLock >= 0; }
-  QString FilePath(const QString& Name) const { return FDir.filePath(Name); }
 
  private:
-  QTemporaryDir FDir;
-  int FLock = -1;
+  TLockedFolder FDir;
 };
 
 // A private folder in the user's cache for the engine's copy of the collection.
@@ -601,28 +576,9 @@ void KeepInside(QWidget* Window) {
   Window->setGeometry(DefaultPlace(avail, FrameOf(Window)));
 }
 
-// A link named like a help folder is not one of ours: it is never followed into. A folder
-// without the editor's lock file, or the one it is made as, is someone else's.
 void RemoveStaleCaches(const QString& Base) {
-  const QDir base(Base);
-  const QStringList names{HelpFolderPrefix(Base) + QLatin1Char('*')};
-  for (const QFileInfo& dir :
-       base.entryInfoList(names, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-    const QDir folder(dir.filePath());
-    const QByteArray lock = QFile::encodeName(folder.filePath(QLatin1String(kHelpCacheMarker)));
-    const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    bool stale;
-    if (fd >= 0) {
-      stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    } else {
-      // Not locked yet: a folder being made this moment, or one whose editor died before it
-      // locked it; only an old one is left over.
-      stale = QFileInfo(folder.filePath(FreshLockName())).isFile() &&
-              dir.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
-    }
-    if (stale) QDir(dir.filePath()).removeRecursively();
-    if (fd >= 0) ::close(fd);
-  }
+  RemoveUnheldFolders(QFile::encodeName(Base).toStdString(),
+                      QFile::encodeName(HelpFolderPrefix(Base)).toStdString(), kHelpCacheMarker);
 }
 
 void RemoveStaleCaches() { RemoveStaleCaches(HelpCacheBase()); }

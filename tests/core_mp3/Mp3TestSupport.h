@@ -4,7 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -47,25 +46,6 @@ class EncoderAnswers {
  public:
   explicit EncoderAnswers(const std::string& Lines) { setenv("HORMAT2_TEST_ANSWERS", Lines.c_str(), 1); }
   ~EncoderAnswers() { unsetenv("HORMAT2_TEST_ANSWERS"); }
-};
-
-// A tmpfs of Size ("64k") mounted on a folder while it lives, when this process may mount one.
-class TinyTmpfs {
- public:
-  explicit TinyTmpfs(const std::string& Folder, const std::string& Size = "64k")
-      : FFolder(Folder),
-        FMounted(mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + Size).c_str()) ==
-                 0) {}
-  ~TinyTmpfs() {
-    if (FMounted) umount2(FFolder.c_str(), MNT_DETACH);
-  }
-  TinyTmpfs(const TinyTmpfs&) = delete;
-  TinyTmpfs& operator=(const TinyTmpfs&) = delete;
-  bool Mounted() const { return FMounted; }
-
- private:
-  std::string FFolder;
-  bool FMounted;
 };
 
 inline std::vector<std::string> FilesIn(const std::string& Dir) {

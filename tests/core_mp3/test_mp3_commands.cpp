@@ -325,7 +325,7 @@ TEST_F(Mp3EncodeCopyTest, AFullTemporaryFolderIsReportedWithTheFolderAndReason) 
   const std::string tmp = Dir + "/full";
   ForceDirectories(tmp);
   // A real full file system where mounting one is allowed (root, and a runner that permits it).
-  mp3test::TinyTmpfs fs(tmp);
+  KvSmallTmpfs fs(tmp);
   if (!fs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   {
     std::ofstream fill(tmp + "/filler", std::ios::binary);

@@ -1,6 +1,8 @@
 // What the MP3 open says when it cannot go on, on the real main window: every refusal names the
 // MP3 file and the reason, and a memory refusal after the decode keeps the decoded wave file
-// and says where it is.
+// with a saved file's mode and says where it is.
+#include <sys/stat.h>
+
 #include <new>
 #include <optional>
 
@@ -188,12 +190,16 @@ class Mp3OpenMemoryTest : public Mp3FormTest, public ::testing::WithParamInterfa
 
 TEST_P(Mp3OpenMemoryTest, KeepsTheDecodedWaveAndSaysWhere) {
   const MemoryRow& row = GetParam();
+  struct Umask {
+    mode_t Old = ::umask(022);
+    ~Umask() { ::umask(Old); }
+  } mask;
   InstallRealLibraries();
   CreateForm();
   // The stream refused is past the size that gets a block.
   const std::size_t frames = row.How == MemoryRefused::ForTheStream ? 44100 * 100 : 44100;
   std::string music = Dir;
-  std::optional<mp3test::TinyTmpfs> full;
+  std::optional<KvSmallTmpfs> full;
   if (row.Mp3FolderFull) {
     music = Dir + "/music";
     ForceDirectories(music);
@@ -230,6 +236,10 @@ TEST_P(Mp3OpenMemoryTest, KeepsTheDecodedWaveAndSaysWhere) {
   } else if (!row.KeptBeside) {
     EXPECT_FALSE(FileExists(beside));
   }
+  // The user's file now: a saved file's mode (0666 less the umask), not a temporary's.
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
   // Nothing is left half written beside the MP3.
   for (const std::string& name : mp3test::FilesIn(music)) EXPECT_NE(name.rfind(".kv2save", 0), 0u) << name;
   ExpectOpens(kept, frames);

@@ -215,17 +215,9 @@ TEST_F(MixerTest, LauncherQuestions) {
   EXPECT_TRUE(Form->gfWrkStreamOpen);
 }
 
-TEST_F(MixerTest, AbortScreensForMissingAndInvalidOutputs) {
+// A missing output: test_mixer_output_refusals.cpp.
+TEST_F(MixerTest, AbortScreenForAnInvalidOutput) {
   MakeForm();
-  const std::string path = OpenWav("gone.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 500));
-  ::unlink(path.c_str());
-  Driver->expectModal<TMxrDlg>([](ModalHandle& h) {
-    EXPECT_EQ(h.form<TMxrDlg>()->LocSTxt1->Caption(), "File Not Found -> Aborting !");
-    h.driver().expectMessage("Open the Last Open File ?", mrNo);
-    h.click(h.form<TMxrDlg>()->CancelBtn);
-  });
-  Form->MixFiles1Click(nullptr);
-  Driver->verify();
   // An EXTENSIBLE output whose mask names fewer speakers than its channels: no other message.
   kvtest::WavSpec bad = kvtest::WavSpec::Extensible(3, 16, 0x3);
   bad.data.assign(400 * 6, 0);

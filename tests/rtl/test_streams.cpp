@@ -370,6 +370,49 @@ TEST(FileStream, AFailedReadThrowsWithTheFileAndTheReason) {
   EXPECT_EQ(f.Read(tail, sizeof tail), 0);
 }
 
+// A write the system refuses says which file and why, whether it went straight to the disk,
+// was collected and flushed, or was a resize.
+TEST(FileStream, AFailedWriteThrowsWithTheFileAndTheReason) {
+  const String dir = KvMakeTempSubdir("fwrite");
+  const String name = dir + "/f.bin", source = dir + "/source.bin";
+  const String refused = "Stream write error\n\r" + name + "\n\r" + SysErrorMessage(EBADF);
+  const auto data = StreamPattern(200000);
+  {
+    TFileStream src(source, fmCreate);
+    src.WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+  }
+  const std::function<void(TFileStream&)> steps[] = {
+      [&](TFileStream& f) { f.WriteBuffer(data.data(), static_cast<Int64>(data.size())); },
+      [&](TFileStream& f) {
+        f.WriteBuffer(data.data(), 16);
+        f.Flush();
+      },
+      [&](TFileStream& f) {
+        TFileStream src(source, fmOpenRead);
+        f.CopyFrom(src, 0);
+      },
+  };
+  for (const auto& step : steps) {
+    TFileStream f(name, fmCreate);
+    // The descriptor now refuses every write, as a full or failing disk would.
+    ASSERT_NO_FATAL_FAILURE(ReopenUnderStream(f, name, O_RDONLY));
+    try {
+      step(f);
+      FAIL() << "a refused write went through";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), refused);
+    }
+  }
+  TFileStream f(name, fmOpenReadWrite);
+  ASSERT_NO_FATAL_FAILURE(ReopenUnderStream(f, name, O_RDONLY));
+  try {
+    f.SetSize(10);
+    FAIL() << "a refused resize went through";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message().rfind("Stream write error\n\r" + name + "\n\r", 0), 0u) << e.Message();
+  }
+}
+
 // A refill that fails leaves no read-ahead behind: once the disk reads again, the same offset
 // gives its own bytes, not those the buffer held for an earlier one.
 TEST(FileStream, AReadAfterAFailedRefillGivesTheBytesOfItsOwnOffset) {

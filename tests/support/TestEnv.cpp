@@ -104,6 +104,15 @@ KvFolderElsewhere::~KvFolderElsewhere() {
   if (!shm_.empty()) std::filesystem::remove_all(shm_, ec);
 }
 
+KvSmallTmpfs::KvSmallTmpfs(const std::string& Folder, const std::string& Size)
+    : folder_(Folder),
+      mounted_(::mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + Size).c_str()) ==
+               0) {}
+
+KvSmallTmpfs::~KvSmallTmpfs() {
+  if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
 KvFileSizeLimit::KvFileSizeLimit(unsigned long long Bytes) {
   rlimit limit{};
   ::getrlimit(RLIMIT_FSIZE, &limit);

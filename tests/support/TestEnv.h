@@ -34,6 +34,21 @@ class KvFolderElsewhere {
   std::string path_, mounted_, shm_;
 };
 
+// A tmpfs of Size ("64k") mounted on the folder Folder while the object lives, when this process
+// may mount one (root): a small file system to fill.
+class KvSmallTmpfs {
+ public:
+  explicit KvSmallTmpfs(const std::string& Folder, const std::string& Size = "64k");
+  ~KvSmallTmpfs();
+  KvSmallTmpfs(const KvSmallTmpfs&) = delete;
+  KvSmallTmpfs& operator=(const KvSmallTmpfs&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
 // A limit on the size of the files this process writes while the object lives (it binds root
 // too), with SIGXFSZ ignored so that a write past it fails with EFBIG.
 class KvFileSizeLimit {
