@@ -17,6 +17,7 @@
 #include "Mp3Corpus.h"
 #include "PlayHelpers.h"
 #include "TestEnv.h"
+#include "WavBuilder.h"
 
 namespace codectest {
 namespace {
