@@ -3,64 +3,156 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "FdReader.h"
+#include "Id3v2Tag.h"
+#include "MpegHeader.h"
 
 namespace hordel2 {
 
 namespace {
-// A frame's bit rate in kbit/s: the header's, or for free format (index 0) worked out from the
-// frame's size, its padding slot left out.
-int FrameKbps(mpg123_handle* mh, const mpg123_frameinfo& fi) {
-  if (fi.bitrate > 0) return fi.bitrate;
-  const int spf = mpg123_spf(mh);
-  if (spf <= 0 || fi.rate <= 0 || fi.framesize <= 0) return 0;
-  unsigned long header = 0;
-  unsigned char* body = nullptr;
-  std::size_t bodyBytes = 0;
-  int pad = 0;
-  if (mpg123_framedata(mh, &header, &body, &bodyBytes) == MPG123_OK && ((header >> 9) & 1) != 0)
-    pad = fi.layer == 1 ? 4 : 1;
-  const double bits = 8.0 * (fi.framesize - pad);
-  return static_cast<int>(bits * static_cast<double>(fi.rate) / spf / 1000.0 + 0.5);
-}
-}  // namespace
+// The largest frame libmpg123 reads: a free-format frame's search for the next header ends there.
+constexpr int kMaxFrameBytes = 4096;
+// Header bits one free-format stream keeps from frame to frame: sync, version, layer, CRC,
+// bit-rate index 0 and rate.
+constexpr std::uint32_t kFreeStreamMask = 0xFFFFFC00u;
 
-// Without gapless decoding, which would pass over the frames inside the encoder's delay unread;
-// the info frame carries no audio and is not among them. The decoder's own handle finds the same
-// frames: it parses them alike.
-FrameScan ScanFrames(int fd) {
-  FrameScan scan;
+std::uint32_t Be32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+int FreeFormatPadding(const MpegHeader& h) { return h.Padded() ? (h.Layer() == 1 ? 4 : 1) : 0; }
+
+// The first header of the same free-format stream as header in b[from, to): sync, version, layer,
+// CRC, bit-rate index 0 and rate alike. 0 when there is none.
+std::size_t NextFreeHeader(const std::uint8_t* b, std::size_t from, std::size_t to, std::uint32_t header) {
+  for (std::size_t at = from; at + 4 <= to; ++at) {
+    const void* sync = std::memchr(b + at, 0xFF, to - 3 - at);
+    if (sync == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sync) - b);
+    if ((Be32(b + at) & kFreeStreamMask) == (header & kFreeStreamMask)) return at;
+  }
+  return 0;
+}
+
+// The size a free-format frame at pos really has, when libmpg123 took another (it keeps the first
+// free-format size it met): the next header of the same stream, confirmed by one about as far on
+// again (the frames may differ by their padding slot) or by the end of the file. 0 when the size
+// libmpg123 took holds, or no better one is found. Most frames are checked on their own bytes.
+int TrueFreeFormatSize(FdReader& in, off_t pos, int took, std::uint32_t header) {
+  std::uint8_t b[3 * kMaxFrameBytes];
+  const auto size = static_cast<std::size_t>(took);
+  constexpr std::size_t kFirst = 4 + 9;  // the least a frame's header and side information take
+  std::size_t n = in.FetchUpTo(pos, std::min(size + 5, sizeof b), b);
+  std::size_t next = NextFreeHeader(b, kFirst, n, header);
+  if (next + 4 >= size || (next == 0 && n < size + 5)) return 0;  // where its frame ends, or nothing after it
+  n = in.FetchUpTo(pos, sizeof b, b);
+  for (next = NextFreeHeader(b, kFirst, std::min(n, std::size_t{kMaxFrameBytes}), header); next != 0;
+       next = NextFreeHeader(b, next + 1, std::min(n, std::size_t{kMaxFrameBytes}), header)) {
+    if (2 * next + 4 >= n || NextFreeHeader(b, 2 * next - 4, 2 * next + 8, header) != 0)
+      return next + 4 >= size && next <= size + 4 ? 0 : static_cast<int>(next);
+  }
+  return 0;
+}
+
+// Whether the stream's first frame, after an ID3v2 tag at the file's start, is an info frame ("Xing"
+// or "Info" after its side information) that libmpg123 passed over before the frame at first.
+bool InfoFrameBefore(int fd, off_t first) {
+  std::uint8_t b[64];
+  off_t at = 0;
+  if (PreadRetrying(fd, b, 10, 0) == 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') at = Id3v2TagBytes(b);
+  if (at >= first || PreadRetrying(fd, b, sizeof b, at) != static_cast<ssize_t>(sizeof b)) return false;
+  const MpegHeader h{Be32(b)};
+  if (!LooksLikeHeader(h.Word) || h.Layer() != 3) return false;
+  const auto tag = static_cast<std::size_t>(4 + h.SideInfoBytes());
+  return tag + 4 <= sizeof b && (std::memcmp(b + tag, "Xing", 4) == 0 || std::memcmp(b + tag, "Info", 4) == 0);
+}
+
+// One pass of libmpg123's parser from base on, told freeSize for free-format frames (-1: its own
+// guess) and reading the info frame only at the start of the file. Appends the frames it finds;
+// returns the position to scan again from, with the size to tell, when a free-format frame there
+// has another size than the parser took; -1 at the end.
+off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFreeSize) {
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (mh == nullptr) return scan;
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0);
-  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-  std::int64_t sum = 0, frames = 0;
-  const auto reader = std::make_unique<FdReader>(fd);
-  if (reader->OpenOn(mh)) {
-    for (;;) {
+  if (mh == nullptr) return -1;
+  // Without gapless decoding, which would pass over the frames inside the encoder's delay.
+  bool ok = mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0) == MPG123_OK &&
+            mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0) == MPG123_OK;
+  if (base > 0) ok = ok && mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0.0) == MPG123_OK;
+  if (freeSize > 0) ok = ok && mpg123_param(mh, MPG123_FREEFORMAT_SIZE, freeSize, 0.0) == MPG123_OK;
+  off_t restart = -1;
+  const auto reader = std::make_unique<FdReader>(fd, base);
+  const auto frameBytes = std::make_unique<FdReader>(fd);  // for checking free-format frames
+  if (ok && reader->OpenOn(mh)) {
+    for (bool first = true;; first = false) {
       const int r = mpg123_framebyframe_next(mh);
       if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
       mpg123_frameinfo fi{};
-      if (mpg123_info(mh, &fi) != MPG123_OK) break;
-      const int rate = static_cast<int>(fi.rate), spf = mpg123_spf(mh);
-      const int channels = fi.mode == MPG123_M_MONO ? 1 : 2;
-      if (scan.Parts.empty() || scan.Parts.back().Rate != rate || scan.Parts.back().Spf != spf ||
-          scan.Parts.back().Channels != channels)
-        scan.Parts.push_back(ScannedPart{frames, 0, rate, spf, channels, fi.framesize});
-      ScannedPart& part = scan.Parts.back();
-      ++part.Frames;
-      part.MinBytes = std::min(part.MinBytes, fi.framesize);
-      sum += FrameKbps(mh, fi);
-      ++frames;
+      unsigned long header = 0;
+      unsigned char* body = nullptr;
+      std::size_t bodyBytes = 0;
+      if (mpg123_info(mh, &fi) != MPG123_OK || mpg123_framedata(mh, &header, &body, &bodyBytes) != MPG123_OK)
+        break;
+      if (first && base == 0) {
+        mpg123_getstate(mh, MPG123_ENC_DELAY, &scan.EncDelay, nullptr);
+        mpg123_getstate(mh, MPG123_ENC_PADDING, &scan.EncPadding, nullptr);
+        // Before a full scan libmpg123's length is an info frame's count, else a guess from the
+        // file's size.
+        if (scan.EncDelay >= 0 || InfoFrameBefore(fd, mpg123_framepos(mh))) scan.InfoFrames = mpg123_framelength(mh);
+      }
+      ScannedFrame f;
+      f.Pos = base + mpg123_framepos(mh);
+      f.Header = static_cast<std::uint32_t>(header);
+      f.Size = static_cast<std::uint16_t>(std::clamp(fi.framesize, 0, 0xFFFF));
+      const MpegHeader h{f.Header};
+      if (h.FreeFormat()) {
+        const int size = TrueFreeFormatSize(*frameBytes, f.Pos, fi.framesize, f.Header);
+        if (size > 0 && f.Pos > base) {
+          nextFreeSize = size - 4 - FreeFormatPadding(h);
+          restart = f.Pos;
+          break;
+        }
+      }
+      const std::size_t at = h.Crc() ? 2 : 0;
+      if (h.Layer() == 3 && bodyBytes >= at + 2 && body != nullptr)
+        f.DataBegin = static_cast<std::uint16_t>(h.Lsf() ? body[at] : (body[at] << 1 | body[at + 1] >> 7));
+      scan.Frames.push_back(f);
     }
     mpg123_close(mh);
   }
-  scan.ReadError = reader->Error();
+  if (scan.ReadError == 0) scan.ReadError = reader->Error() != 0 ? reader->Error() : frameBytes->Error();
   mpg123_delete(mh);
-  scan.MeanKbps = frames == 0 ? 0 : static_cast<int>((sum + frames / 2) / frames);
+  return scan.ReadError != 0 ? -1 : restart;
+}
+}  // namespace
+
+int FrameKbps(const ScannedFrame& f) {
+  const MpegHeader h{f.Header};
+  if (!h.FreeFormat()) return h.Kbps();
+  const double bits = 8.0 * (f.Size - FreeFormatPadding(h));
+  return static_cast<int>(bits * h.Rate() / h.Spf() / 1000.0 + 0.5);
+}
+
+FrameScan ScanFrames(int fd) {
+  FrameScan scan;
+  long freeSize = -1;
+  // Scanned again from a free-format frame, with the size its own stream has. A pass never stops
+  // at its first frame, so each one starts further on.
+  for (off_t base = 0;;) {
+    long nextFreeSize = -1;
+    const off_t restart = ScanPass(fd, base, freeSize, scan, nextFreeSize);
+    if (restart < 0) break;
+    base = restart;
+    freeSize = nextFreeSize;
+  }
+  std::int64_t sum = 0;
+  for (const ScannedFrame& f : scan.Frames) sum += FrameKbps(f);
+  const auto n = static_cast<std::int64_t>(scan.Frames.size());
+  scan.MeanKbps = n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
   return scan;
 }
 

@@ -1,30 +1,38 @@
-// Every audio frame of an MP3 stream, parsed, not decoded: the mean bit rate and the runs of frames
-// that share a sample rate, a frame length and a channel count (the parts of a stream whose format
-// changes, such as two files joined).
+// Every audio frame of an MP3 stream as libmpg123's parser finds it, parsed, not decoded: where it
+// lies, its header, how far back its bit reservoir reaches, and the encoder's info frame. A
+// free-format part after another one of a different frame size is found by a parser of its own,
+// told the size: libmpg123 keeps the first free-format size it met.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace hordel2 {
 
-// Frames in a row of one sample rate, one count of samples per frame and one channel count.
-struct ScannedPart {
-  std::int64_t FirstFrame = 0;  // the stream's audio frames counted from 0, the info frame left out
-  std::int64_t Frames = 0;
-  int Rate = 0;
-  int Spf = 0;  // samples per frame
-  int Channels = 0;
-  int MinBytes = 0;  // the size of its smallest frame
+struct ScannedFrame {
+  off_t Pos = 0;              // the header's offset in the file
+  std::uint32_t Header = 0;
+  std::uint16_t Size = 0;     // the header included
+  std::uint16_t DataBegin = 0;  // main_data_begin: how many bytes back its audio data starts (layer III)
 };
 
 struct FrameScan {
-  int MeanKbps = 0;  // the mean of the frames' rates, rounded; 0 when there is none
-  std::vector<ScannedPart> Parts;
+  std::vector<ScannedFrame> Frames;  // the info frame left out
+  int MeanKbps = 0;                  // the mean of the frames' rates, rounded; 0 when there is none
+  // The encoder's info frame: the frames it counts (0 without one), its delay and padding (-1 when
+  // not stated).
+  std::int64_t InfoFrames = 0;
+  long EncDelay = -1, EncPadding = -1;
   int ReadError = 0;  // the reason a read failed, else 0
 };
 
-// From the start of fd, through a handle of its own.
+// From the start of fd.
 FrameScan ScanFrames(int fd);
+
+// A frame's bit rate in kbit/s: the header's, or for free format worked out from the frame's size,
+// its padding slot left out.
+int FrameKbps(const ScannedFrame& f);
 
 }  // namespace hordel2

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "MpegHeader.h"
+
 namespace hordel2 {
 
 namespace {
@@ -11,7 +13,11 @@ constexpr std::int64_t kDecoderDelay = 529;
 
 GaplessTrim GaplessTrim::Of(std::int64_t counted, long delay, long padding, int firstSpf) {
   GaplessTrim t;
-  if (counted <= 0 || delay < 0 || padding < 0 || firstSpf <= 0) return t;
+  if (counted <= 0 || firstSpf <= 0) return t;
+  // An info frame that counts the frames but states no delay and padding: the decoder's own delay
+  // is cut all the same.
+  delay = std::max(delay, 0L);
+  padding = std::max(padding, 0L);
   const std::int64_t spf = firstSpf;
   const std::int64_t begin = delay + kDecoderDelay;
   const std::int64_t end = counted * spf - padding + kDecoderDelay;
@@ -35,28 +41,64 @@ std::pair<std::int64_t, std::int64_t> GaplessTrim::Kept(std::int64_t n, int spf)
   return {begin, end};
 }
 
-StreamLayout::StreamLayout(const std::vector<ScannedPart>& scanned, const GaplessTrim& trim) : trim_(trim) {
-  for (const ScannedPart& s : scanned) {
-    rate_ = std::max(rate_, s.Rate);
-    channels_ = std::max(channels_, s.Channels);
+StreamLayout::StreamLayout(const std::vector<ScannedFrame>& frames, const GaplessTrim& trim) : trim_(trim) {
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const MpegHeader h{frames[k].Header};
+    if (parts_.empty() || parts_.back().Rate != h.Rate() || parts_.back().Spf != h.Spf() ||
+        parts_.back().Channels != h.Channels()) {
+      StreamPart p;
+      p.FirstFrame = static_cast<std::int64_t>(k);
+      p.Rate = h.Rate();
+      p.Spf = h.Spf();
+      p.Channels = h.Channels();
+      parts_.push_back(p);
+    } else if (frames[k].Pos == frames[k - 1].Pos + frames[k - 1].Size) {
+      parts_.back().CarriesAudio = true;
+    }
+    ++parts_.back().Frames;
   }
-  std::int64_t decoded = 0;
-  for (const ScannedPart& s : scanned) {
-    StreamPart p;
-    p.Decoded = decoded;
-    decoded += s.Frames * s.Spf;
-    p.FirstFrame = s.FirstFrame;
-    p.Frames = s.Frames;
-    p.Rate = s.Rate;
-    p.Spf = s.Spf;
-    p.Channels = s.Channels;
-    p.MinBytes = s.MinBytes;
+  frames_ = static_cast<std::int64_t>(frames.size());
+  const bool anyCarries = std::any_of(parts_.begin(), parts_.end(), [](const StreamPart& p) { return p.CarriesAudio; });
+  for (const StreamPart& p : parts_) {
+    if (anyCarries && !p.CarriesAudio) continue;
+    rate_ = std::max(rate_, p.Rate);
+    channels_ = std::max(channels_, p.Channels);
+  }
+  for (StreamPart& p : parts_) {
     p.Native = KeptBefore(p, p.FirstFrame + p.Frames);
     p.OutStart = length_;
     p.Out = p.Rate == rate_ ? p.Native : OutLength(p.Native, p.Rate, rate_);
     length_ += p.Out;
-    frames_ += p.Frames;
-    parts_.push_back(p);
+  }
+  ChooseFormat(frames);
+}
+
+void StreamLayout::ChooseFormat(const std::vector<ScannedFrame>& frames) {
+  if (parts_.empty()) return;
+  const bool anyCarries = std::any_of(parts_.begin(), parts_.end(), [](const StreamPart& p) { return p.CarriesAudio; });
+  // The longest part that decides the format, of the given rate (0: any) and channels.
+  auto longest = [&](int rate, int channels) {
+    const StreamPart* best = nullptr;
+    for (const StreamPart& p : parts_)
+      if ((p.CarriesAudio || !anyCarries) && (rate == 0 || p.Rate == rate) && (channels == 0 || p.Channels == channels) &&
+          (best == nullptr || p.Frames > best->Frames))
+        best = &p;
+    return best;
+  };
+  const StreamPart* main = longest(rate_, 0);
+  if (main == nullptr) main = &parts_[0];
+  const MpegHeader h{frames[static_cast<std::size_t>(main->FirstFrame)].Header};
+  format_.MpegVersion = h.Version();
+  format_.Layer = h.Layer();
+  format_.Crc = h.Crc();
+  format_.Copyright = h.Copyright();
+  format_.Original = h.Original();
+  format_.ChannelMode = 3;
+  if (channels_ == 2) {
+    const StreamPart* stereo = main->Channels == 2 ? main : longest(0, 2);
+    if (stereo == nullptr) stereo = main;
+    format_.ChannelMode = MpegHeader{frames[static_cast<std::size_t>(stereo->FirstFrame)].Header}.Mode();
+    if (format_.ChannelMode == 3) format_.ChannelMode = 0;
   }
 }
 
@@ -68,12 +110,6 @@ std::size_t StreamLayout::PartAt(std::int64_t out) const {
   const auto it = std::partition_point(parts_.begin(), parts_.end(),
                                        [&](const StreamPart& p) { return p.OutStart + p.Out <= out; });
   return static_cast<std::size_t>(it - parts_.begin());
-}
-
-std::int64_t StreamLayout::FilterSteps(std::int64_t n) const {
-  if (parts_.empty()) return 0;
-  const StreamPart& p = parts_[std::min(PartOfFrame(n), parts_.size() - 1)];
-  return (p.Decoded + (n - p.FirstFrame) * p.Spf) / 32;
 }
 
 std::size_t StreamLayout::PartOfFrame(std::int64_t n) const {

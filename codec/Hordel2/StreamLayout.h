@@ -1,7 +1,10 @@
-// Where the samples of an MP3 stream lie, worked out from its frame scan alone: which samples of each
-// frame a decode keeps (the encoder's delay and padding cut off), and for a stream whose rate
-// changes, each part's length at its own rate and at the stream's (the highest rate it holds).
-// Plain arithmetic: nothing here decodes.
+// Where the samples of an MP3 stream lie, worked out from its frame scan alone: the runs of frames
+// that share a rate, a frame length and a channel count (its parts: files joined, a jingle before
+// a recording), which samples of each frame a decode keeps (the encoder's delay and padding cut
+// off), each part's length at its own rate and at the stream's. The stream plays at the highest
+// rate and with the most channels of the parts that carry audio: a frame found in junk or in a cut
+// (one that follows no frame and that no frame follows) decides neither. Plain arithmetic:
+// nothing here decodes.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +25,8 @@ struct GaplessTrim {
   std::int64_t FirstFrame = 0, FirstOff = 0;
   std::int64_t LastFrame = -1, LastOff = 0;
 
-  // From the info frame's count, delay and padding (negative when not stated) and the samples of
-  // the first frame.
+  // From the info frame's count (0 when there is none), delay and padding (negative when not
+  // stated) and the samples of the first frame.
   static GaplessTrim Of(std::int64_t counted, long delay, long padding, int firstSpf);
   // The samples [first, second) of frame n, of spf samples, that a decode from the start keeps.
   std::pair<std::int64_t, std::int64_t> Kept(std::int64_t n, int spf) const;
@@ -31,20 +34,28 @@ struct GaplessTrim {
 
 struct StreamPart {
   std::int64_t FirstFrame = 0, Frames = 0;
-  int Rate = 0, Spf = 0, Channels = 0, MinBytes = 0;
-  std::int64_t Decoded = 0;   // samples of every frame before its first, decoded or cut
+  int Rate = 0, Spf = 0, Channels = 0;
+  bool CarriesAudio = false;  // two of its frames follow one another in the file
   std::int64_t Native = 0;    // samples kept at its own rate
   std::int64_t OutStart = 0;  // its first sample at the stream's rate
   std::int64_t Out = 0;       // its samples at the stream's rate
 };
 
+// What the stream's record states: the part it plays at the rate of, and with its channels.
+struct StreamFormat {
+  int MpegVersion = 0, Layer = 0;  // of a part at the stream's rate
+  int ChannelMode = 0;             // 3 (mono) for one channel, else a two-channel part's mode
+  bool Crc = false, Copyright = false, Original = false;
+};
+
 class StreamLayout {
  public:
   StreamLayout() = default;
-  StreamLayout(const std::vector<ScannedPart>& scanned, const GaplessTrim& trim);
+  StreamLayout(const std::vector<ScannedFrame>& frames, const GaplessTrim& trim);
 
   int Rate() const { return rate_; }
   int Channels() const { return channels_; }
+  const StreamFormat& Format() const { return format_; }
   std::int64_t Length() const { return length_; }      // sample frames at the stream's rate
   std::int64_t FrameCount() const { return frames_; }  // MPEG frames
   const std::vector<StreamPart>& Parts() const { return parts_; }
@@ -58,19 +69,17 @@ class StreamLayout {
   // samples kept of that frame. At the part's end: the frame after its last, 0.
   std::pair<std::int64_t, std::int64_t> Locate(std::size_t p, std::int64_t s) const;
 
-  // The steps libmpg123's synthesis filter takes through its ring buffer while frames [0, n) are
-  // decoded: one per 32 samples.
-  std::int64_t FilterSteps(std::int64_t n) const;
-
   // A part's length at outRate: the samples that start before its end, to the nearest.
   static std::int64_t OutLength(std::int64_t native, int inRate, int outRate);
 
  private:
   // The samples part p keeps of its frames before frame n.
   std::int64_t KeptBefore(const StreamPart& p, std::int64_t n) const;
+  void ChooseFormat(const std::vector<ScannedFrame>& frames);
 
   std::vector<StreamPart> parts_;
   GaplessTrim trim_;
+  StreamFormat format_;
   int rate_ = 0, channels_ = 0;
   std::int64_t length_ = 0, frames_ = 0;
 };

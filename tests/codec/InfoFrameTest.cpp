@@ -14,6 +14,7 @@
 #include "CodecLibs.h"
 #include "FuzzSeeds.h"
 #include "Hordel2Finds.h"
+#include "Mp3Corpus.h"
 #include "PlayHelpers.h"
 #include "WavBuilder.h"
 
@@ -64,6 +65,25 @@ TEST(Hordel2, AnInfoFrameCountingMoreFramesThanTheFileHoldsIsNotBelieved) {
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(static_cast<std::int64_t>(d.samples.size()) / 2, frames * kSamplesPerFrame);
   }
+}
+
+// An info frame that counts the frames but carries no encoder's delay and padding (a "Xing" or
+// "Info" tag without the encoder's extension): the decoder's own delay is cut, as the reference
+// decoder cuts it.
+TEST(Hordel2, AnInfoFrameWithoutTheEncodersDelayCutsWhatTheReferenceDecoderCuts) {
+  std::vector<std::uint8_t> b = kvtest::ReadFile(LameMp3("count-only", 2, 44100, 44100, 440.0, {"-b", "128"}));
+  const std::size_t tag = InfoTagAt(b);
+  ASSERT_NE(tag, std::string::npos);
+  const auto lame = std::search(b.begin() + static_cast<std::ptrdiff_t>(tag), b.end(), "LAME", "LAME" + 4);
+  ASSERT_NE(lame, b.end());
+  std::fill(lame, lame + 36, 0);
+  const std::string mp3 = DecTmp("count-only.mp3");
+  kvtest::WriteFile(mp3, b);
+  const kvtest::RefDecode ref = kvtest::DecodeWithMpg123(mp3, DecTmp("count-only.mpg123.wav"));
+  ASSERT_EQ(ref.exitCode, 0);
+  const DecodedWav d = DecodeMp3(mp3, DecTmp("count-only.wav"));
+  ASSERT_EQ(d.rc, kDecodeOk);
+  EXPECT_EQ(kvtest::FirstSampleDifference(d.samples, ref.samples, 2), "");
 }
 
 // The fuzzer's find: the count at another rate than the audio frames after it. It once held the

@@ -156,47 +156,83 @@ TEST(Hordel2Parts, SeeksLandOnTheSamplesOfADecodeFromTheStart) {
   }
 }
 
-// Ten minutes at 44.1 kHz (one file joined to itself again and again) and a 22.05 kHz tail: the
-// open scans the frames without decoding them, and a seek decodes a few frames around its target.
-// The open and 20 seeks together take less than one decode of the whole file; decoding up to each
-// target would take ten.
-TEST(Hordel2Parts, SeeksInALongJoinedFileDecodeOnlyAroundTheirTarget) {
-  std::vector<Mp3Case> parts(300, Mp3Case::Plain44);
-  parts.push_back(Mp3Case::Tone1k22);
-  const std::string mp3 = WriteMp3("long-joined", Cat(parts));
-  ASSERT_NE(OpenForPlay(mp3), nullptr);
-  const auto started = std::chrono::steady_clock::now();
-  std::size_t played = 0;
-  for (std::vector<std::int16_t> s; !(s = PlayFrames(65536, 2)).empty();) played += s.size() / 2;
-  const auto whole =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  Decoder().Dispose();
-  ASSERT_GT(played, 44100u * 600);
-  const std::optional<std::string> got = InChildWithin(whole, [&] {
-    std::ostringstream out;
+// Long joined files where a seek once decoded from the start: ten minutes at 44.1 kHz (one file
+// joined to itself again and again) with a 22.05 kHz tail; stereo, then a mono stretch, then a
+// stereo part sought in its first second; a rate that changes every three frames. The open scans
+// the frames without decoding them, and a seek decodes a few frames before its target. The open
+// and 20 seeks together take less than one decode of the whole file; decoding up to each target
+// would take ten.
+TEST(Hordel2Parts, SeeksInLongJoinedFilesDecodeOnlyAroundTheirTarget) {
+  const std::vector<std::uint8_t> stereo =
+      kvtest::ReadFile(kvtest::LameFile(PartsDir(), "guard-stereo", 44100, 2, 10, {"-b", "128"}));
+  const std::vector<std::uint8_t> mono =
+      kvtest::ReadFile(kvtest::LameFile(PartsDir(), "guard-mono", 44100, 1, 10, {"-m", "m", "-b", "64"}));
+  const std::vector<std::uint8_t> low =
+      kvtest::ReadFile(kvtest::LameFile(PartsDir(), "guard-low", 22050, 2, 10, {"-b", "64"}));
+  struct Guard {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double from, to;  // the share of the stream the seeks go into
+  };
+  std::vector<Guard> guards;
+  std::vector<Mp3Case> plain(300, Mp3Case::Plain44);
+  plain.push_back(Mp3Case::Tone1k22);
+  guards.push_back({"TenMinutesAndATail", Cat(plain), 0.0, 1.0});
+  // Nine minutes of each, then ten seconds of stereo sought in its first second.
+  Guard modes{"StereoMonoStereo", {}, 540.0 / 550, 541.0 / 550};
+  for (int i = 0; i < 27; ++i) modes.bytes.insert(modes.bytes.end(), stereo.begin(), stereo.end());
+  for (int i = 0; i < 27; ++i) modes.bytes.insert(modes.bytes.end(), mono.begin(), mono.end());
+  modes.bytes.insert(modes.bytes.end(), stereo.begin(), stereo.end());
+  guards.push_back(modes);
+  Guard alternating{"RateChangesEveryThreeFrames", {}, 0.0, 1.0};
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::vector<std::uint8_t> run =
+        kvtest::Mp3FrameRange(i % 2 == 0 ? stereo : low, i / 2 * 3 % 300, 3);
+    alternating.bytes.insert(alternating.bytes.end(), run.begin(), run.end());
+  }
+  guards.push_back(alternating);
+  for (const Guard& g : guards) {
+    SCOPED_TRACE(g.name);
+    const std::string mp3 = WriteMp3(std::string("guard-") + g.name, g.bytes);
     TDecGfp* rec = OpenForPlay(mp3);
-    if (rec == nullptr) return std::string("not opened");
-    out << rec->TotalFrames;
-    const auto total = static_cast<std::uint32_t>(rec->TotalFrames);
-    for (int k = 1; k <= 20; ++k) {
-      const std::uint32_t target = total / 21 * static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(k);
-      std::uint8_t a = 1, b = 1;
-      const std::uint32_t at = Decoder().Seek(target * 4, &a, &b);
-      out << ' ' << (at == target * 4 && PlayFrames(1152, 2).size() >= 2 * 1152 ? 1 : 0);
-    }
+    ASSERT_NE(rec, nullptr);
+    const int ch = rec->Channels;
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t played = 0;
+    for (std::vector<std::int16_t> s; !(s = PlayFrames(65536, ch)).empty();)
+      played += s.size() / static_cast<std::size_t>(ch);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     Decoder().Dispose();
-    return out.str();
-  });
-  ASSERT_TRUE(got.has_value()) << "the open and 20 seeks took longer than a whole decode, " << whole.count()
-                               << " ms";
-  std::istringstream in(*got);
-  std::size_t total = 0;
-  in >> total;
-  EXPECT_EQ(total, played) << *got;
-  for (int k = 1; k <= 20; ++k) {
-    int landed = 0;
-    in >> landed;
-    EXPECT_EQ(landed, 1) << "seek " << k << ": " << *got;
+    ASSERT_GT(played, 44100u * 200);
+    const std::optional<std::string> got = InChildWithin(whole, [&] {
+      std::ostringstream out;
+      TDecGfp* r = OpenForPlay(mp3);
+      if (r == nullptr) return std::string("not opened");
+      out << r->TotalFrames;
+      const auto total = static_cast<std::uint32_t>(r->TotalFrames);
+      const auto first = static_cast<std::uint32_t>(g.from * total);
+      const auto span = static_cast<std::uint32_t>((g.to - g.from) * total);
+      for (int k = 1; k <= 20; ++k) {
+        const std::uint32_t target = first + span / 21 * static_cast<std::uint32_t>(k);
+        std::uint8_t a = 1, b = 1;
+        const std::uint32_t at = Decoder().Seek(target * 4, &a, &b);
+        out << ' ' << (at == target * 4 && PlayFrames(1152, r->Channels).size() >= 1152u * static_cast<std::size_t>(r->Channels) ? 1 : 0);
+      }
+      Decoder().Dispose();
+      return out.str();
+    });
+    ASSERT_TRUE(got.has_value()) << "the open and 20 seeks took longer than a whole decode, " << whole.count()
+                                 << " ms";
+    std::istringstream in(*got);
+    std::size_t total = 0;
+    in >> total;
+    EXPECT_EQ(total, played) << *got;
+    for (int k = 1; k <= 20; ++k) {
+      int landed = 0;
+      in >> landed;
+      EXPECT_EQ(landed, 1) << "seek " << k << ": " << *got;
+    }
   }
 }
 

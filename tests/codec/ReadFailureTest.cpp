@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, Hordel2ReadFault,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Play chunks over a bad part of the file: a failure with its reason, never the end of the
-// stream, also when asked again or after a rewind that could not read. Once the disk reads again
-// playing starts afresh from the beginning and reaches the end.
+// stream, also when asked again or after a rewind. Once the disk reads again playing from the
+// beginning reaches the end.
 TEST(Hordel2PlayReadFault, IsAFailureWithItsReasonUntilTheDiskReads) {
   const std::string mp3 = FaultMp3(false);
   ASSERT_NE(OpenForPlay(mp3), nullptr);
@@ -131,11 +131,16 @@ TEST(Hordel2PlayReadFault, IsAFailureWithItsReasonUntilTheDiskReads) {
     EXPECT_EQ(err, ESTALE);
     EXPECT_LT(played, whole);
     EXPECT_EQ(chunk(), kPlayReadError);
+    // A rewind reads the start only: playing starts again and fails again at the bad part.
     Decoder().RewindPlay();
-    EXPECT_EQ(chunk(), kPlayReadError);
+    played = 0;
+    while ((n = chunk()) > 0) played += n;
+    EXPECT_EQ(n, kPlayReadError);
     EXPECT_EQ(err, ESTALE);
+    EXPECT_LT(played, whole);
     EXPECT_GT(KvFailedReadCount(), 0);
   }
+  Decoder().RewindPlay();
   ASSERT_EQ(chunk(), firstBytes);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), buf.begin()));
   std::int64_t played = firstBytes;

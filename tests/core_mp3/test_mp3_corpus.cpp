@@ -78,6 +78,30 @@ TEST_P(Mp3CorpusTwoRatesTest, OpensWholeAtTheHigherRate) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
+// A lone frame of another rate and channel count in junk between 16 kHz mono parts decides
+// nothing: the file opens as 16 kHz mono.
+TEST_F(Mp3CorpusOpenTest, AFrameAloneInJunkDecidesNeitherTheRateNorTheChannels) {
+  InstallRealLibraries();
+  CreateForm();
+  const std::vector<std::int16_t> got = OpenThroughMenu(kvtest::BuildFramesAloneInJunk(Dir, false));
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  EXPECT_EQ(Form->gfOrigHdr.SampleRate, 16000u);
+  EXPECT_EQ(Form->gfOrigHdr.NumChannels, 1);
+  EXPECT_GT(got.size(), 16000u);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// Free-format files of two frame sizes joined open whole: the second keeps every frame.
+TEST_F(Mp3CorpusOpenTest, AFreeFormatPartAfterAnotherKeepsItsAudio) {
+  InstallRealLibraries();
+  CreateForm();
+  const auto [mp3, frames] = kvtest::BuildTwoFreeFormatSizes(Dir);
+  const std::vector<std::int16_t> got = OpenThroughMenu(mp3);
+  ASSERT_TRUE(Form->gfWrkStreamOpen);
+  EXPECT_EQ(got.size(), frames * 2);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, Mp3CorpusTwoRatesTest,
                          ::testing::Values(Mp3Case::JoinedTwoRates, Mp3Case::LowRateHead,
                                            Mp3Case::LowRateTail),

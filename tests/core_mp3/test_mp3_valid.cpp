@@ -3,6 +3,7 @@
 // the decoder's results decide.
 #include "Mp3TestSupport.h"
 #include "FalseWarnings.h"
+#include "Mp3Corpus.h"
 
 namespace {
 
@@ -32,17 +33,9 @@ std::vector<std::uint8_t> Tagged(std::array<std::uint8_t, 4> Size, std::size_t B
   return v;
 }
 
-// An ID3v2.4 tag of 200 bytes with its footer ("3DI" and the header's other fields), then Tail.
-// Flags 0x10: the footer is there.
+// An ID3v2.4 tag of 200 bytes with its footer, then Tail.
 std::vector<std::uint8_t> TaggedWithFooter(const std::vector<std::uint8_t>& Tail) {
-  const std::uint8_t fields[7] = {4, 0, 0x10, 0, 0, 1, 0x48};  // size 200
-  const std::string title("TIT2\0\0\0\x06\0\0\x03Title", 16);
-  std::vector<std::uint8_t> v = {'I', 'D', '3'};
-  v.insert(v.end(), fields, fields + 7);
-  v.insert(v.end(), title.begin(), title.end());
-  v.resize(10 + 200, 0);
-  v.insert(v.end(), {'3', 'D', 'I'});
-  v.insert(v.end(), fields, fields + 7);
+  std::vector<std::uint8_t> v = kvtest::Id3v24TagWithFooter(200);
   v.insert(v.end(), Tail.begin(), Tail.end());
   return v;
 }

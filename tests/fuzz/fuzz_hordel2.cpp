@@ -75,12 +75,21 @@ const float kFhGains[4][kEqGainCount] = {{1, 1, 1, 1, 1, 1, 1, 1, 1},
                                          {1000, 0, 1e30f, -1, 1, 1, 1, 1000, 0},
                                          {NAN, INFINITY, 1, 1, 1, 1, 1, NAN, -INFINITY}};
 
+struct FhHdr {
+  char* lpData;
+  std::uint32_t dwBufferLength;
+  std::uint32_t rest[8];
+};
+
+// One play chunk of at most `most` bytes, without the equalizer.
+std::int32_t FhChunk(std::vector<char>& buf, std::int32_t most) {
+  FhHdr hdr{buf.data(), static_cast<std::uint32_t>(buf.size()), {}};
+  std::uint8_t a = 1, b = 1, l = 0, r = 0;
+  return efDecodePlayChunk(&hdr, most, &a, &b, nullptr, 0, &l, &r);
+}
+
 void FhPlay(const TDecGfp& rec, std::size_t variant) {
-  struct {
-    char* lpData;
-    std::uint32_t dwBufferLength;
-    std::uint32_t rest[8];
-  } hdr{};
+  FhHdr hdr{};
   std::vector<char> buf(18432 + 64);
   hdr.lpData = buf.data();
   hdr.dwBufferLength = static_cast<std::uint32_t>(18432 - variant % 7);
@@ -106,6 +115,35 @@ void FhPlay(const TDecGfp& rec, std::size_t variant) {
       FhCheck(at % 4 == 0, "seek inside a frame");
       FhCheck(at <= target, "seek past its target");
     }
+  }
+}
+
+// The whole stream from the start, then seeks: each lands on the samples of that decode at the
+// position it returns, never gives more than remains, and a seek to the end gives nothing.
+void FhSeekAgainstWholeDecode(const TDecGfp& rec, std::size_t variant) {
+  std::vector<char> buf(18432);
+  const auto block = static_cast<std::size_t>(2 * rec.Channels);
+  efRewindPlay();
+  std::vector<char> whole;
+  for (std::int32_t n; (n = FhChunk(buf, 13824)) != 0;) {
+    if (n < 0) return;  // a stream the decoder cannot go on with: nothing to compare with
+    whole.insert(whole.end(), buf.begin(), buf.begin() + n);
+  }
+  const std::size_t total = whole.size() / block;
+  FhCheck(total == static_cast<std::size_t>(rec.TotalFrames), "played another length than the record's");
+  const std::size_t targets[] = {total, 0, total / 2 + variant % 977, total / 3, total * 9 / 10, total - variant % 3};
+  for (const std::size_t target : targets) {
+    std::uint8_t a = 1, b = 1;
+    const std::uint32_t at = efDecodeSeek(static_cast<std::uint32_t>(target * 4), &a, &b);
+    FhCheck(at % 4 == 0 && at / 4 <= std::min(target, total), "seek past its target");
+    const std::size_t from = at / 4 * block;
+    std::vector<char> got;
+    for (std::int32_t n; got.size() < 3 * 13824 && (n = FhChunk(buf, 13824)) > 0;)
+      got.insert(got.end(), buf.begin(), buf.begin() + n);
+    FhCheck(got.size() <= whole.size() - from, "a seek gives more than remains");
+    FhCheck(std::equal(got.begin(), got.end(), whole.begin() + static_cast<std::ptrdiff_t>(from)),
+            "a seek gives other samples than the decode from the start");
+    FhCheck(from == whole.size() || !got.empty(), "a seek gives nothing before the end");
   }
 }
 
@@ -156,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FhCheck(rec->BitRate >= 0 && rec->BitRate <= 4096, "bit rate");
     FhCheck(rec->TotalFrames >= 0 && std::isfinite(rec->DurationSecs), "length");
     FhPlay(*rec, size);
+    FhSeekAgainstWholeDecode(*rec, size);
     FhDecodeToWav(*rec);
   }
   efDispose_pDecGfp();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "Mp3Corpus.h"
 #include "Mp3FileCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,9 +36,7 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   seeds.push_back(tagged);
   seeds.push_back(KvFuzzHex("4944330300007f7f7f7fffFB9064"));
   // Behind a version 4 tag of 200 bytes and its footer.
-  std::vector<std::uint8_t> footed = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 1, 0x48};
-  footed.resize(10 + 200, 0);
-  footed.insert(footed.end(), {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 1, 0x48});
+  std::vector<std::uint8_t> footed = kvtest::Id3v24TagWithFooter(200);
   footed.insert(footed.end(), frame.begin(), frame.end());
   seeds.push_back(footed);
   seeds.push_back(KvFuzzHex("524946460000"));  // a wave file's first bytes

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "FileDialogCheck.h"
+#include "Mp3Corpus.h"
 #include "PlayerFixture.h"
 #include "SysUtils.h"
 #include "U_Brisona2About.h"
@@ -116,6 +117,33 @@ TEST_F(PlayerFormsTest, FileInfoTexts) {
     EXPECT_FALSE(d->DtEdit1->Text().empty());
     EXPECT_EQ(d->CwLbl1->Caption(), "NOT Copyrighted");
     PlayerShot(d, "player_fileinfo");
+    h.click(d->CloseBtn1);
+  });
+  KvClickMenu(Form->FileInfo1);
+}
+
+// A file of a 16 kHz mono part, then 44.1 kHz stereo, plays as 44.1 kHz stereo: the window and
+// File Info say so, with the version and mode of the part it plays at (never a pair of a version
+// and a rate that cannot go together).
+TEST_F(PlayerFormsTest, AFileOfTwoPartsShowsTheStreamAsItPlays) {
+  CreateForm();
+  std::vector<std::uint8_t> bytes =
+      kvtest::ReadFile(kvtest::LameFile(Dir, "mono16", 16000, 1, 2, {"--resample", "16", "-m", "m", "-b", "32"}));
+  const std::vector<std::uint8_t> stereo =
+      kvtest::ReadFile(kvtest::LameFile(Dir, "joint44", 44100, 2, 2, {"--resample", "44.1", "-b", "128"}));
+  bytes.insert(bytes.end(), stereo.begin(), stereo.end());
+  const std::string mp3 = Dir + "/two-parts.mp3";
+  kvtest::WriteFile(mp3, bytes);
+  OpenThroughDialog(mp3);
+  ASSERT_TRUE(Form->IsOpen);
+  const std::string kbps = std::to_string(kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(bytes)));
+  EXPECT_EQ(Form->StreamEdit1->Text(), "44100 Hz. Joint Stereo " + kbps + " kbs.");
+  EXPECT_EQ(Form->pDecGfp->Channels, 2);
+  Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TFilePropDlg1>();
+    EXPECT_EQ(d->MpEdit1->Text(), "Mpeg 1 Layer 3");
+    EXPECT_EQ(d->SrEdit1->Text(), "44100 Hz");
+    EXPECT_EQ(d->MdEdit1->Text(), "Joint Stereo");
     h.click(d->CloseBtn1);
   });
   KvClickMenu(Form->FileInfo1);

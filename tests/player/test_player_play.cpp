@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mp3Corpus.h"
 #include "PlayerFixture.h"
 #include "SysUtils.h"
 #include "WavBuilder.h"
@@ -255,13 +256,7 @@ TEST_F(PlayerPlayTest, FileTheDecoderCannotOpenIsReported) {
 TEST_F(PlayerPlayTest, AnId3v24TagWithItsFooterPlaysAsTheAudioWithoutIt) {
   CreateForm();
   const std::string plain = MakeMp3("plain.mp3", 2, 44100, 22050);
-  // Flags 0x10: a footer ("3DI" and the header's other fields) follows the 200 bytes of the tag.
-  const std::uint8_t fields[7] = {4, 0, 0x10, 0, 0, 1, 0x48};
-  std::vector<std::uint8_t> bytes = {'I', 'D', '3'};
-  bytes.insert(bytes.end(), fields, fields + 7);
-  bytes.resize(10 + 200, 0);
-  bytes.insert(bytes.end(), {'3', 'D', 'I'});
-  bytes.insert(bytes.end(), fields, fields + 7);
+  std::vector<std::uint8_t> bytes = kvtest::Id3v24TagWithFooter(200);
   const std::vector<std::uint8_t> audio = kvtest::ReadFile(plain);
   bytes.insert(bytes.end(), audio.begin(), audio.end());
   kvtest::WriteFile(Dir + "/tagged.mp3", bytes);

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, PlayerReadFaultTest,
 
 // A read the disk fails while the file plays: what was read plays out, then the playing stops
 // with the file and the reason instead of passing for the end of the track. A single file stays
-// open, ready to play from its start once the disk reads again; a playing list stops as its own
+// open, ready to play from its start, up to the bad part while the disk still fails it and to its
+// end once the disk reads again; a playing list stops as its own
 // Stop stops it and does not go on to the next entry.
 class PlayerPlayReadFaultTest : public PlayerTest, public ::testing::WithParamInterface<bool> {};
 
@@ -97,9 +98,12 @@ TEST_P(PlayerPlayReadFaultTest, StopsWithTheFileAndTheReason) {
     Advance(6000);
     EXPECT_GT(KvFailedReadCount(), 0);
     if (!inList) {
-      // While the disk still fails, "PLAY" says so at once and nothing plays.
-      Driver->expectMessage("MP3 Playing Failed !\n\r" + mp3 + ": Input/output error", mrOk);
+      // While the disk still fails, "PLAY" plays the start again, which reads, and stops with the
+      // file and the reason where the disk fails.
       KvClick(Form->PlayBitBtn1);
+      EXPECT_TRUE(Form->PlayActive());
+      Driver->expectMessage("MP3 Playing Failed !\n\r" + mp3 + ": Input/output error", mrOk);
+      Advance(7000);
       EXPECT_FALSE(Form->PlayActive());
     }
   }

@@ -34,42 +34,56 @@ kvtest::ParsedWav LastCapture(const std::string& Base) {
   return kvtest::ReadWavForTest(kvtest::ReadFile(last));
 }
 
-// A 22.05 kHz head before a 44.1 kHz body, let go three quarters of the way in while it plays.
-TEST_F(PlayerSeekTest, AFileJoinedAtTwoRatesPlaysOnFromWhereTheSliderIsLetGo) {
+// Let go three quarters of the way in while it plays: a 22.05 kHz head before a 44.1 kHz body; a
+// 22.05 kHz 32 kbit/s file, whose bit reservoir reaches many frames back; stereo, mono, stereo.
+TEST_F(PlayerSeekTest, PlayingGoesOnFromWhereTheSliderIsLetGo) {
   CreateForm();
-  const std::string mp3 = kvtest::BuildMp3Case(kvtest::Mp3Case::LowRateHead, Dir);
-  const std::string capture = Dir + "/played.wav";
-  setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
-  OpenThroughDialog(mp3);
-  ASSERT_TRUE(Form->IsOpen);
-  ASSERT_EQ(Form->pDecGfp->SampleRate, 44100);
-  KvClick(Form->PlayBitBtn1);
-  Advance(300);
-  DragThumb(300);
-  ASSERT_TRUE(Form->PlayActive());
-  const int pos = Form->VxSlider->Pos();
-  ASSERT_GT(pos, 200);
-  // Where playing goes on is where the slider was let go, and the time shows it.
-  const std::uint32_t landed = Form->SeekOffset / 4;
-  EXPECT_EQ(landed, SeekArgument(pos, Form->Ratio) / 4);
-  EXPECT_EQ(Form->TimeSTxt1->Caption(), ElapsedText(landed, 44100));
-  Advance(5000);
-  ASSERT_FALSE(Form->PlayActive());
-  unsetenv("WAVEAUDIO_CAPTURE");
-  const kvtest::ParsedWav after = LastCapture(capture);
-  ASSERT_TRUE(after.ok) << after.error;
+  const std::string head = kvtest::BuildMp3Case(kvtest::Mp3Case::LowRateHead, Dir);
+  const std::string speech =
+      kvtest::LameFile(Dir, "speech", 22050, 1, 6, {"--resample", "22.05", "-m", "m", "-b", "32"});
+  const std::string stereo = kvtest::LameFile(Dir, "stereo", 44100, 2, 2, {"--resample", "44.1", "-b", "128"});
+  const std::string mono = kvtest::LameFile(Dir, "mono", 44100, 1, 2, {"--resample", "44.1", "-m", "m", "-b", "64"});
+  std::vector<std::uint8_t> modes;
+  for (const std::string& part : {stereo, mono, stereo}) {
+    const std::vector<std::uint8_t> b = kvtest::ReadFile(part);
+    modes.insert(modes.end(), b.begin(), b.end());
+  }
+  kvtest::WriteFile(Dir + "/modes.mp3", modes);
+  for (const std::string& mp3 : {head, speech, Dir + "/modes.mp3"}) {
+    SCOPED_TRACE(mp3);
+    const std::string capture = Dir + "/played-" + std::filesystem::path(mp3).stem().string() + ".wav";
+    setenv("WAVEAUDIO_CAPTURE", capture.c_str(), 1);
+    OpenThroughDialog(mp3);
+    ASSERT_TRUE(Form->IsOpen);
+    const int rate = Form->pDecGfp->SampleRate;
+    const int block = Form->pDecGfp->Channels > 1 ? 4 : 2;
+    KvClick(Form->PlayBitBtn1);
+    Advance(300);
+    DragThumb(300);
+    ASSERT_TRUE(Form->PlayActive());
+    const int pos = Form->VxSlider->Pos();
+    ASSERT_GT(pos, 200);
+    // Where playing goes on is where the slider was let go, and the time shows it.
+    const std::uint32_t landed = Form->SeekOffset / static_cast<std::uint32_t>(block);
+    EXPECT_EQ(landed, SeekArgument(pos, Form->Ratio) / 4);
+    EXPECT_EQ(Form->TimeSTxt1->Caption(), ElapsedText(landed, rate));
+    Advance(8000);
+    ASSERT_FALSE(Form->PlayActive());
+    unsetenv("WAVEAUDIO_CAPTURE");
+    const kvtest::ParsedWav after = LastCapture(capture);
+    ASSERT_TRUE(after.ok) << after.error;
 
-  // What played from there is the file's decode from that sample frame on.
-  const std::string wav = Dir + "/decoded.wav";
-  Driver->expectSaveDialog(wav);
-  KvClick(Form->DecSpdBtn1);
-  Driver->verify();
-  const kvtest::ParsedWav decoded = kvtest::ReadWavForTest(kvtest::ReadFile(wav));
-  ASSERT_TRUE(decoded.ok) << decoded.error;
-  ASSERT_GT(decoded.data.size(), std::size_t{landed} * 4);
-  EXPECT_EQ(kvtest::DescribeByteDiff(after.data,
-                                     {decoded.data.begin() + std::ptrdiff_t{landed} * 4, decoded.data.end()}),
-            "");
+    // What played from there is the file's decode from that sample frame on.
+    const std::string wav = Dir + "/decoded.wav";
+    Driver->expectSaveDialog(wav);
+    KvClick(Form->DecSpdBtn1);
+    Driver->verify();
+    const kvtest::ParsedWav decoded = kvtest::ReadWavForTest(kvtest::ReadFile(wav));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    const auto from = static_cast<std::ptrdiff_t>(landed) * block;
+    ASSERT_GT(decoded.data.size(), static_cast<std::size_t>(from));
+    EXPECT_EQ(kvtest::DescribeByteDiff(after.data, {decoded.data.begin() + from, decoded.data.end()}), "");
+  }
 }
 
 // The slider let go while nothing plays, over a part of the file the disk cannot read: "PLAY"

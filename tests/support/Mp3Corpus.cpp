@@ -187,35 +187,6 @@ Bytes ApeV2(const std::vector<std::pair<std::string, Bytes>>& items, bool binary
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// A version 2.4 tag with a footer ("3DI"), as a tag appended at the end is written.
-Bytes Id3v24WithFooter() {
-  auto frame = [](const std::string& id, const Bytes& data) {
-    Bytes f;
-    Append(f, id);
-    AppendSyncsafe(f, static_cast<std::uint32_t>(data.size()));
-    f.push_back(0);
-    f.push_back(0);
-    Append(f, data);
-    return f;
-  };
-  Bytes frames = frame("TIT2", Text(std::string("\x03", 1) + "Corpus Title"));
-  std::string comment(1400, 'c');
-  Append(frames, frame("COMM", Text(std::string("\x03", 1) + "eng" + std::string(1, '\0') + comment)));
-  auto headFoot = [&](const char* id) {
-    Bytes h;
-    Append(h, id);
-    h.push_back(4);
-    h.push_back(0);
-    h.push_back(0x10);
-    AppendSyncsafe(h, static_cast<std::uint32_t>(frames.size()));
-    return h;
-  };
-  Bytes b = headFoot("ID3");
-  Append(b, frames);
-  Append(b, headFoot("3DI"));
-  return b;
-}
-
 Bytes HtmlErrorPage() {
   std::string page =
       "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n<body>\n"
@@ -278,7 +249,7 @@ Bytes Build(Mp3Case c, const std::string& dir) {
                   ApeV2({{"Title", Text("Corpus Title")}, {"Cover Art (Front)", cover}}, true));
     }
     case Mp3Case::Id3v24AtEnd:
-      return plus(part(Mp3Case::Plain44), Id3v24WithFooter());
+      return plus(part(Mp3Case::Plain44), Id3v24TagWithFooter(1440));
     case Mp3Case::CutWithHtml:
       return plus(CutInsideAFrame(part(Mp3Case::Plain44)), HtmlErrorPage());
     case Mp3Case::JoinedSameRate:
@@ -388,6 +359,98 @@ std::string BuildMp3Case(Mp3Case c, const std::string& dir) {
   }
 }
 
+std::string LameFile(const std::string& dir, const std::string& name, std::uint32_t rate, unsigned channels,
+                     double seconds, const std::vector<std::string>& args) {
+  const std::string mp3 = dir + "/" + name + ".mp3";
+  if (Exists(mp3)) return mp3;
+  const std::string wav = dir + "/" + name + ".src.wav";
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  std::vector<std::int32_t> s = MakeSine(frames, channels, rate, 16, 330.0, 0.3);
+  const std::vector<std::int32_t> high = MakeSine(frames, channels, rate, 16, rate / 9.0, 0.1);
+  const std::vector<std::int32_t> noise = MakeNoise(frames, channels, 16, rate + channels);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] += high[i] + noise[i] / 8;
+  WavSpec spec = WavSpec::Pcm(static_cast<std::uint16_t>(channels), 16, rate);
+  spec.SetSamples(s);
+  WriteFile(wav, BuildWav(spec));
+  Lame(dir, wav, name, args);
+  std::remove(wav.c_str());
+  return mp3;
+}
+
+std::vector<std::uint8_t> Mp3FrameRange(const std::vector<std::uint8_t>& mp3, std::size_t first, std::size_t count) {
+  std::vector<Mp3Frame> frames = WalkMp3Frames(mp3);
+  if (!frames.empty() && frames[0].info) frames.erase(frames.begin());
+  if (first >= frames.size()) return {};
+  const std::size_t last = std::min(frames.size(), first + count) - 1;
+  return Bytes(mp3.begin() + static_cast<std::ptrdiff_t>(frames[first].offset),
+               mp3.begin() + static_cast<std::ptrdiff_t>(frames[last].offset + frames[last].size));
+}
+
+std::vector<std::uint8_t> Id3v24TagWithFooter(std::size_t bytes) {
+  const std::string title = std::string("\x03", 1) + "Corpus Title";
+  Bytes body;
+  Append(body, "TIT2");
+  AppendSyncsafe(body, static_cast<std::uint32_t>(title.size()));
+  body.push_back(0);
+  body.push_back(0);
+  Append(body, title);
+  body.resize(std::max(bytes, body.size()), 0);  // padding
+  auto headFoot = [&](const char* id) {
+    Bytes h;
+    Append(h, id);
+    h.push_back(4);
+    h.push_back(0);
+    h.push_back(0x10);  // a footer follows
+    AppendSyncsafe(h, static_cast<std::uint32_t>(body.size()));
+    return h;
+  };
+  Bytes b = headFoot("ID3");
+  Append(b, body);
+  Append(b, headFoot("3DI"));
+  return b;
+}
+
+namespace {
+Bytes LameAt(const std::string& dir, const std::string& name, std::uint32_t rate, unsigned channels, double seconds,
+             std::vector<std::string> args) {
+  args.insert(args.begin(), {"--resample", std::to_string(rate / 1000.0)});
+  return ReadFile(LameFile(dir, name, rate, channels, seconds, args));
+}
+}  // namespace
+
+std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew) {
+  const std::string path = dir + (aFew ? "/FewFramesInJunk.mp3" : "/FalseFrameInJunk.mp3");
+  if (Exists(path)) return path;
+  const Bytes mono = LameAt(dir, "junk-mono16", 16000, 1, 2, {"-m", "m", "-b", "32"});
+  const Bytes stereo48 = LameAt(dir, "junk-stereo48", 48000, 2, 1, {"-b", "128"});
+  const Bytes stereo22 = LameAt(dir, "junk-stereo22", 22050, 2, 1, {"-b", "64"});
+  const Bytes junk(77, 0x3C);  // no frame can start in it
+  Bytes b = Mp3FrameRange(mono, 0, 30);
+  Append(b, junk);
+  std::vector<Bytes> lone = {Mp3FrameRange(stereo48, 10, 1)};
+  if (aFew) lone.insert(lone.end(), {Mp3FrameRange(stereo22, 5, 1), Mp3FrameRange(stereo48, 20, 1)});
+  for (const Bytes& frame : lone) {
+    Append(b, frame);
+    Append(b, junk);
+  }
+  Append(b, Mp3FrameRange(mono, 40, 30));
+  WriteFile(path, b);
+  return path;
+}
+
+std::pair<std::string, std::size_t> BuildTwoFreeFormatSizes(const std::string& dir) {
+  const std::string path = dir + "/TwoFreeFormatSizes.mp3";
+  const Bytes first = LameAt(dir, "free400", 44100, 2, 3, {"--freeformat", "-b", "400"});
+  const Bytes second = LameAt(dir, "free200", 44100, 2, 3, {"--freeformat", "-b", "200"});
+  Bytes b = first;
+  Append(b, second);
+  WriteFile(path, b);
+  const RefDecode alone = DecodeWithMpg123(dir + "/free400.mp3", dir + "/free400.ref.wav");
+  std::size_t frames = alone.samples.size() / 2;
+  for (const Mp3Frame& f : WalkMp3Frames(second)) frames += static_cast<std::size_t>(f.samples);
+  return {path, frames};
+}
+
 RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless) {
   std::vector<std::string> argv = {"mpg123", "-q"};
   if (!gapless) argv.push_back("--no-gapless");
@@ -479,7 +542,8 @@ std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& b) {
   std::size_t pos = 0;
   if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
     pos = 10 + ((std::size_t{b[6]} << 21) | (std::size_t{b[7]} << 14) | (std::size_t{b[8]} << 7) | b[9]);
-    if (b[5] & 0x10) pos += 10;
+    // Flag bit 4 means a footer in version 4 only.
+    if (b[3] == 4 && (b[5] & 0x10) != 0) pos += 10;
   }
   while (pos + 4 <= b.size()) {
     Header h;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
@@ -65,6 +66,28 @@ std::string BuildMp3Case(Mp3Case c, const std::string& dir);
 std::vector<Mp3Case> Mp3CaseParts(Mp3Case c);
 // The cases of two files at two rates joined: JoinedTwoRates, LowRateHead, LowRateTail.
 bool Mp3CaseJoinsTwoRates(Mp3Case c);
+
+// --- files of any format --------------------------------------------------------------
+// lame's encoding (args added) of `seconds` of a source at rate with 1 or 2 channels: tones under
+// noise throughout, so that a low bit rate fills the bit reservoir. Written into dir as name.mp3
+// unless it is there; its path.
+std::string LameFile(const std::string& dir, const std::string& name, std::uint32_t rate, unsigned channels,
+                     double seconds, const std::vector<std::string>& args);
+// The bytes of count audio frames of an MP3 file from its frame first on (its info frame left
+// out; count past the end: to the end), as a part cut from it.
+std::vector<std::uint8_t> Mp3FrameRange(const std::vector<std::uint8_t>& mp3, std::size_t first, std::size_t count);
+// An ID3v2.4 tag of `bytes` bytes after its header, a title frame in it, and its footer ("3DI"
+// and the header's other fields), as a tag written at either end of a file.
+std::vector<std::uint8_t> Id3v24TagWithFooter(std::size_t bytes);
+
+// Two seconds of 16 kHz mono (lame -b 32) with frames of other rates and channels alone in junk
+// between its parts: one 48 kHz stereo frame, or (aFew) three frames of 48 and 22.05 kHz stereo.
+// A decoder opens it as 16 kHz mono.
+std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew);
+// Free-format files of two frame sizes joined (44.1 kHz stereo, lame --freeformat -b 400 and 200,
+// three seconds each); second, the sample frames a decode of it holds: the first file's own decode
+// (through mpg123 -w), then every frame of the second.
+std::pair<std::string, std::size_t> BuildTwoFreeFormatSizes(const std::string& dir);
 
 // --- reference decode -----------------------------------------------------------------
 struct RefDecode {
