@@ -1,7 +1,5 @@
 #include "StereoExpand.h"
 
-#include <cmath>
-
 #include "WaveLE.h"
 
 TExpRing& ExpansionRing() {
@@ -19,9 +17,14 @@ Integer ExpReadPos(Integer WritePos, Integer SampleRate, Integer DelayMs) {
 
 namespace {
 
-// The product of a sample and a single gain in extended precision, rounded ties to even.
+// The product of a sample and a single gain in extended precision, rounded ties to even. A
+// 16-bit sample times a single has at most 40 significant bits, so the product is exact in a
+// double as in extended precision; adding and taking away 1.5 x 2^52 rounds a double below 2^51
+// to an integer, ties to even, with no call and no switch to the x87 unit.
 inline Integer ExpScale(Integer v, Single gain) {
-  return static_cast<Integer>(std::llrint(static_cast<Extended>(v) * static_cast<Extended>(gain)));
+  constexpr double kRound = 6755399441055744.0;
+  const double p = static_cast<double>(v) * static_cast<double>(gain);
+  return static_cast<Integer>((p + kRound) - kRound);
 }
 
 inline Integer ExpSaturate(Integer v, Cardinal& count, bool& red) {
