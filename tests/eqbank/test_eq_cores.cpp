@@ -5,7 +5,10 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "EqParallel.h"
@@ -281,6 +284,35 @@ TEST(EqCores, TasksAheadCommitInOrderAndStop) {
     }
     for (const std::atomic<int>& r : ran) EXPECT_LE(r.load(), 1);
   }
+}
+
+// A task whose thread the system holds back delays no other: every other task runs and waits
+// to be committed while it is held (or a deadline passes).
+TEST(EqCores, ATaskHeldBackDelaysNoOther) {
+  TEqTaskPool pool(3);
+  constexpr int kCount = 200;
+  std::mutex m;
+  std::condition_variable others;
+  int done = 0;
+  bool heldTooLong = false;
+  std::vector<int> committed;
+  EXPECT_TRUE(RunTasksAhead(
+      pool, kCount,
+      [&](int t, int) {
+        std::unique_lock<std::mutex> lock(m);
+        if (t == 0) {
+          heldTooLong = !others.wait_for(lock, std::chrono::seconds(20), [&] { return done == kCount - 1; });
+          return;
+        }
+        ++done;
+        others.notify_all();
+      },
+      [&](int t) {
+        committed.push_back(t);
+        return true;
+      }));
+  EXPECT_FALSE(heldTooLong) << "the other tasks waited for the one held back";
+  EXPECT_EQ(committed.size(), static_cast<std::size_t>(kCount));
 }
 
 }  // namespace
