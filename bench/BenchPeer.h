@@ -107,19 +107,26 @@ inline int KvSpawnPeer(std::vector<std::string> Argv, bool Quiet = true, std::ve
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Times SoX reading Wav (no dither, no output file) through the effect chain Effect, once an
-// iteration; skipped when there is no input, or SoX is missing or fails (its messages shown
-// unless Quiet: an effect that prints its figures).
+// SoX reading Wav (no dither, no output file) through the effect chain Effect, once; false
+// when SoX is missing or fails (its messages shown unless Quiet: an effect that prints its
+// figures).
+inline bool KvSoxPeerOnce(const std::string& Wav, const std::vector<std::string>& Effect,
+                          bool Quiet = false) {
+  std::vector<std::string> args = {"sox", "-V1", "-D", Wav, "-n"};
+  args.insert(args.end(), Effect.begin(), Effect.end());
+  return KvSpawnPeer(args, Quiet) == 0;
+}
+
+// Times KvSoxPeerOnce, once an iteration; skipped when there is no input, or SoX is missing
+// or fails.
 inline void KvBenchSoxPeer(benchmark::State& State, const std::string& Wav,
                            const std::vector<std::string>& Effect, bool Quiet = false) {
   if (Wav.empty()) {
     State.SkipWithError("no peer input file");
     return;
   }
-  std::vector<std::string> args = {"sox", "-V1", "-D", Wav, "-n"};
-  args.insert(args.end(), Effect.begin(), Effect.end());
   for (auto _ : State)
-    if (KvSpawnPeer(args, Quiet) != 0) {
+    if (!KvSoxPeerOnce(Wav, Effect, Quiet)) {
       State.SkipWithError("sox is not installed or failed");
       break;
     }

@@ -70,31 +70,45 @@ int E2eFirstRunChild(const TE2eCommand& Command) {
   return fault.empty() && out ? 0 : 1;
 }
 
-void E2eFirstBenchmark(benchmark::State& State, const std::string& Name, const std::string& DataDir,
-                       std::int64_t FileBytes, bool Idle) {
+std::string E2eFirstSpawn(const std::string& Name, const std::string& DataDir, bool Idle,
+                          const std::vector<std::string>& Env, TE2eFirstRun& Run) {
   static const std::string program = E2eOwnProgram();
   const std::string report = DataDir + "/first-" + Name + ".txt";
-  std::int64_t peak = 0, idle = 0;
-  for (auto _ : State) {
-    std::remove(report.c_str());
-    std::vector<std::string> env = {"KV_E2E_FIRST=" + Name, "KV_E2E_DIR=" + DataDir, "KV_E2E_FIRST_OUT=" + report};
-    if (Idle) env.push_back("KV_E2E_FIRST_IDLE=1");
-    const int status = KvSpawnPeer({program}, false, env);
-    std::map<std::string, std::string> got;
+  std::remove(report.c_str());
+  std::vector<std::string> env = {"KV_E2E_FIRST=" + Name, "KV_E2E_DIR=" + DataDir,
+                                  "KV_E2E_FIRST_OUT=" + report};
+  if (Idle) env.push_back("KV_E2E_FIRST_IDLE=1");
+  env.insert(env.end(), Env.begin(), Env.end());
+  const int status = KvSpawnPeer({program}, false, env);
+  std::map<std::string, std::string> got;
+  {
     std::ifstream in(report);
     for (std::string key, value; in >> key && std::getline(in, value);) got[key] = value.empty() ? "" : value.substr(1);
-    std::string fault = got.count("result") == 0 ? "the process ended with status " + std::to_string(status)
-                                                 : got["fault"];
-    if (fault.empty()) fault = E2eSameAsBefore(Name, std::strtoull(got["result"].c_str(), nullptr, 10), "earlier");
+  }
+  std::remove(report.c_str());
+  if (got.count("result") == 0) return "the process ended with status " + std::to_string(status);
+  Run.Seconds = std::strtod(got["seconds"].c_str(), nullptr);
+  Run.Peak = std::atoll(got["peak"].c_str());
+  Run.Idle = std::atoll(got["idle"].c_str());
+  Run.Result = std::strtoull(got["result"].c_str(), nullptr, 10);
+  return got["fault"];
+}
+
+void E2eFirstBenchmark(benchmark::State& State, const std::string& Name, const std::string& DataDir,
+                       std::int64_t FileBytes, bool Idle) {
+  std::int64_t peak = 0, idle = 0;
+  for (auto _ : State) {
+    TE2eFirstRun run;
+    std::string fault = E2eFirstSpawn(Name, DataDir, Idle, {}, run);
+    if (fault.empty()) fault = E2eSameAsBefore(Name, run.Result, "earlier");
     if (!fault.empty()) {
       KvBenchFail(State, "first " + Name, fault);
       break;
     }
-    State.SetIterationTime(std::strtod(got["seconds"].c_str(), nullptr));
-    peak = std::max<std::int64_t>(peak, std::atoll(got["peak"].c_str()));
-    idle = std::max<std::int64_t>(idle, std::atoll(got["idle"].c_str()));
+    State.SetIterationTime(run.Seconds);
+    peak = std::max(peak, run.Peak);
+    idle = std::max(idle, run.Idle);
   }
-  std::remove(report.c_str());
   State.counters["peak_MiB"] = static_cast<double>(peak) / kMiB;
   State.counters["file_MiB"] = static_cast<double>(FileBytes) / kMiB;
   if (Idle) State.counters["idle_MiB"] = static_cast<double>(idle) / kMiB;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "E2eRun.h"
 
@@ -19,6 +20,20 @@ std::string E2eFirstDataDir();
 // past the kept memory's delay; writes what it measured for the benchmark's process. Returns
 // the exit status (1 on a fault).
 int E2eFirstRunChild(const TE2eCommand& Command);
+
+// What one first run measured: the command's seconds, the process's peak and (when asked)
+// idle resident bytes, and its result's checksum.
+struct TE2eFirstRun {
+  double Seconds = 0;
+  std::int64_t Peak = 0, Idle = 0;
+  std::uint64_t Result = 0;
+};
+
+// Runs the command Name once in a fresh process of this program on the files of DataDir, with
+// Env ("NAME=value") added to its environment: its fault, "" when none. The result is not
+// compared with any other run's.
+std::string E2eFirstSpawn(const std::string& Name, const std::string& DataDir, bool Idle,
+                          const std::vector<std::string>& Env, TE2eFirstRun& Run);
 
 // Each iteration runs the command Name in a fresh process of this program on the files of
 // DataDir; its time is the command's own (manual time). Counters: peak_MiB (the highest VmHWM

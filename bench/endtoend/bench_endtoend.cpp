@@ -7,9 +7,12 @@
 // beside each Undo. A command that runs on several cores is measured on all of them and on one
 // (E2E_<name>/0 and /1). Open, Echo Apply and the surround are also run first in a fresh
 // process of this program (E2E_first_<name>, see E2eFirst.h), with its peak memory; the
-// surround also with what the editor holds once idle after it.
+// surround also with what the editor holds once idle after it. With KV_E2E_BUSY set (and, on
+// one row, in a smoke run) E2E_busy runs the whole-file commands first against their SoX
+// peers, idle and beside busy processes (see E2eBusy.h).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "BenchMainWindow.h"
 #include "BenchPeer.h"
 #include "BenchSmoke.h"
+#include "E2eBusy.h"
 #include "E2eFirst.h"
 #include "E2eRun.h"
 #include "E2eWindows.h"
@@ -232,6 +236,52 @@ std::vector<TE2eCommand> E2eCommands() {
   return v;
 }
 
+// The SoX chains of the peers.
+const std::vector<std::string> kSoxEcho = {"echo", "1", "0.72", "80", "0.45"};
+const std::vector<std::string> kSoxChorus = {"chorus", "0.65", "0.9", "60", "0.4", "0.5", "2", "-t"};
+const std::vector<std::string> kSoxRemix6 = {"remix", "1", "2", "1v0.5,2v0.5", "1v0.5,2v0.5", "1", "2"};
+std::vector<std::string> SoxStereolize() {
+  std::vector<std::string> v = {"remix", "1", "1"};
+  for (const std::string& a : KvSoxEqualizers(15)) v.push_back(a);
+  return v;
+}
+std::string SoxNoiseProfile() { return gDir + "/noise.prof"; }
+// The noise profile SoX's noisered reads, made from the file's first second; false when SoX
+// failed.
+bool SoxMakeNoiseProfile() {
+  return KvSpawnPeer({"sox", "-V1", gStereo, "-n", "trim", "0", "1", "noiseprof", SoxNoiseProfile()}) == 0;
+}
+
+// The whole-file commands of the busy-machine run, each with the peer of its end-to-end row.
+std::vector<TE2eBusyRow> E2eBusyRows() {
+  auto sox = [](const std::string& In, const std::vector<std::string>& Effect) {
+    return [In, Effect] { return KvSoxPeerOnce(In, Effect); };
+  };
+  auto remix6 = [] {
+    const std::string out = gDir + "/sox.wav";
+    const bool ok = KvPeerSoxToFileSync(gStereo, out, kSoxRemix6);
+    std::remove(out.c_str());
+    return ok;
+  };
+  std::vector<TE2eBusyRow> v = {
+      {"stereolize", "Stereolize (mono input)", "SoX remix 1 1 + 15 equalizer, -n",
+       sox(gMono, SoxStereolize())},
+      {"set_volume", "Set Volume", "SoX vol, -n", sox(gStereo, {"vol", "1.5"})},
+      {"eq3", "3-band equalizer", "SoX 5 chained equalizer, -n", sox(gStereo, KvSoxEqualizers(5))},
+      {"surround_51", "Surround 5.1, saved", "SoX remix to 6 channels to a file + sync", remix6},
+      {"chorus", "Chorus", "SoX chorus, -n", sox(gStereo, kSoxChorus)},
+      {"eq7", "7-band equalizer", "SoX 7 chained equalizer, -n", sox(gStereo, KvSoxEqualizers(7))},
+      {"echo", "Echo", "SoX echo, -n", sox(gStereo, kSoxEcho)},
+      {"eq15", "15-band equalizer", "SoX 15 chained equalizer, -n", sox(gStereo, KvSoxEqualizers(15))},
+      {"hiss_filter", "Hiss filter", "SoX noisered, -n",
+       sox(gStereo, {"noisered", SoxNoiseProfile(), "0.21"})},
+      {"reverb", "Reverb", "SoX reverb, -n", sox(gStereo, {"reverb"})},
+  };
+  // A smoke run takes one row: the machinery, not the figures.
+  if (KvBenchSmoke()) v.resize(1);
+  return E2eBusySelected(v);
+}
+
 // The peers, each on the same input file.
 void E2ePeers() {
   auto sox = [](const char* Name, const std::string& In, std::vector<std::string> Effect, bool Quiet = false) {
@@ -252,35 +302,30 @@ void E2ePeers() {
         ->UseRealTime();
   };
   const std::string secs = std::to_string(gSeconds);
-  const std::vector<std::string> echo = {"echo", "1", "0.72", "80", "0.45"};
-  const std::vector<std::string> chorus = {"chorus", "0.65", "0.9", "60", "0.4", "0.5", "2", "-t"};
-  sox("echo", gStereo, echo);
+  sox("echo", gStereo, kSoxEcho);
   sox("reverb", gStereo, {"reverb"});
-  sox("chorus", gStereo, chorus);
+  sox("chorus", gStereo, kSoxChorus);
   sox("flanger", gStereo, {"flanger"});
   sox("vol", gStereo, {"vol", "1.5"});
   for (int bands : {5, 7, 15}) {
     const std::string n = "equalizer" + std::to_string(bands);
     sox(n.c_str(), gStereo, KvSoxEqualizers(bands));
   }
-  std::vector<std::string> stereo = {"remix", "1", "1"};
-  for (const std::string& a : KvSoxEqualizers(15)) stereo.push_back(a);
-  sox("stereolize", gMono, stereo);
+  sox("stereolize", gMono, SoxStereolize());
   sox("stats", gStereo, {"stats"}, true);  // its figures are not wanted
   sox("fade", gStereo, {"fade", "t", secs});
   benchmark::RegisterBenchmark("E2E_peer_sox_noisered", [](benchmark::State& s) {
-    const std::string prof = gDir + "/noise.prof";
-    if (KvSpawnPeer({"sox", "-V1", gStereo, "-n", "trim", "0", "1", "noiseprof", prof}) != 0) {
+    if (!SoxMakeNoiseProfile()) {
       s.SkipWithError("sox is not installed or failed");
       return;
     }
-    KvBenchSoxPeer(s, gStereo, {"noisered", prof, "0.21"});
+    KvBenchSoxPeer(s, gStereo, {"noisered", SoxNoiseProfile(), "0.21"});
   })->Unit(benchmark::kMillisecond)->UseRealTime();
   soxFile("remix_mono", gStereo, {"remix", "-"});
   soxFile("rate48k", gStereo, {"rate", "48000"});
-  soxFile("remix6", gStereo, {"remix", "1", "2", "1v0.5,2v0.5", "1v0.5,2v0.5", "1", "2"});
-  soxFile("echo", gStereo, echo);
-  soxFile("chorus", gStereo, chorus);
+  soxFile("remix6", gStereo, kSoxRemix6);
+  soxFile("echo", gStereo, kSoxEcho);
+  soxFile("chorus", gStereo, kSoxChorus);
   benchmark::RegisterBenchmark("E2E_peer_sox_mix", [](benchmark::State& s) {
     for (auto _ : s)
       if (KvSpawnPeer({"sox", "-V1", "-D", "-m", gStereo, gStereo, "-n"}, false) != 0)
@@ -351,6 +396,18 @@ int E2eRunAll() {
         ->Unit(benchmark::kMillisecond);
   }
   E2ePeers();
+  // The busy-machine run, in its own mode (scripts/bench busy) and, on one row, in a smoke run.
+  if (KvBenchSmoke() || std::getenv("KV_E2E_BUSY") != nullptr) {
+    static const std::vector<TE2eBusyRow> busyRows = E2eBusyRows();
+    benchmark::RegisterBenchmark(
+        "E2E_busy",
+        [](benchmark::State& s) {
+          SoxMakeNoiseProfile();  // without it the hiss filter's row shows its peer failed
+          E2eBusyBenchmark(s, busyRows, gDir);
+        })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
   benchmark::RunSpecifiedBenchmarks();
   return KvBenchExitStatus();
 }

@@ -117,6 +117,37 @@ bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UI
   return SynthEQRun(f, TSynthBand{SynthLPCoefs[sr], SynthHPCoefs[sr]}, In, InAvail, Out, OutAvail, st, Progress);
 }
 
+namespace {
+
+// Full blocks First to Last (1-based) of contiguous samples of Bytes bytes, none the first of a
+// run that starts cleared: the blocks of SynthEQRun with the sample width known, which keeps
+// their loads, stores and the scale's factor out of the per-sample branches and spills.
+template <int Bytes>
+void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardinal First, Cardinal Last,
+                     TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
+  const Integer hi = wave::MaxSample(Bytes), lo = wave::MinSample(Bytes);
+  const Extended scale = 0.562L;
+  for (Cardinal b = First; b <= Last; ++b) {
+    Integer x[2 + kEqBlockFrames] = {st.In1[0], st.In1[1]};
+    for (int i = 0; i < kEqBlockFrames; ++i) x[2 + i] = wave::LoadSample(In + Bytes * i, Bytes);
+    Integer L[2 + kEqBlockFrames] = {st.In2[0], st.In2[1]};
+    Integer hp[kEqBlockFrames];
+    EqLowPass(x + 2, kEqBlockFrames, C, st.Out1, L + 2);
+    EqHighPass(L + 2, kEqBlockFrames, C, 1.0f, st.Out2, hp);
+    for (int i = 0; i < kEqBlockFrames; ++i)
+      wave::StoreSample(Out + Bytes * i, Bytes, std::clamp(RoundExt(hp[i] * scale), lo, hi));
+    st.In1[0] = x[kEqBlockFrames];
+    st.In1[1] = x[kEqBlockFrames + 1];
+    st.In2[0] = L[kEqBlockFrames];
+    st.In2[1] = L[kEqBlockFrames + 1];
+    In += Bytes * kEqBlockFrames;
+    Out += Bytes * kEqBlockFrames;
+    if (b % 1000 == 0 && Progress) Progress(b);
+  }
+}
+
+}  // namespace
+
 bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
                 UInt64 OutAvail, TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
   const int ba = f.thBlockAlign;
@@ -163,7 +194,19 @@ bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt6
     In += static_cast<std::ptrdiff_t>(count) * ba;
     Out += static_cast<std::ptrdiff_t>(count) * ba;
   };
-  for (Cardinal b = 1; b <= f.thFullEQFrames; ++b) {
+  Cardinal b = 1;
+  if (first && f.thFullEQFrames > 0) {
+    block(kEqBlockFrames);  // the block that clears a run started cleared
+    ++b;
+  }
+  if (ba == bytes && b <= f.thFullEQFrames) {
+    if (bytes == 2)
+      SynthFullBlocks<2>(C, In, Out, b, f.thFullEQFrames, st, Progress);
+    else
+      SynthFullBlocks<3>(C, In, Out, b, f.thFullEQFrames, st, Progress);
+    b = f.thFullEQFrames + 1;
+  }
+  for (; b <= f.thFullEQFrames; ++b) {
     block(kEqBlockFrames);
     if (b % 1000 == 0 && Progress) Progress(b);
   }

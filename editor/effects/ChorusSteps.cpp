@@ -13,13 +13,11 @@ namespace {
 // it widens besides its own.
 constexpr int kStepsPerTask = 8;
 
-// One task's buffers, reused by every task that lands on it.
+// A task's buffers (a window's read positions, or a thread's widened input), reused by every
+// task that lands on them.
 struct TChorusSlot {
   std::vector<double> Pos;
   std::vector<std::int64_t> Decoded;
-  std::vector<std::uint8_t> Out;
-  std::vector<Cardinal> Clips;  // kEffectChannels per step
-  std::vector<char> Red;
 };
 
 // Widens Frames input frames from First on, a value per channel.
@@ -68,26 +66,23 @@ bool EffectRunStepsApart(const TEffectLayout& L, const std::uint8_t* In, std::ui
   }
   const int tasks = (steps + kStepsPerTask - 1) / kStepsPerTask;
   TEqTaskPool pool(Threads);
-  const int window = 3 * pool.Threads();
-  // Each task's clip counts per step and channel; its frames go straight to Out.
-  std::vector<std::vector<Cardinal>> counts(static_cast<size_t>(window));
-  auto work = [&](int t, int buf) {
-    std::vector<Cardinal>& cn = counts[static_cast<size_t>(buf)];
+  // The clip counts of every step and channel; the frames go straight to Out, so no thread
+  // waits for another's task.
+  std::vector<Cardinal> counts(static_cast<size_t>(steps) * kEffectChannels, 0);
+  auto work = [&](int t, int) {
     const int first = t * kStepsPerTask, last = std::min(first + kStepsPerTask, steps);
-    cn.assign(static_cast<size_t>(last - first) * kEffectChannels, 0);
     for (int k = first; k < last; ++k) {
       bool red[kEffectChannels] = {};
-      TEffectClips clips{&cn[static_cast<size_t>(k - first) * kEffectChannels], red};
+      TEffectClips clips{&counts[static_cast<size_t>(k) * kEffectChannels], red};
       const Int64 a = stepStart(k);
       Run(In + a * inBa, Out + a * outBa, ends[static_cast<size_t>(k)] - a, clips);
     }
   };
   auto commit = [&](int t) {
-    const std::vector<Cardinal>& cn = counts[static_cast<size_t>(t % window)];
     const int first = t * kStepsPerTask, last = std::min(first + kStepsPerTask, steps);
     for (int k = first; k < last; ++k) {
       for (int c = 0; c < kEffectChannels; ++c) {
-        const Cardinal n = cn[static_cast<size_t>(k - first) * kEffectChannels + c];
+        const Cardinal n = counts[static_cast<size_t>(k) * kEffectChannels + c];
         Clips.Count[c] += n;
         if (n > 0) Clips.Red[c] = true;
       }
@@ -95,7 +90,7 @@ bool EffectRunStepsApart(const TEffectLayout& L, const std::uint8_t* In, std::ui
     }
     return true;
   };
-  return RunTasksInOrder(pool, tasks, window, 0, work, commit);
+  return RunTasksAhead(pool, tasks, work, commit);
 }
 
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
@@ -127,10 +122,6 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
   auto firstStep = [&](int t) { return t * kStepsPerTask; };
   auto lastStep = [&](int t) { return std::min(firstStep(t) + kStepsPerTask, steps) - 1; };
   TEqTaskPool pool(Threads);
-  // Tasks in flight: enough to keep every thread busy, few enough that the buffers stay
-  // small beside the file.
-  const int window = 3 * pool.Threads();
-  std::vector<TChorusSlot> slots(static_cast<size_t>(window));
   const Cardinal p0 = S.InpPntr, c0 = S.CyclePos, cycle = ChorusCycle(Pm);
 
   const TChorusSweep sweep(Pm, Frames);
@@ -143,43 +134,38 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
   bool whole;
   if (noFeedback) {
     const Int64 maxLag = ChorusMaxLag(Pm, SampleRate);
-    auto work = [&](int t, int buf) {
-      TChorusSlot& sl = slots[static_cast<size_t>(buf)];
+    // The frames go straight to Out and each step's clips to a record of its own, so no thread
+    // waits for another's task; a thread widens what its task reads in a buffer of its own.
+    std::vector<Cardinal> stepClips(static_cast<size_t>(steps) * kEffectChannels, 0);
+    std::vector<char> stepRed(stepClips.size(), 0);
+    std::vector<TChorusSlot> own(static_cast<size_t>(pool.Start()));
+    auto work = [&](int t, int slot) {
+      TChorusSlot& sl = own[static_cast<size_t>(slot)];
       const Int64 a = stepStart(firstStep(t)), b = ends[static_cast<size_t>(lastStep(t))];
       const Int64 from = std::max<Int64>(a - maxLag, 0);
       Grow(sl.Decoded, static_cast<size_t>((b - from) * L.Channels()));
       Widen(L, In, from, b - from, sl.Decoded.data());
-      Grow(sl.Out, static_cast<size_t>((b - a) * outBa));
-      const int nSteps = lastStep(t) - firstStep(t) + 1;
-      sl.Clips.assign(static_cast<size_t>(nSteps) * kEffectChannels, 0);
-      sl.Red.assign(static_cast<size_t>(nSteps) * kEffectChannels, 0);
-      for (int k = 0; k < nSteps; ++k) {
-        const Int64 s0 = stepStart(firstStep(t) + k), s1 = ends[static_cast<size_t>(firstStep(t) + k)];
+      for (int k = firstStep(t); k <= lastStep(t); ++k) {
+        const Int64 s0 = stepStart(k), s1 = ends[static_cast<size_t>(k)];
         bool red[kEffectChannels] = {};
-        TEffectClips clips{&sl.Clips[static_cast<size_t>(k) * kEffectChannels], red};
+        TEffectClips clips{&stepClips[static_cast<size_t>(k) * kEffectChannels], red};
         const TChorusSource src{p0, c0, s0, sl.Decoded.data(), from};
-        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa,
-                            sl.Out.data() + (s0 - a) * outBa, s1 - s0, clips);
-        std::copy(std::begin(red), std::end(red), sl.Red.begin() + k * kEffectChannels);
+        ChorusRunNoFeedback(S, src, Pm, sweep, SampleRate, L, In + s0 * inBa, Out + s0 * outBa, s1 - s0, clips);
+        std::copy(std::begin(red), std::end(red), stepRed.begin() + k * kEffectChannels);
       }
     };
     auto commit = [&](int t) {
-      TChorusSlot& sl = slots[static_cast<size_t>(t % window)];
-      const Int64 a = stepStart(firstStep(t));
-      for (int k = 0; k <= lastStep(t) - firstStep(t); ++k) {
-        const Int64 s0 = stepStart(firstStep(t) + k), s1 = ends[static_cast<size_t>(firstStep(t) + k)];
-        std::memcpy(Out + s0 * outBa, sl.Out.data() + (s0 - a) * outBa,
-                    static_cast<size_t>((s1 - s0) * outBa));
+      for (int k = firstStep(t); k <= lastStep(t); ++k) {
         for (int c = 0; c < kEffectChannels; ++c) {
-          Clips.Count[c] += sl.Clips[static_cast<size_t>(k) * kEffectChannels + c];
-          if (sl.Red[static_cast<size_t>(k) * kEffectChannels + c]) Clips.Red[c] = true;
+          Clips.Count[c] += stepClips[static_cast<size_t>(k) * kEffectChannels + c];
+          if (stepRed[static_cast<size_t>(k) * kEffectChannels + c]) Clips.Red[c] = true;
         }
-        committed = s1;
-        if (!Step(s1)) return false;
+        committed = ends[static_cast<size_t>(k)];
+        if (!Step(committed)) return false;
       }
       return true;
     };
-    whole = RunTasksInOrder(pool, tasks, window, 0, work, commit);
+    whole = RunTasksAhead(pool, tasks, work, commit);
     // The ring and counters as the frames run leave them: the input of the last ring's
     // length of frames, nothing fed back.
     const Int64 back = std::min<Int64>(committed, ringLen);
@@ -193,6 +179,10 @@ bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRat
     S.InpPntr = ChorusAdvance(p0, committed, ringLen);
     S.CyclePos = ChorusAdvance(c0, committed, cycle);
   } else {
+    // Tasks in flight: enough to keep every thread busy, few enough that the buffers stay
+    // small beside the file.
+    const int window = 3 * pool.Threads();
+    std::vector<TChorusSlot> slots(static_cast<size_t>(window));
     auto work = [&](int t, int buf) {
       positions(slots[static_cast<size_t>(buf)], stepStart(firstStep(t)),
                 ends[static_cast<size_t>(lastStep(t))]);

@@ -1,6 +1,7 @@
 // A whole chorus or flange run in the worker's progress steps, spread over the cores with the
 // bytes, clip counts and state of the run on one core. Without feedback, stretches of frames
-// run apart, each reading its delayed frames from the input; with feedback each channel runs
+// run apart, each reading its delayed frames from the input and writing its own frames, no
+// thread waiting for another's stretch; with feedback each channel runs
 // on a thread of its own (ChorusApart.h), or, where the output frames hold more than the
 // channels, the frames run in order on the calling thread, the read positions computed
 // ahead on the other threads. A kernel without state (set volume) runs its stretches apart
@@ -17,8 +18,9 @@ using TEffectStep = std::function<bool(Int64 Done)>;
 
 // Runs Frames frames from In to Out in the steps that end at the progress points
 // (EffectNextProgress with FromZero) and at the last frame. Threads 1 runs them one after
-// the other on the calling thread; a stop leaves S, Out and the counts as that run leaves
-// them at the same step. True when every frame was run.
+// the other on the calling thread; a stop leaves S, the counts and Out up to the stop as that
+// run leaves them at the same step (without feedback, frames past the stop may be written
+// too). True when every frame was run.
 bool ChorusRunSteps(TChorusState& S, const TChorusParams& Pm, Cardinal SampleRate, const TEffectLayout& L,
                     const std::uint8_t* In, std::uint8_t* Out, Int64 Frames, TEffectClips& Clips,
                     bool FromZero, int Threads, const TEffectStep& Step);

@@ -46,12 +46,13 @@ struct TStereoRunIo {
 struct TStereoRunHooks {
   std::function<void(const TStereoRunFields&)> Status;  // the synchronized UpdateStatus
   std::function<bool()> EscPressed;                     // GetAsyncKeyState(VK_ESCAPE) != 0
-  // Cores for the bands of long runs: 0 chooses, 1 keeps them on the calling thread. The
-  // output is the same either way.
+  // Cores for long runs (the equalizer's pipeline): 0 chooses, 1 keeps the run on the calling
+  // thread. The output is the same either way.
   int Threads = 0;
 };
 
-// One conversion run: status at the start and after every 1,000th block, Esc asked there.
+// One conversion run: status at the start and after every 1,000th block, Esc asked there; the
+// frames after a stop keep what the stereo stream held.
 // The last partial block is computed on all 16 positions (zeros after the input) and its
 // clips counted there, but only its real frames are written. Returns thDoStereo: false
 // when Esc stopped the run. Streams too short for the run throw EReadError/EWriteError

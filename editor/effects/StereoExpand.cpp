@@ -1,6 +1,6 @@
 #include "StereoExpand.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "WaveLE.h"
 
@@ -19,9 +19,14 @@ Integer ExpReadPos(Integer WritePos, Integer SampleRate, Integer DelayMs) {
 
 namespace {
 
-// The product of a sample and a single gain in extended precision, rounded ties to even.
+// The product of a sample and a single gain in extended precision, rounded ties to even. A
+// 16-bit sample times a single has at most 40 significant bits, so the product is exact in a
+// double as in extended precision; adding and taking away 1.5 x 2^52 rounds a double below 2^51
+// to an integer, ties to even, with no call and no switch to the x87 unit.
 inline Integer ExpScale(Integer v, Single gain) {
-  return static_cast<Integer>(std::llrint(static_cast<Extended>(v) * static_cast<Extended>(gain)));
+  constexpr double kRound = 6755399441055744.0;
+  const double p = static_cast<double>(v) * static_cast<double>(gain);
+  return static_cast<Integer>((p + kRound) - kRound);
 }
 
 inline Integer ExpSaturate(Integer v, Cardinal& count, bool& red) {
@@ -51,22 +56,37 @@ bool ExpansionRun(TExpRunFields& f, const Byte* In, Int64 InBytes, Byte* Out, In
   const Integer wrap = static_cast<Integer>(ring.Entries.size());
   if (f.thReadPos < 0 || f.thReadPos >= wrap) f.thReadPos = 0;
   if (f.thWritePos < 0 || f.thWritePos >= wrap) f.thWritePos = 0;
-  for (Cardinal n = 1; n <= f.thExpSelLngth; ++n) {
-    const Byte* in = In + Int64{n - 1} * 4;
-    const Integer l = static_cast<SmallInt>(wave::LoadLE16(in));
-    const Integer r = static_cast<SmallInt>(wave::LoadLE16(in + 2));
-    const TExpRing::TEntry fed = ring.Entries[static_cast<std::size_t>(f.thReadPos)];
-    Integer lVal = ExpScale(l, f.thMainGain) + ExpScale(fed.Right, f.thEchoGain);
-    Integer rVal = ExpScale(r, f.thMainGain) + ExpScale(fed.Left, f.thEchoGain);
-    lVal = ExpSaturate(lVal, f.thCh1ClipCount, f.Ch1Red);
-    rVal = ExpSaturate(rVal, f.thCh2ClipCount, f.Ch2Red);
-    ring.Entries[static_cast<std::size_t>(f.thWritePos)] = {static_cast<SmallInt>(rVal),
-                                                            static_cast<SmallInt>(lVal)};
-    if (++f.thWritePos == wrap) f.thWritePos = 0;
-    if (++f.thReadPos == wrap) f.thReadPos = 0;
-    Byte* out = Out + Int64{n - 1} * 4;
-    wave::StoreLE16(out, static_cast<std::uint32_t>(lVal));
-    wave::StoreLE16(out + 2, static_cast<std::uint32_t>(rVal));
+  // The frames go a stretch at a time: first every output of the stretch from the ring as it
+  // stands, then the ring and the stream written. A stretch reads no ring entry it writes as
+  // long as it is no longer than the distance from the read position up to the write position
+  // (with none, each entry is read before it is written, as frame by frame), so it gives the
+  // frame-by-frame run's values; its loops run on vectors.
+  const Integer lag = (f.thWritePos - f.thReadPos + wrap) % wrap;
+  Integer lv[kExpProgressFrames], rv[kExpProgressFrames];
+  for (Cardinal n = 0; n < f.thExpSelLngth;) {
+    Cardinal c = std::min(f.thExpSelLngth - n, kExpProgressFrames - n % kExpProgressFrames);
+    c = std::min({c, static_cast<Cardinal>(wrap - f.thReadPos), static_cast<Cardinal>(wrap - f.thWritePos)});
+    if (lag > 0) c = std::min(c, static_cast<Cardinal>(lag));
+    const Byte* in = In + Int64{n} * 4;
+    const TExpRing::TEntry* fed = &ring.Entries[static_cast<std::size_t>(f.thReadPos)];
+    for (Cardinal i = 0; i < c; ++i) {
+      lv[i] = ExpScale(static_cast<SmallInt>(wave::LoadLE16(in + 4 * i)), f.thMainGain) +
+              ExpScale(fed[i].Right, f.thEchoGain);
+      rv[i] = ExpScale(static_cast<SmallInt>(wave::LoadLE16(in + 4 * i + 2)), f.thMainGain) +
+              ExpScale(fed[i].Left, f.thEchoGain);
+    }
+    TExpRing::TEntry* keep = &ring.Entries[static_cast<std::size_t>(f.thWritePos)];
+    Byte* out = Out + Int64{n} * 4;
+    for (Cardinal i = 0; i < c; ++i) {
+      const Integer l = ExpSaturate(lv[i], f.thCh1ClipCount, f.Ch1Red);
+      const Integer r = ExpSaturate(rv[i], f.thCh2ClipCount, f.Ch2Red);
+      keep[i] = {static_cast<SmallInt>(r), static_cast<SmallInt>(l)};
+      wave::StoreLE16(out + 4 * i, static_cast<std::uint32_t>(l));
+      wave::StoreLE16(out + 4 * i + 2, static_cast<std::uint32_t>(r));
+    }
+    f.thWritePos = (f.thWritePos + static_cast<Integer>(c)) % wrap;
+    f.thReadPos = (f.thReadPos + static_cast<Integer>(c)) % wrap;
+    n += c;
     if (n % kExpProgressFrames == 0) {
       f.Smp = static_cast<Integer>(n);
       if (hooks.Status) hooks.Status(f);

@@ -76,6 +76,15 @@ class TEqFrameStage {
       }
       return;
     }
+    if (c1 == c2 && c1 < kEqChannels && enabled[c1] && outAlign == 2 * s) {
+      // One equalized channel in both places (a mono channel made stereo).
+      const Integer* v = chOut[c1];
+      for (int i = 0; i < n; ++i, out += outAlign) {
+        Encode(out, v[i]);
+        Encode(out + s, v[i]);
+      }
+      return;
+    }
     for (int i = 0; i < n; ++i, in += blockAlign, out += outAlign) {
       // The frame copy (zero past the frame's end) and the frame buffer built from it.
       Byte copy[kEqChannels * 3] = {};

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -154,4 +155,67 @@ bool RunTasksInOrder(TEqTaskPool& Pool, int Count, int Window, int Lead, const s
   });
   if (failure) std::rethrow_exception(failure);
   return !stop;
+}
+
+bool RunTasksAhead(TEqTaskPool& Pool, int Count, const std::function<void(int, int)>& Work,
+                   const std::function<bool(int)>& Commit) {
+  if (Count <= 0) return true;
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[static_cast<size_t>(Count)]);
+  for (int t = 0; t < Count; ++t) done[static_cast<size_t>(t)].store(false, std::memory_order_relaxed);
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool committerWaits = false;
+  std::exception_ptr failure;
+  auto fail = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::current_exception();
+    stop = true;
+    finished.notify_all();
+  };
+  int committed = 0;
+  bool whole = true;
+  Pool.RunOnEach([&](int slot) {
+    for (;;) {
+      if (slot == 0) {
+        // The calling thread commits what has finished, in order, between its own tasks.
+        try {
+          for (; committed < Count && !stop && done[static_cast<size_t>(committed)].load(std::memory_order_acquire);
+               ++committed)
+            if (!Commit(committed)) {
+              whole = false;
+              stop = true;
+              return;
+            }
+        } catch (...) {
+          fail();
+          return;
+        }
+        if (committed == Count || stop) return;
+      }
+      if (stop) return;
+      const int t = next.fetch_add(1, std::memory_order_relaxed);
+      if (t < Count) {
+        try {
+          Work(t, slot);
+        } catch (...) {
+          fail();
+          return;
+        }
+        done[static_cast<size_t>(t)].store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (committerWaits) finished.notify_all();
+        continue;
+      }
+      if (slot != 0) return;
+      // Every task is taken: wait for the next to commit.
+      std::unique_lock<std::mutex> lock(mutex);
+      committerWaits = true;
+      finished.wait(lock, [&] { return stop || done[static_cast<size_t>(committed)].load(std::memory_order_acquire); });
+      committerWaits = false;
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+  return whole && committed == Count;
 }

@@ -58,3 +58,14 @@ int EqDefaultThreads();
 // when every task was committed.
 bool RunTasksInOrder(TEqTaskPool& Pool, int Count, int Window, int Lead, const std::function<void(int, int)>& Work,
                      const std::function<bool(int)>& Commit);
+
+// Count tasks over the team with no window, for tasks that write their results where they
+// belong and keep only a small record for their commit: every thread takes the next task as
+// soon as it is free, so a thread the system holds back delays only its own task, never the
+// others'. Work(task, slot) runs on any thread (slot: that thread's, 0 .. Threads() - 1, for
+// the scratch a thread keeps); Commit(task) runs on the calling thread in task order once
+// Work has finished for that task. A false Commit stops the run: no task starts after it and
+// the tasks under way end first (later tasks may have run). True when every task was
+// committed. A throw stops the run likewise and is passed on from the calling thread.
+bool RunTasksAhead(TEqTaskPool& Pool, int Count, const std::function<void(int, int)>& Work,
+                   const std::function<bool(int)>& Commit);

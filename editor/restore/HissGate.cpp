@@ -184,35 +184,30 @@ bool THissApply::RunOnCores(const THissFrames& In, std::uint8_t* Out, int Thread
   const std::int64_t TailAt = In.HdrSize + Hops * Half * B;
   const std::int64_t TailFrames = std::max<std::int64_t>((In.Size - TailAt) / B, 0);
   // A task's hops divide the progress period, so every point falls at the end of a task; its
-  // first hop needs the falling half of the hop before, computed once more.
+  // first hop needs the falling half of the hop before, computed once more. Each task writes
+  // its own frames and a thread keeps its gates, so no thread waits for another's task.
   constexpr int kTaskHops = kHissProgressHops / 4;
   const int Tasks = static_cast<int>(std::max<std::int64_t>((Hops + kTaskHops - 1) / kTaskHops, 1));
-  struct TSlot {
-    std::vector<TChanGate> G;
-    std::vector<std::uint8_t> Bytes;
-  };
   TEqTaskPool Pool(ThreadCount);
-  const int Window = 4 * Pool.Threads();
-  std::vector<TSlot> Slots(static_cast<size_t>(Window));
+  std::vector<std::vector<TChanGate>> Gates(static_cast<size_t>(Pool.Start()));
   auto First = [&](int t) { return static_cast<std::int64_t>(t) * kTaskHops; };
   auto End = [&](int t) { return std::min(First(t) + kTaskHops, Hops); };
-  auto Work = [&](int t, int Buf) {
-    TSlot& Sl = Slots[static_cast<size_t>(Buf)];
-    if (Sl.G.empty())
+  auto Work = [&](int t, int Slot) {
+    std::vector<TChanGate>& Own = Gates[static_cast<size_t>(Slot)];
+    if (Own.empty())
       for (int c = 0; c < Chans; ++c) {
-        Sl.G.emplace_back(N);
-        Sl.G.back().Thrsh = c == 0 ? LThrsh : RThrsh;
+        Own.emplace_back(N);
+        Own.back().Thrsh = c == 0 ? LThrsh : RThrsh;
       }
     const bool WithTail = t == Tasks - 1 && TailFrames > 0;
-    Sl.Bytes.resize(static_cast<size_t>((End(t) - First(t)) * Half * B + (WithTail ? TailFrames * B : 0)));
     for (int c = 0; c < Chans; ++c) {
-      TChanGate& G = Sl.G[static_cast<size_t>(c)];
+      TChanGate& G = Own[static_cast<size_t>(c)];
       std::fill(G.Overlap.begin(), G.Overlap.end(), 0.0);
       if (First(t) > 0) {
         LoadHop(G, In, In.HdrSize + (First(t) - 1) * Half * B, c, N, N);
         GateFrame(G, N, AttnLvl, false);
       }
-      std::uint8_t* To = Sl.Bytes.data() + 2 * c;
+      std::uint8_t* To = Out + In.HdrSize + First(t) * Half * B + 2 * c;
       for (std::int64_t h = First(t); h < End(t); ++h) {
         LoadHop(G, In, In.HdrSize + h * Half * B, c, N, N);
         GateFrame(G, N, AttnLvl, false);
@@ -221,20 +216,14 @@ bool THissApply::RunOnCores(const THissFrames& In, std::uint8_t* Out, int Thread
       if (WithTail) {
         LoadHop(G, In, TailAt, c, N, TailFrames);
         GateFrame(G, N, AttnLvl, true);
+        To = Out + TailAt + 2 * c;
         for (std::int64_t i = 0; i < TailFrames; ++i, To += B) StoreTruncated(To, G.ReOut[static_cast<size_t>(i)]);
       }
     }
   };
   auto Commit = [&](int t) {
-    const TSlot& Sl = Slots[static_cast<size_t>(t % Window)];
-    const std::int64_t HopBytes = (End(t) - First(t)) * Half * B;
-    std::memcpy(Out + In.HdrSize + First(t) * Half * B, Sl.Bytes.data(), static_cast<size_t>(HopBytes));
-    if (End(t) > First(t) && End(t) % kHissProgressHops == 0 && OnProgress &&
-        OnProgress(static_cast<std::int32_t>(End(t) * Half)))
-      return false;
-    if (Sl.Bytes.size() > static_cast<size_t>(HopBytes))
-      std::memcpy(Out + TailAt, Sl.Bytes.data() + HopBytes, Sl.Bytes.size() - static_cast<size_t>(HopBytes));
-    return true;
+    return !(End(t) > First(t) && End(t) % kHissProgressHops == 0 && OnProgress &&
+             OnProgress(static_cast<std::int32_t>(End(t) * Half)));
   };
-  return RunTasksInOrder(Pool, Tasks, Window, 0, Work, Commit);
+  return RunTasksAhead(Pool, Tasks, Work, Commit);
 }

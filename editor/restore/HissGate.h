@@ -54,9 +54,10 @@ constexpr int kHissProgressHops = 200;
 // frame with a hop of N/2 frames. LThrsh and RThrsh have N/2 + 1 entries. OnProgress is called
 // every 200 frames with the frame number and stops the pass when it returns true (the output
 // is then incomplete). Filtered values beyond 16 bits saturate.
-// On more than one core the frames' transforms and gates run apart and the overlaps are added
-// in order, giving the same bytes; OnProgress is called on the calling thread, in order, and a
-// stop leaves Out as the frame-by-frame pass leaves it at that point.
+// On more than one core the frames' transforms and gates run apart, each stretch of hops
+// written by the thread that made it, giving the same bytes; OnProgress is called on the
+// calling thread, in order, and a stop leaves Out up to that point as the frame-by-frame pass
+// leaves it (stretches past it may be written too: a stopped pass's output is thrown away).
 struct THissApply {
   int N = 2048;
   double AttnLvl = 1.0;

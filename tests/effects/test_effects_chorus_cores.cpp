@@ -56,10 +56,17 @@ void RunSteps(TStepRun& R, const TChorusState& State, const TChorusParams& Pm, C
   RunSteps(R, State, Pm, Rate, L, In.data(), static_cast<Int64>(In.size()) / L.BlockAlign, Threads, StopAt);
 }
 
-void ExpectSame(const TStepRun& A, const TStepRun& B, Cardinal Rate) {
+// UpToStop: a stopped run's frames are compared up to the stop only (without feedback, frames
+// run ahead on other cores may be written past it).
+void ExpectSame(const TStepRun& A, const TStepRun& B, Cardinal Rate, const TEffectLayout& L, bool UpToStop) {
   EXPECT_EQ(A.Whole, B.Whole);
   EXPECT_EQ(A.Steps, B.Steps);
-  EXPECT_TRUE(A.Out == B.Out) << "output bytes differ";
+  const size_t upTo = !UpToStop || A.Whole || A.Steps.empty()
+                          ? A.Out.size()
+                          : static_cast<size_t>(A.Steps.back() * L.OutBytesPerFrame());
+  ASSERT_EQ(A.Out.size(), B.Out.size());
+  EXPECT_TRUE(std::equal(A.Out.begin(), A.Out.begin() + static_cast<std::ptrdiff_t>(upTo), B.Out.begin()))
+      << "output bytes differ";
   for (int c = 0; c < kEffectChannels; ++c) {
     EXPECT_EQ(A.Clips[c], B.Clips[c]) << "channel " << c;
     EXPECT_EQ(A.Red[c], B.Red[c]) << "channel " << c;
@@ -109,7 +116,7 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
                                         << stopAt << (start == &used.State ? ", used ring" : ""));
         RunSteps(one, *start, pc.Pm, rate, l, in, 1, stopAt);
         RunSteps(many, *start, pc.Pm, rate, l, in, 3, stopAt);
-        ExpectSame(one, many, rate);
+        ExpectSame(one, many, rate, l, pc.Pm.FdBakVol == 0.0f);
       }
     }
   }
@@ -135,7 +142,7 @@ TEST(ChorusCores, ThreadsTheSystemCannotStartLeaveTheOneCoreResult) {
       FailTeamThreadStartsForTests(allowed, -1);
       RunSteps(r, fresh, *pm, rate, l, in, 4, -1);
       FailTeamThreadStartsForTests(0, 0);
-      ExpectSame(r, one, rate);
+      ExpectSame(r, one, rate, l, false);
     }
   }
 }
@@ -191,7 +198,7 @@ class TPlainCheck {
         SCOPED_TRACE(testing::Message() << "stop " << stopAt << ", threads " << threads);
         RunSteps(FRun, FFresh, Pm, Rate, L, In, threads, stopAt);
         FPlain.Steps = FRun.Steps;
-        ExpectSame(FRun, FPlain, Rate);
+        ExpectSame(FRun, FPlain, Rate, L, false);
         EXPECT_EQ(FRun.Steps.back(), upTo);
       }
     }

@@ -1,9 +1,10 @@
 // The chorus worker's Apply on all cores against the same worker on one core, run as the
-// dialog runs it (created suspended, filled, resumed, waited for): output stream and its
-// position, the input position, ring, counters, clip counts and every status shown, whole
-// and with Esc pressed in a progress point's status call.
+// dialog runs it (created suspended, filled, resumed, waited for): output stream (up to an Esc,
+// without feedback) and its position, the input position, ring, counters, clip counts and every
+// status shown, whole and with Esc pressed in a progress point's status call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -111,7 +112,11 @@ TEST(ChorusWorker, AllCoresLeaveWhatOneCoreLeavesWholeOrAfterEsc) {
         const TWorkerRun cores = RunWorker(l, frames, pm, rate, 3, escAt);
         EXPECT_EQ(one.Done, escAt == 0);
         EXPECT_EQ(one.Done, cores.Done);
-        EXPECT_TRUE(one.Out == cores.Out);
+        // Without feedback, frames past an Esc may have been written ahead on other cores.
+        const bool ahead = pm.FdBakVol == 0.0f && escAt != 0;
+        const auto upTo = static_cast<std::ptrdiff_t>(ahead ? one.OutPos : static_cast<Int64>(one.Out.size()));
+        ASSERT_EQ(one.Out.size(), cores.Out.size());
+        EXPECT_TRUE(std::equal(one.Out.begin(), one.Out.begin() + upTo, cores.Out.begin()));
         EXPECT_EQ(one.InPos, cores.InPos);
         EXPECT_EQ(one.OutPos, cores.OutPos);
         EXPECT_EQ(one.Shown, cores.Shown);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 
 #include "ChorusSteps.h"
 #include "KernelRun.h"
@@ -161,3 +164,48 @@ TEST(SetVolKernel, StepsOnManyCoresMatchOneCoreWholeOrStopped) {
     }
   }
 }
+
+namespace {
+
+// A run whose first stretch the system holds back (its thread waits there until every other
+// stretch has run, or a deadline passes): the others go on meanwhile instead of waiting for it.
+TEST(SetVolKernel, AStretchHeldBackDelaysNoOther) {
+  const TEffectLayout l = LayoutOf(M16, 1);
+  constexpr Int64 kSteps = 120;  // many more tasks of steps than threads
+  constexpr Int64 kFrames = kSteps * kEffectProgressFrames;
+  const std::vector<std::uint8_t> in = kvtest::EncodeSamples(BusyInput(kFrames, 1, 16, 7), 16);
+  std::vector<std::uint8_t> out(in.size());
+  const Integer gains[kEffectChannels] = {150};
+  std::mutex m;
+  std::condition_variable others;
+  int otherSteps = 0;
+  bool heldTooLong = false;
+  TKernelRun counts;
+  TEffectClips clips = counts.Tally();
+  std::vector<Int64> steps;
+  const bool whole = EffectRunStepsApart(
+      l, in.data(), out.data(), kFrames, clips, false, 2,
+      [&](const std::uint8_t* I, std::uint8_t* O, Int64 N, TEffectClips& C) {
+        std::unique_lock<std::mutex> lock(m);
+        if (I == in.data()) {
+          // The first step's thread: half the run goes on without it first.
+          heldTooLong =
+              !others.wait_for(lock, std::chrono::seconds(20), [&] { return otherSteps >= kSteps / 2; });
+        } else {
+          ++otherSteps;
+          others.notify_all();
+        }
+        lock.unlock();
+        SetVolRun(gains, l, I, O, N, C);
+      },
+      [&](Int64 Done) {
+        steps.push_back(Done);
+        return true;
+      });
+  EXPECT_TRUE(whole);
+  EXPECT_FALSE(heldTooLong) << "the other stretches waited for the one held back";
+  EXPECT_EQ(steps.size(), static_cast<size_t>(kSteps));
+  EXPECT_EQ(steps.back(), kFrames);
+}
+
+}  // namespace

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "EqParallel.h"
 #include "EqStreamRun.h"
@@ -230,6 +235,84 @@ TEST(EqCores, EscKeepsTheOutputStreamsLaterBytes) {
     EXPECT_TRUE(std::vector<Byte>(p, p + 16000 * 4) ==
                 RunBytes(*ref, g, std::vector<Byte>(data.begin(), data.begin() + 16000 * 4)).out);
   }
+}
+
+// Tasks run ahead with no window: every task once, the commits in order on the calling thread;
+// a false commit or a throw in a task or a commit stops the run, no commit follows it, and the
+// throw reaches the caller.
+TEST(EqCores, TasksAheadCommitInOrderAndStop) {
+  struct TCase {
+    const char* name;
+    int threads, stopAt, throwInWork, throwInCommit;
+  };
+  const TCase cases[] = {{"whole, one thread", 1, -1, -1, -1}, {"whole, three", 3, -1, -1, -1},
+                         {"stopped", 3, 17, -1, -1},           {"task throws", 3, -1, 23, -1},
+                         {"commit throws", 3, -1, -1, 11},     {"commit throws, one thread", 1, -1, -1, 11}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEqTaskPool pool(c.threads);
+    constexpr int kCount = 60;
+    std::vector<std::atomic<int>> ran(kCount);
+    std::vector<int> committed;
+    bool result = false, threw = false;
+    try {
+      result = RunTasksAhead(
+          pool, kCount,
+          [&](int t, int slot) {
+            EXPECT_GE(slot, 0);
+            EXPECT_LT(slot, c.threads);
+            ++ran[static_cast<std::size_t>(t)];
+            if (t == c.throwInWork) throw EReadError("task failed");
+          },
+          [&](int t) {
+            EXPECT_EQ(ran[static_cast<std::size_t>(t)].load(), 1);
+            committed.push_back(t);
+            if (t == c.throwInCommit) throw EReadError("commit failed");
+            return t != c.stopAt;
+          });
+    } catch (const EReadError&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, c.throwInWork >= 0 || c.throwInCommit >= 0);
+    EXPECT_EQ(result, c.stopAt < 0 && !threw);
+    for (std::size_t k = 0; k < committed.size(); ++k) ASSERT_EQ(committed[k], static_cast<int>(k));
+    const int last = c.stopAt >= 0 ? c.stopAt : c.throwInCommit >= 0 ? c.throwInCommit : kCount - 1;
+    if (c.throwInWork < 0) {
+      EXPECT_EQ(committed.size(), static_cast<std::size_t>(last + 1));
+    } else {
+      EXPECT_LT(committed.size(), static_cast<std::size_t>(c.throwInWork + 1));
+    }
+    for (const std::atomic<int>& r : ran) EXPECT_LE(r.load(), 1);
+  }
+}
+
+// A task whose thread the system holds back delays no other: every other task runs and waits
+// to be committed while it is held (or a deadline passes).
+TEST(EqCores, ATaskHeldBackDelaysNoOther) {
+  TEqTaskPool pool(3);
+  constexpr int kCount = 200;
+  std::mutex m;
+  std::condition_variable others;
+  int done = 0;
+  bool heldTooLong = false;
+  std::vector<int> committed;
+  EXPECT_TRUE(RunTasksAhead(
+      pool, kCount,
+      [&](int t, int) {
+        std::unique_lock<std::mutex> lock(m);
+        if (t == 0) {
+          heldTooLong = !others.wait_for(lock, std::chrono::seconds(20), [&] { return done == kCount - 1; });
+          return;
+        }
+        ++done;
+        others.notify_all();
+      },
+      [&](int t) {
+        committed.push_back(t);
+        return true;
+      }));
+  EXPECT_FALSE(heldTooLong) << "the other tasks waited for the one held back";
+  EXPECT_EQ(committed.size(), static_cast<std::size_t>(kCount));
 }
 
 }  // namespace

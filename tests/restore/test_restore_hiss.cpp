@@ -1,6 +1,7 @@
 // The noise print, the thresholds and the apply pass of the hiss filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -298,7 +299,9 @@ TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
                                       << " frames, stop at point " << stopAt);
       EXPECT_EQ(Whole[0], Whole[1]);
       EXPECT_EQ(Seen[0], Seen[1]);
-      EXPECT_TRUE(Out[0] == Out[1]);
+      // Up to a stop: past it, stretches run ahead on other cores may be written too.
+      const std::size_t upTo = Whole[0] ? Out[0].size() : static_cast<std::size_t>(s.Off(Seen[0].back()));
+      EXPECT_TRUE(std::equal(Out[0].begin(), Out[0].begin() + static_cast<std::ptrdiff_t>(upTo), Out[1].begin()));
     }
   }
 }

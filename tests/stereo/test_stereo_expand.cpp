@@ -2,6 +2,9 @@
 // rounding, saturation and the carried ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "StereoExpand.h"
@@ -170,6 +173,83 @@ TEST(StereoExpansion, TheRingCarriesFromChunkToChunkAndOnlyApplyTestsEsc) {
   EXPECT_FALSE(ExpansionRun(f, first.data(), 16000, out.data(), 16000, hooks, ring));
   EXPECT_EQ(escAsked, 1);
   EXPECT_EQ(smp, (std::vector<Integer>{0, 4000}));
+}
+
+// The frame-by-frame run as the expansion is designed, in extended precision: the reference
+// for runs that go through the frames a stretch at a time.
+void ExModel(TExpRunFields& f, const std::vector<Byte>& In, std::vector<TExpRing::TEntry>& Ring,
+             std::vector<Byte>& Out) {
+  auto scale = [](Integer v, Single g) {
+    return static_cast<Integer>(std::llrint(static_cast<long double>(v) * static_cast<long double>(g)));
+  };
+  auto sat = [](Integer v, Cardinal& n, bool& red) {
+    if (v >= -32768 && v <= 32767) return v;
+    ++n;
+    red = true;
+    return v > 0 ? 32767 : -32768;
+  };
+  const Integer wrap = static_cast<Integer>(Ring.size());
+  for (Cardinal n = 0; n < f.thExpSelLngth; ++n) {
+    const TExpRing::TEntry fed = Ring[static_cast<std::size_t>(f.thReadPos)];
+    const Integer l = sat(scale(static_cast<SmallInt>(wave::LoadLE16(&In[4 * n])), f.thMainGain) +
+                              scale(fed.Right, f.thEchoGain),
+                          f.thCh1ClipCount, f.Ch1Red);
+    const Integer r = sat(scale(static_cast<SmallInt>(wave::LoadLE16(&In[4 * n + 2])), f.thMainGain) +
+                              scale(fed.Left, f.thEchoGain),
+                          f.thCh2ClipCount, f.Ch2Red);
+    Ring[static_cast<std::size_t>(f.thWritePos)] = {static_cast<SmallInt>(r), static_cast<SmallInt>(l)};
+    wave::StoreLE16(&Out[4 * n], static_cast<std::uint16_t>(l));
+    wave::StoreLE16(&Out[4 * n + 2], static_cast<std::uint16_t>(r));
+    f.thWritePos = (f.thWritePos + 1) % wrap;
+    f.thReadPos = (f.thReadPos + 1) % wrap;
+  }
+}
+
+// Loud noise over more than two turns of the ring, in two runs (the second from the positions
+// the first left): outputs, clip counts, positions and ring as the frame-by-frame run leaves
+// them, at lags of one frame, a few, 60 ms and 500 ms.
+TEST(StereoExpansion, StretchesGiveTheFrameByFrameRun) {
+  TExpFrames in;
+  std::uint32_t seed = 5;
+  for (int i = 0; i < 100003; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    in.L.push_back(static_cast<SmallInt>(seed >> 16));
+    in.R.push_back(static_cast<SmallInt>((seed >> 8) & 0xFFFF));
+  }
+  const std::vector<Byte> bytes = ExPack(in);
+  for (const int delayMs : {0, 1, 60, 500}) {
+    SCOPED_TRACE(delayMs);
+    TExpRing ring;
+    ring.Clear(44100);
+    std::vector<TExpRing::TEntry> model = ring.Entries;
+    std::vector<Byte> got(bytes.size()), want(bytes.size());
+    TExpRunFields f, m;
+    f.thMainGain = m.thMainGain = 0.9f;
+    f.thEchoGain = m.thEchoGain = 1.0f;
+    Cardinal done = 0;
+    for (const Cardinal part : {Cardinal{12345}, static_cast<Cardinal>(in.L.size()) - 12345}) {
+      f.thReadPos = m.thReadPos = ExpReadPos(f.thWritePos, 44100, delayMs);
+      f.thExpSelLngth = m.thExpSelLngth = part;
+      ASSERT_TRUE(
+          ExpansionRun(f, &bytes[4 * done], 4 * Int64{part}, &got[4 * done], 4 * Int64{part}, {}, ring));
+      const std::vector<Byte> from(bytes.begin() + 4 * done, bytes.begin() + 4 * (done + part));
+      std::vector<Byte> to(from.size());
+      ExModel(m, from, model, to);
+      std::copy(to.begin(), to.end(), want.begin() + 4 * done);
+      done += part;
+    }
+    EXPECT_TRUE(got == want);
+    EXPECT_GT(f.thCh1ClipCount, 0u);
+    EXPECT_EQ(f.thCh1ClipCount, m.thCh1ClipCount);
+    EXPECT_EQ(f.thCh2ClipCount, m.thCh2ClipCount);
+    EXPECT_EQ(f.Ch1Red, m.Ch1Red);
+    EXPECT_EQ(f.thReadPos, m.thReadPos);
+    EXPECT_EQ(f.thWritePos, m.thWritePos);
+    for (std::size_t e = 0; e < model.size(); ++e) {
+      ASSERT_EQ(ring.Entries[e].Left, model[e].Left) << e;
+      ASSERT_EQ(ring.Entries[e].Right, model[e].Right) << e;
+    }
+  }
 }
 
 }  // namespace
