@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "EqFilterBank.h"
 #include "SampleCodec.h"
@@ -119,6 +120,20 @@ bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UI
 
 namespace {
 
+// The cascade's last step for a 16-bit output, round(v x 0.562) clipped, looked up for every
+// band output v up to this size (made once, by the very expression); larger ones are computed.
+constexpr Integer kOutScaleRange = 65536;
+const std::int16_t* OutScale16() {
+  static const std::vector<std::int16_t> table = [] {
+    std::vector<std::int16_t> t(2 * kOutScaleRange + 1);
+    for (Integer v = -kOutScaleRange; v <= kOutScaleRange; ++v)
+      t[static_cast<std::size_t>(v + kOutScaleRange)] =
+          static_cast<std::int16_t>(std::clamp(RoundExt(v * 0.562L), Integer{-32768}, Integer{32767}));
+    return t;
+  }();
+  return table.data() + kOutScaleRange;
+}
+
 // Full blocks First to Last (1-based) of contiguous samples of Bytes bytes, none the first of a
 // run that starts cleared: the blocks of SynthEQRun with the sample width known, which keeps
 // their loads, stores and the scale's factor out of the per-sample branches and spills.
@@ -127,6 +142,7 @@ void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardina
                      TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
   const Integer hi = wave::MaxSample(Bytes), lo = wave::MinSample(Bytes);
   const Extended scale = 0.562L;
+  const std::int16_t* scaled = Bytes == 2 ? OutScale16() : nullptr;
   for (Cardinal b = First; b <= Last; ++b) {
     Integer x[2 + kEqBlockFrames] = {st.In1[0], st.In1[1]};
     for (int i = 0; i < kEqBlockFrames; ++i) x[2 + i] = wave::LoadSample(In + Bytes * i, Bytes);
@@ -134,8 +150,13 @@ void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardina
     Integer hp[kEqBlockFrames];
     EqLowPass(x + 2, kEqBlockFrames, C, st.Out1, L + 2);
     EqHighPass(L + 2, kEqBlockFrames, C, 1.0f, st.Out2, hp);
-    for (int i = 0; i < kEqBlockFrames; ++i)
-      wave::StoreSample(Out + Bytes * i, Bytes, std::clamp(RoundExt(hp[i] * scale), lo, hi));
+    for (int i = 0; i < kEqBlockFrames; ++i) {
+      const Integer v = hp[i];
+      const bool inTable =
+          Bytes == 2 && static_cast<std::uint32_t>(v + kOutScaleRange) <= 2u * kOutScaleRange;
+      wave::StoreSample(Out + Bytes * i, Bytes,
+                        inTable ? scaled[v] : std::clamp(RoundExt(v * scale), lo, hi));
+    }
     st.In1[0] = x[kEqBlockFrames];
     st.In1[1] = x[kEqBlockFrames + 1];
     st.In2[0] = L[kEqBlockFrames];
@@ -147,6 +168,10 @@ void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardina
 }
 
 }  // namespace
+
+std::size_t SynthEQTableBytes(int Bytes) {
+  return Bytes == 2 ? (2 * kOutScaleRange + 1) * sizeof(std::int16_t) : 0;
+}
 
 bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
                 UInt64 OutAvail, TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {

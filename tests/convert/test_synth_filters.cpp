@@ -92,6 +92,39 @@ TEST(SynthEQRun, CountsAndDecay) {
   EXPECT_FALSE(f.thDoEQ);
 }
 
+// A 16-bit run's last step (looked up for band outputs up to 65,536, computed beyond) gives the
+// 24-bit run's samples of the same input clipped to 16 bits: full-scale steps through the fronts'
+// low cut (a square wave of 900 samples) overshoot past the table, noise stays inside it.
+TEST(SynthEQRun, SixteenBitOutputEqualsTheWideRunClipped) {
+  std::vector<std::int32_t> in;
+  std::uint32_t seed = 11;
+  for (int i = 0; i < 16 * 3000 + 9; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    in.push_back(i % 8000 < 3600 ? ((i / 450) % 2 ? 32767 : -32768)
+                                 : static_cast<std::int32_t>(seed >> 16) - 32768);
+  }
+  const TSynthBand band = SynthBandAt(22000.0L, 40.0L, 0);
+  auto run = [&](int bits) {
+    const auto src = kvtest::EncodeSamples(in, static_cast<unsigned>(bits));
+    std::vector<Byte> out(src.size());
+    TSynthEQFields f;
+    f.thBlockAlign = static_cast<Word>(bits / 8);
+    f.thBits = static_cast<Word>(bits);
+    f.thFullEQFrames = static_cast<Cardinal>(in.size() / 16);
+    f.thPartEQFrames = static_cast<Cardinal>(in.size() % 16);
+    TSynthEQState st;
+    EXPECT_TRUE(SynthEQRun(f, band, src.data(), src.size(), out.data(), out.size(), st));
+    return Decode(out, bits / 8);
+  };
+  const auto narrow = run(16), wide = run(24);
+  std::vector<std::int32_t> clipped;
+  for (const std::int32_t v : wide) clipped.push_back(std::clamp(v, -32768, 32767));
+  EXPECT_EQ(narrow, clipped);
+  // The band outputs reached beyond the table (0.562 x 65,536 = 36,831) on both sides.
+  EXPECT_GT(*std::max_element(wide.begin(), wide.end()), 36831);
+  EXPECT_LT(*std::min_element(wide.begin(), wide.end()), -36831);
+}
+
 TEST(SynthRvrbRun, TapsAndTheX87Model) {
   Cardinal taps[6];
   SynthRvrbTaps(800, 44100, taps);
