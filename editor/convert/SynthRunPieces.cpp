@@ -126,14 +126,18 @@ int TStageGraph::PiecedEq(std::vector<int> Deps, TEqJob& E, TTaskFn Prepare, int
           RunEqPiece(&ctx, s, *e, k, k == 0);
         },
         Priority));
-  return G.Add(pieces, [this, e](TSynthTaskCtx& ctx) {
-    for (int k = 1; k < EqPieces; ++k) {
-      auto& start = e->Start[static_cast<std::size_t>(k)];
-      if (SynthEQSameState(start, e->End[static_cast<std::size_t>(k - 1)])) continue;
-      start = e->End[static_cast<std::size_t>(k - 1)];
-      RunEqPiece(nullptr, R.Slot(ctx), *e, k, false);
-    }
-  });
+  // The run's end at the run's priority: what waits for it waits no longer than for its pieces.
+  return G.Add(
+      pieces,
+      [this, e](TSynthTaskCtx& ctx) {
+        for (int k = 1; k < EqPieces; ++k) {
+          auto& start = e->Start[static_cast<std::size_t>(k)];
+          if (SynthEQSameState(start, e->End[static_cast<std::size_t>(k - 1)])) continue;
+          start = e->End[static_cast<std::size_t>(k - 1)];
+          RunEqPiece(nullptr, R.Slot(ctx), *e, k, false);
+        }
+      },
+      Priority);
 }
 
 int TStageGraph::WholeEq(TEqJob& E, TTaskFn Prepare) {
