@@ -125,6 +125,42 @@ TEST(SynthEQRun, SixteenBitOutputEqualsTheWideRunClipped) {
   EXPECT_LT(*std::min_element(wide.begin(), wide.end()), -36831);
 }
 
+// The blocks serve input, output and progress only: a run a block at a time, its state carried,
+// writes what one run over every block writes (which takes many blocks to a call).
+TEST(SynthEQRun, ABlockAtATimeEqualsTheWholeRun) {
+  const TSynthBand band = SynthBandAt(18000.0L, 300.0L, 0);
+  for (int bits : {16, 24}) {
+    SCOPED_TRACE(bits);
+    const int bytes = bits / 8;
+    std::vector<std::int32_t> in;
+    for (int i = 0; i < 16 * 200 + 7; ++i)
+      in.push_back(((i * 7919 + 13) % 20001 - 10000) * (bits == 16 ? 3 : 800));
+    const auto src = kvtest::EncodeSamples(in, static_cast<unsigned>(bits));
+    auto fields = [&](std::size_t n, bool first) {
+      TSynthEQFields f;
+      f.thFirst = first;
+      f.thBlockAlign = static_cast<Word>(bytes);
+      f.thBits = static_cast<Word>(bits);
+      f.thFullEQFrames = static_cast<Cardinal>(n / 16);
+      f.thPartEQFrames = static_cast<Cardinal>(n % 16);
+      return f;
+    };
+    std::vector<Byte> whole(src.size()), blocks(src.size());
+    TSynthEQState st;
+    auto f = fields(in.size(), true);
+    ASSERT_TRUE(SynthEQRun(f, band, src.data(), src.size(), whole.data(), whole.size(), st));
+    TSynthEQState carried;
+    for (std::size_t i = 0; i < in.size(); i += 16) {
+      const std::size_t n = std::min<std::size_t>(16, in.size() - i),
+                        at = i * static_cast<std::size_t>(bytes);
+      auto g = fields(n, i == 0);
+      ASSERT_TRUE(SynthEQRun(g, band, src.data() + at, src.size() - at, blocks.data() + at,
+                             blocks.size() - at, carried));
+    }
+    EXPECT_EQ(whole, blocks);
+  }
+}
+
 TEST(SynthRvrbRun, TapsAndTheX87Model) {
   Cardinal taps[6];
   SynthRvrbTaps(800, 44100, taps);
