@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "EqFilterBank.h"
 #include "SampleCodec.h"
@@ -119,34 +120,65 @@ bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UI
 
 namespace {
 
+// The cascade's last step for a 16-bit output, round(v x 0.562) clipped, looked up for every
+// band output v up to this size (made once, by the very expression); larger ones are computed.
+constexpr Integer kOutScaleRange = 65536;
+const std::int16_t* OutScale16() {
+  static const std::vector<std::int16_t> table = [] {
+    std::vector<std::int16_t> t(2 * kOutScaleRange + 1);
+    for (Integer v = -kOutScaleRange; v <= kOutScaleRange; ++v)
+      t[static_cast<std::size_t>(v + kOutScaleRange)] =
+          static_cast<std::int16_t>(std::clamp(RoundExt(v * 0.562L), Integer{-32768}, Integer{32767}));
+    return t;
+  }();
+  return table.data() + kOutScaleRange;
+}
+
 // Full blocks First to Last (1-based) of contiguous samples of Bytes bytes, none the first of a
 // run that starts cleared: the blocks of SynthEQRun with the sample width known, which keeps
-// their loads, stores and the scale's factor out of the per-sample branches and spills.
+// their loads, stores and the scale's factor out of the per-sample branches and spills. The
+// sections take kChunkBlocks blocks a call (the same values: the carried state passes between
+// calls whole), so their coefficients and state are loaded and stored once a chunk.
+constexpr Cardinal kChunkBlocks = 64;
 template <int Bytes>
 void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardinal First, Cardinal Last,
                      TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {
+  constexpr int kChunk = kChunkBlocks * kEqBlockFrames;
   const Integer hi = wave::MaxSample(Bytes), lo = wave::MinSample(Bytes);
   const Extended scale = 0.562L;
-  for (Cardinal b = First; b <= Last; ++b) {
-    Integer x[2 + kEqBlockFrames] = {st.In1[0], st.In1[1]};
-    for (int i = 0; i < kEqBlockFrames; ++i) x[2 + i] = wave::LoadSample(In + Bytes * i, Bytes);
-    Integer L[2 + kEqBlockFrames] = {st.In2[0], st.In2[1]};
-    Integer hp[kEqBlockFrames];
-    EqLowPass(x + 2, kEqBlockFrames, C, st.Out1, L + 2);
-    EqHighPass(L + 2, kEqBlockFrames, C, 1.0f, st.Out2, hp);
-    for (int i = 0; i < kEqBlockFrames; ++i)
-      wave::StoreSample(Out + Bytes * i, Bytes, std::clamp(RoundExt(hp[i] * scale), lo, hi));
-    st.In1[0] = x[kEqBlockFrames];
-    st.In1[1] = x[kEqBlockFrames + 1];
-    st.In2[0] = L[kEqBlockFrames];
-    st.In2[1] = L[kEqBlockFrames + 1];
-    In += Bytes * kEqBlockFrames;
-    Out += Bytes * kEqBlockFrames;
-    if (b % 1000 == 0 && Progress) Progress(b);
+  const std::int16_t* scaled = Bytes == 2 ? OutScale16() : nullptr;
+  for (Cardinal b = First; b <= Last;) {
+    const Cardinal blocks = std::min(kChunkBlocks, Last - b + 1);
+    const int n = static_cast<int>(blocks) * kEqBlockFrames;
+    Integer x[2 + kChunk] = {st.In1[0], st.In1[1]};
+    for (int i = 0; i < n; ++i) x[2 + i] = wave::LoadSample(In + Bytes * i, Bytes);
+    Integer L[2 + kChunk] = {st.In2[0], st.In2[1]};
+    Integer hp[kChunk];
+    EqLowPass(x + 2, n, C, st.Out1, L + 2);
+    EqHighPass(L + 2, n, C, 1.0f, st.Out2, hp);
+    for (int i = 0; i < n; ++i) {
+      const Integer v = hp[i];
+      const bool inTable =
+          Bytes == 2 && static_cast<std::uint32_t>(v + kOutScaleRange) <= 2u * kOutScaleRange;
+      wave::StoreSample(Out + Bytes * i, Bytes,
+                        inTable ? scaled[v] : std::clamp(RoundExt(v * scale), lo, hi));
+    }
+    st.In1[0] = x[n];
+    st.In1[1] = x[n + 1];
+    st.In2[0] = L[n];
+    st.In2[1] = L[n + 1];
+    In += Bytes * n;
+    Out += Bytes * n;
+    for (const Cardinal end = b + blocks; b < end; ++b)
+      if (b % 1000 == 0 && Progress) Progress(b);
   }
 }
 
 }  // namespace
+
+std::size_t SynthEQTableBytes(int Bytes) {
+  return Bytes == 2 ? (2 * kOutScaleRange + 1) * sizeof(std::int16_t) : 0;
+}
 
 bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
                 UInt64 OutAvail, TSynthEQState& st, const std::function<void(Cardinal)>& Progress) {

@@ -72,6 +72,8 @@ bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UI
 // The same cascade on a band of its own (thSr is not read).
 bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,
                 UInt64 OutAvail, TSynthEQState& State, const std::function<void(Cardinal)>& Progress = {});
+// The bytes of the table a run of Bytes-byte samples makes once for its last step.
+std::size_t SynthEQTableBytes(int Bytes);
 
 struct TSynthRvrbFields {
   Cardinal thNumSmpl = 0;

@@ -34,6 +34,16 @@ inline Int64 OpsRound(Extended v) { return std::llrint(v); }
 Integer SynthFullScale(int Bytes) { return Bytes == 3 ? 8388607 : 32767; }
 
 Integer SynthPeak(const Byte* p, std::size_t n, int Bytes) {
+  if (Bytes == 2) {
+    // The largest and the smallest 16-bit sample, which run as vectors.
+    std::int16_t hi = 0, lo = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto v = static_cast<std::int16_t>(wave::LoadS16(p + 2 * i));
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    return std::max<Integer>(hi, -Integer{lo});
+  }
   Integer peak = 0;
   for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(Ld(p, i, Bytes)));
   return peak;
@@ -93,6 +103,16 @@ void SynthDelayedCopy(const Byte* src, std::size_t Count, Byte* dst, std::size_t
 }
 
 Integer SynthMergePeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
+  if (Bytes == 2) {
+    // The largest and the smallest 16-bit sum, which run as vectors.
+    Integer hi = 0, lo = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Integer v = wave::LoadS16(a + 2 * i) + wave::LoadS16(b + 2 * i);
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    return std::max(hi, -lo);
+  }
   Integer peak = 0;
   for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(Ld(a, i, Bytes) + Ld(b, i, Bytes)));
   return peak;
@@ -112,7 +132,23 @@ void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, in
   SynthMergeWrite(a, b, dst, n, Bytes, SynthMergePeak(a, b, n, Bytes));
 }
 
+std::size_t SynthMixPeakTableBytes(int Bytes) { return Bytes == 2 ? 65536 * sizeof(std::int16_t) : 0; }
+
 Int64 SynthMixPeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
+  if (Bytes == 2) {
+    // round(0.2 x b) of every 16-bit b, made once by the very expression.
+    static const std::vector<std::int16_t> fifth = [] {
+      std::vector<std::int16_t> t(65536);
+      for (Integer v = -32768; v <= 32767; ++v)
+        t[static_cast<std::size_t>(v + 32768)] = static_cast<std::int16_t>(OpsRound(0.2L * v));
+      return t;
+    }();
+    const std::int16_t* f = fifth.data() + 32768;
+    Integer peak = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      peak = std::max(peak, std::abs(wave::LoadS16(a + 2 * i) + f[wave::LoadS16(b + 2 * i)]));
+    return peak;
+  }
   Int64 peak = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Int64 v = Ld(a, i, Bytes) + OpsRound(0.2L * Ld(b, i, Bytes));

@@ -126,14 +126,18 @@ int TStageGraph::PiecedEq(std::vector<int> Deps, TEqJob& E, TTaskFn Prepare, int
           RunEqPiece(&ctx, s, *e, k, k == 0);
         },
         Priority));
-  return G.Add(pieces, [this, e](TSynthTaskCtx& ctx) {
-    for (int k = 1; k < EqPieces; ++k) {
-      auto& start = e->Start[static_cast<std::size_t>(k)];
-      if (SynthEQSameState(start, e->End[static_cast<std::size_t>(k - 1)])) continue;
-      start = e->End[static_cast<std::size_t>(k - 1)];
-      RunEqPiece(nullptr, R.Slot(ctx), *e, k, false);
-    }
-  });
+  // The run's end at the run's priority: what waits for it waits no longer than for its pieces.
+  return G.Add(
+      pieces,
+      [this, e](TSynthTaskCtx& ctx) {
+        for (int k = 1; k < EqPieces; ++k) {
+          auto& start = e->Start[static_cast<std::size_t>(k)];
+          if (SynthEQSameState(start, e->End[static_cast<std::size_t>(k - 1)])) continue;
+          start = e->End[static_cast<std::size_t>(k - 1)];
+          RunEqPiece(nullptr, R.Slot(ctx), *e, k, false);
+        }
+      },
+      Priority);
 }
 
 int TStageGraph::WholeEq(TEqJob& E, TTaskFn Prepare) {
@@ -261,10 +265,12 @@ UInt64 SynthMemoryNeed(const TSynthRunSpec& S, Word SrcBlockAlign, int Count) {
   const UInt64 task = std::max<UInt64>(TSynthScale::TableBytes(S.Bytes, 32768) + (pieced ? line : 0),
                                        echo && !pieced ? SynthRvrbLineBytes(S.SampleRate) : 0);
   const UInt64 slot = 2 * piece + (pieced ? SynthRvrb16RingBytes(S.SampleRate) : 0) + task;
-  // Between tasks: the sum's table, the banded fronts' block peaks, and with the 16-bit
-  // line its tables and, for each half, the line as each later piece starts.
+  // Between tasks: the sum's table, the banded fronts' block peaks, the tables the 16-bit
+  // filter and mix make once, and with the 16-bit line its tables and, for each half, the line
+  // as each later piece starts.
   const int backs = S.Straight || S.Layout < 1 ? 0 : S.Layout >= 3 ? 4 : 2;
-  UInt64 held = TSynthScale::TableBytes(S.Bytes, 65536) + 2 * (n / kBlock + 1) * sizeof(Integer);
+  UInt64 held = TSynthScale::TableBytes(S.Bytes, 65536) + 2 * (n / kBlock + 1) * sizeof(Integer) +
+                SynthEQTableBytes(S.Bytes) + SynthMixPeakTableBytes(S.Bytes);
   if (pieced) held += SynthRvrb16TablesBytes() + static_cast<UInt64>(backs) * 2 * (kPieces - 1) * line;
   const UInt64 run = fronts + std::max(split, threads * slot + held);
   return std::max(run, SynthCombineMemory(Count, n, S.Bytes, S.HdrSize, S.Threads));

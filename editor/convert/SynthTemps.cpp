@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,8 +84,18 @@ const String& TSynthTemps::Name(TSpkr C) {
 void TSynthTemps::Begin(TSpkr C) {
   const String& name = Name(C);
   if (FFd[C] >= 0) ::close(FFd[C]);
-  FFd[C] = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (FFd[C] < 0) throw EFCreateError("Cannot create file \"" + name + "\". " + SysErrorMessage(errno));
+  // Not truncated when it is empty already (as Name makes it): a file truncated and written
+  // again is sent to the disk as it is closed (the file system's guard for a file replaced in
+  // place), and a temporary never needs the disk.
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    FFd[C] = -1;
+    throw EFCreateError("Cannot create file \"" + name + "\". " + SysErrorMessage(err));
+  }
+  FFd[C] = fd;
 }
 
 void TSynthTemps::WriteAt(TSpkr C, const void* P, UInt64 Offset, std::size_t N) {

@@ -92,6 +92,75 @@ TEST(SynthEQRun, CountsAndDecay) {
   EXPECT_FALSE(f.thDoEQ);
 }
 
+// A 16-bit run's last step (looked up for band outputs up to 65,536, computed beyond) gives the
+// 24-bit run's samples of the same input clipped to 16 bits: full-scale steps through the fronts'
+// low cut (a square wave of 900 samples) overshoot past the table, noise stays inside it.
+TEST(SynthEQRun, SixteenBitOutputEqualsTheWideRunClipped) {
+  std::vector<std::int32_t> in;
+  std::uint32_t seed = 11;
+  for (int i = 0; i < 16 * 3000 + 9; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    in.push_back(i % 8000 < 3600 ? ((i / 450) % 2 ? 32767 : -32768)
+                                 : static_cast<std::int32_t>(seed >> 16) - 32768);
+  }
+  const TSynthBand band = SynthBandAt(22000.0L, 40.0L, 0);
+  auto run = [&](int bits) {
+    const auto src = kvtest::EncodeSamples(in, static_cast<unsigned>(bits));
+    std::vector<Byte> out(src.size());
+    TSynthEQFields f;
+    f.thBlockAlign = static_cast<Word>(bits / 8);
+    f.thBits = static_cast<Word>(bits);
+    f.thFullEQFrames = static_cast<Cardinal>(in.size() / 16);
+    f.thPartEQFrames = static_cast<Cardinal>(in.size() % 16);
+    TSynthEQState st;
+    EXPECT_TRUE(SynthEQRun(f, band, src.data(), src.size(), out.data(), out.size(), st));
+    return Decode(out, bits / 8);
+  };
+  const auto narrow = run(16), wide = run(24);
+  std::vector<std::int32_t> clipped;
+  for (const std::int32_t v : wide) clipped.push_back(std::clamp(v, -32768, 32767));
+  EXPECT_EQ(narrow, clipped);
+  // The band outputs reached beyond the table (0.562 x 65,536 = 36,831) on both sides.
+  EXPECT_GT(*std::max_element(wide.begin(), wide.end()), 36831);
+  EXPECT_LT(*std::min_element(wide.begin(), wide.end()), -36831);
+}
+
+// The blocks serve input, output and progress only: a run a block at a time, its state carried,
+// writes what one run over every block writes (which takes many blocks to a call).
+TEST(SynthEQRun, ABlockAtATimeEqualsTheWholeRun) {
+  const TSynthBand band = SynthBandAt(18000.0L, 300.0L, 0);
+  for (int bits : {16, 24}) {
+    SCOPED_TRACE(bits);
+    const int bytes = bits / 8;
+    std::vector<std::int32_t> in;
+    for (int i = 0; i < 16 * 200 + 7; ++i)
+      in.push_back(((i * 7919 + 13) % 20001 - 10000) * (bits == 16 ? 3 : 800));
+    const auto src = kvtest::EncodeSamples(in, static_cast<unsigned>(bits));
+    auto fields = [&](std::size_t n, bool first) {
+      TSynthEQFields f;
+      f.thFirst = first;
+      f.thBlockAlign = static_cast<Word>(bytes);
+      f.thBits = static_cast<Word>(bits);
+      f.thFullEQFrames = static_cast<Cardinal>(n / 16);
+      f.thPartEQFrames = static_cast<Cardinal>(n % 16);
+      return f;
+    };
+    std::vector<Byte> whole(src.size()), blocks(src.size());
+    TSynthEQState st;
+    auto f = fields(in.size(), true);
+    ASSERT_TRUE(SynthEQRun(f, band, src.data(), src.size(), whole.data(), whole.size(), st));
+    TSynthEQState carried;
+    for (std::size_t i = 0; i < in.size(); i += 16) {
+      const std::size_t n = std::min<std::size_t>(16, in.size() - i),
+                        at = i * static_cast<std::size_t>(bytes);
+      auto g = fields(n, i == 0);
+      ASSERT_TRUE(SynthEQRun(g, band, src.data() + at, src.size() - at, blocks.data() + at,
+                             blocks.size() - at, carried));
+    }
+    EXPECT_EQ(whole, blocks);
+  }
+}
+
 TEST(SynthRvrbRun, TapsAndTheX87Model) {
   Cardinal taps[6];
   SynthRvrbTaps(800, 44100, taps);

@@ -109,6 +109,33 @@ TEST(SynthOps, PeakNormaliseAndSilence) {
   }
 }
 
+// The 16-bit peaks (vectors, a table of the far channel's fifths) give what the arithmetic of
+// any width gives for the same values: every 16-bit value as near, far and front, the extremes
+// beside each other, an odd count.
+TEST(SynthOps, SixteenBitPeaksEqualTheWideArithmetic) {
+  std::vector<std::int32_t> a, b;
+  for (std::int32_t v = -32768; v <= 32767; ++v) {
+    a.push_back(v);
+    b.push_back(static_cast<std::int16_t>(v * 7919));  // every value once, in another order
+  }
+  a.push_back(-32768);
+  b.push_back(-32768);
+  for (std::size_t n : {a.size(), std::size_t{7}, std::size_t{0}}) {
+    SCOPED_TRACE(n);
+    const std::vector<std::int32_t> x(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n)),
+        y(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    const auto x2 = Enc(x, 2), y2 = Enc(y, 2), x3 = Enc(x, 3), y3 = Enc(y, 3);
+    EXPECT_EQ(SynthPeak(x2.data(), n, 2), SynthPeak(x3.data(), n, 3));
+    EXPECT_EQ(SynthPeak(y2.data(), n, 2), SynthPeak(y3.data(), n, 3));
+    EXPECT_EQ(SynthMergePeak(x2.data(), y2.data(), n, 2), SynthMergePeak(x3.data(), y3.data(), n, 3));
+    EXPECT_EQ(SynthMixPeak(x2.data(), y2.data(), n, 2), SynthMixPeak(x3.data(), y3.data(), n, 3));
+    EXPECT_EQ(SynthMixPeak(y2.data(), x2.data(), n, 2), SynthMixPeak(y3.data(), x3.data(), n, 3));
+  }
+  const auto lone = Enc({5, -32768, 7}, 2);
+  EXPECT_EQ(SynthPeak(lone.data(), 3, 2), 32768);
+  EXPECT_EQ(SynthMergePeak(lone.data(), lone.data(), 3, 2), 65536);
+}
+
 TEST(SynthOps, MergeMixDelayAndInterleave) {
   // Sum peak 3: 32767 / 3 = 10922.33..; 2 x that rounds to 21845.
   const auto a = Enc({1, 1, -1}, 2), b = Enc({2, 0, -1}, 2);

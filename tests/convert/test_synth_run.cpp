@@ -1,8 +1,15 @@
 // The surround channels made on a team of threads against the one-thread run, the temporaries
 // byte for byte, from fronts longer than the pieces the run reads and writes (also a thread
-// test under TSan).
+// test under TSan); the temporaries left to the cache.
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "SampleCodec.h"
@@ -74,4 +81,55 @@ TEST(SynthRun, ChannelsOnATeamEqualTheOneThreadRun) {
       EXPECT_TRUE(one[static_cast<std::size_t>(k)] == team[static_cast<std::size_t>(k)]) << k;
     }
   }
+}
+
+namespace {
+
+// Whether every byte of the file Name waits in the cache with no place on the disk yet;
+// nothing when the file system does not tell.
+std::optional<bool> OnlyInTheCache(const String& Name) {
+  const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  constexpr unsigned kExtents = 32;
+  std::vector<std::uint64_t> buf((sizeof(fiemap) + kExtents * sizeof(fiemap_extent)) / 8 + 1, 0);
+  auto* map = reinterpret_cast<fiemap*>(buf.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = kExtents;
+  const bool told = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents > 0;
+  ::close(fd);
+  if (!told) return std::nullopt;
+  bool cached = true;
+  for (unsigned k = 0; k < map->fm_mapped_extents && k < kExtents; ++k)
+    cached = cached && (map->fm_extents[k].fe_flags & FIEMAP_EXTENT_DELALLOC) != 0;
+  return cached;
+}
+
+}  // namespace
+
+// A temporary is made, filled and closed without reaching the disk (a file truncated and
+// written again would be sent there as it closes), and one begun again starts empty.
+TEST(SynthTemps, ClosedTemporariesStayInTheCacheAndBeginAgainEmpty) {
+  const String dir = KvMakeTempSubdir("synthtemps");
+  const std::vector<Byte> bytes(1 << 20, 0x5A);
+  // Where the file system keeps a new file's bytes in the cache as it closes.
+  const String plain = dir + "/plain.bin";
+  const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+  const bool shown = OnlyInTheCache(plain).value_or(false);
+
+  TSynthTemps temps;
+  temps.SetPlace(dir, "song.wav");
+  temps.Begin(spFC);
+  temps.WriteAt(spFC, bytes.data(), 0, bytes.size());
+  temps.End(spFC);
+  if (shown) {
+    EXPECT_EQ(OnlyInTheCache(temps.Name(spFC)), true);
+  }
+  temps.Begin(spFC);
+  temps.WriteAt(spFC, bytes.data(), 0, 4);
+  temps.End(spFC);
+  EXPECT_EQ(kvtest::ReadFile(temps.Name(spFC)), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4));
+  if (!shown) GTEST_SKIP() << "the file system does not show bytes held in the cache";
 }
