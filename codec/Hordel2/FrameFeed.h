@@ -89,7 +89,6 @@ class FrameFeed {
   std::int64_t next_ = 0;       // the frame Next gives
   std::int64_t blockEnd_ = 0;   // the first frame after the decoder's block
   std::vector<std::uint8_t> bytes_;
-  std::vector<std::int16_t> scratch_;
 };
 
 }  // namespace hordel2
