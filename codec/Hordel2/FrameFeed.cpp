@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "FdReader.h"
@@ -117,6 +118,7 @@ bool FrameFeed::OpenDecoder(long freeSize) {
   Drop();
   int err = MPG123_OK;
   mh_ = mpg123_new(nullptr, &err);
+  if (mh_ == nullptr && err == MPG123_OUT_OF_MEM) throw std::bad_alloc();
   if (mh_ == nullptr) return false;
   // Whole frames, the first decoded at once; no info frame, no gapless cut (the layout makes it).
   bool ok = mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD | MPG123_IGNORE_INFOFRAME,
@@ -135,7 +137,9 @@ bool FrameFeed::OpenDecoder(long freeSize) {
 }
 
 bool FrameFeed::Decode(const std::uint8_t* bytes, std::size_t size, int spf, std::vector<std::int16_t>* pcm) {
-  if (mpg123_feed(mh_, bytes, size) != MPG123_OK) return false;
+  const int fed = mpg123_feed(mh_, bytes, size);
+  if (fed == MPG123_OUT_OF_MEM) throw std::bad_alloc();
+  if (fed != MPG123_OK) return false;
   if (pcm != nullptr) pcm->assign(static_cast<std::size_t>(spf) * static_cast<std::size_t>(channels_), 0);
   bool got = false;
   for (;;) {

@@ -52,6 +52,8 @@ class FrameFeed {
   std::int64_t Position() const { return next_; }
   // The system's reason when reading the file failed, else 0.
   int ReadError() const;
+  // Lets the decoder go: the next Seek or Next starts a fresh one at its block.
+  void Drop();
 
  private:
   struct Segment {
@@ -64,7 +66,6 @@ class FrameFeed {
   // decode there.
   bool StartBlock(std::int64_t start);
   bool Prepare(std::int64_t start);
-  void Drop();
   bool OpenDecoder(long freeSize);
   // Hands bytes to the decoder and takes one frame's samples into pcm (samples per frame spf).
   bool Decode(const std::uint8_t* bytes, std::size_t size, int spf, std::vector<std::int16_t>* pcm);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "FdReader.h"
 #include "Id3v2Tag.h"
@@ -76,17 +77,21 @@ bool InfoFrameBefore(int fd, off_t first) {
 // returns the position to scan again from, with the size to tell, when a free-format frame there
 // has another size than the parser took; -1 at the end.
 off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFreeSize) {
+  // Made first, so that the decoder that reads through them goes first.
+  const auto reader = std::make_unique<FdReader>(fd, base);
+  const auto frameBytes = std::make_unique<FdReader>(fd);  // for checking free-format frames
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
+  if (mh == nullptr && err == MPG123_OUT_OF_MEM) throw std::bad_alloc();
   if (mh == nullptr) return -1;
+  // Let go however the pass ends, memory refused part-way included.
+  const std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> owner(mh, &mpg123_delete);
   // Without gapless decoding, which would pass over the frames inside the encoder's delay.
   bool ok = mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_SEEKABLE, 0.0) == MPG123_OK &&
             mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0) == MPG123_OK;
   if (base > 0) ok = ok && mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0.0) == MPG123_OK;
   if (freeSize > 0) ok = ok && mpg123_param(mh, MPG123_FREEFORMAT_SIZE, freeSize, 0.0) == MPG123_OK;
   off_t restart = -1;
-  const auto reader = std::make_unique<FdReader>(fd, base);
-  const auto frameBytes = std::make_unique<FdReader>(fd);  // for checking free-format frames
   if (ok && reader->OpenOn(mh)) {
     for (bool first = true;; first = false) {
       const int r = mpg123_framebyframe_next(mh);
@@ -125,7 +130,6 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
     mpg123_close(mh);
   }
   if (scan.ReadError == 0) scan.ReadError = reader->Error() != 0 ? reader->Error() : frameBytes->Error();
-  mpg123_delete(mh);
   return scan.ReadError != 0 ? -1 : restart;
 }
 }  // namespace

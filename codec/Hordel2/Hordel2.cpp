@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,26 @@ std::int32_t DecodeToOutput(DecoderState& s) {
   return kDecodeOk;
 }
 
+// No exception leaves the library: memory the system refuses ends the call with failure and
+// errno ENOMEM, as a read the disk refuses ends it with the disk's reason.
+template <typename R, typename Body>
+R RefusedMemoryFails(R failure, Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return failure;
+  }
+}
+
+// The descriptor of the file being opened, closed unless it was handed on.
+struct OpeningFd {
+  int Fd;
+  ~OpeningFd() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
 }  // namespace
 }  // namespace hordel2
 
@@ -159,57 +180,59 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
   hordel2::CloseOutput(s);
   // What a program reads after a failed open is the record of no file.
   std::memset(&s.Rec, 0, sizeof s.Rec);
-  std::string path;
-  if (!GetCodecName(mp3Name, path) || path.empty()) return 1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 2;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return 3;
-  }
-  if (!s.Source.Open(fd)) {
-    const int readError = s.Source.ReadError();
-    ::close(fd);
-    if (readError == 0) return 4;
-    errno = readError;
-    return kInitReadError;
-  }
-  // The ID3v1 block; a file whose last bytes cannot be read is not taken for one without a tag.
-  unsigned char block[128];
-  bool haveBlock = false;
-  if (st.st_size > 128) {
-    const ssize_t got = hordel2::PreadRetrying(fd, block, sizeof block, st.st_size - 128);
-    if (got < 0) {
-      const int readError = errno;
-      s.Source.Close();
-      ::close(fd);
+  hordel2::OpeningFd fd{-1};
+  const std::int32_t r = hordel2::RefusedMemoryFails(kInitReadError, [&]() -> std::int32_t {
+    std::string path;
+    if (!GetCodecName(mp3Name, path) || path.empty()) return 1;
+    fd.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd.Fd < 0) return 2;
+    struct stat st {};
+    if (fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode)) return 3;
+    if (!s.Source.Open(fd.Fd)) {
+      const int readError = s.Source.ReadError();
+      if (readError == 0) return 4;
       errno = readError;
       return kInitReadError;
     }
-    haveBlock = got == 128;
+    // The ID3v1 block; a file whose last bytes cannot be read is not taken for one without a tag.
+    unsigned char block[128];
+    bool haveBlock = false;
+    if (st.st_size > 128) {
+      const ssize_t got = hordel2::PreadRetrying(fd.Fd, block, sizeof block, st.st_size - 128);
+      if (got < 0) return kInitReadError;
+      haveBlock = got == 128;
+    }
+    TDecGfp& rec = s.Rec;
+    const hordel2::StreamInfo& info = s.Source.Info();
+    rec.Channels = info.Channels;
+    rec.SampleRate = info.Rate;
+    rec.MpegVersion = info.Format.MpegVersion;
+    rec.Layer = static_cast<std::uint8_t>(info.Format.Layer);
+    rec.BitRate = info.BitRate;
+    rec.ChannelMode = static_cast<std::uint8_t>(info.Format.ChannelMode);
+    rec.CrcProtected = info.Format.Crc ? 1 : 0;
+    rec.CopyrightBit = info.Format.Copyright ? 1 : 0;
+    rec.OriginalBit = info.Format.Original ? 1 : 0;
+    rec.TotalFrames = static_cast<std::int32_t>(std::min<std::int64_t>(info.Frames, 0x7FFFFFFF));
+    rec.DurationSecs = static_cast<float>(static_cast<double>(info.Frames) / info.Rate);
+    hordel2::FillTagFields(rec, haveBlock ? block : nullptr, path);
+    hordel2::FillFileFields(rec, path, st.st_size, st.st_mtime, st.st_mode);
+    return 0;
+  });
+  if (r != 0) {
+    const int why = errno;
+    s.Source.Close();
+    std::memset(&s.Rec, 0, sizeof s.Rec);
+    errno = why;
+    return r;
   }
-  s.InFd = fd;
+  s.InFd = fd.Fd;
+  fd.Fd = -1;
   s.PlayLost = false;
   s.PlayFailed = false;
   s.PlayFailedReadError = 0;
-  TDecGfp& r = s.Rec;
-  const hordel2::StreamInfo& info = s.Source.Info();
-  r.Channels = info.Channels;
-  r.SampleRate = info.Rate;
-  r.MpegVersion = info.Format.MpegVersion;
-  r.Layer = static_cast<std::uint8_t>(info.Format.Layer);
-  r.BitRate = info.BitRate;
-  r.ChannelMode = static_cast<std::uint8_t>(info.Format.ChannelMode);
-  r.CrcProtected = info.Format.Crc ? 1 : 0;
-  r.CopyrightBit = info.Format.Copyright ? 1 : 0;
-  r.OriginalBit = info.Format.Original ? 1 : 0;
-  r.TotalFrames = static_cast<std::int32_t>(std::min<std::int64_t>(info.Frames, 0x7FFFFFFF));
-  r.DurationSecs = static_cast<float>(static_cast<double>(info.Frames) / info.Rate);
-  hordel2::FillTagFields(r, haveBlock ? block : nullptr, path);
-  hordel2::FillFileFields(r, path, st.st_size, st.st_mtime, st.st_mode);
-  r.hInFile = fd;
-  s.Eq.SetFormat(info.Rate, info.Channels);
+  s.Rec.hInFile = s.InFd;
+  s.Eq.SetFormat(s.Source.Info().Rate, s.Source.Info().Channels);
   s.Initialised = true;
   return 0;
 }
@@ -217,21 +240,28 @@ HORDEL2_API std::int32_t efInitDecoder2(const TCodecName* mp3Name, const TCodecN
 HORDEL2_API std::int32_t efInitOutFile2(const TCodecName* wavName) {
   auto& s = State();
   hordel2::CloseOutput(s);
-  std::string path;
-  if (!GetCodecName(wavName, path) || path.empty()) return 0;
-  auto out = std::make_unique<CodecOutFile>();
-  if (!out->Begin(path)) return 0;
-  s.Rec.hOutFile = out->Fd();
-  s.Out = std::move(out);
-  return 1;
+  return hordel2::RefusedMemoryFails(0, [&] {
+    std::string path;
+    if (!GetCodecName(wavName, path) || path.empty()) return 0;
+    auto out = std::make_unique<CodecOutFile>();
+    if (!out->Begin(path)) return 0;
+    s.Rec.hOutFile = out->Fd();
+    s.Out = std::move(out);
+    return 1;
+  });
 }
 
 HORDEL2_API std::int32_t efDecoder(std::int32_t /*arg*/) {
   auto& s = State();
-  const std::int32_t r = hordel2::DecodeToOutput(s);
+  std::int32_t r = kDecodeReadError;
   int why = 0;
-  if (r == kDecodeReadError) why = s.Source.ReadError();
-  if (r == kDecodeWriteError && s.Out != nullptr) why = s.Out->ErrorNumber();
+  try {
+    r = hordel2::DecodeToOutput(s);
+    if (r == kDecodeReadError) why = s.Source.ReadError();
+    if (r == kDecodeWriteError && s.Out != nullptr) why = s.Out->ErrorNumber();
+  } catch (const std::bad_alloc&) {
+    why = ENOMEM;  // reported as a read the disk refuses is: the MP3 file and the reason
+  }
   hordel2::CloseOutput(s);  // a partial file goes with it
   if (why != 0) errno = why;
   return r;
@@ -264,7 +294,11 @@ HORDEL2_API std::int32_t efDecodePlayChunk(void* waveHdr, std::int32_t maxBytes,
     s.Eq.Reset();
   }
   static std::vector<std::int16_t> scratch;
-  scratch.resize(frames * block / 2);
+  if (!hordel2::RefusedMemoryFails(false, [&] {
+        scratch.resize(frames * block / 2);
+        return true;
+      }))
+    return kPlayReadError;
   bool error = false;
   const std::size_t n = s.Source.Read(scratch.data(), frames, error);
   // A failed read is not the end of the track; what was decoded before it is dropped with it.

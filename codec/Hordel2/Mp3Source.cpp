@@ -3,7 +3,9 @@
 #include <mpg123.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "FrameFeed.h"
@@ -37,6 +39,7 @@ void Mp3Source::Close() {
   parts_.reset();
   reader_.reset();
   info_ = StreamInfo{};
+  resumeAt_ = -1;
 }
 
 bool Mp3Source::TakeReadError() {
@@ -44,7 +47,19 @@ bool Mp3Source::TakeReadError() {
   return readError_ != 0;
 }
 
+// Memory the system refuses is a failure like a read the disk refuses, with its reason: the
+// stream is left closed, or where it was before the call that failed.
 bool Mp3Source::Open(int fd) {
+  try {
+    return OpenStream(fd);
+  } catch (const std::bad_alloc&) {
+    Close();
+    readError_ = ENOMEM;
+    return false;
+  }
+}
+
+bool Mp3Source::OpenStream(int fd) {
   Close();
   readError_ = 0;
   InitMpg123Once();
@@ -78,10 +93,26 @@ std::size_t Mp3Source::Read(std::int16_t* dst, std::size_t maxFrames, bool& erro
   readError_ = 0;
   if (parts_ == nullptr) return 0;
   reader_->ClearError();
-  const std::size_t n = parts_->Read(dst, maxFrames, error);
-  // A failed read is never the end of the stream.
-  if (TakeReadError()) error = true;
-  return n;
+  const std::int64_t at = resumeAt_ >= 0 ? resumeAt_ : parts_->Position();
+  try {
+    // After a read that ran out of memory, its samples come again.
+    if (resumeAt_ >= 0 && parts_->Seek(resumeAt_) != resumeAt_) {
+      TakeReadError();
+      error = true;
+      return 0;
+    }
+    resumeAt_ = -1;
+    const std::size_t n = parts_->Read(dst, maxFrames, error);
+    // A failed read is never the end of the stream.
+    if (TakeReadError()) error = true;
+    return n;
+  } catch (const std::bad_alloc&) {
+    parts_->Reset();
+    resumeAt_ = at;
+    readError_ = ENOMEM;
+    error = true;
+    return 0;
+  }
 }
 
 // A seek lands at its target, else at the nearest point before it that the decoder reaches;
@@ -90,8 +121,15 @@ std::int64_t Mp3Source::Seek(std::int64_t frame) {
   if (parts_ == nullptr) return -1;
   readError_ = 0;
   reader_->ClearError();
-  const std::int64_t at = parts_->Seek(frame);
-  return TakeReadError() ? -1 : at;
+  resumeAt_ = -1;
+  try {
+    const std::int64_t at = parts_->Seek(frame);
+    return TakeReadError() ? -1 : at;
+  } catch (const std::bad_alloc&) {
+    parts_->Reset();
+    readError_ = ENOMEM;
+    return -1;
+  }
 }
 
 }  // namespace hordel2

@@ -46,10 +46,11 @@ class Mp3Source {
   // the samples a decode from the opening of the file gives there.
   std::int64_t Seek(std::int64_t frame);
   // The system's reason (errno) when the last Open, Read or Seek failed because the file could
-  // not be read, else 0.
+  // not be read or memory ran out (ENOMEM), else 0.
   int ReadError() const { return readError_; }
 
  private:
+  bool OpenStream(int fd);
   // Takes the reader's failure, if any, as the stream's; true when there was one.
   bool TakeReadError();
 
@@ -57,6 +58,8 @@ class Mp3Source {
   std::unique_ptr<PartReader> parts_;
   StreamInfo info_;
   int readError_ = 0;
+  // Where the next Read starts again after one that ran out of memory, else -1.
+  std::int64_t resumeAt_ = -1;
 };
 
 }  // namespace hordel2

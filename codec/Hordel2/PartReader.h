@@ -29,6 +29,10 @@ class PartReader {
   // As Mp3Source::Read and Seek.
   std::size_t Read(std::int16_t* dst, std::size_t maxFrames, bool& error);
   std::int64_t Seek(std::int64_t frame);
+  // The sample the next Read starts at.
+  std::int64_t Position() const { return pos_; }
+  // Forgets the decoder's state (after a call that stopped part-way): a Seek must follow.
+  void Reset() { feed_->Drop(); }
 
  private:
   enum class Got { Frame, End, Error };

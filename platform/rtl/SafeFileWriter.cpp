@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "SysUtils.h"
 
@@ -237,7 +238,7 @@ bool SafeFileWriter::Start(const std::string& Path, unsigned NewFileMode, bool N
   std::string name = folder + "/" + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
   FFd = ::mkostemp(name.data(), O_CLOEXEC);  // O_EXCL: never an existing file
   if (FFd < 0) return Fail(errno);
-  FTemp = name;
+  FTemp = std::move(name);  // moved, never copied: no allocation can fail between and leave it
   return true;
 }
 
@@ -304,6 +305,8 @@ bool SafeFileWriter::Commit(std::uint64_t ExpectedSize) {
   }
   if (::fchmod(FFd, FMode) != 0) return Fail(errno);
   if (::fsync(FFd) != 0) return Fail(errno);
+  // Nothing after the rename may fail: the file is saved then.
+  const std::string folder = FolderOf(FTarget);
   const int fd = FFd;
   FFd = -1;
   if (::close(fd) != 0) return Fail(errno);
@@ -320,7 +323,7 @@ bool SafeFileWriter::Commit(std::uint64_t ExpectedSize) {
   }
   FTemp.clear();
   // The rename itself reaches the disk with the folder.
-  const int dfd = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

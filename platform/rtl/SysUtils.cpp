@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -352,8 +353,8 @@ void CloseLater(int Fd) {
   if (Fd < 0) return;
   try {
     StartTeamThread([Fd] { ::close(Fd); }).detach();
-  } catch (const std::system_error&) {
-    ::close(Fd);  // no thread to be had: the caller waits for the pages instead
+  } catch (const std::exception&) {
+    ::close(Fd);  // no thread or no memory to be had: the caller waits for the pages instead
   }
 }
 
