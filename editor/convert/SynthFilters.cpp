@@ -118,21 +118,19 @@ bool SynthEQRun(TSynthEQFields& f, const Byte* In, UInt64 InAvail, Byte* Out, UI
   return SynthEQRun(f, TSynthBand{SynthLPCoefs[sr], SynthHPCoefs[sr]}, In, InAvail, Out, OutAvail, st, Progress);
 }
 
-namespace {
-
-// The cascade's last step for a 16-bit output, round(v x 0.562) clipped, looked up for every
-// band output v up to this size (made once, by the very expression); larger ones are computed.
-constexpr Integer kOutScaleRange = 65536;
-const std::int16_t* OutScale16() {
+const std::int16_t* SynthOutScale16() {
+  // Made once, by the very expression; band outputs beyond the table are computed.
   static const std::vector<std::int16_t> table = [] {
-    std::vector<std::int16_t> t(2 * kOutScaleRange + 1);
-    for (Integer v = -kOutScaleRange; v <= kOutScaleRange; ++v)
-      t[static_cast<std::size_t>(v + kOutScaleRange)] =
+    std::vector<std::int16_t> t(2 * kSynthOutScaleRange + 1);
+    for (Integer v = -kSynthOutScaleRange; v <= kSynthOutScaleRange; ++v)
+      t[static_cast<std::size_t>(v + kSynthOutScaleRange)] =
           static_cast<std::int16_t>(std::clamp(RoundExt(v * 0.562L), Integer{-32768}, Integer{32767}));
     return t;
   }();
-  return table.data() + kOutScaleRange;
+  return table.data() + kSynthOutScaleRange;
 }
+
+namespace {
 
 // Full blocks First to Last (1-based) of contiguous samples of Bytes bytes, none the first of a
 // run that starts cleared: the blocks of SynthEQRun with the sample width known, which keeps
@@ -146,7 +144,7 @@ void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardina
   constexpr int kChunk = kChunkBlocks * kEqBlockFrames;
   const Integer hi = wave::MaxSample(Bytes), lo = wave::MinSample(Bytes);
   const Extended scale = 0.562L;
-  const std::int16_t* scaled = Bytes == 2 ? OutScale16() : nullptr;
+  const std::int16_t* scaled = Bytes == 2 ? SynthOutScale16() : nullptr;
   for (Cardinal b = First; b <= Last;) {
     const Cardinal blocks = std::min(kChunkBlocks, Last - b + 1);
     const int n = static_cast<int>(blocks) * kEqBlockFrames;
@@ -159,7 +157,7 @@ void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardina
     for (int i = 0; i < n; ++i) {
       const Integer v = hp[i];
       const bool inTable =
-          Bytes == 2 && static_cast<std::uint32_t>(v + kOutScaleRange) <= 2u * kOutScaleRange;
+          Bytes == 2 && static_cast<std::uint32_t>(v + kSynthOutScaleRange) <= 2u * kSynthOutScaleRange;
       wave::StoreSample(Out + Bytes * i, Bytes,
                         inTable ? scaled[v] : std::clamp(RoundExt(v * scale), lo, hi));
     }
@@ -177,7 +175,7 @@ void SynthFullBlocks(const TEqBandCoefs& C, const Byte*& In, Byte*& Out, Cardina
 }  // namespace
 
 std::size_t SynthEQTableBytes(int Bytes) {
-  return Bytes == 2 ? (2 * kOutScaleRange + 1) * sizeof(std::int16_t) : 0;
+  return Bytes == 2 ? (2 * kSynthOutScaleRange + 1) * sizeof(std::int16_t) : 0;
 }
 
 bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt64 InAvail, Byte* Out,

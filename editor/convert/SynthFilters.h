@@ -74,6 +74,10 @@ bool SynthEQRun(TSynthEQFields& f, const TSynthBand& Band, const Byte* In, UInt6
                 UInt64 OutAvail, TSynthEQState& State, const std::function<void(Cardinal)>& Progress = {});
 // The bytes of the table a run of Bytes-byte samples makes once for its last step.
 std::size_t SynthEQTableBytes(int Bytes);
+// That table of a 16-bit run, by band output v, |v| <= kSynthOutScaleRange: round(v x 0.562)
+// clipped to 16 bits (larger outputs are computed).
+constexpr Integer kSynthOutScaleRange = 65536;
+const std::int16_t* SynthOutScale16();
 
 struct TSynthRvrbFields {
   Cardinal thNumSmpl = 0;

@@ -134,16 +134,20 @@ void SynthMergeFronts(const Byte* a, const Byte* b, Byte* dst, std::size_t n, in
 
 std::size_t SynthMixPeakTableBytes(int Bytes) { return Bytes == 2 ? 65536 * sizeof(std::int16_t) : 0; }
 
+const std::int16_t* SynthMixFifths() {
+  // Made once, by the very expression.
+  static const std::vector<std::int16_t> fifth = [] {
+    std::vector<std::int16_t> t(65536);
+    for (Integer v = -32768; v <= 32767; ++v)
+      t[static_cast<std::size_t>(v + 32768)] = static_cast<std::int16_t>(OpsRound(0.2L * v));
+    return t;
+  }();
+  return fifth.data() + 32768;
+}
+
 Int64 SynthMixPeak(const Byte* a, const Byte* b, std::size_t n, int Bytes) {
   if (Bytes == 2) {
-    // round(0.2 x b) of every 16-bit b, made once by the very expression.
-    static const std::vector<std::int16_t> fifth = [] {
-      std::vector<std::int16_t> t(65536);
-      for (Integer v = -32768; v <= 32767; ++v)
-        t[static_cast<std::size_t>(v + 32768)] = static_cast<std::int16_t>(OpsRound(0.2L * v));
-      return t;
-    }();
-    const std::int16_t* f = fifth.data() + 32768;
+    const std::int16_t* f = SynthMixFifths();
     Integer peak = 0;
     for (std::size_t i = 0; i < n; ++i)
       peak = std::max(peak, std::abs(wave::LoadS16(a + 2 * i) + f[wave::LoadS16(b + 2 * i)]));

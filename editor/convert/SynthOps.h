@@ -61,6 +61,8 @@ double SynthMixFactor(Int64 Peak, int Bytes, double Level);
 void SynthMixWrite(const Byte* a, const Byte* b, Byte* dst, std::size_t n, int Bytes, double Factor);
 // The bytes of the table the peak of a 16-bit mix makes once.
 std::size_t SynthMixPeakTableBytes(int Bytes);
+// That table, by far sample b of every 16-bit value: round(0.2 x b).
+const std::int16_t* SynthMixFifths();
 
 // Interleaves Count mono channels into frames: frame i holds sample i of each in order.
 // A channel shorter than n repeats the last sample it delivered.

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SynthFilters.h"
+#include "SynthOps.h"
 #include "SynthReferenceVectors.h"
 #include "WavBuilder.h"
 
@@ -43,7 +46,65 @@ std::vector<std::int32_t> RunEq(const std::vector<std::int32_t>& in, int bits) {
   return Decode(out, bytes);
 }
 
+using U128 = unsigned __int128;
+
+// x / 2^s rounded to the nearest integer, halves to even.
+U128 ShiftRound(U128 x, int s) {
+  const U128 q = x >> s, r = x & ((U128{1} << s) - 1), half = U128{1} << (s - 1);
+  return q + ((r > half || (r == half && (q & 1))) ? 1 : 0);
+}
+
+// round(v x Num / Den) as the extended arithmetic gives it, in integers only: the constant is
+// the extended value nearest Num / Den (as the compiler reads the literal), M / 2^E with a
+// 64-bit M; the product is rounded to 64 significant bits, then to an integer, each time to the
+// nearest with halves to even. Both roundings are symmetric about zero.
+std::int64_t ExtendedRound(std::int64_t v, std::uint64_t Num, std::uint64_t Den) {
+  int E = 0;
+  while ((U128{Num} << E) / Den < (U128{1} << 63)) ++E;
+  const U128 n = U128{Num} << E;
+  U128 M = n / Den;
+  const U128 r = n % Den;
+  if (2 * r > Den || (2 * r == Den && (M & 1))) ++M;
+  if (M >> 64) M >>= 1, --E;  // rounded up to 2^64: one bit fewer
+  U128 p = static_cast<U128>(v < 0 ? -v : v) * M;
+  int bits = 0;
+  while (bits < 128 && (p >> bits) != 0) ++bits;
+  if (bits > 64) p = ShiftRound(p, bits - 64) << (bits - 64);
+  const auto whole = static_cast<std::int64_t>(ShiftRound(p, E));
+  return v < 0 ? -whole : whole;
+}
+
 }  // namespace
+
+// The tables the 16-bit steps make once hold, entry by entry, the expression they stand for:
+// the mix peak's fifths of every far sample, and the last step's round(v x 0.562) clipped for
+// every band output the table covers. Noise through the runs reaches few of their entries.
+TEST(SynthTables, EveryEntryIsTheExtendedExpression) {
+  // The model's halves: 0.562L lies below 0.562, yet where v x 0.562 is a half (v = 250 + 500k)
+  // the product rounded to 64 bits is that half, which goes to the even neighbour either way.
+  EXPECT_EQ(ExtendedRound(250, 562, 1000), 140);
+  EXPECT_EQ(ExtendedRound(-750, 562, 1000), -422);
+  const struct {
+    const char* name;
+    const std::int16_t* table;  // by v
+    std::int64_t lo, hi;
+    std::uint64_t num, den;
+  } tables[] = {
+      {"mix fifths", SynthMixFifths(), -32768, 32767, 1, 5},
+      {"last step", SynthOutScale16(), -kSynthOutScaleRange, kSynthOutScaleRange, 562, 1000},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.name);
+    std::string wrong;
+    int count = 0;
+    for (std::int64_t v = t.lo; v <= t.hi; ++v) {
+      const std::int64_t want = std::clamp<std::int64_t>(ExtendedRound(v, t.num, t.den), -32768, 32767);
+      if (t.table[v] != want && count++ < 5)
+        wrong += " [" + std::to_string(v) + "] = " + std::to_string(t.table[v]) + ", not " + std::to_string(want) + ";";
+    }
+    EXPECT_EQ(count, 0) << wrong;
+  }
+}
 
 TEST(CalcFltrCoefs, HeldValuesAt44100) {
   struct {
