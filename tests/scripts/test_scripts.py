@@ -235,10 +235,15 @@ class ScriptDeps(ScriptFolder):
             with self.subTest(locale=name):
                 self.plan(command="update", lock=str(lock), fail="held")
                 r = self.deps(env, wait=wait)
-                # About one try a second, not one after another until the deadline.
-                tries = self.calls("update")
+                # A pause before each try again, about a second, not one after another until the
+                # deadline; tries for the whole wait from the first (less the last try's own end),
+                # however long the checks before it took.
+                tries = [c["t"] for c in self.calls("update")]
+                gaps = [b - a for a, b in zip(tries, tries[1:])]
+                self.assertGreaterEqual(len(tries), 2)
+                self.assertGreaterEqual(min(gaps), 0.9, gaps)
                 self.assertLessEqual(len(tries), wait + 2)
-                self.assertGreaterEqual(tries[-1]["t"] - tries[0]["t"], wait - 1.5)
+                self.assertGreaterEqual(tries[-1] - tries[0], wait - 1.5)
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
                 self.assertIn(f"deps: gave up after waiting {wait} s in all: {lock} is still held",
                               r.stderr)
