@@ -140,6 +140,14 @@ function(kv_test_pch_host test_main out)
   set(${out} ${host} PARENT_SCOPE)
 endfunction()
 
+# A test executable's run of one test that skipped it ends with GoogleTest's list of the skipped
+# ones, in its own line form (a test's words do not take it by chance): set on the runs added by
+# hand (add_test), so that ctest shows such a test as skipped, not passed. Anchored at the
+# output's end since a match outranks the exit code: a sanitizer's report after the list (a leak
+# found at exit) still fails the test. gtest_discover_tests sets an expression of its own on the
+# tests it adds ("\[  SKIPPED \]" anywhere), and ctest adds any other to it, never replaces it.
+set(KV_GTEST_SKIPPED "\n\\[  SKIPPED \\] [A-Za-z0-9_/.]+\n?$")
+
 # kv_test(name SOURCES ... LIBS ... [GUI] [TSAN] [LABELS ...] [TIMEOUT s] [REAL_AUDIO filter])
 # One executable per library, labelled with its name. GUI tests run offscreen; TSAN marks
 # the Qt-free thread tests, the only ones the ThreadSanitizer build defines. REAL_AUDIO names

@@ -255,8 +255,11 @@ class ScriptDeps(ScriptFolder):
 class ScriptTest(ScriptFolder):
     """scripts/test with stand-ins for the build and for ctest: what it runs the report under."""
 
+    # ctest's form of a test it shows as skipped among them.
     JUNIT = ('<testsuite><testcase name="Slow.Case" time="200.0" status="run"/>'
-             '<testcase name="Quick.Case" time="1.5" status="run"/></testsuite>')
+             '<testcase name="Quick.Case" time="1.5" status="run"/>'
+             '<testcase name="Skipped.Case" time="0.5" status="notrun">'
+             '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/></testcase></testsuite>')
     SHOW = json.dumps({"tests": [{"name": "Slow.Case",
                                   "properties": [{"name": "TIMEOUT", "value": 300}]}]})
     CTEST = r'''
@@ -284,8 +287,9 @@ elif "--output-junit" in args:
         r = self.run_script([str(ROOT / "scripts/test")], KV_BUILD_ROOT=str(self.dir / "build"),
                             KV_SKIP_TSAN="1", KV_SKIP_WARNINGS="1", KV_SKIP_FUZZ="1")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertIn("slowest 2 of 2 tests", r.stdout)
+        self.assertIn("slowest 3 of 3 tests", r.stdout)
         self.assertRegex(r.stdout, r"200\.0 s  of   300 s   67% ! Slow\.Case")
+        self.assertRegex(r.stdout, r"0\.5 s  of   300 s    0%   Skipped\.Case  \(notrun\)")
         self.assertIn("1 test(s) took half their deadline or more", r.stdout)
         self.assertFalse(launcher_log.exists(), "the first python3 on PATH ran the report")
 
