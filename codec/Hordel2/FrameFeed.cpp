@@ -40,6 +40,17 @@ std::vector<std::uint8_t> SilentFrame(const MpegHeader& h) {
   return b;
 }
 
+// libmpg123's reason for a result: for MPG123_ERR, the one the handle keeps.
+int Reason(mpg123_handle* mh, int result) { return result == MPG123_ERR ? mpg123_errcode(mh) : result; }
+
+// The reasons that say the bytes handed over hold no frame to decode (junk, a frame libmpg123
+// cannot sync on): the frame plays silent, as libmpg123 itself plays such a frame. Any other is
+// the decoder failing, never a silent frame.
+bool NoFrameInBytes(int reason) {
+  return reason == MPG123_NEED_MORE || reason == MPG123_DONE || reason == MPG123_OUT_OF_SYNC ||
+         reason == MPG123_RESYNC_FAIL;
+}
+
 // The smallest bit rate at which a layer III frame like h holds a full reservoir after its side
 // information.
 MpegHeader HoldingReservoir(const MpegHeader& like, int versionBits) {
@@ -138,7 +149,7 @@ bool FrameFeed::OpenDecoder(long freeSize) {
 
 bool FrameFeed::Decode(const std::uint8_t* bytes, std::size_t size, int spf, std::vector<std::int16_t>* pcm) {
   const int fed = mpg123_feed(mh_, bytes, size);
-  if (fed == MPG123_OUT_OF_MEM) throw std::bad_alloc();
+  if (fed != MPG123_OK && Reason(mh_, fed) == MPG123_OUT_OF_MEM) throw std::bad_alloc();
   if (fed != MPG123_OK) return false;
   if (pcm != nullptr) pcm->assign(static_cast<std::size_t>(spf) * static_cast<std::size_t>(channels_), 0);
   bool got = false;
@@ -148,7 +159,14 @@ bool FrameFeed::Decode(const std::uint8_t* bytes, std::size_t size, int spf, std
     std::size_t done = 0;
     const int r = mpg123_decode_frame(mh_, &num, &audio, &done);
     if (r == MPG123_NEW_FORMAT) continue;
-    if (r != MPG123_OK) break;
+    if (r != MPG123_OK) {
+      const int why = Reason(mh_, r);
+      if (NoFrameInBytes(why)) break;
+      // Memory refused inside libmpg123 fails as memory refused anywhere else; any other failure
+      // of the decoder ends the decoding.
+      if (why == MPG123_OUT_OF_MEM) throw std::bad_alloc();
+      return false;
+    }
     // One frame in gives one frame out; anything beyond is not this frame's.
     if (!got && pcm != nullptr && audio != nullptr)
       std::memcpy(pcm->data(), audio, std::min(done, pcm->size() * sizeof(std::int16_t)));

@@ -95,7 +95,11 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
   if (ok && reader->OpenOn(mh)) {
     for (bool first = true;; first = false) {
       const int r = mpg123_framebyframe_next(mh);
-      if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+      if (r != MPG123_OK && r != MPG123_NEW_FORMAT) {
+        // Memory refused fails the open, never cuts the stream short as if the file ended there.
+        if ((r == MPG123_ERR ? mpg123_errcode(mh) : r) == MPG123_OUT_OF_MEM) throw std::bad_alloc();
+        break;
+      }
       mpg123_frameinfo fi{};
       unsigned long header = 0;
       unsigned char* body = nullptr;

@@ -16,6 +16,10 @@ constexpr std::int64_t kSegmentAbout = 65536;
 // Input samples each side of a segment's own: eight times what the high-quality filter reaches at
 // these ratios, so segments joined are one long run's samples but for float rounding: no seam.
 constexpr std::int64_t kMarginAbout = 1024;
+// Input samples per call: libsoxr grows its buffers by what each call brings, a little at a time,
+// so a whole run in one call costs time growing with the square of its length; in pieces they
+// stay small. The samples it gives do not depend on how the input is cut.
+constexpr std::size_t kPieceFrames = 1024;
 }  // namespace
 
 PartResampler::PartResampler(int inRate, int outRate, int channels)
@@ -66,8 +70,9 @@ bool PartResampler::Convert(std::int64_t k, std::int64_t native, const std::int1
   std::size_t used = 0, made = 0;
   while (used < len) {
     std::size_t took = 0, gave = 0;
-    if (soxr_process(soxr_, inBuf_.data() + used * ch, len - used, &took, outBuf_.data() + made * ch,
-                     room - made, &gave) != nullptr ||
+    const std::size_t piece = std::min(kPieceFrames, len - used);
+    if (soxr_process(soxr_, inBuf_.data() + used * ch, piece, &took, outBuf_.data() + made * ch, room - made,
+                     &gave) != nullptr ||
         (took == 0 && gave == 0))
       return false;
     used += took;

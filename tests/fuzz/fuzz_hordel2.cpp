@@ -173,19 +173,43 @@ void FhDecodeToWav(const TDecGfp& rec) {
 
 }  // namespace
 
-// Every step scans, plays and decodes the whole input: beyond a few dozen frames a longer
-// input only costs time, so the rest is not handed over.
-constexpr std::size_t kFhMaxInput = 16384;
+// Every step scans, plays and decodes the whole stream, some of it several times: what an input
+// costs grows with the audio its stream holds, about 50 samples a byte at most (frames of 72
+// bytes at 8 kHz converted to 44.1 kHz). The cap on bytes lets an input span two of the decoder's
+// blocks of 128 frames at the highest bit rates and several at common ones; an input whose stream
+// is longer than kFhMaxFrames is cut short until it is not.
+constexpr std::size_t kFhMaxInput = 256 * 1024;
+constexpr std::int32_t kFhMaxFrames = 1 << 20;  // sample frames: about 24 s at 44.1 kHz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  size = std::min(size, kFhMaxInput);
+namespace {
+
+// Opens the bytes as the MP3 file, the programs' way; the memfd they are in, -1 when they do not open.
+int FhOpen(const std::uint8_t* data, std::size_t size) {
   const int fd = KvFuzzMemfd(data, size);
-  TDecGfp* rec = nullptr;
-  FhCheck(efInitDecoder(&rec) == 0 && rec != nullptr, "init");
   TCodecName in, dummy;
   SetCodecName(in, "/proc/self/fd/" + std::to_string(fd));
   SetCodecName(dummy, "99.99");
-  if (efInitDecoder2(&in, &dummy) == 0) {
+  if (efInitDecoder2(&in, &dummy) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  size = std::min(size, kFhMaxInput);
+  TDecGfp* rec = nullptr;
+  FhCheck(efInitDecoder(&rec) == 0 && rec != nullptr, "init");
+  int fd = FhOpen(data, size);
+  while (fd >= 0 && rec->TotalFrames > kFhMaxFrames && size > 1) {
+    close(fd);
+    // Where the limit falls if the audio is spread evenly over the bytes, less an eighth; cut
+    // again if it is not.
+    const auto frames = static_cast<std::uint64_t>(rec->TotalFrames);
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size - 1, size * 7 / 8 * kFhMaxFrames / frames));
+    fd = size > 0 ? FhOpen(data, size) : -1;
+  }
+  if (fd >= 0) {
     FhCheck(rec->Channels == 1 || rec->Channels == 2, "channels");
     FhCheck(rec->SampleRate >= 8000 && rec->SampleRate <= 48000, "rate");
     FhCheck(rec->Layer >= 1 && rec->Layer <= 3 && rec->MpegVersion >= 1 && rec->MpegVersion <= 3, "version");
@@ -196,9 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FhPlay(*rec, size);
     FhSeekAgainstWholeDecode(*rec, size);
     FhDecodeToWav(*rec);
+    close(fd);
   }
   efDispose_pDecGfp();
-  close(fd);
   return 0;
 }
 
@@ -287,6 +311,13 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   seeds.push_back(FhStream(mono2, 16, true, false, 3));
   seeds.push_back(FhStream(low25, 10, false, false, 4));
   seeds.push_back(FhStream(v48, 6, true, true, 5));
+  // Several of the decoder's blocks of 128 frames, and a part converted across their joins.
+  seeds.push_back(FhStream(cd, 400, true, false, 10));
+  seeds.push_back(FhStream(mono2, 520, false, false, 11));
+  std::vector<std::uint8_t> joined = FhStream(mono2, 150, true, false, 12);
+  const std::vector<std::uint8_t> after = FhStream(cd, 150, false, false, 13);
+  joined.insert(joined.end(), after.begin(), after.end());
+  seeds.push_back(joined);
   // Cut inside a frame, its info frame counting more.
   std::vector<std::uint8_t> cut = FhStream(cd, 20, true, false, 6);
   cut.resize(cut.size() * 2 / 3 + 101);
@@ -313,5 +344,7 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   seeds.push_back(KvFuzzHex(kFhXingFrameCountAllOnes));    // held the open for half a minute
   seeds.push_back(KvFuzzHex(kFhFreeFormatPastTheTables));  // a bit rate past 448
   seeds.push_back(KvFuzzHex(kFhMangledSeek));  // a length short of what it reads, seeks that landed nowhere
+  seeds.push_back(KvFuzzHex(kFhSlowConversionA));  // ran out of time converting 8 kHz parts
+  seeds.push_back(KvFuzzHex(kFhSlowConversionB));
   return seeds;
 }
