@@ -208,6 +208,10 @@ std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvD
     if (ShownOnForm(w, form)) CheckWidgetText(w, out);
   }
   CheckPlacement(Form, form, Designed, out);
+  // The title bar shows the whole title: a window narrower than that has it cut short.
+  if (Form->Width() < Form->CaptionFitWidth())
+    out.push_back("the window's title \"" + Form->Caption() + "\" needs " + std::to_string(Form->CaptionFitWidth()) +
+                  " px, the window is " + std::to_string(Form->Width()) + " px wide");
   return out;
 }
 

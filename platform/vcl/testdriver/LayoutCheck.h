@@ -1,6 +1,7 @@
 // Measures a shown form as a user sees it: every visible text against the room its control
-// gives it (the control's own font, less the control's frame, indicator and margins), and
-// every visible control against its siblings and its parent's client area.
+// gives it (the control's own font, less the control's frame, indicator and margins), every
+// visible control against its siblings and its parent's client area, and the window's title
+// against its width (TCustomForm::CaptionFitWidth).
 #pragma once
 #include <string>
 #include <utility>
