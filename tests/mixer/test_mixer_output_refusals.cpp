@@ -68,7 +68,8 @@ TEST_F(MixerTest, AnOutputThatIsNotThereNamesTheFileAndTheReason) {
         auto* m = h.form<TMxrDlg>();
         EXPECT_EQ(h.driver().Messages.back().Text, r.Box);
         EXPECT_EQ(m->LocSTxt1->Caption(), r.Screen);
-        KvExpectLayoutFits(m, "the screen for " + r.Screen);  // its title too, never cut short
+        KvExpectLayoutFits(m, "the screen for " + r.Screen);
+        EXPECT_EQ(KvTitleFault(m), "");  // the whole title shows beside the title bar's buttons
         EXPECT_EQ(m->MxrOutStream, nullptr);
         if (r.MainWindows) h.driver().expectMessage("Open the Last Open File ?", mrNo);
         h.click(m->CancelBtn);

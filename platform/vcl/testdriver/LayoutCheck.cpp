@@ -208,11 +208,13 @@ std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvD
     if (ShownOnForm(w, form)) CheckWidgetText(w, out);
   }
   CheckPlacement(Form, form, Designed, out);
-  // The title bar shows the whole title: a window narrower than that has it cut short.
-  if (Form->Width() < Form->CaptionFitWidth())
-    out.push_back("the window's title \"" + Form->Caption() + "\" needs " + std::to_string(Form->CaptionFitWidth()) +
-                  " px, the window is " + std::to_string(Form->Width()) + " px wide");
   return out;
+}
+
+std::string KvTitleFault(const TCustomForm* Form) {
+  if (Form->Width() >= Form->CaptionFitWidth()) return "";
+  return "the window's title \"" + Form->Caption() + "\" needs " + std::to_string(Form->CaptionFitWidth()) +
+         " px, the window is " + std::to_string(Form->Width()) + " px wide";
 }
 
 void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window, const std::vector<KvDesignedOverlap>& Designed) {
