@@ -72,12 +72,34 @@ void TVxSlider::SetHorV(THorV Value) {
   Invalidate();
 }
 
+void TVxSlider::SetEnabled(bool Value) {
+  TCustomControl::SetEnabled(Value);
+  // A disabled slider hears no moves: the pointer is taken as gone until it moves again.
+  if (!Value) FPointerIn = false;
+  RenderSlider();
+  ShowSlider();
+}
+
+void TVxSlider::TrackPointer(int X, int Y) {
+  FPointer = TPoint{X, Y};
+  FPointerIn = X >= 0 && Y >= 0 && X < Width() && Y < Height();
+}
+
+bool TVxSlider::PointerOnThumb() const {
+  return FPointerIn && Enabled() && FThumbBounds.Contains(FPointer.x, FPointer.y);
+}
+
 void TVxSlider::RenderSlider() {
-  if (fMin == fMax || ftrack == nullptr || fThumb == nullptr) return;
+  if (fMin == fMax || ftrack == nullptr || fThumb == nullptr) {
+    FHiLite = false;
+    return;
+  }
   TCanvas* c = FSctchPd->Canvas();
   c->Draw(0, 0, ftrack);
   const TSliderLayout l = SliderLayout(ftrack->Width(), fThumb->Width(), fThumb->Height(), fPos, fMin, fMax);
   FThumbBounds = l.ThumbBounds;
+  // Drawn where the thumb is now: a thumb that moved from under the pointer is no longer lit.
+  if (!MDragging) FHiLite = PointerOnThumb();
   const TBitmap* t = MDragging ? fThumbClk : (FHiLite ? fThumbHL : fThumb);
   c->Draw(l.X, 2, t);
 }
@@ -99,13 +121,9 @@ void TVxSlider::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
 
 void TVxSlider::MouseMove(TShiftState Shift, int X, int Y) {
   TCustomControl::MouseMove(Shift, X, Y);
+  TrackPointer(X, Y);
   if (!MDragging) {
-    if (FThumbBounds.Contains(X, Y)) {
-      FHiLite = true;
-      RenderSlider();
-      ShowSlider();
-    } else if (FHiLite) {
-      FHiLite = false;
+    if (PointerOnThumb() != FHiLite) {
       RenderSlider();
       ShowSlider();
     }
@@ -119,11 +137,22 @@ void TVxSlider::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TVxSlider::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // The host's OnMouseUp may end the drag itself (it clears MDragging); the thumb is drawn
+  // again either way, lit only when the button is let go over it.
   TCustomControl::MouseUp(Button, Shift, X, Y);
-  if (Button != mbLeft || !MDragging) return;
-  MDragging = false;
-  FHiLite = false;
-  if (fPos != MDraggingPos && OnChange) OnChange(this);
+  TrackPointer(X, Y);
+  if (Button == mbLeft && MDragging) {
+    MDragging = false;
+    if (fPos != MDraggingPos && OnChange) OnChange(this);
+  }
+  RenderSlider();
+  ShowSlider();
+}
+
+void TVxSlider::MouseLeave() {
+  TCustomControl::MouseLeave();
+  FPointerIn = false;
+  if (!FHiLite) return;
   RenderSlider();
   ShowSlider();
 }

@@ -1,6 +1,9 @@
 // TVxSlider: a position slider drawn from bitmaps, a track and a thumb in three states
 // (normal, pressed, highlighted under the pointer). The user drags the thumb with the left
-// button; the host sets the position from code and may read and clear MDragging.
+// button; the host sets the position from code and may read and clear MDragging. The highlight
+// shows only while the pointer rests on the thumb of an enabled slider: it goes when the
+// pointer leaves the thumb, the slider or the window, when the thumb moves from under it
+// (playback, Stop, another file) and when the slider is disabled (no file open).
 #pragma once
 #include "Controls.h"
 #include "Graphics.h"
@@ -29,6 +32,7 @@ class TVxSlider : public TCustomControl {
   void SetPos(int Value);
   THorV HorV() const { return fHorV; }
   void SetHorV(THorV Value);
+  void SetEnabled(bool Value) override;
   TSliderRect ThumbBounds() const { return FThumbBounds; }
   bool HiLite() const { return FHiLite; }
   TBitmap* SctchPd() const { return FSctchPd; }
@@ -41,14 +45,20 @@ class TVxSlider : public TCustomControl {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseLeave() override;
 
  private:
   void RenderSlider();
   void ShowSlider();
   static void Store(TBitmap*& Slot, const TBitmap* Value);
+  // Where the pointer was last seen over the slider.
+  void TrackPointer(int X, int Y);
+  bool PointerOnThumb() const;
 
   TBitmap* FSctchPd;
   bool FHiLite = false;
+  bool FPointerIn = false;  // the pointer is over the slider, at FPointer
+  TPoint FPointer{};
   TPoint MDraggingPt{};
   int MDraggingPos = 0;
   TSliderRect FThumbBounds{};

@@ -13,6 +13,7 @@
 #include "MxrHeader.h"
 #include "Streams.h"
 #include "SysUtils.h"
+#include "U_FileProg.h"
 #include "WinKernel.h"
 
 bool MxrMemMode = true;
@@ -346,6 +347,28 @@ Cardinal TMxrDlg::GetMemStatus(Cardinal& cPhysAvail) {
   return ms.dwAvailPageFile;
 }
 
+int TMxrDlg::MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
+  if (fStepProg != nullptr) fStepProg->Hide();
+  return ::MessageDlg(Msg, DlgType, Buttons, HelpCtx);
+}
+
+TMxrStepProgress::TMxrStepProgress(TMxrDlg* Dlg, const String& Caption, const String& Text)
+    : FDlg(Dlg), FProg(new TFileProg(Dlg)) {
+  FProg->SetCaption(Caption);
+  FProg->StaticText1->SetCaption(Text);
+  FProg->ProgressBar1->SetVisible(false);
+  FProg->Show();
+  FProg->StaticText1->Repaint();
+  FDlg->fStepProg = FProg;
+}
+
+void TMxrStepProgress::Close() {
+  if (FProg == nullptr) return;
+  if (FDlg->fStepProg == FProg) FDlg->fStepProg = nullptr;
+  delete FProg;
+  FProg = nullptr;
+}
+
 void TMxrDlg::ShowAbortScreen(Integer Reason) {
   for (int n = 1; n <= kMxrLanes; ++n) {
     const auto i = static_cast<std::size_t>(n);
@@ -369,6 +392,8 @@ void TMxrDlg::ShowAbortScreen(Integer Reason) {
   CancelBtn->SetCaption("OK");
   const int w = LocSTxt1->Width() + 40;
   SetClientWidth(w < 120 ? 120 : w);
+  // As narrow as its text, the window would cut its own title short.
+  if (Width() < CaptionFitWidth()) SetWidth(CaptionFitWidth());
   SetClientHeight(66);
   CancelBtn->SetLeft(ClientWidth() / 2 - 38);
   SetPosition(poScreenCenter);

@@ -29,6 +29,8 @@
 // Memory mode: true when the program starts, kept from one opening of the mixer to the next.
 extern bool MxrMemMode;
 
+class TFileProg;
+
 // The DirectSound ring's progress record as the mixer keeps it.
 using TMxrWaveInfo = TWaveInfo;
 
@@ -158,6 +160,10 @@ class TMxrDlg : public TForm {
   void SelectFirstChBtn();
 
   // ---- services ---------------------------------------------------------------------------------
+  // Every box the window shows (the class library's MessageDlg, which this hides in the
+  // window's methods): the progress window of the stream step under way is hidden first, so no
+  // empty window stands behind the box, whichever call of the step shows it.
+  int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
   // A failed read of the output's header goes to ReadFailure when given, else it is shown.
   bool GetMxrHdrInfo(Integer Index, String* ReadFailure = nullptr);
   Cardinal GetMemStatus(Cardinal& cPhysAvail);
@@ -190,6 +196,8 @@ class TMxrDlg : public TForm {
   void SwapInWorkFile(const String& Fresh, const String& Work, std::unique_ptr<TStream>& Stream);
 
  private:
+  friend class TMxrStepProgress;
+  TFileProg* fStepProg = nullptr;  // the progress window of the step under way, if any
   void BuildComponents();
   void LayOut();
   // Playback internals (U_Mixer_Play.cpp).
@@ -208,4 +216,19 @@ class TMxrDlg : public TForm {
   bool ExpandOutput(std::uint32_t Count);
   // The lane's marked fades written into S: its stream, or a copy of its frames.
   bool ApplyFades(Integer N, TStream& S);
+};
+
+// The progress window of one stream step of the mixer (opening, restoring, saving, expanding):
+// shown from the step's start, freed on every path, hidden by any box the step shows.
+class TMxrStepProgress {
+ public:
+  TMxrStepProgress(TMxrDlg* Dlg, const String& Caption, const String& Text);
+  ~TMxrStepProgress() { Close(); }
+  TMxrStepProgress(const TMxrStepProgress&) = delete;
+  TMxrStepProgress& operator=(const TMxrStepProgress&) = delete;
+  void Close();
+
+ private:
+  TMxrDlg* FDlg;
+  TFileProg* FProg;
 };

@@ -6,25 +6,12 @@
 #include "MxrStreamIo.h"
 #include "SysUtils.h"
 #include "U_Expand.h"
-#include "U_FileProg.h"
 #include "U_Mixer.h"
 
 namespace {
 
 const char* const kMeFadeHint =
     " - Right Click for Menu,\n\rShift Click for Fade In, Ctrl Click for Fade Out";
-
-struct TMeProgress {
-  TMeProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
-    P->SetCaption(Caption);
-    P->StaticText1->SetCaption(Text);
-    P->ProgressBar1->SetVisible(false);
-    P->Show();
-    P->StaticText1->Repaint();
-  }
-  ~TMeProgress() { delete P; }
-  TFileProg* P;
-};
 
 }  // namespace
 
@@ -186,7 +173,7 @@ bool TMxrDlg::ExpandOutput(std::uint32_t Count) {
   }
   TMxrPassResult r;
   {
-    TMeProgress prog(this, "Expanding File....", "Adding Samples to Stream.....Please Wait...");
+    TMxrStepProgress prog(this, "Expanding File....", "Adding Samples to Stream.....Please Wait...");
     const Int64 oldSize = MxrOutStream->Size();
     r = MxrExpandStream(*MxrOutStream, MxrOutInfo, count, MxrMemMode);
     if (r != TMxrPassResult::Ok) {

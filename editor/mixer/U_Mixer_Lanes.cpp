@@ -6,29 +6,9 @@
 #include "MxrHeader.h"
 #include "MxrStreamIo.h"
 #include "SysUtils.h"
-#include "U_FileProg.h"
 #include "U_Mixer.h"
 
 namespace {
-
-struct TMlProgress {
-  TMlProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
-    P->SetCaption(Caption);
-    P->StaticText1->SetCaption(Text);
-    P->ProgressBar1->SetMin(0);
-    P->ProgressBar1->SetMax(100);
-    P->ProgressBar1->SetStep(10);
-    P->ProgressBar1->SetVisible(false);
-    P->Show();
-    P->StaticText1->Repaint();
-  }
-  ~TMlProgress() { Close(); }
-  void Close() {
-    delete P;
-    P = nullptr;
-  }
-  TFileProg* P;
-};
 
 void MlClearMarks(TMxrChanInfo& c) {
   c.SelStart = c.SelEnd = c.FadeInLen = c.FadeOutLen = 0;
@@ -62,7 +42,7 @@ void TMxrDlg::Open1Click(TObject*) {
                mtError, {mbOK}, 0);
     return;
   }
-  TMlProgress prog(
+  TMxrStepProgress prog(
       this, "Opening File....",
       MxrMemMode ? "Creating Memory Streams.....Please Wait..." : "Creating File Streams.....Please Wait...");
   try {
@@ -203,7 +183,7 @@ void TMxrDlg::Reset1Click(TObject*) {
   const Integer n = fMxrChan;
   const bool lane = n >= 1 && n <= kMxrLanes;
   {
-    TMlProgress prog(this, "Restoring File....",
+    TMxrStepProgress prog(this, "Restoring File....",
                      MxrMemMode ? "Reloading Memory Stream.....Please Wait..."
                                 : "Reloading File Stream.....Please Wait...");
     if (lane) {

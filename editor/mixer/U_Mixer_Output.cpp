@@ -10,7 +10,6 @@
 #include "MxrStreamIo.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
-#include "U_FileProg.h"
 #include "U_Main_Save.h"
 #include "U_MixOutFle.h"
 #include "U_Mixer.h"
@@ -29,19 +28,6 @@ std::uint64_t MoFileSize(const String& Name) {
   struct stat st {};
   return ::stat(Name.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
-
-// The progress window of one stream step, freed on every path.
-struct TMoProgress {
-  TMoProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
-    P->SetCaption(Caption);
-    P->StaticText1->SetCaption(Text);
-    P->ProgressBar1->SetVisible(false);
-    P->Show();
-    P->StaticText1->Repaint();
-  }
-  ~TMoProgress() { delete P; }
-  TFileProg* P;
-};
 
 // What the parameters dialog asked for.
 struct TMoNewFile {
@@ -191,7 +177,7 @@ bool TMxrDlg::SetUpOutputFile() {
       String err;
       bool ok = false;
       {
-        TMoProgress prog(this, "Opening File....",
+        TMxrStepProgress prog(this, "Opening File....",
                          MxrMemMode ? "Creating/Saving Memory Stream.....Please Wait..."
                                     : "Creating/Saving File Stream.....Please Wait...");
         ok = MoWriteNewFile(MixSaveDialog1->FileName(), nf, data, err);
@@ -218,7 +204,7 @@ bool TMxrDlg::SetUpOutputFile() {
       return false;
     }
   }
-  TMoProgress prog(this, "Opening File....",
+  TMxrStepProgress prog(this, "Opening File....",
                    MxrMemMode ? "Creating/Saving Memory Stream.....Please Wait..."
                               : "Creating/Saving File Stream.....Please Wait...");
   try {

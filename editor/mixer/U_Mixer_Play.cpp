@@ -57,7 +57,7 @@ TMxrDlg::TMxrPlayer& TMxrDlg::Player() {
       fRoutePlayable = false;
       PlaybackEnded();
     };
-    p.Queue.OnError = [](const String& Text) {
+    p.Queue.OnError = [this](const String& Text) {
       String t = Text;
       if (t == "Could not lock header memory") t = "Could not lock header memory for Mixing";
       if (t == "Wav Out Write Error") t = "wav write error";

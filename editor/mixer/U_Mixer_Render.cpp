@@ -6,24 +6,11 @@
 #include "MxrStreamIo.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
-#include "U_FileProg.h"
 #include "U_Main_Save.h"
 #include "U_MixThreads.h"
 #include "U_Mixer.h"
 
 namespace {
-
-struct TMrProgress {
-  TMrProgress(TComponent* Owner, const String& Caption, const String& Text) : P(new TFileProg(Owner)) {
-    P->SetCaption(Caption);
-    P->StaticText1->SetCaption(Text);
-    P->ProgressBar1->SetVisible(false);
-    P->Show();
-    P->StaticText1->Repaint();
-  }
-  ~TMrProgress() { delete P; }
-  TFileProg* P;
-};
 
 // A failed read says which file and why; a stream that ended early or could not be written
 // keeps the pass's own words, followed by the file and the reason when they were given.
@@ -319,7 +306,7 @@ void TMxrDlg::OKBtnClick(TObject*) {
   bool ok = false;
   String error;
   {
-    TMrProgress prog(this, "Saving File....", "Saving Stream.....Please Wait...");
+    TMxrStepProgress prog(this, "Saving File....", "Saving Stream.....Please Wait...");
     try {
       ok = w.Begin(target);
       const Int64 size = MxrOutStream->Size();
@@ -357,7 +344,7 @@ void TMxrDlg::Restore2Click(TObject*) {
   // mix and its placings, and can be tried again.
   const String freshName = MxrMemMode ? String() : MxrOutFleNme + ".new";
   try {
-    TMrProgress prog(this, "Restoring File....", "Reloading Memory Stream.....Please Wait...");
+    TMxrStepProgress prog(this, "Restoring File....", "Reloading Memory Stream.....Please Wait...");
     if (MxrMemMode) {
       auto m = std::make_unique<TMemoryStream>();
       m->LoadFromFile(MxrOutFleNme);

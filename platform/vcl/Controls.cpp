@@ -64,6 +64,11 @@ class ControlsWidgetFilter : public QObject {
         c->DoMouseUp(ButtonOf(me->button()), vclq::ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
         return !guard;
       }
+      case QEvent::Leave:
+        // The control's own widget only: a part of it that takes its mouse (a view's viewport)
+        // is left for the rest of the control. A pointer leaves a disabled control too.
+        if (!area) c->DoMouseLeave();
+        return false;
       case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(ev);
         if (c->Enabled() && me->button() == Qt::LeftButton) {
@@ -517,6 +522,9 @@ void TControl::DoMouseMove(TShiftState Shift, int X, int Y) {
 }
 void TControl::DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+void TControl::DoMouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
 }
 void TControl::DoDblClick() {
   if (OnDblClick) OnDblClick(this);

@@ -132,6 +132,7 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
+  TNotifyEvent OnMouseLeave;  // the pointer left the control (also while it is disabled)
   TNotifyEvent OnResize;
   TContextPopupEvent OnContextPopup;
 
@@ -139,6 +140,7 @@ class TControl : public TComponent {
   virtual void DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void DoMouseMove(TShiftState Shift, int X, int Y);
   virtual void DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void DoMouseLeave();
   virtual void DoDblClick();
   // A right click at client (X, Y): OnContextPopup, then the popup menu unless handled (its
   // PopupComponent is this control). False when no menu showed.
@@ -261,6 +263,7 @@ class TCustomControl : public TWinControl {
   void DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
     MouseUp(Button, Shift, X, Y);
   }
+  void DoMouseLeave() override { MouseLeave(); }
 
  protected:
   void PaintsItself();
@@ -272,6 +275,7 @@ class TCustomControl : public TWinControl {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TWinControl::DoMouseUp(Button, Shift, X, Y);
   }
+  virtual void MouseLeave() { TWinControl::DoMouseLeave(); }
 
  private:
   TPaintSurface* FSurface = nullptr;

@@ -6,8 +6,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -121,6 +126,63 @@ String DlgRoomRefusal() {
   return "";
 }
 
+// A box's lines broken as the class library's box breaks them: at spaces only. Qt's own
+// wrapping also breaks after a hyphen or a slash, which cuts a path or a file name in two. A
+// line wider than Width is broken at its spaces into lines of at most Width, a word wider than
+// that standing whole on a line of its own; other lines stay as written. Widest gets the width
+// of the widest line.
+QString DlgBreakAtSpaces(const QString& Text, const QFontMetrics& Metrics, int Width, int& Widest) {
+  Widest = 0;
+  QStringList out;
+  const auto take = [&](const QString& Line) {
+    Widest = std::max(Widest, Metrics.horizontalAdvance(Line));
+    out << Line;
+  };
+  for (const QString& line : Text.split(QLatin1Char('\n'))) {
+    if (Metrics.horizontalAdvance(line) <= Width) {
+      take(line);
+      continue;
+    }
+    QString current;
+    bool started = false;
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+      const QString joined = started ? current + QLatin1Char(' ') + word : word;
+      if (!started || Metrics.horizontalAdvance(joined) <= Width || word.isEmpty()) {
+        current = joined;
+        started = true;
+      } else {
+        take(current);
+        current = word;
+      }
+    }
+    take(current);
+  }
+  return out.join(QLatin1Char('\n'));
+}
+
+// Puts Text into the box's label broken at spaces to the width Qt's box would take (wider when
+// a word alone is, within the screen), and holds the label at least as wide as its widest line:
+// Qt then breaks none of the lines again.
+void DlgSetBoxText(QMessageBox& Box, const QString& Text) {
+  auto* label = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (label == nullptr) {
+    Box.setText(Text);
+    return;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+  const int icon = Box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &Box);
+  // Qt's box keeps to half the screen, at most 500 px, beside its icon and margins; no
+  // line may take it past the screen.
+  const int room = std::max(std::min(screenWidth / 2, 500) - icon - 60, 120);
+  const int most = std::max(screenWidth - icon - 100, room);
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  Box.setText(DlgBreakAtSpaces(Text, metrics, room, widest));
+  // A little more than the lines measure: the label's own layout may round up.
+  label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), most));
+}
+
 class QtDialogService : public TDialogService {
  public:
   // Shows a file dialog through Show unless the threads it needs cannot be had. A dialog that
@@ -154,7 +216,8 @@ class QtDialogService : public TDialogService {
   int Message(const TMessageRequest& r) override {
     QMessageBox box;
     box.setWindowTitle(vclq::QStr(r.Caption));
-    box.setText(vclq::DisplayText(r.Text));
+    box.setTextFormat(Qt::PlainText);
+    DlgSetBoxText(box, vclq::DisplayText(r.Text));
     switch (r.Type) {
       case mtWarning: box.setIcon(QMessageBox::Warning); break;
       case mtError: box.setIcon(QMessageBox::Critical); break;

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 #include <algorithm>
 
@@ -140,6 +142,19 @@ void TCustomForm::DoDestroy() {
 void TCustomForm::SetText(const String& Value) {
   FText = Value;
   if (QWidget* w = vclq::WidgetOf(this)) w->setWindowTitle(vclq::QStr(Value));
+}
+
+int TCustomForm::CaptionFitWidth() const {
+  if (FBorderStyle == bsNone) return 0;
+  // The desktop draws the title, commonly in the application's font made bold, with the
+  // window's icon and up to three buttons beside it, each about as wide as the bar is high.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const QWidget* w = vclq::WidgetOf(this);
+  const QStyle* style = w != nullptr ? w->style() : QApplication::style();
+  const int bar = std::max(style->pixelMetric(QStyle::PM_TitleBarHeight), metrics.height() + 6);
+  return metrics.horizontalAdvance(vclq::QStr(FText)) + 4 * bar + 16;
 }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

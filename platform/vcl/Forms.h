@@ -48,6 +48,9 @@ class TCustomForm : public TWinControl {
   void DoDestroy();  // fires OnDestroy once
 
   void SetText(const String& Value) override;  // the window title
+  // The least width at which the window manager's title bar shows the whole title: the title
+  // in bold beside the window's icon and its buttons. 0 for a window without a title bar.
+  int CaptionFitWidth() const;
   String GetText() const override { return FText; }
   void SetVisible(bool Value) override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

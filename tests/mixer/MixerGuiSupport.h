@@ -4,10 +4,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <typeinfo>
 
 #include "MainFormFixture.h"
 #include "SampleCodec.h"
 #include "U_Expand.h"
+#include "U_FileProg.h"
 #include "U_MixOutFle.h"
 #include "U_Mixer.h"
 #include "U_SpecDlg.h"
@@ -19,6 +21,15 @@ class MixerTest : public MainFormTest {
     MxrMemMode = true;  // as at program start
     TmpDir = Dir + "/tmp";
     ForceDirectories(TmpDir);
+  }
+  // No box the mixer showed had a progress window standing behind it (an empty window to the
+  // user, whose stream step had already ended).
+  void TearDown() override {
+    for (std::size_t i = 0; Driver && i < Driver->WindowsAtMessages.size(); ++i)
+      for (const TestDriver::TShownWindow& w : Driver->WindowsAtMessages[i])
+        EXPECT_TRUE(*w.Type != typeid(TFileProg))
+            << "\"" << w.Caption << "\" stood behind \"" << Driver->Messages[i].Text << "\"";
+    MainFormTest::TearDown();
   }
 
   TMainForm* MakeForm(bool forceFile = false) {

@@ -177,6 +177,7 @@ TEST_F(MixerTest, LauncherQuestions) {
     EXPECT_EQ(m->CancelBtn->Caption(), "OK");
     EXPECT_FALSE(m->OutPnl1->Visible());
     KvSaveShot(m, "mixer_abort");
+    EXPECT_EQ(KvTitleFault(m), "");  // its shortest text still leaves room for the whole title
     const TRect area = Screen->WorkAreaRect();  // centred in its new size
     EXPECT_NEAR(m->Left() + m->Width() / 2, (area.Left + area.Right) / 2, 1);
     EXPECT_NEAR(m->Top() + m->Height() / 2, (area.Top + area.Bottom) / 2, 1);

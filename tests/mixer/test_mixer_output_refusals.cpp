@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "LayoutCheck.h"
 #include "MixerGuiSupport.h"
 #include "ReadFaults.h"
 #include "SysUtils.h"
@@ -67,6 +68,8 @@ TEST_F(MixerTest, AnOutputThatIsNotThereNamesTheFileAndTheReason) {
         auto* m = h.form<TMxrDlg>();
         EXPECT_EQ(h.driver().Messages.back().Text, r.Box);
         EXPECT_EQ(m->LocSTxt1->Caption(), r.Screen);
+        KvExpectLayoutFits(m, "the screen for " + r.Screen);
+        EXPECT_EQ(KvTitleFault(m), "");  // the whole title shows beside the title bar's buttons
         EXPECT_EQ(m->MxrOutStream, nullptr);
         if (r.MainWindows) h.driver().expectMessage("Open the Last Open File ?", mrNo);
         h.click(m->CancelBtn);

@@ -2,6 +2,7 @@
 // against the decoder's own WAV, short files, stop, pause, rewind, the seek by the slider, and
 // opens that fail.
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,61 @@ TEST_F(PlayerPlayTest, SliderPressOffTheThumbStartsNoDrag) {
   s->DoMouseMove({ssLeft}, -10000, 26);
   EXPECT_EQ(s->Pos(), 0);
   s->MDragging = false;
+}
+
+// The thumb is lit only while the pointer rests on it, in its state and on the screen: the
+// pointer leaving the slider or the window with no move over it first, the thumb moving from
+// under the pointer (playback, Stop), the file closed, and a drag let go off the slider all put
+// it out; a disabled slider is never lit.
+TEST_F(PlayerPlayTest, TheThumbIsLitOnlyWhileThePointerRestsOnIt) {
+  CreateForm();
+  OpenSine("lit.mp3", 2, 44100, 4.0);
+  TVxSlider* s = Form->VxSlider;
+  // The middle of the thumb in the picture the slider shows, against the lit and the plain ones.
+  const int midX = s->Thumb()->Width() / 2, midY = s->Thumb()->Height() / 2;
+  const TColor lit = s->ThumbHL()->Canvas()->Pixels(midX, midY), plain = s->Thumb()->Canvas()->Pixels(midX, midY);
+  ASSERT_NE(lit, plain);
+  const auto shown = [&] { return s->SctchPd()->Canvas()->Pixels(s->ThumbBounds().Left - 1 + midX, 2 + midY); };
+  const auto restOnThumb = [&] {
+    const TSliderRect b = s->ThumbBounds();
+    KvHoverMouse(s, (b.Left + b.Right) / 2, 10);
+    EXPECT_TRUE(s->HiLite());
+    EXPECT_EQ(shown(), lit);
+  };
+  const auto playAWhile = [&] {
+    KvClick(Form->PlayBitBtn1);
+    Advance(1000);
+    Form->Timer1Timer(nullptr);  // the timer runs on wall time, the clock here is manual
+  };
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"the pointer leaves the slider", [&] { KvMouseLeave(s); }},
+      {"playback moves the thumb away", playAWhile},
+      {"Stop puts the thumb back at the start (still playing)", [&] { KvClick(Form->StopBitBtn1); }},
+      {"a drag let go off the slider",
+       [&] {
+         const TSliderRect b = s->ThumbBounds();
+         s->DoMouseDown(mbLeft, {}, b.Left + 2, 10);
+         Settle();
+         s->DoMouseMove({ssLeft}, 200, 10);
+         s->DoMouseUp(mbLeft, {}, 200, 60);
+         Settle();
+         EXPECT_FALSE(s->MDragging);
+       }},
+      {"the file closed", [&] { KvClick(Form->CloseSpdBtn1); }},
+  };
+  for (const auto& [what, act] : rows) {
+    SCOPED_TRACE(what);
+    restOnThumb();
+    act();
+    EXPECT_FALSE(s->HiLite());
+    EXPECT_EQ(shown(), plain);
+  }
+  // No file: the slider is disabled and stays unlit under the pointer.
+  ASSERT_FALSE(s->Enabled());
+  const TSliderRect b = s->ThumbBounds();
+  KvHoverMouse(s, (b.Left + b.Right) / 2, 10);
+  EXPECT_FALSE(s->HiLite());
+  EXPECT_EQ(shown(), plain);
 }
 
 // A file the decoder cannot open (gone, empty) is reported with its reason, leaving the player

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QTextLayout>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,55 @@ TEST_F(AppRealDialogs, MessageBoxShowsLineBreaksOnceAndReturnsTheButton) {
                        TMsgDlgButtons{mbYes, mbNo}, 0),
             mrNo);
   EXPECT_EQ(shown, QStringLiteral("Data has been Modified !    \nDo you wish to save it ?    "));
+}
+
+// The lines of a box's label as its word wrap lays them out at the label's width.
+QStringList AppLaidOutLines(const QLabel* Label) {
+  QStringList lines;
+  const int width = Label->wordWrap() ? Label->contentsRect().width() : 1 << 20;
+  for (const QString& para : Label->text().split(QLatin1Char('\n'))) {
+    QTextLayout layout(para, Label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << para.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
+
+// A box breaks a long line at its spaces only: a path of hyphens and slashes (a decoded file
+// kept after memory was refused) stands whole on a line, in a sentence and when it is wider
+// than the box would be, and the words read as written.
+TEST_F(AppRealDialogs, MessageBoxNeverBreaksAPath) {
+  for (const std::string path : {"/tmp/Kelvara2-mp3-JgE6f4/~song-of-the-year.wav",
+                                 "/home/someone/Music/a-long-folder/Kelvara2-mp3-JgE6f4/~the-first-song-of-it.wav"}) {
+    SCOPED_TRACE(path);
+    const std::string text = "Not Enough Memory To Open File!\n\rAborting...\n\r/home/someone/song.mp3\n\r"
+                             "Out of memory\n\rThe decoded wave file is kept as " +
+                             path;
+    QString shown;
+    QStringList lines;
+    KvAnswerNextModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      box->layout()->activate();
+      const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      shown = label->text();
+      lines = AppLaidOutLines(label);
+      box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0), mrOk);
+    EXPECT_TRUE(lines.contains(QString::fromStdString(path))) << lines.join(QLatin1String(" | ")).toStdString();
+    // Only spaces became line breaks.
+    EXPECT_EQ(shown.replace(QLatin1Char('\n'), QLatin1Char(' ')),
+              QString::fromStdString(text).replace(QLatin1String("\n\r"), QLatin1String(" ")));
+  }
 }
 
 TEST_F(AppRealDialogs, OpenDialogReturnsTheChosenFile) {

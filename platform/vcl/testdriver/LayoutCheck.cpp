@@ -211,6 +211,12 @@ std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvD
   return out;
 }
 
+std::string KvTitleFault(const TCustomForm* Form) {
+  if (Form->Width() >= Form->CaptionFitWidth()) return "";
+  return "the window's title \"" + Form->Caption() + "\" needs " + std::to_string(Form->CaptionFitWidth()) +
+         " px, the window is " + std::to_string(Form->Width()) + " px wide";
+}
+
 void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window, const std::vector<KvDesignedOverlap>& Designed) {
   for (const std::string& f : KvLayoutFaults(Form, Designed)) ADD_FAILURE() << Window << ": " << f;
 }

@@ -1,6 +1,7 @@
 // Measures a shown form as a user sees it: every visible text against the room its control
 // gives it (the control's own font, less the control's frame, indicator and margins), and
-// every visible control against its siblings and its parent's client area.
+// every visible control against its siblings and its parent's client area; and, apart, the
+// window's title against its width.
 #pragma once
 #include <string>
 #include <utility>
@@ -19,6 +20,10 @@ struct KvDesignedOverlap {
 // One line per fault: the control's class, its text and bounds, and what is wrong. Empty when
 // every text fits and nothing overlaps except the designed overlaps.
 std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvDesignedOverlap>& Designed = {});
+
+// What cuts the window's title short in the window manager's title bar: the window narrower
+// than TCustomForm::CaptionFitWidth. Empty when the whole title shows.
+std::string KvTitleFault(const TCustomForm* Form);
 
 // Fails the running test once for every fault KvLayoutFaults finds, naming the window.
 void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window,

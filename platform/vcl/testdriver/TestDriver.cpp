@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Buttons.h"
 #include "Menus.h"
@@ -214,6 +215,13 @@ void KvHoverMouse(TControl* Control, int X, int Y) {
   QApplication::sendEvent(w, &move);
 }
 
+void KvMouseLeave(TControl* Control) {
+  QWidget* w = vclq::WidgetOf(Control);
+  if (!w) return;
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
+}
+
 void KvClick(TControl* Control) {
   if (!Control) return;
   if (auto* b = qobject_cast<QAbstractButton*>(vclq::WidgetOf(Control))) {
@@ -314,6 +322,12 @@ void TestDriver::verify() {
 
 int TestDriver::Message(const TMessageRequest& Request) {
   Messages.push_back(Request);
+  std::vector<TShownWindow> shown;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    const TCustomForm* f = Screen->Forms(i);
+    if (f->Showing()) shown.push_back(TShownWindow{f->Caption(), &typeid(*f)});
+  }
+  WindowsAtMessages.push_back(std::move(shown));
   if (Steps.empty() || Steps.front().K != kMessage) {
     ADD_FAILURE() << "Unexpected message box: \"" << Request.Text << "\"";
     return DriverUnexpectedAnswer(Request);

@@ -84,6 +84,12 @@ class TestDriver : public TDialogService {
 
   // Everything the program showed or asked for, in order.
   std::vector<TMessageRequest> Messages;
+  // The program's windows that were showing when each message box came up (beside Messages).
+  struct TShownWindow {
+    String Caption;
+    const std::type_info* Type;
+  };
+  std::vector<std::vector<TShownWindow>> WindowsAtMessages;
   std::vector<TFileDialogRequest> FileDialogs;
   std::vector<TDirectoryRequest> Directories;
   std::vector<int> Halts;
@@ -130,6 +136,9 @@ void KvClick(TControl* Control);
 // Moves the mouse over a control to (X, Y) of its client area with no button held, through
 // the application as the pointer would deliver it.
 void KvHoverMouse(TControl* Control, int X, int Y);
+// The pointer leaves a control (for the window, the desktop or another control), as the
+// window system reports it: no move over the control comes first.
+void KvMouseLeave(TControl* Control);
 // Chooses a menu item as the user would (nothing happens when it is disabled).
 class TMenuItem;
 void KvClickMenu(TMenuItem* Item);
