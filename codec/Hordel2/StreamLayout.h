@@ -8,8 +8,9 @@
 // (a frame alone in junk or in a cut, a header that happens to stand in junk, or one frame between
 // runs of another kind, touching both) is not audio: while any part carries audio, the frames of
 // the others are left out of the stream (AudioFrames), so they are never decoded and add no
-// samples, no length and no bit rate. The stream plays at the highest rate and with the most
-// channels of the parts left.
+// samples, no length and no bit rate. A frame alone in junk among frames of its own kind is one of
+// their part, and stays. The stream plays at the highest rate and with the most channels of the
+// parts left.
 #pragma once
 
 #include <cstddef>

@@ -453,9 +453,10 @@ std::pair<std::string, std::size_t> BuildTwoFreeFormatSizes(const std::string& d
   return {path, frames};
 }
 
-RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless) {
+RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless, bool stereo) {
   std::vector<std::string> argv = {"mpg123", "-q"};
   if (!gapless) argv.push_back("--no-gapless");
+  if (stereo) argv.push_back("--stereo");
   argv.insert(argv.end(), {"-w", wavOut, mp3});
   RefDecode r;
   r.exitCode = RunQuiet(argv);

@@ -96,10 +96,12 @@ struct RefDecode {
   int rate = 0, channels = 0;
   std::vector<std::int16_t> samples;  // interleaved, as read back from its WAV
 };
-// Runs `mpg123 -q -w wavOut mp3` (with --no-gapless when !gapless) and reads the WAV back. mpg123
-// rewrites its output when the format changes in mid-stream: for a file of two rates the WAV holds
-// only the last part.
-RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless = true);
+// Runs `mpg123 -q -w wavOut mp3` (with --no-gapless when !gapless, --stereo when stereo: mono
+// frames on both channels) and reads the WAV back. mpg123 rewrites its output when the format
+// changes in mid-stream: for a file of two rates, or of mono and stereo parts without stereo, the
+// WAV holds only the last part.
+RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless = true,
+                           bool stereo = false);
 
 // "" when samples (interleaved 16-bit at rate) are what a decoder should make of case c, two files
 // at two rates joined, opened at the higher rate with two channels; else what differs. The part at
