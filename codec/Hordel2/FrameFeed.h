@@ -4,18 +4,27 @@
 //
 // libmpg123's output for a frame depends on more than the frame: the bit reservoir (the earlier
 // frames' bytes it reaches back to), the last granule's overlap, the synthesis filter's history
-// and the step its ring buffer stands at (its sums round by it), the second channel's state left
-// over a mono stretch. Rather than rebuild that state from wherever a seek lands, the stream is
-// decoded in blocks of frames, each by a fresh decoder that is brought into the state a plain
-// decode has there: silent frames set the filter's step, a silent frame holding the reservoir's
-// bytes fills the reservoir, and the block's two frames before it are decoded and dropped. A
-// decode from the start runs block after block the same way, so a seek decodes what it
-// decodes, whatever the frames hold. For a well-formed stream the blocks join into exactly what
-// one decoder running from the start gives.
+// and the step its ring buffer stands at (its sums round by it). Rather than rebuild that state
+// from wherever a seek lands, the stream is decoded in blocks of frames, each by a fresh decoder
+// that is brought into that state as a plain decode has it there: silent frames set the filter's
+// step, a silent frame holding the reservoir's bytes fills the reservoir, and the block's two
+// frames before it are decoded and dropped. A decode from the start runs block after block the
+// same way, so a seek decodes what it decodes, whatever the frames hold.
+//
+// One state is not brought over: the second channel's across a mono stretch. libmpg123 leaves it
+// as the last stereo frame before the stretch left it, and one decoder running from the start
+// begins the next stereo frames from there. A block's decoder that meets stereo frames after a
+// mono stretch without having decoded the stereo frames before it (the stretch began before the
+// block and its two frames before) starts that channel fresh, as a stream with no stereo frame
+// before the stretch would: in the first three frames or so of the stereo part the second channel
+// differs from one decoder's output, which carries the old state's tail into it, and after them
+// a sample here and there differs by one step in either channel. Apart from that, for a
+// well-formed stream the blocks join into exactly what one decoder running from the start gives.
 //
 // The reservoir is kept well-defined: a frame whose data would begin before the bytes the decoder
 // holds for it (after a gap of junk, at the start of a stream cut in the middle) is handed over
-// silent, as libmpg123 itself silences such a frame.
+// silent. libmpg123 silences such a frame at the start of its input; after junk it would reach
+// back into the frames before the junk, which a decode that starts after them cannot do.
 #pragma once
 
 #include <sys/types.h>

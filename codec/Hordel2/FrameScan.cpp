@@ -138,11 +138,18 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
 }
 }  // namespace
 
-int FrameKbps(const ScannedFrame& f) {
-  const MpegHeader h{f.Header};
-  if (!h.FreeFormat()) return h.Kbps();
-  const double bits = 8.0 * (f.Size - FreeFormatPadding(h));
-  return static_cast<int>(bits * h.Rate() / h.Spf() / 1000.0 + 0.5);
+// Exact: durations count in steps of 1/14,112,000 s, which every MPEG rate divides.
+int StreamKbps(const std::vector<ScannedFrame>& frames) {
+  constexpr std::int64_t kTicksPerSecond = 14112000;
+  std::int64_t bits = 0, ticks = 0;
+  for (const ScannedFrame& f : frames) {
+    const MpegHeader h{f.Header};
+    bits += 8 * std::int64_t{f.Size};
+    ticks += std::int64_t{h.Spf()} * (kTicksPerSecond / h.Rate());
+  }
+  if (ticks == 0) return 0;
+  const std::int64_t scaled = 2 * bits * (kTicksPerSecond / 1000);
+  return static_cast<int>((scaled + ticks) / (2 * ticks));
 }
 
 FrameScan ScanFrames(int fd) {
@@ -157,10 +164,6 @@ FrameScan ScanFrames(int fd) {
     base = restart;
     freeSize = nextFreeSize;
   }
-  std::int64_t sum = 0;
-  for (const ScannedFrame& f : scan.Frames) sum += FrameKbps(f);
-  const auto n = static_cast<std::int64_t>(scan.Frames.size());
-  scan.MeanKbps = n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
   return scan;
 }
 

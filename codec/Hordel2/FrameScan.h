@@ -20,7 +20,6 @@ struct ScannedFrame {
 
 struct FrameScan {
   std::vector<ScannedFrame> Frames;  // the info frame left out
-  int MeanKbps = 0;                  // the mean of the frames' rates, rounded; 0 when there is none
   // The encoder's info frame: the frames it counts (0 without one), its delay and padding (-1 when
   // not stated).
   std::int64_t InfoFrames = 0;
@@ -31,8 +30,9 @@ struct FrameScan {
 // From the start of fd.
 FrameScan ScanFrames(int fd);
 
-// A frame's bit rate in kbit/s: the header's, or for free format worked out from the frame's size,
-// its padding slot left out.
-int FrameKbps(const ScannedFrame& f);
+// The bit rate of frames in kbit/s, rounded: their bytes x 8 over the time they last, so that a
+// frame counts by its duration (a 16 kHz frame lasts longer than a 44.1 kHz one) and a free-format
+// frame by its size. 0 for no frames.
+int StreamKbps(const std::vector<ScannedFrame>& frames);
 
 }  // namespace hordel2

@@ -66,6 +66,8 @@ bool Mp3Source::OpenStream(int fd) {
   FrameScan scan = ScanFrames(fd);
   readError_ = scan.ReadError;
   if (readError_ != 0 || scan.Frames.empty()) return false;
+  // Frames that carry no audio are no part of the stream: never decoded, counted or timed.
+  scan.Frames = StreamLayout::AudioFrames(std::move(scan.Frames));
   // An info frame that counts more frames than the file could hold is damaged, and so are the
   // delay and padding it states: such a stream is decoded whole, as if it had no info frame.
   const bool believed = !CountBeyondFile(scan.InfoFrames, fd);
@@ -79,9 +81,9 @@ bool Mp3Source::OpenStream(int fd) {
   info_.Channels = layout.Channels();
   info_.Frames = layout.Length();
   info_.Format = layout.Format();
-  // The bit rate stated is the mean of the audio frames' own rates, whatever the first frame or
-  // an info frame says: a variable rate needs no info frame, and a free-format frame states none.
-  info_.BitRate = scan.MeanKbps;
+  // The bit rate stated is the audio frames' own, whatever the first frame or an info frame says:
+  // a variable rate needs no info frame, and a free-format frame states none.
+  info_.BitRate = StreamKbps(scan.Frames);
   reader_ = std::make_unique<FdReader>(fd);
   auto feed = std::make_unique<FrameFeed>(reader_.get(), std::move(scan.Frames), info_.Channels);
   parts_ = std::make_unique<PartReader>(std::move(feed), std::move(layout));

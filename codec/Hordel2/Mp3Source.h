@@ -20,7 +20,7 @@ struct StreamInfo {
   int Rate = 0;
   int Channels = 0;
   StreamFormat Format;      // the version, layer and mode of a part it plays as
-  int BitRate = 0;          // kbit/s: the mean of the audio frames' rates
+  int BitRate = 0;          // kbit/s: the audio frames' bytes x 8 over the time they last
   std::int64_t Frames = 0;  // sample frames of the whole stream
 };
 

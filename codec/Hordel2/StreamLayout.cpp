@@ -9,6 +9,12 @@ namespace hordel2 {
 namespace {
 // The samples libmpg123's synthesis lags behind the encoder's input: the gapless cut adds them.
 constexpr std::int64_t kDecoderDelay = 529;
+
+// Frames of one part: the same rate, frame length and channel count.
+bool SameKind(const ScannedFrame& a, const ScannedFrame& b) {
+  const MpegHeader x{a.Header}, y{b.Header};
+  return x.Rate() == y.Rate() && x.Spf() == y.Spf() && x.Channels() == y.Channels();
+}
 }  // namespace
 
 GaplessTrim GaplessTrim::Of(std::int64_t counted, long delay, long padding, int firstSpf) {
@@ -41,26 +47,40 @@ std::pair<std::int64_t, std::int64_t> GaplessTrim::Kept(std::int64_t n, int spf)
   return {begin, end};
 }
 
+std::vector<ScannedFrame> StreamLayout::AudioFrames(std::vector<ScannedFrame> frames) {
+  std::vector<bool> carries(frames.size(), false);
+  bool any = false;
+  for (std::size_t first = 0, end = 0; first < frames.size(); first = end) {
+    bool two = false;
+    for (end = first + 1; end < frames.size() && SameKind(frames[end], frames[first]); ++end)
+      two = two || frames[end].Pos == frames[end - 1].Pos + frames[end - 1].Size;
+    std::fill(carries.begin() + static_cast<std::ptrdiff_t>(first),
+              carries.begin() + static_cast<std::ptrdiff_t>(end), two);
+    any = any || two;
+  }
+  if (!any) return frames;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < frames.size(); ++k)
+    if (carries[k]) frames[kept++] = frames[k];
+  frames.resize(kept);
+  return frames;
+}
+
 StreamLayout::StreamLayout(const std::vector<ScannedFrame>& frames, const GaplessTrim& trim) : trim_(trim) {
   for (std::size_t k = 0; k < frames.size(); ++k) {
-    const MpegHeader h{frames[k].Header};
-    if (parts_.empty() || parts_.back().Rate != h.Rate() || parts_.back().Spf != h.Spf() ||
-        parts_.back().Channels != h.Channels()) {
+    if (k == 0 || !SameKind(frames[k], frames[k - 1])) {
+      const MpegHeader h{frames[k].Header};
       StreamPart p;
       p.FirstFrame = static_cast<std::int64_t>(k);
       p.Rate = h.Rate();
       p.Spf = h.Spf();
       p.Channels = h.Channels();
       parts_.push_back(p);
-    } else if (frames[k].Pos == frames[k - 1].Pos + frames[k - 1].Size) {
-      parts_.back().CarriesAudio = true;
     }
     ++parts_.back().Frames;
   }
   frames_ = static_cast<std::int64_t>(frames.size());
-  const bool anyCarries = std::any_of(parts_.begin(), parts_.end(), [](const StreamPart& p) { return p.CarriesAudio; });
   for (const StreamPart& p : parts_) {
-    if (anyCarries && !p.CarriesAudio) continue;
     rate_ = std::max(rate_, p.Rate);
     channels_ = std::max(channels_, p.Channels);
   }
@@ -75,12 +95,11 @@ StreamLayout::StreamLayout(const std::vector<ScannedFrame>& frames, const Gaples
 
 void StreamLayout::ChooseFormat(const std::vector<ScannedFrame>& frames) {
   if (parts_.empty()) return;
-  const bool anyCarries = std::any_of(parts_.begin(), parts_.end(), [](const StreamPart& p) { return p.CarriesAudio; });
-  // The longest part that decides the format, of the given rate (0: any) and channels.
+  // The longest part of the given rate (0: any) and channels.
   auto longest = [&](int rate, int channels) {
     const StreamPart* best = nullptr;
     for (const StreamPart& p : parts_)
-      if ((p.CarriesAudio || !anyCarries) && (rate == 0 || p.Rate == rate) && (channels == 0 || p.Channels == channels) &&
+      if ((rate == 0 || p.Rate == rate) && (channels == 0 || p.Channels == channels) &&
           (best == nullptr || p.Frames > best->Frames))
         best = &p;
     return best;

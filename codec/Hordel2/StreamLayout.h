@@ -1,10 +1,16 @@
 // Where the samples of an MP3 stream lie, worked out from its frame scan alone: the runs of frames
 // that share a rate, a frame length and a channel count (its parts: files joined, a jingle before
 // a recording), which samples of each frame a decode keeps (the encoder's delay and padding cut
-// off), each part's length at its own rate and at the stream's. The stream plays at the highest
-// rate and with the most channels of the parts that carry audio: a frame found in junk or in a cut
-// (one that follows no frame and that no frame follows) decides neither. Plain arithmetic:
-// nothing here decodes.
+// off), each part's length at its own rate and at the stream's. Plain arithmetic: nothing here
+// decodes.
+//
+// A part carries audio when two of its frames follow one another in the file. One that does not
+// (a frame alone in junk or in a cut, a header that happens to stand in junk, or one frame between
+// runs of another kind, touching both) is not audio: while any part carries audio, the frames of
+// the others are left out of the stream (AudioFrames), so they are never decoded and add no
+// samples, no length and no bit rate. A frame alone in junk among frames of its own kind is one of
+// their part, and stays. The stream plays at the highest rate and with the most channels of the
+// parts left.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +41,6 @@ struct GaplessTrim {
 struct StreamPart {
   std::int64_t FirstFrame = 0, Frames = 0;
   int Rate = 0, Spf = 0, Channels = 0;
-  bool CarriesAudio = false;  // two of its frames follow one another in the file
   std::int64_t Native = 0;    // samples kept at its own rate
   std::int64_t OutStart = 0;  // its first sample at the stream's rate
   std::int64_t Out = 0;       // its samples at the stream's rate
@@ -51,7 +56,12 @@ struct StreamFormat {
 class StreamLayout {
  public:
   StreamLayout() = default;
+  // frames: the stream's audio frames, as AudioFrames leaves them; the trim counts among them.
   StreamLayout(const std::vector<ScannedFrame>& frames, const GaplessTrim& trim);
+
+  // The frames of the parts that carry audio, in order; all of them when no part does (a stream
+  // of one frame).
+  static std::vector<ScannedFrame> AudioFrames(std::vector<ScannedFrame> frames);
 
   int Rate() const { return rate_; }
   int Channels() const { return channels_; }

@@ -1,5 +1,6 @@
-// Hordel2's BitRate in the record: the stream's rate, or for a variable rate the mean of the audio
-// frames' rates, whatever tags surround them; and a stream whose tag states almost no audio.
+// Hordel2's BitRate in the record: the audio frames' bytes x 8 over the time they last, whatever
+// tags surround them; files joined whose frames last differently; and a stream whose tag states
+// almost no audio.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,16 +30,16 @@ std::vector<std::uint8_t> WithTags(std::vector<std::uint8_t> mp3) {
 struct BitRateCase {
   const char* name;
   std::vector<std::string> args;
-  int kbps;  // what the frames say; 0: take the walk's mean
+  int kbps;  // what the frames say; 0: take the walk's
 };
 
 class Hordel2BitRate : public ::testing::TestWithParam<BitRateCase> {};
 
-TEST_P(Hordel2BitRate, IsTheMeanOfTheAudioFrames) {
+TEST_P(Hordel2BitRate, IsTheAudioFramesBytesOverTheirDuration) {
   const BitRateCase& c = GetParam();
   const std::vector<std::uint8_t> bytes =
       WithTags(kvtest::ReadFile(LameMp3(c.name, 2, 44100, 88200, 440.0, c.args)));
-  const int want = c.kbps != 0 ? c.kbps : kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(bytes));
+  const int want = c.kbps != 0 ? c.kbps : kvtest::AudioKbps(kvtest::WalkMp3Frames(bytes));
   ASSERT_GT(want, 0);
   const std::string mp3 = DecTmp(std::string(c.name) + ".tagged.mp3");
   kvtest::WriteFile(mp3, bytes);
@@ -56,6 +57,49 @@ INSTANTIATE_TEST_SUITE_P(
                       BitRateCase{"KbpsVbr192Only", {"-V", "0", "-b", "192", "-B", "192", "-F"}, 192},
                       BitRateCase{"KbpsVbrV4", {"-V", "4"}, 0}, BitRateCase{"KbpsVbrV9", {"-V", "9"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// lame's encoding of seconds of a source at rate with channels, pinned to that rate.
+struct JoinedFile {
+  std::uint32_t rate;
+  unsigned channels;
+  int seconds;
+  std::vector<std::string> args;
+};
+
+// Files at other rates and channel counts joined: a 16 kHz frame lasts 36 ms, a 44.1 kHz one
+// 26 ms, so a mean over the frames gives the faster part's rate too much weight (87 kbit/s for the
+// first row, whose bytes over its duration are 80).
+TEST(Hordel2, AJoinedFileStatesItsBytesOverItsDuration) {
+  struct Row {
+    const char* name;
+    std::vector<JoinedFile> files;
+    int kbps;
+  };
+  const JoinedFile mono16{16000, 1, 2, {"-m", "m", "-b", "32"}}, stereo44{44100, 2, 2, {"-b", "128"}};
+  const JoinedFile mono8{8000, 1, 3, {"-m", "m", "-b", "8"}}, stereo48{48000, 2, 1, {"-b", "128"}};
+  for (const Row& row : {Row{"Mono16kThenStereo44k", {mono16, stereo44}, 80},
+                         Row{"Stereo44kThenMono16k", {stereo44, mono16}, 79},
+                         Row{"Mono8kThenStereo48kThenMono8k", {mono8, stereo48, mono8}, 25}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::uint8_t> bytes;
+    for (const JoinedFile& p : row.files) {
+      std::vector<std::string> args = {"--resample", std::to_string(p.rate / 1000.0)};
+      args.insert(args.end(), p.args.begin(), p.args.end());
+      const std::string name = "joined" + std::to_string(p.rate) + "c" + std::to_string(p.channels);
+      const std::vector<std::uint8_t> b =
+          kvtest::ReadFile(kvtest::LameFile(FixtureDir(), name, p.rate, p.channels, p.seconds, args));
+      bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    // The walk's figure is what the row states: the fixture is as described.
+    ASSERT_EQ(kvtest::AudioKbps(kvtest::WalkMp3Frames(bytes)), row.kbps);
+    const std::string mp3 = DecTmp(std::string(row.name) + ".mp3");
+    kvtest::WriteFile(mp3, bytes);
+    const TDecGfp* rec = OpenForPlay(mp3);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->BitRate, row.kbps);
+    Decoder().Dispose();
+  }
+}
 
 // CRC-16 (polynomial 0x8005, bits reflected) as the encoder's info tag carries it over its first
 // 190 bytes.

@@ -52,8 +52,8 @@ LibRun RunLibrary(const std::string& mp3, const std::string& name) {
 class Hordel2Corpus : public ::testing::TestWithParam<Mp3Case> {};
 
 // Every case of one rate: what the reference decoder writes, in the file and in the chunks; the
-// length the record states is what is written; the bit rate is the audio frames' mean, a
-// free-format frame's worked out from its size.
+// length the record states is what is written; the bit rate is the audio frames' bytes x 8 over
+// the time they last, free-format frames' too.
 TEST_P(Hordel2Corpus, DecodesWhatTheReferenceDecoderDoes) {
   const std::string name = kvtest::Mp3CaseName(GetParam());
   const std::string mp3 = kvtest::BuildMp3Case(GetParam(), CorpusDir());
@@ -71,7 +71,7 @@ TEST_P(Hordel2Corpus, DecodesWhatTheReferenceDecoderDoes) {
   const auto written = static_cast<std::int64_t>(lib.file.samples.size()) / lib.file.channels;
   EXPECT_EQ(lib.totalFrames, written);
   EXPECT_NEAR(lib.durationSecs, static_cast<double>(written) / lib.file.rate, 1e-3);
-  EXPECT_EQ(lib.bitRate, kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3))));
+  EXPECT_EQ(lib.bitRate, kvtest::AudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Hordel2Corpus,
@@ -100,7 +100,7 @@ TEST_P(Hordel2TwoRates, DecodeWholeAtTheHigherRate) {
   const auto written = static_cast<std::int64_t>(lib.file.samples.size()) / 2;
   EXPECT_EQ(lib.totalFrames, written);
   EXPECT_NEAR(lib.durationSecs, static_cast<double>(written) / lib.file.rate, 1e-3);
-  EXPECT_EQ(lib.bitRate, kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3))));
+  EXPECT_EQ(lib.bitRate, kvtest::AudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Hordel2TwoRates,

@@ -1,9 +1,12 @@
 // What a stream of several parts opens as: the rate and channels of the parts that carry audio, a
-// frame found in junk deciding neither; the record's version, layer and mode those of a part it
+// part without two frames in a row (a frame found in junk, one frame between runs of another kind)
+// deciding neither and adding nothing; the record's version, layer and mode those of a part it
 // plays as; every part's audio kept, a free-format part after another one too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,116 @@ TEST(Hordel2Format, FramesAloneInJunkDecideNeitherTheRateNorTheChannels) {
     EXPECT_EQ(rec->MpegVersion, 2);
     const auto total = static_cast<std::size_t>(rec->TotalFrames);
     EXPECT_EQ(PlayAll(nullptr, 0).samples.size(), total);
+    Decoder().Dispose();
+  }
+}
+
+// A stretch of a stream's bytes.
+enum class Held { Audio, Junk, DecidesNothing };
+struct Stretch {
+  std::vector<std::uint8_t> bytes;
+  Held kind = Held::Audio;
+};
+
+// A 44.1 kHz stereo header with a body of random bytes (none of them 0xFF, so no other frame
+// starts in it): what junk may hold.
+std::vector<std::uint8_t> FalseFrame(std::uint32_t seed) {
+  std::vector<std::uint8_t> b = {0xFF, 0xFB, 0x90, 0x44};
+  std::mt19937 rng(seed);
+  while (b.size() < 417) b.push_back(static_cast<std::uint8_t>(rng() % 0xFF));
+  return b;
+}
+
+// Frames that decide nothing are no audio: they are not decoded and add no samples, no length and
+// no bit rate. Such a file decodes and plays to what the same bytes with those frames overwritten
+// by junk decode to, as long as the reference decoder writes those bytes, and starting with the
+// reference's decode of the audio before the first of them; its bit rate is the audio frames'
+// bytes x 8 over the time they last; a seek lands on the decode from the start.
+TEST(Hordel2Format, AFrameThatDecidesNothingIsNotAudio) {
+  const std::vector<std::uint8_t> mono16 = Lame("lone-mono16", 16000, 1, 4, {"-m", "m", "-b", "32"});
+  const std::vector<std::uint8_t> stereo16 = Lame("lone-stereo16", 16000, 2, 1, {"-b", "64"});
+  // Small frames: all the bytes between the mono parts stay within what the reference decoder's
+  // resync searches through once the frames in them are overwritten.
+  const std::vector<std::uint8_t> stereo48 = Lame("lone-stereo48", 48000, 2, 1, {"-b", "64"});
+  const std::vector<std::uint8_t> stereo22 = Lame("lone-stereo22", 22050, 2, 1, {"-b", "32"});
+  const std::vector<std::uint8_t> mono8 = Lame("lone-mono8", 8000, 1, 8, {"-m", "m", "-b", "8"});
+  const Stretch junk{std::vector<std::uint8_t>(77, 0x3C), Held::Junk};  // no frame can start in it
+  auto audio = [](const std::vector<std::uint8_t>& mp3, std::size_t first, std::size_t count) {
+    return Stretch{kvtest::Mp3FrameRange(mp3, first, count)};
+  };
+  auto lone = [](const std::vector<std::uint8_t>& mp3, std::size_t n) {
+    return Stretch{kvtest::Mp3FrameRange(mp3, n, 1), Held::DecidesNothing};
+  };
+  struct Row {
+    const char* name;
+    std::vector<Stretch> stretches;
+  };
+  const std::vector<Row> rows = {
+      {"AFrameInJunkInsideTheAudio",
+       {audio(mono16, 0, 30), junk, lone(stereo48, 10), junk, audio(mono16, 40, 30)}},
+      {"FramesOfTwoRatesInJunk",
+       {audio(mono16, 0, 30), junk, lone(stereo48, 10), junk, lone(stereo22, 5), junk, lone(stereo48, 20),
+        junk, audio(mono16, 40, 30)}},
+      {"AFrameInJunkAfterTheAudio", {Stretch{mono16}, junk, lone(stereo48, 10), junk}},
+      {"OneStereoFrameBetweenMonoRuns", {audio(mono16, 0, 30), lone(stereo16, 10), audio(mono16, 30, 30)}},
+      {"AFalseFrameInAnEightKbpsFile",
+       {audio(mono8, 0, 50), junk, Stretch{FalseFrame(1), Held::DecidesNothing}, junk, audio(mono8, 50, 50)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.name;
+    std::vector<std::uint8_t> bytes, overwritten;
+    std::vector<kvtest::Mp3Frame> audioFrames;
+    for (const Stretch& p : row.stretches) {
+      Append(bytes, p.bytes);
+      Append(overwritten,
+             p.kind == Held::DecidesNothing ? std::vector<std::uint8_t>(p.bytes.size(), 0x3C) : p.bytes);
+      if (p.kind != Held::Audio) continue;
+      const std::vector<kvtest::Mp3Frame> walked = kvtest::WalkMp3Frames(p.bytes);
+      audioFrames.insert(audioFrames.end(), walked.begin(), walked.end());
+    }
+    const std::string mp3 = Write(name, bytes), plain = Write(name + ".overwritten", overwritten);
+    const kvtest::RefDecode ref = kvtest::DecodeWithMpg123(plain, DecTmp(name + ".ref.wav"));
+    const kvtest::RefDecode head =
+        kvtest::DecodeWithMpg123(Write(name + ".head", row.stretches[0].bytes), DecTmp(name + ".head.wav"));
+    ASSERT_EQ(ref.exitCode, 0);
+    ASSERT_EQ(head.exitCode, 0);
+    const int ch = ref.channels;
+    const std::size_t total = ref.samples.size() / static_cast<std::size_t>(ch);
+
+    const DecodedWav whole = DecodeMp3(mp3, DecTmp(name + ".wav"));
+    ASSERT_EQ(whole.rc, kDecodeOk);
+    EXPECT_EQ(whole.rate, ref.rate);
+    ASSERT_EQ(whole.channels, ch);
+    EXPECT_EQ(
+        kvtest::FirstSampleDifference(whole.samples, DecodeMp3(plain, DecTmp(name + ".ow.wav")).samples, ch),
+        "")
+        << "against the bytes with those frames overwritten";
+    EXPECT_EQ(whole.samples.size(), ref.samples.size()) << "against the reference's length";
+    ASSERT_LE(head.samples.size(), whole.samples.size());
+    EXPECT_EQ(
+        kvtest::FirstSampleDifference(
+            {whole.samples.begin(), whole.samples.begin() + static_cast<std::ptrdiff_t>(head.samples.size())},
+            head.samples, ch),
+        "")
+        << "against the reference's decode of the audio before the first frame that decides nothing";
+
+    const TDecGfp* rec = OpenForPlay(mp3);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(rec->TotalFrames), total);
+    EXPECT_EQ(rec->BitRate, kvtest::AudioKbps(audioFrames));
+    EXPECT_EQ(kvtest::FirstSampleDifference(PlayAll(nullptr, 0).samples, whole.samples, ch), "") << "played";
+    for (const std::size_t target :
+         {std::size_t{0}, total / 3, total / 2, total * 2 / 3, total - 700, total}) {
+      std::uint8_t a = 1, b = 1;
+      ASSERT_EQ(Decoder().Seek(static_cast<std::uint32_t>(target * 4), &a, &b), target * 4);
+      const std::vector<std::int16_t> got = PlayFrames(2000, ch);
+      const auto from =
+          whole.samples.begin() + static_cast<std::ptrdiff_t>(target * static_cast<std::size_t>(ch));
+      const auto to = from + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(got.size()),
+                                                      whole.samples.end() - from);
+      EXPECT_EQ(kvtest::FirstSampleDifference(got, {from, to}, ch), "") << "after a seek to " << target;
+    }
     Decoder().Dispose();
   }
 }

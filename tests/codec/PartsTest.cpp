@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -234,6 +235,58 @@ TEST(Hordel2Parts, SeeksInLongJoinedFilesDecodeOnlyAroundTheirTarget) {
       EXPECT_EQ(landed, 1) << "seek " << k << ": " << *got;
     }
   }
+}
+
+// A stereo part after a mono stretch longer than a decoder's block: up to it the decode is what
+// one decoder running from the start gives (the reference, mono frames on both channels). From it
+// on, the second channel starts fresh, as in a file with no stereo frame before the stretch: in the
+// first three frames of the stereo part it differs from the one decoder, which carries on from the
+// stereo frames before the stretch; after them, and in the first channel, by no more than one step
+// (where that decoder's rounding still shows its past).
+TEST(Hordel2Parts, AfterALongMonoStretchTheSecondChannelStartsFresh) {
+  const std::vector<std::uint8_t> stereo = kvtest::ReadFile(
+      kvtest::LameFile(PartsDir(), "fresh-stereo16", 16000, 2, 6, {"--resample", "16", "-b", "64"}));
+  const std::vector<std::uint8_t> mono = kvtest::ReadFile(kvtest::LameFile(
+      PartsDir(), "fresh-mono16", 16000, 1, 12, {"--resample", "16", "-m", "m", "-b", "32"}));
+  // Frame 240 starts the stereo part: after 40 stereo frames or (none) 40 mono ones, then 200 mono.
+  auto join = [&](const std::string& name, bool stereoFirst) {
+    std::vector<std::uint8_t> b =
+        stereoFirst ? kvtest::Mp3FrameRange(stereo, 0, 40) : kvtest::Mp3FrameRange(mono, 200, 40);
+    for (const auto& more : {kvtest::Mp3FrameRange(mono, 0, 200), kvtest::Mp3FrameRange(stereo, 40, 60)})
+      b.insert(b.end(), more.begin(), more.end());
+    return WriteMp3(name, b);
+  };
+  const std::string mp3 = join("stereo-mono-stereo", true);
+  const kvtest::RefDecode one =
+      kvtest::DecodeWithMpg123(mp3, DecTmp("stereo-mono-stereo.ref.wav"), true, true);
+  const kvtest::RefDecode none =
+      kvtest::DecodeWithMpg123(join("mono-stereo", false), DecTmp("mono-stereo.ref.wav"), true, true);
+  ASSERT_EQ(one.exitCode, 0);
+  ASSERT_EQ(none.exitCode, 0);
+  const DecodedWav got = DecodeMp3(mp3, DecTmp("stereo-mono-stereo.wav"));
+  ASSERT_EQ(got.rc, kDecodeOk);
+  ASSERT_EQ(got.channels, 2);
+  ASSERT_EQ(got.samples.size(), one.samples.size());
+  ASSERT_EQ(none.samples.size(), one.samples.size());
+  const std::size_t fresh = 240 * 576, settled = fresh + 3 * 576, end = got.samples.size() / 2;
+  // The largest difference from want in channel c over sample frames [from, to).
+  auto largest = [&](const std::vector<std::int16_t>& want, int c, std::size_t from, std::size_t to) {
+    int most = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t k = 2 * i + static_cast<std::size_t>(c);
+      most = std::max(most, std::abs(got.samples[k] - want[k]));
+    }
+    return most;
+  };
+  EXPECT_EQ(kvtest::FirstSampleDifference({got.samples.begin(), got.samples.begin() + 2 * fresh},
+                                          {one.samples.begin(), one.samples.begin() + 2 * fresh}, 2),
+            "")
+      << "before the stereo part";
+  EXPECT_LE(largest(one.samples, 0, fresh, end), 1) << "the first channel";
+  EXPECT_GT(largest(one.samples, 1, fresh, settled), 1000) << "the second channel starts afresh";
+  EXPECT_LE(largest(one.samples, 1, settled, end), 1) << "the second channel after three frames";
+  for (const int c : {0, 1})
+    EXPECT_LE(largest(none.samples, c, fresh, end), 1) << "as with no stereo before, channel " << c;
 }
 
 // Frames of Plain44 and Plain22 in runs of one to six, with up to 300 bytes of junk between runs

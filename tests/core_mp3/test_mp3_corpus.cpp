@@ -79,15 +79,25 @@ TEST_P(Mp3CorpusTwoRatesTest, OpensWholeAtTheHigherRate) {
 }
 
 // A lone frame of another rate and channel count in junk between 16 kHz mono parts decides
-// nothing: the file opens as 16 kHz mono.
+// nothing and is no audio: the file opens as 16 kHz mono, as long as the reference decoder's
+// decode of the same bytes with that frame overwritten by junk, and starting with its samples of
+// the 30 frames before the junk.
 TEST_F(Mp3CorpusOpenTest, AFrameAloneInJunkDecidesNeitherTheRateNorTheChannels) {
   InstallRealLibraries();
   CreateForm();
+  const kvtest::RefDecode ref = kvtest::DecodeWithMpg123(kvtest::BuildFramesAloneInJunk(Dir, false, true),
+                                                         Dir + "/FalseFrameInJunk.mpg123.wav");
+  ASSERT_EQ(ref.exitCode, 0);
   const std::vector<std::int16_t> got = OpenThroughMenu(kvtest::BuildFramesAloneInJunk(Dir, false));
   ASSERT_TRUE(Form->gfWrkStreamOpen);
   EXPECT_EQ(Form->gfOrigHdr.SampleRate, 16000u);
   EXPECT_EQ(Form->gfOrigHdr.NumChannels, 1);
-  EXPECT_GT(got.size(), 16000u);
+  EXPECT_EQ(ref.rate, 16000);
+  EXPECT_EQ(got.size(), ref.samples.size());
+  const auto head = static_cast<std::ptrdiff_t>(std::min<std::size_t>({30 * 576, got.size(), ref.samples.size()}));
+  EXPECT_EQ(kvtest::FirstSampleDifference({got.begin(), got.begin() + head},
+                                          {ref.samples.begin(), ref.samples.begin() + head}, 1),
+            "");
   EXPECT_TRUE(Temporaries().empty());
 }
 

@@ -68,7 +68,7 @@ TEST_P(PlayerCorpusTest, PlaysDecodesAndShowsTheWholeFile) {
     EXPECT_EQ(channels, ref.channels);
   }
   const std::size_t wantFrames = static_cast<std::size_t>(Form->pDecGfp->TotalFrames);
-  const int kbps = kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3)));
+  const int kbps = kvtest::AudioKbps(kvtest::WalkMp3Frames(kvtest::ReadFile(mp3)));
   const std::string stream = Form->StreamEdit1->Text();
   EXPECT_EQ(stream.substr(0, stream.find(' ')), std::to_string(rate)) << stream;
   EXPECT_EQ(stream.substr(stream.rfind(' ', stream.size() - 6) + 1), std::to_string(kbps) + " kbs.")

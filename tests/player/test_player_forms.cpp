@@ -124,7 +124,8 @@ TEST_F(PlayerFormsTest, FileInfoTexts) {
 
 // A file of a 16 kHz mono part, then 44.1 kHz stereo, plays as 44.1 kHz stereo: the window and
 // File Info say so, with the version and mode of the part it plays at (never a pair of a version
-// and a rate that cannot go together).
+// and a rate that cannot go together), and with its bytes x 8 over its duration as the bit rate (a
+// mean over its frames, whose lengths differ, would say 87).
 TEST_F(PlayerFormsTest, AFileOfTwoPartsShowsTheStreamAsItPlays) {
   CreateForm();
   std::vector<std::uint8_t> bytes =
@@ -136,14 +137,15 @@ TEST_F(PlayerFormsTest, AFileOfTwoPartsShowsTheStreamAsItPlays) {
   kvtest::WriteFile(mp3, bytes);
   OpenThroughDialog(mp3);
   ASSERT_TRUE(Form->IsOpen);
-  const std::string kbps = std::to_string(kvtest::MeanAudioKbps(kvtest::WalkMp3Frames(bytes)));
-  EXPECT_EQ(Form->StreamEdit1->Text(), "44100 Hz. Joint Stereo " + kbps + " kbs.");
+  ASSERT_EQ(kvtest::AudioKbps(kvtest::WalkMp3Frames(bytes)), 80);
+  EXPECT_EQ(Form->StreamEdit1->Text(), "44100 Hz. Joint Stereo 80 kbs.");
   EXPECT_EQ(Form->pDecGfp->Channels, 2);
   Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
     auto* d = h.form<TFilePropDlg1>();
     EXPECT_EQ(d->MpEdit1->Text(), "Mpeg 1 Layer 3");
     EXPECT_EQ(d->SrEdit1->Text(), "44100 Hz");
     EXPECT_EQ(d->MdEdit1->Text(), "Joint Stereo");
+    EXPECT_EQ(d->BrEdit1->Text(), "80 kbs");
     h.click(d->CloseBtn1);
   });
   KvClickMenu(Form->FileInfo1);
@@ -151,6 +153,22 @@ TEST_F(PlayerFormsTest, AFileOfTwoPartsShowsTheStreamAsItPlays) {
 
 // The tag goes after the audio of a file without one, even when the file before it had a tag
 // (whose id the record still held), and over its own block the second time.
+// A frame of 48 kHz stereo at 128 kbit/s alone in junk between 16 kHz mono parts at 32 is no
+// audio: the window and File Info state the parts' rate, mode and bit rate.
+TEST_F(PlayerFormsTest, AFrameAloneInJunkAddsNothingToTheStreamShown) {
+  CreateForm();
+  OpenThroughDialog(kvtest::BuildFramesAloneInJunk(Dir, false));
+  ASSERT_TRUE(Form->IsOpen);
+  EXPECT_EQ(Form->StreamEdit1->Text(), "16000 Hz. Mono 32 kbs.");
+  Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
+    auto* d = h.form<TFilePropDlg1>();
+    EXPECT_EQ(d->SrEdit1->Text(), "16000 Hz");
+    EXPECT_EQ(d->BrEdit1->Text(), "32 kbs");
+    h.click(d->CloseBtn1);
+  });
+  KvClickMenu(Form->FileInfo1);
+}
+
 TEST_F(PlayerFormsTest, TagSavedToAnUntaggedFileIsAppendedThenReplaced) {
   CreateForm();
   const std::string tagged = WithTag("tagged.mp3", "Old Title");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -418,8 +419,9 @@ Bytes LameAt(const std::string& dir, const std::string& name, std::uint32_t rate
 }
 }  // namespace
 
-std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew) {
-  const std::string path = dir + (aFew ? "/FewFramesInJunk.mp3" : "/FalseFrameInJunk.mp3");
+std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew, bool overwritten) {
+  const std::string path =
+      dir + (aFew ? "/FewFramesInJunk" : "/FalseFrameInJunk") + (overwritten ? ".overwritten.mp3" : ".mp3");
   if (Exists(path)) return path;
   const Bytes mono = LameAt(dir, "junk-mono16", 16000, 1, 2, {"-m", "m", "-b", "32"});
   const Bytes stereo48 = LameAt(dir, "junk-stereo48", 48000, 2, 1, {"-b", "128"});
@@ -430,7 +432,7 @@ std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew) {
   std::vector<Bytes> lone = {Mp3FrameRange(stereo48, 10, 1)};
   if (aFew) lone.insert(lone.end(), {Mp3FrameRange(stereo22, 5, 1), Mp3FrameRange(stereo48, 20, 1)});
   for (const Bytes& frame : lone) {
-    Append(b, frame);
+    Append(b, overwritten ? Bytes(frame.size(), junk[0]) : frame);
     Append(b, junk);
   }
   Append(b, Mp3FrameRange(mono, 40, 30));
@@ -451,9 +453,10 @@ std::pair<std::string, std::size_t> BuildTwoFreeFormatSizes(const std::string& d
   return {path, frames};
 }
 
-RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless) {
+RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless, bool stereo) {
   std::vector<std::string> argv = {"mpg123", "-q"};
   if (!gapless) argv.push_back("--no-gapless");
+  if (stereo) argv.push_back("--stereo");
   argv.insert(argv.end(), {"-w", wavOut, mp3});
   RefDecode r;
   r.exitCode = RunQuiet(argv);
@@ -585,11 +588,14 @@ std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& b) {
   return frames;
 }
 
-int MeanAudioKbps(const std::vector<Mp3Frame>& frames) {
-  long long sum = 0, n = 0;
+int AudioKbps(const std::vector<Mp3Frame>& frames) {
+  double bits = 0, seconds = 0;
   for (const Mp3Frame& f : frames)
-    if (!f.info) sum += f.kbps, ++n;
-  return n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
+    if (!f.info) {
+      bits += 8.0 * static_cast<double>(f.size);
+      seconds += static_cast<double>(f.samples) / f.rate;
+    }
+  return seconds == 0 ? 0 : static_cast<int>(std::lround(bits / seconds / 1000));
 }
 
 std::string FirstSampleDifference(const std::vector<std::int16_t>& got, const std::vector<std::int16_t>& want,

@@ -82,8 +82,9 @@ std::vector<std::uint8_t> Id3v24TagWithFooter(std::size_t bytes);
 
 // Two seconds of 16 kHz mono (lame -b 32) with frames of other rates and channels alone in junk
 // between its parts: one 48 kHz stereo frame, or (aFew) three frames of 48 and 22.05 kHz stereo.
-// A decoder opens it as 16 kHz mono.
-std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew);
+// A decoder opens it as 16 kHz mono. With overwritten, the same bytes with those frames
+// overwritten by junk: the audio the file holds, for the reference decoder.
+std::string BuildFramesAloneInJunk(const std::string& dir, bool aFew, bool overwritten = false);
 // Free-format files of two frame sizes joined (44.1 kHz stereo, lame --freeformat -b 400 and 200,
 // three seconds each); second, the sample frames a decode of it holds: the first file's own decode
 // (through mpg123 -w), then every frame of the second.
@@ -95,10 +96,12 @@ struct RefDecode {
   int rate = 0, channels = 0;
   std::vector<std::int16_t> samples;  // interleaved, as read back from its WAV
 };
-// Runs `mpg123 -q -w wavOut mp3` (with --no-gapless when !gapless) and reads the WAV back. mpg123
-// rewrites its output when the format changes in mid-stream: for a file of two rates the WAV holds
-// only the last part.
-RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless = true);
+// Runs `mpg123 -q -w wavOut mp3` (with --no-gapless when !gapless, --stereo when stereo: mono
+// frames on both channels) and reads the WAV back. mpg123 rewrites its output when the format
+// changes in mid-stream: for a file of two rates, or of mono and stereo parts without stereo, the
+// WAV holds only the last part.
+RefDecode DecodeWithMpg123(const std::string& mp3, const std::string& wavOut, bool gapless = true,
+                           bool stereo = false);
 
 // "" when samples (interleaved 16-bit at rate) are what a decoder should make of case c, two files
 // at two rates joined, opened at the higher rate with two channels; else what differs. The part at
@@ -119,8 +122,9 @@ struct Mp3Frame {
 // The frames from the start of the file (after an ID3v2 tag) while each header follows the last
 // frame exactly; stops at the first bytes that are no frame.
 std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& bytes);
-// The mean kbit/s of the audio frames (info frames left out), rounded; 0 when there are none.
-int MeanAudioKbps(const std::vector<Mp3Frame>& frames);
+// The bit rate of the audio frames (info frames left out) in kbit/s: their bytes x 8 over the time
+// they last, rounded; 0 when there are none.
+int AudioKbps(const std::vector<Mp3Frame>& frames);
 
 // "" when two runs of interleaved 16-bit samples are equal, else the first sample frame that
 // differs or the lengths.
