@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,7 +68,8 @@ std::vector<std::string> NamesIn(int Dir) {
   }
   try {
     while (const dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name);
     }
   } catch (...) {
     ::closedir(d);
@@ -136,7 +138,7 @@ bool RemoveFolderAt(int Parent, const std::string& Name, int Dir, const std::str
     Step(Dir, Marker);
     if (::unlinkat(Dir, Marker.c_str(), 0) != 0 && errno != ENOENT) return false;
     for (int i = 0; i < kPasses; ++i) {
-      if (!SameEntry(Parent, Name, st)) return false;
+      if (!SameEntry(Parent, Name, st)) break;
       Step(Parent, Name);
       if (::unlinkat(Parent, Name.c_str(), AT_REMOVEDIR) == 0) return true;
       if (errno != ENOTEMPTY && errno != EEXIST) break;
@@ -145,7 +147,8 @@ bool RemoveFolderAt(int Parent, const std::string& Name, int Dir, const std::str
   } catch (const std::bad_alloc&) {
     // No memory for the names: what is left stays for a later sweep.
   }
-  // Entries keep coming: the lock file goes back, free, so a later sweep still knows the folder.
+  // Entries kept coming, or the folder was moved: the lock file goes back, free, so a later
+  // sweep still knows the folder.
   const int again = ::openat(Dir, Marker.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (again >= 0) ::close(again);
   return false;
@@ -201,7 +204,8 @@ bool IsOwnPrivateFolder(const struct stat& St) {
 
 // Whether the folder open as Dir is one a killed program left; its lock is then held on Lock
 // (or -1) until the folder is gone. Identity is the name that marks it, to be removed last.
-bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, int& Lock, std::string& Identity) {
+bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, int& Lock,
+                  std::string& Identity) {
   Lock = ::openat(Dir, Marker.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (Lock >= 0) {
     struct stat lock {};
@@ -223,7 +227,8 @@ bool TLockedFolder::Create(const std::string& Base, const std::string& Prefix, c
   const std::string name = templ.substr(Base.size() + 1);
   int err = 0;
   const int parent = ::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int dir = parent < 0 ? -1 : ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int dir =
+      parent < 0 ? -1 : ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   // 0700 whatever the umask: the sweep takes no folder of another mode.
   if (dir < 0 || ::fchmod(dir, 0700) != 0 || ::fstat(dir, &st) != 0) {

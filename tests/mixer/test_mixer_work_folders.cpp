@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,7 +171,8 @@ std::string MwHelpFolder(const std::string& Cache) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(Cache, ec)) {
     const std::string p = e.path();
-    if (e.path().filename().string().rfind("help-", 0) == 0 && MwExists(p + "/" + vclhelp::kHelpCacheMarker)) return p;
+    if (e.path().filename().string().rfind("help-", 0) == 0 && MwExists(p + "/" + vclhelp::kHelpCacheMarker))
+      return p;
   }
   return "";
 }
@@ -227,7 +229,8 @@ TEST(MixerWorkFolders, SigtermRemovesTheWorkFolderAndEnds) {
 // F1, as the user opens it) goes, and it ends as the signal ends a program. Real key presses
 // need an X display of the test's own: its .x11 run.
 TEST(EditorSigterm, RemovesTheHelpFolderAndEnds) {
-  if (std::getenv("KV_OWN_DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display of its own (its .x11 run)";
+  if (std::getenv("KV_OWN_DISPLAY") == nullptr)
+    GTEST_SKIP() << "needs an X display of its own (its .x11 run)";
   const std::string home = KvMakeTempSubdir("editor-sigterm");
   MwChild editor(KV_EDITOR_PROGRAM, {}, MwEditorEnv(home, "xcb"));
   ASSERT_GT(editor.Pid(), 0);

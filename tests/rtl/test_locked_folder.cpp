@@ -5,6 +5,7 @@
 // short, or run by another user: test_locked_folder_removal.cpp; the help's and the mixer's
 // folders, and SIGTERM, through the editor (tests/help, tests/mixer).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include "LockedFolder.h"
@@ -30,16 +31,16 @@ TEST(LockedFolder, ASweepTakesOnlyThisUsersPrivateFoldersWhoseLockIsFree) {
     bool Goes;
   };
   const Case cases[] = {
-      {"kv-left", 0700, kLfMarker, 0, true},            // a killed program's
-      {"kv-group", 0750, kLfMarker, 0, false},          // not as Create makes it
+      {"kv-left", 0700, kLfMarker, 0, true},    // a killed program's
+      {"kv-group", 0750, kLfMarker, 0, false},  // not as Create makes it
       {"kv-open", 0755, kLfMarker, 0, false},
       {"kv-shared", 0777, kLfMarker, 0, false},
       {"kv-sticky", 01777, kLfMarker, 0, false},
-      {"kv-nolock", 0700, "", 0, false},                // no lock file: not a program's
+      {"kv-nolock", 0700, "", 0, false},  // no lock file: not a program's
       {"kv-othername", 0700, "other.lock", 0, false},
-      {"kv-making", 0700, "kv.lock.new", 0, false},     // its lock being taken now
+      {"kv-making", 0700, "kv.lock.new", 0, false},         // its lock being taken now
       {"kv-killedmaking", 0700, "kv.lock.new", 700, true},  // killed while taking it
-      {"other-left", 0700, kLfMarker, 0, false},        // another prefix
+      {"other-left", 0700, kLfMarker, 0, false},            // another prefix
   };
   for (const Case& c : cases) {
     LfLeftFolder(base + "/" + c.Name, c.Mode, c.Marker);
@@ -75,7 +76,8 @@ TEST(LockedFolder, ASweepTakesOnlyThisUsersPrivateFoldersWhoseLockIsFree) {
   EXPECT_TRUE(LfExists(base + "/kv-link"));
   EXPECT_EQ(LfRead(linked + "/sub/inner/c"), "c");
   EXPECT_TRUE(LfExists(base + "/kv-lockdir/" + kLfMarker));
-  for (const char* f : {"a", "sub/b", "sub/inner/c", kLfMarker}) EXPECT_TRUE(LfExists(outside + "/" + f)) << f;
+  for (const char* f : {"a", "sub/b", "sub/inner/c", kLfMarker})
+    EXPECT_TRUE(LfExists(outside + "/" + f)) << f;
 
   const std::string path = held.Path();
   held.Remove();

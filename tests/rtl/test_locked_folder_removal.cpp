@@ -30,7 +30,9 @@ int LfSweepAs(uid_t Uid, const std::string& Dir) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Relative to the folder, so the test folder above it needs no opening to others.
-    if (::chdir(Dir.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(Uid, Uid, Uid) != 0 || ::setresuid(Uid, Uid, Uid) != 0) ::_exit(2);
+    if (::chdir(Dir.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(Uid, Uid, Uid) != 0 ||
+        ::setresuid(Uid, Uid, Uid) != 0)
+      ::_exit(2);
     RemoveUnheldFolders(".", "kv-", kLfMarker);
     ::_exit(0);
   }
