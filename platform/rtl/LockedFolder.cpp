@@ -9,16 +9,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // A folder whose lock was never taken is left alone this long: it may be one being made now.
 constexpr std::time_t kUnlockedGrace = 600;
+// Deeper than any folder the programs make; a deeper tree is left as it is, lock file and all.
+constexpr int kMostDepth = 32;
+// Passes over a folder: a file made in it meanwhile, a link swapped in for a subfolder.
+constexpr int kPasses = 3;
+
+// A folder this process made and holds, known by its path and its identity.
+struct TOwnFolder {
+  std::string Path;
+  std::string Marker;
+  dev_t Dev;
+  ino_t Ino;
+};
 
 // The locked folders of this process, for the SIGTERM thread. The mutex is held while a folder
 // is removed, so the thread never meets one half removed. Both outlive the static objects' end,
@@ -27,19 +41,134 @@ std::mutex& FolderMutex() {
   static auto* m = new std::mutex;
   return *m;
 }
-std::vector<std::string>& Folders() {
-  static auto* folders = new std::vector<std::string>;
+std::vector<TOwnFolder>& Folders() {
+  static auto* folders = new std::vector<TOwnFolder>;
   return *folders;
 }
 
-// Removes Path and everything in it; a few tries, for a file made in it meanwhile.
-void RemoveTree(const std::string& Path) {
-  for (int i = 0; i < 3; ++i) {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-    struct stat st {};
-    if (::lstat(Path.c_str(), &st) != 0) return;
+std::function<void(int, const std::string&)>& StepHook() {
+  static auto* hook = new std::function<void(int, const std::string&)>;
+  return *hook;
+}
+
+void Step(int Dir, const std::string& Name) {
+  if (const auto& hook = StepHook()) hook(Dir, Name);
+}
+
+// The names in the folder open as Dir, "." and ".." left out (read on a descriptor of its own,
+// so Dir's offset is untouched).
+std::vector<std::string> NamesIn(int Dir) {
+  std::vector<std::string> names;
+  const int fd = ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return names;
   }
+  try {
+    while (const dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name);
+    }
+  } catch (...) {
+    ::closedir(d);
+    throw;
+  }
+  ::closedir(d);
+  return names;
+}
+
+// Removes everything in the folder open as Dir but Keep ("" keeps nothing). Every entry goes by
+// its name in Dir; a subfolder is opened without following a link and must be a folder on the
+// same file system before it is emptied, so nothing outside can be reached, whatever is swapped
+// in meanwhile. True when nothing but Keep is left.
+bool EmptyFolderAt(int Dir, dev_t Dev, const std::string& Keep, int Depth) {
+  bool empty = true;
+  for (const std::string& n : NamesIn(Dir)) {
+    if (!Keep.empty() && n == Keep) continue;
+    struct stat st {};
+    if (::fstatat(Dir, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      empty = empty && errno == ENOENT;
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      Step(Dir, n);
+      empty = (::unlinkat(Dir, n.c_str(), 0) == 0 || errno == ENOENT) && empty;
+      continue;
+    }
+    Step(Dir, n);
+    const int sub = ::openat(Dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      // Swapped for a link or a file since it was listed: unlinked on the next pass.
+      empty = empty && errno == ENOENT;
+      continue;
+    }
+    struct stat opened {};
+    const bool inside = ::fstat(sub, &opened) == 0 && opened.st_dev == Dev && Depth < kMostDepth &&
+                        EmptyFolderAt(sub, Dev, "", Depth + 1);
+    ::close(sub);
+    if (!inside) {
+      empty = false;
+      continue;
+    }
+    Step(Dir, n);
+    // A link swapped in after the folder was opened: ENOTDIR, and it goes on the next pass.
+    empty = (::unlinkat(Dir, n.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) && empty;
+  }
+  return empty;
+}
+
+// Whether Name in Parent is still the folder Was.
+bool SameEntry(int Parent, const std::string& Name, const struct stat& Was) {
+  struct stat st {};
+  return ::fstatat(Parent, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_dev == Was.st_dev && st.st_ino == Was.st_ino;
+}
+
+// Removes the folder Name of Parent, open as Dir, with everything in it; its lock file Marker
+// goes last, so a removal cut short leaves it recognisable. False when something stays.
+bool RemoveFolderAt(int Parent, const std::string& Name, int Dir, const std::string& Marker) {
+  struct stat st {};
+  if (::fstat(Dir, &st) != 0) return false;
+  try {
+    bool emptied = false;
+    for (int i = 0; i < kPasses && !emptied; ++i) emptied = EmptyFolderAt(Dir, st.st_dev, Marker, 0);
+    if (!emptied) return false;
+    Step(Dir, Marker);
+    if (::unlinkat(Dir, Marker.c_str(), 0) != 0 && errno != ENOENT) return false;
+    for (int i = 0; i < kPasses; ++i) {
+      if (!SameEntry(Parent, Name, st)) break;
+      Step(Parent, Name);
+      if (::unlinkat(Parent, Name.c_str(), AT_REMOVEDIR) == 0) return true;
+      if (errno != ENOTEMPTY && errno != EEXIST) break;
+      EmptyFolderAt(Dir, st.st_dev, "", 0);  // a file made in it meanwhile
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the names: what is left stays for a later sweep.
+  }
+  // Entries kept coming, or the folder was moved: the lock file goes back, free, so a later
+  // sweep still knows the folder.
+  const int again = ::openat(Dir, Marker.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (again >= 0) ::close(again);
+  return false;
+}
+
+// Removes Own, when its path still leads to the folder this process made.
+void RemoveOwnFolder(const TOwnFolder& Own) {
+  const std::size_t slash = Own.Path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string base = slash == 0 ? "/" : Own.Path.substr(0, slash);
+  const std::string name = Own.Path.substr(slash + 1);
+  const int parent = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  const int dir = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (dir >= 0 && ::fstat(dir, &st) == 0 && st.st_dev == Own.Dev && st.st_ino == Own.Ino) {
+    RemoveFolderAt(parent, name, dir, Own.Marker);
+  }
+  if (dir >= 0) ::close(dir);
+  ::close(parent);
 }
 
 int gSigtermPipe[2] = {-1, -1};
@@ -61,10 +190,32 @@ void AwaitSigterm() {
   }
   // Held to the end: no folder is made or removed by another thread from here on.
   FolderMutex().lock();
-  for (const std::string& f : Folders()) RemoveTree(f);
+  for (const TOwnFolder& f : Folders()) RemoveOwnFolder(f);
   ::signal(SIGTERM, SIG_DFL);
   ::raise(SIGTERM);
   ::_exit(128 + SIGTERM);  // only when the signal is blocked on this thread
+}
+
+// Whether the folder is one this user's program could have made: its own, mode 0700. Another
+// user's folder, or one others may write in, is never taken for ours.
+bool IsOwnPrivateFolder(const struct stat& St) {
+  return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & 07777) == 0700;
+}
+
+// Whether the folder open as Dir is one a killed program left; its lock is then held on Lock
+// (or -1) until the folder is gone. Identity is the name that marks it, to be removed last.
+bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, int& Lock,
+                  std::string& Identity) {
+  Lock = ::openat(Dir, Marker.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (Lock >= 0) {
+    struct stat lock {};
+    Identity = Marker;
+    return ::fstat(Lock, &lock) == 0 && S_ISREG(lock.st_mode) && ::flock(Lock, LOCK_EX | LOCK_NB) == 0;
+  }
+  struct stat fresh {};
+  Identity = Marker + ".new";
+  return ::fstatat(Dir, Identity.c_str(), &fresh, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fresh.st_mode) &&
+         std::time(nullptr) - St.st_mtime > kUnlockedGrace;
 }
 
 }  // namespace
@@ -73,28 +224,54 @@ bool TLockedFolder::Create(const std::string& Base, const std::string& Prefix, c
   Remove();
   std::string templ = Base + "/" + Prefix + "XXXXXX";
   if (::mkdtemp(templ.data()) == nullptr) return false;
-  const std::string fresh = templ + "/" + Marker + ".new";
-  const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  int err = errno;
+  const std::string name = templ.substr(Base.size() + 1);
+  int err = 0;
+  const int parent = ::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir =
+      parent < 0 ? -1 : ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  // 0700 whatever the umask: the sweep takes no folder of another mode.
+  if (dir < 0 || ::fchmod(dir, 0700) != 0 || ::fstat(dir, &st) != 0) {
+    err = errno;
+    if (dir >= 0) ::close(dir);
+    if (parent >= 0) ::close(parent);
+    ::rmdir(templ.c_str());
+    errno = err;
+    return false;
+  }
+  const std::string fresh = Marker + ".new";
+  const int fd = ::openat(dir, fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  err = errno;
   if (fd >= 0) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::rename(fresh.c_str(), (templ + "/" + Marker).c_str()) == 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::renameat(dir, fresh.c_str(), dir, Marker.c_str()) == 0) {
       const std::lock_guard<std::mutex> hold(FolderMutex());
       try {
-        Folders().push_back(templ);
+        FPath = templ;
+        FMarker = Marker;
+        Folders().push_back(TOwnFolder{templ, Marker, st.st_dev, st.st_ino});
       } catch (...) {
+        FPath.clear();
+        FMarker.clear();
         ::close(fd);
-        RemoveTree(templ);
+        RemoveFolderAt(parent, name, dir, Marker);
+        ::close(dir);
+        ::close(parent);
         errno = ENOMEM;
         return false;
       }
-      FPath = templ;
+      FDev = st.st_dev;
+      FIno = st.st_ino;
       FLock = fd;
+      ::close(dir);
+      ::close(parent);
       return true;
     }
     err = errno;
     ::close(fd);
   }
-  RemoveTree(templ);
+  RemoveFolderAt(parent, name, dir, fresh);
+  ::close(dir);
+  ::close(parent);
   errno = err;
   return false;
 }
@@ -103,41 +280,40 @@ void TLockedFolder::Remove() {
   if (FLock < 0) return;
   {
     const std::lock_guard<std::mutex> hold(FolderMutex());
-    RemoveTree(FPath);
+    RemoveOwnFolder(TOwnFolder{FPath, FMarker, FDev, FIno});
     auto& all = Folders();
-    all.erase(std::remove(all.begin(), all.end(), FPath), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const TOwnFolder& f) { return f.Dev == FDev && f.Ino == FIno; }),
+              all.end());
   }
   ::close(FLock);
   FLock = -1;
   FPath.clear();
+  FMarker.clear();
 }
 
 void RemoveUnheldFolders(const std::string& Base, const std::string& Prefix, const std::string& Marker) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(Base.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > Prefix.size() && n.compare(0, Prefix.size(), Prefix) == 0) names.push_back(n);
+  const int base = ::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) return;
+  try {
+    for (const std::string& n : NamesIn(base)) {
+      if (n.size() <= Prefix.size() || n.compare(0, Prefix.size(), Prefix) != 0) continue;
+      // A link named like a folder is not followed; another user's folder is not looked in.
+      const int dir = ::openat(base, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (dir < 0) continue;
+      struct stat st {};
+      int lock = -1;
+      std::string identity;
+      if (::fstat(dir, &st) == 0 && IsOwnPrivateFolder(st) && IsLeftBehind(dir, st, Marker, lock, identity)) {
+        RemoveFolderAt(base, n, dir, identity);
+      }
+      if (lock >= 0) ::close(lock);
+      ::close(dir);
     }
-    ::closedir(d);
+  } catch (const std::bad_alloc&) {
+    // No memory for the names: the folders stay for a later start.
   }
-  for (const std::string& n : names) {
-    const std::string folder = Base + "/" + n;
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    const int fd = ::open((folder + "/" + Marker).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    bool stale = false;
-    if (fd >= 0) {
-      struct stat lock {};
-      stale = ::fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    } else {
-      struct stat fresh {};
-      stale = ::lstat((folder + "/" + Marker + ".new").c_str(), &fresh) == 0 && S_ISREG(fresh.st_mode) &&
-              std::time(nullptr) - st.st_mtime > kUnlockedGrace;
-    }
-    if (stale) RemoveTree(folder);
-    if (fd >= 0) ::close(fd);
-  }
+  ::close(base);
 }
 
 bool RemoveLockedFoldersOnSigterm() {
@@ -158,4 +334,8 @@ bool RemoveLockedFoldersOnSigterm() {
     ready = ::sigaction(SIGTERM, &sa, nullptr) == 0;
   });
   return ready;
+}
+
+void LockedFolderSetStepHookForTests(std::function<void(int Dir, const std::string& Name)> Hook) {
+  StepHook() = std::move(Hook);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,13 +76,16 @@ TEST_F(HelpOpenTest, TheWindowOpensInsideTheScreensAvailableArea) {
 }
 
 TEST_F(HelpOpenTest, AStartRemovesTheFoldersOfEditorsThatNoLongerRun) {
-  // An editor that was killed: its folder with its lock file, held by no one.
+  // An editor that was killed: its folder (private, as the editor makes it) with its lock
+  // file, held by no one.
   ASSERT_TRUE(QDir().mkpath(CacheDir() + "/help-killed1/index"));
+  ASSERT_EQ(chmod(QFile::encodeName(CacheDir() + "/help-killed1").constData(), 0700), 0);
   QFile lock(CacheDir() + "/help-killed1/" + vclhelp::kHelpCacheMarker);
   ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
   lock.close();
   // A running editor: another process holds the lock of its folder.
   ASSERT_TRUE(QDir().mkpath(CacheDir() + "/help-running"));
+  ASSERT_EQ(chmod(QFile::encodeName(CacheDir() + "/help-running").constData(), 0700), 0);
   const QByteArray held = QFile::encodeName(CacheDir() + "/help-running/" + vclhelp::kHelpCacheMarker);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -156,6 +160,8 @@ TEST_F(HelpOpenTest, TheTemporaryFolderKeepsEveryFolderTheEditorDidNotMake) {
   for (const Folder& f : folders) {
     const QString dir = tmp + "/" + f.name;
     ASSERT_TRUE(QDir().mkpath(dir + "/index"));
+    // Private, as the editor makes its own: only the name and the lock file tell them apart.
+    ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), 0700), 0);
     if (!f.file.isEmpty()) {
       ASSERT_TRUE(QFile(dir + "/" + f.file).open(QIODevice::WriteOnly));
     }

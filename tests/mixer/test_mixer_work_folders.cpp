@@ -2,7 +2,8 @@
 // in file mode (kv_mixer_holder, the editor's windows under the test driver) and the editor
 // Kelvara2 of the build tree, offscreen with folders of its own. A start removes the folder of
 // an editor that was killed and never one a running editor uses; SIGTERM removes the editor's
-// own folder and ends it at once, also while its user-interface thread waits.
+// own folder and ends it at once, also while its user-interface thread waits. The editor itself,
+// on an X display of the test's own, removes the help's folder on SIGTERM.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "MixerGuiSupport.h"
+#include "internal/HelpViewer.h"
 
 extern char** environ;
 
@@ -123,6 +126,57 @@ std::vector<std::string> MwWorkFolders(const std::string& Tmp) {
 
 bool MwEndedBy(int Status, int Sig) { return Status != -1 && WIFSIGNALED(Status) && WTERMSIG(Status) == Sig; }
 
+// The environment of an editor with folders of its own under Home, on the Qt platform Platform.
+std::map<std::string, std::string> MwEditorEnv(const std::string& Home, const std::string& Platform) {
+  for (const char* sub : {"config", "data", "cache", "runtime", "tmp"}) ForceDirectories(Home + "/" + sub);
+  ::chmod((Home + "/runtime").c_str(), 0700);
+  return {{"XDG_CONFIG_HOME", Home + "/config"},
+          {"XDG_DATA_HOME", Home + "/data"},
+          {"XDG_CACHE_HOME", Home + "/cache"},
+          {"XDG_RUNTIME_DIR", Home + "/runtime"},
+          {"TMPDIR", Home + "/tmp"},
+          {"QT_QPA_PLATFORM", Platform},
+          {"WAVEAUDIO_DEVICE", "null"}};
+}
+
+// Waits for the editor's start to be over: it has checked the codec libraries, the last step
+// before its loop.
+bool MwStarted(pid_t Pid) {
+  const std::string maps = "/proc/" + std::to_string(Pid) + "/maps";
+  return MwWaitFor([&] { return MwRead(maps).find("Hordel2") != std::string::npos; }, 60s);
+}
+
+// Whether the process has a handler of its own for Sig (the caught signals of /proc/PID/status).
+bool MwCatches(pid_t Pid, int Sig) {
+  std::istringstream status(MwRead("/proc/" + std::to_string(Pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (Sig - 1)) & 1u;
+  }
+  return false;
+}
+
+// Runs Command, found on PATH (no shell); true when it ends with status 0.
+bool MwRun(std::vector<std::string> Command) {
+  std::vector<char*> argv;
+  for (std::string& a : Command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = -1;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The help's folder in Cache that holds its lock file ("" when there is none).
+std::string MwHelpFolder(const std::string& Cache) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(Cache, ec)) {
+    const std::string p = e.path();
+    if (e.path().filename().string().rfind("help-", 0) == 0 && MwExists(p + "/" + vclhelp::kHelpCacheMarker))
+      return p;
+  }
+  return "";
+}
+
 }  // namespace
 
 // Two editors hold the mixer open in file mode; one is killed. The editor started next, with
@@ -140,21 +194,10 @@ TEST(MixerWorkFolders, AStartRemovesOnlyTheFoldersOfKilledEditors) {
   ASSERT_TRUE(MwEndedBy(killed.Child.End(SIGKILL, 30s), SIGKILL));
   ASSERT_TRUE(MwExists(gone));  // nothing has removed it yet
 
-  for (const char* sub : {"config", "data", "runtime", "tmp"}) ForceDirectories(home + "/" + sub);
-  ::chmod((home + "/runtime").c_str(), 0700);
-  MwChild editor(KV_EDITOR_PROGRAM, {},
-                 {{"XDG_CONFIG_HOME", home + "/config"},
-                  {"XDG_DATA_HOME", home + "/data"},
-                  {"XDG_CACHE_HOME", home + "/cache"},
-                  {"XDG_RUNTIME_DIR", home + "/runtime"},
-                  {"TMPDIR", home + "/tmp"},
-                  {"QT_QPA_PLATFORM", "offscreen"},
-                  {"WAVEAUDIO_DEVICE", "null"}});
+  MwChild editor(KV_EDITOR_PROGRAM, {}, MwEditorEnv(home, "offscreen"));
   ASSERT_GT(editor.Pid(), 0);
-  // Its start is over once it has checked the codec libraries, the last step before its loop.
-  const std::string maps = "/proc/" + std::to_string(editor.Pid()) + "/maps";
-  ASSERT_TRUE(MwWaitFor([&] { return MwRead(maps).find("Hordel2") != std::string::npos; }, 60s))
-      << "the editor never finished its start";
+  ASSERT_TRUE(MwStarted(editor.Pid())) << "the editor never finished its start";
+  EXPECT_TRUE(MwCatches(editor.Pid(), SIGTERM));
   EXPECT_FALSE(MwExists(gone));
   EXPECT_TRUE(MwExists(kept + "/~0out.wav"));
   EXPECT_TRUE(MwEndedBy(editor.End(SIGTERM, 30s), SIGTERM));
@@ -180,4 +223,27 @@ TEST(MixerWorkFolders, SigtermRemovesTheWorkFolderAndEnds) {
     EXPECT_FALSE(MwExists(folder));
   }
   EXPECT_TRUE(MwWorkFolders(tmp).empty());
+}
+
+// SIGTERM to the editor itself, as a logout sends it: the help's folder it holds (opened with
+// F1, as the user opens it) goes, and it ends as the signal ends a program. Real key presses
+// need an X display of the test's own: its .x11 run.
+TEST(EditorSigterm, RemovesTheHelpFolderAndEnds) {
+  if (std::getenv("KV_OWN_DISPLAY") == nullptr)
+    GTEST_SKIP() << "needs an X display of its own (its .x11 run)";
+  const std::string home = KvMakeTempSubdir("editor-sigterm");
+  MwChild editor(KV_EDITOR_PROGRAM, {}, MwEditorEnv(home, "xcb"));
+  ASSERT_GT(editor.Pid(), 0);
+  ASSERT_TRUE(MwStarted(editor.Pid())) << "the editor never finished its start";
+  const std::string cache = home + "/cache/Veltrix";
+  std::string folder;
+  // F1 on its window once the window is shown, again each second until the help has its folder.
+  for (int i = 0; i < 60 && folder.empty(); ++i) {
+    MwRun({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(editor.Pid()), "--name", ".",
+           "windowfocus", "key", "F1"});
+    MwWaitFor([&] { return !(folder = MwHelpFolder(cache)).empty(); }, 1s);
+  }
+  ASSERT_FALSE(folder.empty()) << "F1 never opened the help";
+  EXPECT_TRUE(MwEndedBy(editor.End(SIGTERM, 30s), SIGTERM));
+  EXPECT_FALSE(MwExists(folder));
 }
