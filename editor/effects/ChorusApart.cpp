@@ -80,8 +80,8 @@ class TChorusApart {
     if (chThreads < 1) return RunHere(Clips, Step);
     TEqTaskPool pool(std::max(2, Threads - chThreads));
     // Tasks in flight: a few, so the taps keep ahead of the channels and the buffers, each
-    // faulted in by the thread that fills it, stay small.
-    const int window = std::min(pool.Threads(), 4) + 2;
+    // faulted in by the thread that fills it, stay small; never more than the run's tasks.
+    const int window = std::min(std::min(pool.Threads(), 4) + 2, tasks);
     std::vector<TApartSlot> slots(static_cast<size_t>(window));
     for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0), true);
     auto slotOf = [&](int t) -> TApartSlot& { return slots[static_cast<size_t>(t % window)]; };
