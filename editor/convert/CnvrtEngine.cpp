@@ -1,6 +1,7 @@
 #include "CnvrtEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "EqParallel.h"
@@ -33,6 +34,9 @@ UInt64 CnvrtEstimate(const TWavFileHdr& Orig, DWORD NewSampleRate, Word NewBlock
 }
 
 namespace {
+
+constexpr UInt64 kCnvrtRound = 1u << 20;  // frames between the rounds' progress calls
+std::atomic<UInt64> gCnvrtRound{kCnvrtRound};
 
 int SrcSampleBytes(Integer ReadType) {
   switch (ReadType) {
@@ -163,7 +167,7 @@ class TConverter {
     const UInt64 ba = S.thgfOrigHdr_BlockAlign, oba = S.NewBlockAlign;
     const UInt64 there = InPos <= SrcSize ? (SrcSize - InPos) / ba : 0;
     const auto n = static_cast<Cardinal>(std::min<UInt64>(F, there));
-    constexpr UInt64 kRound = 1u << 20;    // frames between the rounds' progress calls
+    const UInt64 round = gCnvrtRound.load();
     constexpr std::size_t kGrain = 16384;  // frames a thread takes at a time
     for (Cardinal done = 0; done < n;) {
       const UInt64 room = OutCap > OutPos ? (OutCap - OutPos) / oba : 0;
@@ -173,7 +177,7 @@ class TConverter {
         OutCap = want;
         continue;
       }
-      const auto k = static_cast<Cardinal>(std::min<UInt64>({room, kRound, UInt64{n - done}}));
+      const auto k = static_cast<Cardinal>(std::min<UInt64>({room, round, UInt64{n - done}}));
       const Byte* src = Src + InPos;
       Byte* dst = Out + OutPos;
       Pool.RunSplit(k, kGrain, [&](std::size_t a, std::size_t b) {
@@ -291,6 +295,8 @@ TCnvrtResult ConvertFrames(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSi
 }
 
 }  // namespace
+
+void ConvertSetRoundFramesForTests(UInt64 Frames) { gCnvrtRound = Frames > 0 ? Frames : kCnvrtRound; }
 
 TCnvrtResult ConvertRun(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSize, TCnvrtSink& Sink,
                         UInt64 HdrBytes, UInt64& BytesWritten, const std::function<void(Cardinal)>& Progress,

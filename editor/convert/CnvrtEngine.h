@@ -92,3 +92,6 @@ enum class TCnvrtResult { Ok, ShortRead, CannotGrow, BadSpec };
 TCnvrtResult ConvertRun(const TCnvrtSpec& Spec, const Byte* Src, UInt64 SrcSize, TCnvrtSink& Sink,
                         UInt64 HdrBytes, UInt64& BytesWritten,
                         const std::function<void(Cardinal)>& Progress = {}, int Threads = 0);
+// The frames of a round on the cores (2^20). A test sets fewer, so that a short input takes
+// several rounds; 0 restores the default.
+void ConvertSetRoundFramesForTests(UInt64 Frames);

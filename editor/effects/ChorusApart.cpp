@@ -38,17 +38,18 @@ class TChorusApart {
         FC0(S.CyclePos),
         FN(L.Channels()),
         FSweep(Pm, Ends.back()),
+        FUsed(std::min(S.Ring.Frames(), std::max(FRingLen, FP0 + 1))),
         FRings(static_cast<size_t>(FN)) {
     for (int c = 0; c < FN; ++c) {
       std::vector<std::int64_t>& ring = FRings[static_cast<size_t>(c)];
-      ring.resize(S.Ring.Frames());
-      for (Cardinal i = 0; i < S.Ring.Frames(); ++i) ring[i] = S.Ring.Frame(i)[c];
+      ring.resize(FUsed);
+      for (Cardinal i = 0; i < FUsed; ++i) ring[i] = S.Ring.Frame(i)[c];
     }
   }
   // The rings back into the state, whole or stopped.
   ~TChorusApart() {
     for (int c = 0; c < FN; ++c)
-      for (Cardinal i = 0; i < FS.Ring.Frames(); ++i) FS.Ring.Frame(i)[c] = FRings[static_cast<size_t>(c)][i];
+      for (Cardinal i = 0; i < FUsed; ++i) FS.Ring.Frame(i)[c] = FRings[static_cast<size_t>(c)][i];
   }
   TChorusApart(const TChorusApart&) = delete;
   TChorusApart& operator=(const TChorusApart&) = delete;
@@ -79,8 +80,8 @@ class TChorusApart {
     if (chThreads < 1) return RunHere(Clips, Step);
     TEqTaskPool pool(std::max(2, Threads - chThreads));
     // Tasks in flight: a few, so the taps keep ahead of the channels and the buffers, each
-    // faulted in by the thread that fills it, stay small.
-    const int window = std::min(pool.Threads(), 4) + 2;
+    // faulted in by the thread that fills it, stay small; never more than the run's tasks.
+    const int window = std::min(std::min(pool.Threads(), 4) + 2, tasks);
     std::vector<TApartSlot> slots(static_cast<size_t>(window));
     for (TApartSlot& sl : slots) Size(sl, TaskEnd(0) - Start(0), true);
     auto slotOf = [&](int t) -> TApartSlot& { return slots[static_cast<size_t>(t % window)]; };
@@ -230,7 +231,10 @@ class TChorusApart {
   const Cardinal FRingLen, FCycle, FP0, FC0;
   const int FN;
   const TChorusSweep FSweep;
-  std::vector<std::vector<std::int64_t>> FRings;  // per channel, one value a ring frame
+  // The ring frames the run reads or writes: the counters wrap below the ring's length, and
+  // only a first write position left by another rate lies past it.
+  const Cardinal FUsed;
+  std::vector<std::vector<std::int64_t>> FRings;  // per channel, one value a ring frame in use
 };
 
 }  // namespace

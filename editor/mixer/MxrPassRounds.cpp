@@ -1,6 +1,7 @@
 #include "MxrPassRounds.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "EqParallel.h"
 #include "MxrSamples.h"
@@ -10,16 +11,17 @@ namespace {
 
 constexpr std::uint32_t kRrSpan = kMxrProgressFrames;
 constexpr std::size_t kRrRoundBytes = std::size_t{16} << 20;  // a round's bytes over all its streams
+std::atomic<std::size_t> gRrRoundBytes{kRrRoundBytes};
 
 constexpr std::size_t kRrDirectBlocks = 1 << 15;  // a round's blocks when no bytes are copied
 
-// Blocks per round: through scratch, as many as kRrRoundBytes hold at BytesPerFrame; never
+// Blocks per round: through scratch, as many as a round's bytes hold at BytesPerFrame; never
 // more than the Frames left need.
 std::size_t RrBlocks(std::size_t BytesPerFrame, std::uint32_t Frames) {
   const std::size_t need = (std::size_t{Frames} + kRrSpan - 1) / kRrSpan;
-  const std::size_t fit = BytesPerFrame == 0
-                              ? kRrDirectBlocks
-                              : std::clamp<std::size_t>(kRrRoundBytes / (BytesPerFrame * kRrSpan), 1, 4096);
+  const std::size_t fit =
+      BytesPerFrame == 0 ? kRrDirectBlocks
+                         : std::clamp<std::size_t>(gRrRoundBytes.load() / (BytesPerFrame * kRrSpan), 1, 4096);
   return std::max<std::size_t>(1, std::min(need, fit));
 }
 
@@ -72,6 +74,8 @@ std::uint8_t* RrPlace(TMemoryStream* M, std::int64_t N) {
 }
 
 }  // namespace
+
+void MxrSetRoundBytesForTests(std::size_t Bytes) { gRrRoundBytes = Bytes > 0 ? Bytes : kRrRoundBytes; }
 
 TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, std::uint32_t Frames,
                         std::uint32_t FirstInPos, const std::vector<TMxrPassLane>& Lanes, TStream& Inter,

@@ -5,6 +5,7 @@
 // and the progress calls end as after the block-by-block run. A block whose input is not all
 // there is left to that run (Serial), which meets the same failure on it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,6 +15,10 @@
 class TEqTaskPool;
 
 enum class TMxrRounds { Done, Serial, WriteFailed };
+
+// The bytes a round through scratch holds over all its streams (16 MiB). A test sets fewer, so
+// that a small input crosses the same round boundaries as a long file; 0 restores the default.
+void MxrSetRoundBytesForTests(std::size_t Bytes);
 
 // Pass 1 from frame Done on; Done gets the frames finished.
 TMxrRounds MxrSumRounds(TEqTaskPool& Pool, TStream& Out, const TMxrFormat& Fmt, std::uint32_t Frames,

@@ -157,7 +157,7 @@ bool THissApply::Run(const THissFrames& In, std::uint8_t* Out) {
       for (int c = 0; c < Chans; ++c) StoreTruncated(Out + OutPos + i * B + 2 * c, G[c].ReOut[i]);
     InPos += Half * B;
     OutPos += Half * B;
-    if (++Frames % kHissProgressHops == 0 && OnProgress &&
+    if (++Frames % ProgressHops == 0 && OnProgress &&
         OnProgress(static_cast<std::int32_t>((InPos - In.HdrSize) / B)))
       return false;
   }
@@ -186,12 +186,12 @@ bool THissApply::RunOnCores(const THissFrames& In, std::uint8_t* Out, int Thread
   // A task's hops divide the progress period, so every point falls at the end of a task; its
   // first hop needs the falling half of the hop before, computed once more. Each task writes
   // its own frames and a thread keeps its gates, so no thread waits for another's task.
-  constexpr int kTaskHops = kHissProgressHops / 4;
-  const int Tasks = static_cast<int>(std::max<std::int64_t>((Hops + kTaskHops - 1) / kTaskHops, 1));
+  const int TaskHops = ProgressHops % 4 == 0 ? ProgressHops / 4 : 1;
+  const int Tasks = static_cast<int>(std::max<std::int64_t>((Hops + TaskHops - 1) / TaskHops, 1));
   TEqTaskPool Pool(ThreadCount);
   std::vector<std::vector<TChanGate>> Gates(static_cast<size_t>(Pool.Start()));
-  auto First = [&](int t) { return static_cast<std::int64_t>(t) * kTaskHops; };
-  auto End = [&](int t) { return std::min(First(t) + kTaskHops, Hops); };
+  auto First = [&](int t) { return static_cast<std::int64_t>(t) * TaskHops; };
+  auto End = [&](int t) { return std::min(First(t) + TaskHops, Hops); };
   auto Work = [&](int t, int Slot) {
     std::vector<TChanGate>& Own = Gates[static_cast<size_t>(Slot)];
     if (Own.empty())
@@ -222,7 +222,7 @@ bool THissApply::RunOnCores(const THissFrames& In, std::uint8_t* Out, int Thread
     }
   };
   auto Commit = [&](int t) {
-    return !(End(t) > First(t) && End(t) % kHissProgressHops == 0 && OnProgress &&
+    return !(End(t) > First(t) && End(t) % ProgressHops == 0 && OnProgress &&
              OnProgress(static_cast<std::int32_t>(End(t) * Half)));
   };
   return RunTasksAhead(Pool, Tasks, Work, Commit);

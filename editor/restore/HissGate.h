@@ -52,8 +52,9 @@ constexpr int kHissProgressHops = 200;
 
 // The apply pass: gates the whole input into Out (the same size; the header copied), frame by
 // frame with a hop of N/2 frames. LThrsh and RThrsh have N/2 + 1 entries. OnProgress is called
-// every 200 frames with the frame number and stops the pass when it returns true (the output
-// is then incomplete). Filtered values beyond 16 bits saturate.
+// every ProgressHops frames (200; a test sets fewer, so that a short input has several points)
+// with the frame number and stops the pass when it returns true (the output is then
+// incomplete). Filtered values beyond 16 bits saturate.
 // On more than one core the frames' transforms and gates run apart, each stretch of hops
 // written by the thread that made it, giving the same bytes; OnProgress is called on the
 // calling thread, in order, and a stop leaves Out up to that point as the frame-by-frame pass
@@ -64,6 +65,7 @@ struct THissApply {
   const double* LThrsh = nullptr;
   const double* RThrsh = nullptr;
   std::function<bool(std::int32_t Smp)> OnProgress;
+  int ProgressHops = kHissProgressHops;
   int Threads = 0;  // cores; 0 all of them
   // False when stopped.
   bool Run(const THissFrames& In, std::uint8_t* Out);

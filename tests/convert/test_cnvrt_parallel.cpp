@@ -96,16 +96,16 @@ const TCpCase kCpCases[] = {
 };
 
 TEST(CnvrtParallel, AllCoresMatchOneCoreOnEveryLayout) {
+  // More frames than one round holds: rounds of 45,000 frames, the second shorter, their
+  // boundary between two progress points.
+  ConvertSetRoundFramesForTests(45000);
   for (const TCpCase& c : kCpCases) {
     const TCpRun one = CpConvert(c, 70500, 70500, UINT64_MAX, 1);
     EXPECT_EQ(one.Result, TCnvrtResult::Ok) << c.What;
     EXPECT_EQ(one.Progress.size(), 7u) << c.What;
     EXPECT_TRUE(one == CpConvert(c, 70500, 70500, UINT64_MAX, 4)) << c.What;
   }
-  // More frames than one round holds.
-  const TCpCase& mono = kCpCases[0];
-  EXPECT_TRUE(CpConvert(mono, 1100000, 1100000, UINT64_MAX, 1) ==
-              CpConvert(mono, 1100000, 1100000, UINT64_MAX, 3));
+  ConvertSetRoundFramesForTests(0);
 }
 
 TEST(CnvrtParallel, ShortSourceAndOutputThatCannotGrowEndAsOnOneCore) {

@@ -219,8 +219,10 @@ TEST(FileOpsChannels, SeparateThenCombineRestoresDataAndFormatInBothModes) {
     for (bool fileMode : {false, true}) {
       SCOPED_TRACE(std::to_string(bytes) + (fileMode ? " file" : " memory"));
       const std::string d = KvMakeTempSubdir("sep");
-      // More frames than a few blocks, so blocks and rounds meet.
-      const ChSplit sp = ChMakeSplit(d, bytes, 140000, fileMode);
+      // Five blocks of 16,384 frames, the last one short: in file mode five rounds, in memory
+      // mode three on two cores, so blocks and rounds meet and both rounds' buffers are reused.
+      const std::uint64_t frames = 70000;
+      const ChSplit sp = ChMakeSplit(d, bytes, frames, fileMode);
       const TSeparateJob& j = sp.Job;
       ASSERT_TRUE(WriteSeparated(j).Ok);
 
@@ -231,8 +233,8 @@ TEST(FileOpsChannels, SeparateThenCombineRestoresDataAndFormatInBothModes) {
         ASSERT_TRUE(p.ok) << p.error;
         EXPECT_EQ(p.channels, 1);
         EXPECT_EQ(p.channelMask, j.Masks[c]);
-        EXPECT_EQ(p.data.size(), 140000u * bytes);
-        for (std::size_t f = 0; f < 140000; f += 9973)
+        EXPECT_EQ(p.data.size(), frames * bytes);
+        for (std::size_t f = 0; f < frames; f += 9973)
           EXPECT_TRUE(kvtest::SameBytes(p.data, f * bytes, all, (f * 7 + c) * bytes, bytes));
       }
       // And back.

@@ -17,8 +17,12 @@
 
 namespace {
 
-// A run's results. Its buffers, the ring's 6 MB above all, are reused from run to run: under
-// the sanitizers, fresh pages and copies into them cost more than the run itself.
+// The ring values a run at Rate reads and writes: its counters wrap below the ring's length
+// for the rate, a small part of the ring's 6 MB at the rates here.
+size_t RingValuesInUse(Cardinal Rate) { return size_t{ChorusRingLen(Rate)} * kEffectChannels; }
+
+// A run's results. Its buffers, the ring above all, are reused from run to run: under the
+// sanitizers, fresh pages and copies into them cost more than the run itself.
 struct TStepRun {
   std::vector<std::uint8_t> Out;
   Cardinal Clips[kEffectChannels] = {};
@@ -27,10 +31,17 @@ struct TStepRun {
   bool Whole = false;
   TChorusState State;
 
-  // Starts over from From, the output's OutBytes filled with a pattern, so bytes the run must
-  // not write show.
-  void Reset(const TChorusState& From, size_t OutBytes) {
-    State = From;  // a ring of the same size: copied into the one held
+  // Starts over from From at Rate, the output's OutBytes filled with a pattern, so bytes the
+  // run must not write show.
+  void Reset(const TChorusState& From, Cardinal Rate, size_t OutBytes) {
+    if (State.Ring.Frames() != From.Ring.Frames()) {
+      State = From;
+    } else {
+      // A ring of the same size: the frames in use copied into the one held.
+      std::copy_n(From.Ring.Frame(0), RingValuesInUse(Rate), State.Ring.Frame(0));
+      State.CyclePos = From.CyclePos;
+      State.InpPntr = From.InpPntr;
+    }
     Out.assign(OutBytes, 0xA5);
     std::fill(std::begin(Clips), std::end(Clips), 0u);
     std::fill(std::begin(Red), std::end(Red), false);
@@ -43,7 +54,7 @@ struct TStepRun {
 // stopping at step StopAt (-1: never).
 void RunSteps(TStepRun& R, const TChorusState& State, const TChorusParams& Pm, Cardinal Rate,
               const TEffectLayout& L, const std::uint8_t* In, Int64 Frames, int Threads, int StopAt) {
-  R.Reset(State, static_cast<size_t>(Frames * L.OutBytesPerFrame()));
+  R.Reset(State, Rate, static_cast<size_t>(Frames * L.OutBytesPerFrame()));
   TEffectClips clips{R.Clips, R.Red};
   R.Whole =
       ChorusRunSteps(R.State, Pm, Rate, L, In, R.Out.data(), Frames, clips, false, Threads, [&](Int64 Done) {
@@ -73,8 +84,8 @@ void ExpectSame(const TStepRun& A, const TStepRun& B, Cardinal Rate, const TEffe
   }
   EXPECT_EQ(A.State.InpPntr, B.State.InpPntr);
   EXPECT_EQ(A.State.CyclePos, B.State.CyclePos);
-  const size_t ringBytes = size_t{TDelayBuf<std::int64_t>::FramesFor(Rate)} * kEffectChannels * 8;
-  EXPECT_EQ(0, std::memcmp(A.State.Ring.Frame(0), B.State.Ring.Frame(0), ringBytes)) << "ring differs";
+  EXPECT_EQ(0, std::memcmp(A.State.Ring.Frame(0), B.State.Ring.Frame(0), RingValuesInUse(Rate) * 8))
+      << "ring differs";
 }
 
 }  // namespace
@@ -187,10 +198,13 @@ class TPlainCheck {
   void Expect(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
               const std::vector<std::uint8_t>& In) {
     const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
-    ChorusRestart(FFresh, Rate);
+    if (FFreshRate != Rate) {  // a fresh ring, cleared once: no run writes it
+      ChorusRestart(FFresh, Rate);
+      FFreshRate = Rate;
+    }
     for (int stopAt : {-1, 4}) {
       const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
-      FPlain.Reset(FFresh, In.size());
+      FPlain.Reset(FFresh, Rate, In.size());
       TEffectClips clips{FPlain.Clips, FPlain.Red};
       ChorusRun(FPlain.State, Pm, Rate, L, In.data(), FPlain.Out.data(), upTo, clips);
       FPlain.Whole = stopAt < 0;
@@ -206,6 +220,7 @@ class TPlainCheck {
 
  private:
   TChorusState FFresh;
+  Cardinal FFreshRate = 0;
   TStepRun FPlain, FRun;
 };
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MxrPassRounds.h"
 #include "MxrPasses.h"
 #include "MxrTestFormats.h"
 #include "TestEnv.h"
@@ -181,14 +182,33 @@ struct MqLayout {
 };
 const MqLayout kMqLayouts[] = {{M8, 1}, {S8, 2}, {M16, 1}, {S16, 2}, {MC16, 6}, {MC24, 8}};
 
+// Rounds of RoundBlocks blocks through scratch at BytesPerFrame (over all of a round's
+// streams), for the runs of a test: a small input crosses the boundaries of rounds as a long
+// file does under the default round size.
+class MqRoundSize {
+ public:
+  MqRoundSize(std::size_t RoundBlocks, std::size_t BytesPerFrame) {
+    MxrSetRoundBytesForTests(RoundBlocks * kMxrProgressFrames * BytesPerFrame);
+  }
+  ~MqRoundSize() { MxrSetRoundBytesForTests(0); }
+  MqRoundSize(const MqRoundSize&) = delete;
+  MqRoundSize& operator=(const MqRoundSize&) = delete;
+};
+
+// Pass one's bytes a frame: the output's and three lanes', and the sums.
+std::size_t MqSumBytes(const TMxrFormat& F) {
+  return 4 * std::size_t{F.BlockAlign} + 4 * std::size_t{F.NumChn};
+}
+
 TEST(MixerParallel, ApplyMixOnAllCoresMatchesOneCoreOnEveryLayout) {
   for (const MqLayout& l : kMqLayouts) {
     const TMxrFormat f = MqFormat(l.Rd, l.NumChn);
+    // Rounds of four blocks in pass one: 21 blocks take six rounds, the last of one short
+    // block, in memory as through scratch (file mode).
+    const MqRoundSize rounds(4, MqSumBytes(f));
+    const std::uint32_t frames = 20500;
+    const MqInputs in(f, frames);
     for (MqKind k : {MqKind::Memory, MqKind::Files}) {
-      // Through scratch (file mode) a round holds 16 MiB of the streams' bytes: the 8-channel
-      // 24-bit output takes two rounds there. In memory one round takes every block.
-      const std::uint32_t frames = l.Rd == MC24 && k == MqKind::Files ? 140500 : 20500;
-      const MqInputs in(f, frames);
       const auto one = MqApplyMix(f, frames, in, k, {}, 1);
       const auto many = MqApplyMix(f, frames, in, k, {}, 4);
       EXPECT_EQ(one->Sum, TMxrPassResult::Ok);
@@ -201,20 +221,22 @@ TEST(MixerParallel, ApplyMixOnAllCoresMatchesOneCoreOnEveryLayout) {
 
 TEST(MixerParallel, AStreamFailingPartWayLeavesTheSameState) {
   const TMxrFormat f = MqFormat(MC24, 8);
-  // A round through scratch holds 131 blocks here (16 MiB at 128 bytes a frame: the output's
-  // and three lanes' 24, and 32 of sums): two rounds, the faults in round two past 131,000.
-  const std::uint32_t frames = 140500;
+  // Rounds of four blocks in pass one (128 bytes a frame: the output's and three lanes' 24,
+  // and 32 of sums) and of nine in pass two (56 bytes a frame): 11 blocks take three rounds
+  // in pass one, two in pass two, the faults part way through a round.
+  const MqRoundSize rounds(4, MqSumBytes(f));
+  const std::uint32_t frames = 10500;
   const Int64 ba = f.BlockAlign;
   const struct {
     const char* what;
     MqFault fault;
   } cases[] = {
-      {"lane read short in round two", {1, 137 * 1000 * ba + 5, INT64_MAX}},
-      {"cut lane read short", {3, 500 * ba + 2, INT64_MAX}},
+      {"lane read short in round two", {1, 6 * 1000 * ba + 5, INT64_MAX}},
+      {"cut lane read short in the last round", {3, 500 * ba + 2, INT64_MAX}},
       {"output read short", {0, f.HdrSize + 2500 * ba + 1, INT64_MAX}},
-      {"intermediate write short", {4, INT64_MAX, 135 * 1000 * 32 + 7}},
-      {"intermediate read short in pass two", {4, 70 * 1000 * 32 + 3, INT64_MAX}},
-      {"output write short in pass two", {0, INT64_MAX, f.HdrSize + 99 * 1000 * ba + 2}},
+      {"intermediate write short in round two", {4, INT64_MAX, 5 * 1000 * 32 + 7}},
+      {"intermediate read short in pass two's round two", {4, 9 * 1000 * 32 + 3, INT64_MAX}},
+      {"output write short in pass two", {0, INT64_MAX, f.HdrSize + 3 * 1000 * ba + 2}},
   };
   const MqInputs in(f, frames);
   for (const auto& c : cases) {
@@ -247,18 +269,21 @@ MqFade MqRunFade(const TMxrFormat& F, std::uint32_t Frames, MqKind Kind, const M
 TEST(MixerParallel, FadesOnAllCoresMatchOneCore) {
   for (const MqLayout& l : kMqLayouts) {
     const TMxrFormat f = MqFormat(l.Rd, l.NumChn);
-    const std::uint32_t frames = l.Rd == MC24 ? 120000 : 30000;
+    // In file mode rounds of four blocks: 30 blocks take eight.
+    const MqRoundSize rounds(4, f.BlockAlign);
+    const std::uint32_t frames = 30000;
     for (MqKind k : {MqKind::Memory, MqKind::Files})
       EXPECT_TRUE(MqRunFade(f, frames, k, {}, 1) == MqRunFade(f, frames, k, {}, 4))
           << "layout " << l.Rd << " files " << (k == MqKind::Files);
   }
-  // A lane that cannot be read or written whole.
+  // A lane that cannot be read or written whole, part way through a round.
   const TMxrFormat f = MqFormat(MC24, 8);
+  const MqRoundSize rounds(4, f.BlockAlign);
   for (const MqFault& fault :
-       {MqFault{1, 50000 * 24 + 11, INT64_MAX}, MqFault{1, INT64_MAX, 61000 * 24 + 5}}) {
-    const MqFade one = MqRunFade(f, 120000, MqKind::Limited, fault, 1);
+       {MqFault{1, 12500 * 24 + 11, INT64_MAX}, MqFault{1, INT64_MAX, 15300 * 24 + 5}}) {
+    const MqFade one = MqRunFade(f, 30000, MqKind::Limited, fault, 1);
     EXPECT_NE(one.In, TMxrPassResult::Ok);
-    EXPECT_TRUE(one == MqRunFade(f, 120000, MqKind::Limited, fault, 4));
+    EXPECT_TRUE(one == MqRunFade(f, 30000, MqKind::Limited, fault, 4));
   }
 }
 

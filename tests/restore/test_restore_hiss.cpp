@@ -257,14 +257,20 @@ TEST(RestoreHiss, MarkingModel) {
 
 // The pass on several cores against the frame-by-frame one: mono and stereo, every size,
 // a file that ends on a progress point, one with a partial last frame, and Esc at the first,
-// a middle and the last point, which must leave the same output bytes and points.
+// a middle and the last point, which must leave the same output bytes and points. Progress
+// points every 8 hops (tasks of two) give short inputs several tasks and points; one case
+// keeps the pass's own 200.
 TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
   struct TCase {
-    int N, Chans, Frames;
+    int N, Chans, Frames, ProgressHops;
   };
-  const TCase cases[] = {{512, 1, 256 * 200 * 2 + 512}, {512, 2, 256 * 200 * 2 + 300},
-                         {1024, 2, 512 * 231 + 77},     {2048, 1, 1024 * 201 + 1500},
-                         {4096, 2, 2048 * 60 + 9},      {512, 2, 400}};
+  const TCase cases[] = {{512, 1, 256 * 8 * 5 + 512, 8},
+                         {512, 2, 256 * 8 * 5 + 300, 8},
+                         {1024, 2, 512 * 23 + 77, 8},
+                         {2048, 1, 1024 * 17 + 1500, 8},
+                         {4096, 2, 2048 * 10 + 9, 8},
+                         {512, 2, 400, 8},
+                         {512, 1, 256 * 201 + 512, kHissProgressHops}};
   for (const TCase& k : cases) {
     THissStream s(k.Frames, k.Chans);
     unsigned seed = 7;
@@ -276,7 +282,7 @@ TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
       LThr[b] = 3000.0 + 10.0 * b;
       RThr[b] = 9000.0 - 5.0 * b;
     }
-    const int points = (k.Frames - k.N) / (k.N / 2) / 200;
+    const int points = (k.Frames - k.N) / (k.N / 2) / k.ProgressHops;
     for (int stopAt : {-1, 0, points / 2, points - 1}) {
       std::vector<std::uint8_t> Out[2];
       std::vector<std::int32_t> Seen[2];
@@ -288,6 +294,7 @@ TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
         a.LThrsh = LThr.data();
         a.RThrsh = RThr.data();
         a.Threads = run == 0 ? 1 : 3;
+        a.ProgressHops = k.ProgressHops;
         a.OnProgress = [&, run](std::int32_t Smp) {
           Seen[run].push_back(Smp);
           return static_cast<int>(Seen[run].size()) - 1 == stopAt;
@@ -295,8 +302,9 @@ TEST(RestoreHiss, CoresGiveTheBytesOfTheFrameByFramePass) {
         Out[run].assign(s.Bytes.size(), 0x5A);
         Whole[run] = a.Run(s.View(), Out[run].data());
       }
-      SCOPED_TRACE(testing::Message() << "N " << k.N << ", " << k.Chans << " channels, " << k.Frames
-                                      << " frames, stop at point " << stopAt);
+      SCOPED_TRACE(testing::Message()
+                   << "N " << k.N << ", " << k.Chans << " channels, " << k.Frames << " frames, points every "
+                   << k.ProgressHops << " hops, stop at point " << stopAt);
       EXPECT_EQ(Whole[0], Whole[1]);
       EXPECT_EQ(Seen[0], Seen[1]);
       // Up to a stop: past it, stretches run ahead on other cores may be written too.
