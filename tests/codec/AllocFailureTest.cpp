@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,32 +31,9 @@ const std::string& Mp3() {
 // The most allocations a sweep expects one call to make.
 constexpr int kSweepLimit = 400;
 
-// One play chunk into a buffer made before any fault is set; its samples appended to out.
-struct Chunk {
-  std::int32_t Result = 0;
-  int Errno = 0;
-  int Refused = 0;  // allocations refused during the call
-};
-Chunk PlayChunkInto(std::vector<std::int16_t>& out, int failFrom) {
-  static std::vector<char> buf(kPlayBuffSize);
-  PlayerWaveHdr hdr{};
-  hdr.lpData = buf.data();
-  hdr.dwBufferLength = kPlayBuffSize;
-  std::uint8_t a = 1, b = 1, l = 0, r = 0;
-  Chunk c;
-  {
-    std::optional<KvAllocationFaultScope> fault;
-    if (failFrom > 0) fault.emplace(failFrom);
-    errno = 0;
-    c.Result = Decoder().PlayChunk(&hdr, kChunkLimit, &a, &b, nullptr, 0, &l, &r);
-    c.Errno = errno;
-    c.Refused = KvFailedAllocationCount();
-  }
-  if (c.Result > 0) {
-    const auto* s = reinterpret_cast<const std::int16_t*>(buf.data());
-    out.insert(out.end(), s, s + c.Result / 2);
-  }
-  return c;
+// One play chunk, the thread's allocations refused from the nth on (0: none).
+FaultedChunk PlayChunkInto(std::vector<std::int16_t>& out, int failFrom) {
+  return PlayChunkUnder<KvAllocationFaultScope>(out, failFrom > 0, KvFailedAllocationCount, failFrom);
 }
 
 std::vector<std::int16_t> Undisturbed() {
@@ -102,21 +78,9 @@ TEST(Hordel2Memory, APlayChunkThatRunsOutOfMemoryFailsAndTheNextGoesOnWhereItSto
     SCOPED_TRACE("from allocation " + std::to_string(n));
     ASSERT_NE(OpenForPlay(Mp3()), nullptr);
     std::vector<std::int16_t> played;
-    int failures = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-      const Chunk c = PlayChunkInto(played, n);
-      if (c.Refused > 0) {
-        ++failures;
-        ASSERT_EQ(c.Result, kPlayReadError);
-        ASSERT_EQ(c.Errno, ENOMEM);
-        const Chunk again = PlayChunkInto(played, 0);
-        ASSERT_GE(again.Result, 0);
-        if (again.Result == 0) break;
-        continue;
-      }
-      ASSERT_GE(c.Result, 0);
-      if (c.Result == 0) break;
-    }
+    const int failures = PlayThroughMemoryRefusals(played, [n](std::vector<std::int16_t>& out, bool armed) {
+      return PlayChunkInto(out, armed ? n : 0);
+    });
     EXPECT_GT(failures, 0);
     EXPECT_EQ(played, whole);
   }
@@ -140,7 +104,7 @@ TEST(Hordel2Memory, ASeekThatRunsOutOfMemoryFailsTheNextChunkThenLandsOnceMemory
         refused = KvFailedAllocationCount();
       }
       std::vector<std::int16_t> got;
-      const Chunk c = PlayChunkInto(got, 0);
+      const FaultedChunk c = PlayChunkInto(got, 0);
       if (refused > 0) {
         EXPECT_EQ(c.Result, kPlayReadError) << "allocation " << n;
         EXPECT_EQ(c.Errno, ENOMEM) << "allocation " << n;

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,33 +34,10 @@ std::vector<std::int16_t> PlayedUndisturbed() {
   return PlayAll(nullptr, 0).samples;
 }
 
-// One play chunk, the decoder's frames failing from the nth call on (0: none); its samples
-// appended to out.
-struct FaultChunk {
-  std::int32_t Result = 0;
-  int Errno = 0;
-  int Failed = 0;  // libmpg123 calls failed during the chunk
-};
-FaultChunk ChunkWithDecodeFault(std::vector<std::int16_t>& out, int failFrom, int code) {
-  static std::vector<char> buf(kPlayBuffSize);
-  PlayerWaveHdr hdr{};
-  hdr.lpData = buf.data();
-  hdr.dwBufferLength = kPlayBuffSize;
-  std::uint8_t a = 1, b = 1, l = 0, r = 0;
-  FaultChunk c;
-  {
-    std::optional<KvMpg123FaultScope> fault;
-    if (failFrom > 0) fault.emplace(KvMpg123Call::DecodeFrame, failFrom, code);
-    errno = 0;
-    c.Result = Decoder().PlayChunk(&hdr, kChunkLimit, &a, &b, nullptr, 0, &l, &r);
-    c.Errno = errno;
-    c.Failed = KvFailedMpg123Count();
-  }
-  if (c.Result > 0) {
-    const auto* s = reinterpret_cast<const std::int16_t*>(buf.data());
-    out.insert(out.end(), s, s + c.Result / 2);
-  }
-  return c;
+// One play chunk, the decoder's frames failing with code from the nth call on (0: none).
+FaultedChunk ChunkWithDecodeFault(std::vector<std::int16_t>& out, int failFrom, int code) {
+  return PlayChunkUnder<KvMpg123FaultScope>(out, failFrom > 0, KvFailedMpg123Count, KvMpg123Call::DecodeFrame,
+                                            failFrom, code);
 }
 
 // Every chunk of a whole play meets libmpg123 running out of memory from its nth frame call on;
@@ -73,21 +49,9 @@ TEST(Hordel2Libmpg123Failure, OutOfMemoryFailsThePlayChunkWithTheReasonAndTheNex
     SCOPED_TRACE("from call " + std::to_string(n));
     ASSERT_NE(OpenForPlay(TwoRatesMp3()), nullptr);
     std::vector<std::int16_t> played;
-    int failures = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-      const FaultChunk c = ChunkWithDecodeFault(played, n, MPG123_OUT_OF_MEM);
-      if (c.Failed > 0) {
-        ++failures;
-        ASSERT_EQ(c.Result, kPlayReadError);
-        ASSERT_EQ(c.Errno, ENOMEM);
-        const FaultChunk again = ChunkWithDecodeFault(played, 0, 0);
-        ASSERT_GE(again.Result, 0);
-        if (again.Result == 0) break;
-        continue;
-      }
-      ASSERT_GE(c.Result, 0);
-      if (c.Result == 0) break;
-    }
+    const int failures = PlayThroughMemoryRefusals(played, [n](std::vector<std::int16_t>& out, bool armed) {
+      return ChunkWithDecodeFault(out, armed ? n : 0, MPG123_OUT_OF_MEM);
+    });
     EXPECT_GT(failures, 0);
     EXPECT_EQ(played, whole);
   }
@@ -103,8 +67,8 @@ TEST(Hordel2Libmpg123Failure, AnotherFailureOfTheDecoderEndsThePlayAsAStreamErro
     ASSERT_NE(OpenForPlay(TwoRatesMp3()), nullptr);
     std::vector<std::int16_t> played;
     ASSERT_GT(ChunkWithDecodeFault(played, 0, 0).Result, 0);
-    const FaultChunk c = ChunkWithDecodeFault(played, 5, code);
-    ASSERT_GT(c.Failed, 0);
+    const FaultedChunk c = ChunkWithDecodeFault(played, 5, code);
+    ASSERT_GT(c.Faults, 0);
     ASSERT_TRUE(c.Result == kPlayStreamError || c.Result > 0) << c.Result;
     for (int i = 0; i < 2; ++i) EXPECT_EQ(ChunkWithDecodeFault(played, 0, 0).Result, kPlayStreamError);
     ASSERT_LT(played.size(), whole.size());
@@ -125,8 +89,8 @@ TEST(Hordel2Libmpg123Failure, NoFrameInTheBytesPlaysAsSilence) {
     std::vector<std::int16_t> played;
     int failed = 0;
     for (int guard = 0; guard < 100000; ++guard) {
-      const FaultChunk c = ChunkWithDecodeFault(played, 1, code);
-      failed += c.Failed;
+      const FaultedChunk c = ChunkWithDecodeFault(played, 1, code);
+      failed += c.Faults;
       ASSERT_GE(c.Result, 0);
       if (c.Result == 0) break;
     }
@@ -150,7 +114,7 @@ TEST(Hordel2Libmpg123Failure, ASeekThatRunsOutOfMemoryFailsTheNextChunkThenLands
   }
   ASSERT_GT(failed, 0);
   std::vector<std::int16_t> got;
-  const FaultChunk c = ChunkWithDecodeFault(got, 0, 0);
+  const FaultedChunk c = ChunkWithDecodeFault(got, 0, 0);
   EXPECT_EQ(c.Result, kPlayReadError);
   EXPECT_EQ(c.Errno, ENOMEM);
   const std::uint32_t at = Decoder().Seek(target * 4, &a, &b);

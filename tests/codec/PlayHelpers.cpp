@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "CodecLibs.h"
@@ -32,6 +33,8 @@ Played PlayUpTo(std::size_t samples, const float* gains, std::uint8_t eqOn) {
   }
   return p;
 }
+// A chunk's buffer made as the program starts, before any fault is set.
+std::vector<char> faultFreeBuffer(kPlayBuffSize);
 }  // namespace
 
 TDecGfp* OpenForPlay(const std::string& mp3) {
@@ -50,6 +53,30 @@ std::int32_t PlayOneChunk() {
   hdr.dwBufferLength = kPlayBuffSize;
   std::uint8_t a = 1, b = 1, l = 0, r = 0;
   return Decoder().PlayChunk(&hdr, kChunkLimit, &a, &b, nullptr, 0, &l, &r);
+}
+
+FaultedChunk PlayChunkRaw() {
+  PlayerWaveHdr hdr{};
+  hdr.lpData = faultFreeBuffer.data();
+  hdr.dwBufferLength = kPlayBuffSize;
+  std::uint8_t a = 1, b = 1, l = 0, r = 0;
+  FaultedChunk c;
+  errno = 0;
+  c.Result = Decoder().PlayChunk(&hdr, kChunkLimit, &a, &b, nullptr, 0, &l, &r);
+  c.Errno = errno;
+  return c;
+}
+
+void AppendChunk(std::vector<std::int16_t>& out, const FaultedChunk& c) {
+  if (c.Result <= 0) return;
+  const auto* s = reinterpret_cast<const std::int16_t*>(faultFreeBuffer.data());
+  out.insert(out.end(), s, s + c.Result / 2);
+}
+
+FaultedChunk PlayChunkInto(std::vector<std::int16_t>& out) {
+  const FaultedChunk c = PlayChunkRaw();
+  AppendChunk(out, c);
+  return c;
 }
 
 std::vector<std::int16_t> PlayFrames(std::size_t frames, int channels) {
