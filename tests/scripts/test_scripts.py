@@ -146,8 +146,8 @@ class ScriptDeps(ScriptFolder):
     def setUp(self):
         super().setUp()
         # sox is missing, everything else is installed.
-        write_program(self.bin / "dpkg-query", '#!/bin/sh\nfor p; do :; done\n'
-                      '[ "$p" = sox ] || echo "install ok installed"\n')
+        write_program(self.bin / "dpkg-query", '#!/bin/sh\nfor p; do case "$p" in -*|sox) ;; '
+                      '*) echo "$p install ok installed" ;; esac; done\n')
         write_program(self.bin / "apt-get", f"#!{sys.executable}\nMESSAGES = {MESSAGES!r}\n"
                       f"{FAKE_APT_GET}")
         self.log = self.bin / "apt-get.log"
@@ -281,7 +281,8 @@ elif "--output-junit" in args:
         write_program(self.bin / "cmake", "#!/bin/sh\nexit 0\n")
         write_program(self.bin / "ctest", f"#!{sys.executable}\nSHOW = {self.SHOW!r}\n"
                       f"JUNIT = {self.JUNIT!r}\n{self.CTEST}")
-        write_program(self.bin / "dpkg-query", '#!/bin/sh\necho "install ok installed"\n')
+        write_program(self.bin / "dpkg-query", '#!/bin/sh\nfor p; do case "$p" in -*) ;; '
+                      '*) echo "$p install ok installed" ;; esac; done\n')
         write_program(self.bin / "apt-get", "#!/bin/sh\necho apt-get must not run >&2\nexit 1\n")
         (self.dir / "build/asan/Testing").mkdir(parents=True)
         r = self.run_script([str(ROOT / "scripts/test")], KV_BUILD_ROOT=str(self.dir / "build"),

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -145,8 +146,12 @@ TEST_F(DialogThreads, AFileDialogWithoutItsThreadSaysWhyAndCancels) {
         EXPECT_FALSE(c.Run());
         EXPECT_GT(gRefusedThreads.load(), 0);
       }
-      EXPECT_EQ(shown.toStdString(), std::string("Unable to show the ") + c.Title + " dialog\n" + c.Where +
-                                         "\nNo thread could be started: " + limit.Reason);
+      // The box breaks a line too long for the screen at its spaces: every line break is
+      // compared as one space.
+      std::string expected = std::string("Unable to show the ") + c.Title + " dialog\n" + c.Where +
+                             "\nNo thread could be started: " + limit.Reason;
+      std::replace(expected.begin(), expected.end(), '\n', ' ');
+      EXPECT_EQ(shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(), expected);
     }
   }
 }
