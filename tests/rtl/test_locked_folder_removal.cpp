@@ -227,7 +227,7 @@ int LfOpenDescriptors() {
   return n;
 }
 
-// Memory refused from each allocation on in turn while a folder four levels deep is swept: the
+// Memory refused from each allocation on in turn while a folder five levels deep is swept: the
 // process holds as many descriptors after the sweep as before, and what the sweep leaves holds
 // its lock file, so the next sweep takes it.
 TEST(LockedFolderRemoval, MemoryRefusedInASweepLosesNoDescriptor) {
