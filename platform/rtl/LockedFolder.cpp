@@ -21,10 +21,31 @@ namespace {
 
 // A folder whose lock was never taken is left alone this long: it may be one being made now.
 constexpr std::time_t kUnlockedGrace = 600;
-// Deeper than any folder the programs make; a deeper tree is left as it is, lock file and all.
+// Deeper than any folder the programs make. In a deeper tree the folders on the way down to
+// that depth stay, and so does the lock file; everything else in it goes.
 constexpr int kMostDepth = 32;
 // Passes over a folder: a file made in it meanwhile, a link swapped in for a subfolder.
 constexpr int kPasses = 3;
+
+// A descriptor closed when it goes out of scope, however the scope ends (memory refused for
+// a name throws out of the sweep).
+class TFd {
+ public:
+  explicit TFd(int Fd) : FFd(Fd) {}
+  ~TFd() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return FFd; }
+  void Reset(int Fd) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = Fd;
+  }
+
+ private:
+  int FFd;
+};
 
 // A folder this process made and holds, known by its path and its identity.
 struct TOwnFolder {
@@ -98,16 +119,18 @@ bool EmptyFolderAt(int Dir, dev_t Dev, const std::string& Keep, int Depth) {
       continue;
     }
     Step(Dir, n);
-    const int sub = ::openat(Dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) {
-      // Swapped for a link or a file since it was listed: unlinked on the next pass.
-      empty = empty && errno == ENOENT;
-      continue;
+    bool inside = false;
+    {
+      const TFd sub(::openat(Dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.Get() < 0) {
+        // Swapped for a link or a file since it was listed: unlinked on the next pass.
+        empty = empty && errno == ENOENT;
+        continue;
+      }
+      struct stat opened {};
+      inside = ::fstat(sub.Get(), &opened) == 0 && opened.st_dev == Dev && Depth < kMostDepth &&
+               EmptyFolderAt(sub.Get(), Dev, "", Depth + 1);
     }
-    struct stat opened {};
-    const bool inside = ::fstat(sub, &opened) == 0 && opened.st_dev == Dev && Depth < kMostDepth &&
-                        EmptyFolderAt(sub, Dev, "", Depth + 1);
-    ::close(sub);
     if (!inside) {
       empty = false;
       continue;
@@ -160,15 +183,13 @@ void RemoveOwnFolder(const TOwnFolder& Own) {
   if (slash == std::string::npos) return;
   const std::string base = slash == 0 ? "/" : Own.Path.substr(0, slash);
   const std::string name = Own.Path.substr(slash + 1);
-  const int parent = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parent < 0) return;
-  const int dir = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const TFd parent(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent.Get() < 0) return;
+  const TFd dir(::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (dir >= 0 && ::fstat(dir, &st) == 0 && st.st_dev == Own.Dev && st.st_ino == Own.Ino) {
-    RemoveFolderAt(parent, name, dir, Own.Marker);
+  if (dir.Get() >= 0 && ::fstat(dir.Get(), &st) == 0 && st.st_dev == Own.Dev && st.st_ino == Own.Ino) {
+    RemoveFolderAt(parent.Get(), name, dir.Get(), Own.Marker);
   }
-  if (dir >= 0) ::close(dir);
-  ::close(parent);
 }
 
 int gSigtermPipe[2] = {-1, -1};
@@ -203,14 +224,15 @@ bool IsOwnPrivateFolder(const struct stat& St) {
 }
 
 // Whether the folder open as Dir is one a killed program left; its lock is then held on Lock
-// (or -1) until the folder is gone. Identity is the name that marks it, to be removed last.
-bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, int& Lock,
+// (or none) until the folder is gone. Identity is the name that marks it, to be removed last.
+bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, TFd& Lock,
                   std::string& Identity) {
-  Lock = ::openat(Dir, Marker.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (Lock >= 0) {
+  Lock.Reset(::openat(Dir, Marker.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (Lock.Get() >= 0) {
     struct stat lock {};
     Identity = Marker;
-    return ::fstat(Lock, &lock) == 0 && S_ISREG(lock.st_mode) && ::flock(Lock, LOCK_EX | LOCK_NB) == 0;
+    return ::fstat(Lock.Get(), &lock) == 0 && S_ISREG(lock.st_mode) &&
+           ::flock(Lock.Get(), LOCK_EX | LOCK_NB) == 0;
   }
   struct stat fresh {};
   Identity = Marker + ".new";
@@ -293,27 +315,25 @@ void TLockedFolder::Remove() {
 }
 
 void RemoveUnheldFolders(const std::string& Base, const std::string& Prefix, const std::string& Marker) {
-  const int base = ::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (base < 0) return;
+  const TFd base(::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (base.Get() < 0) return;
   try {
-    for (const std::string& n : NamesIn(base)) {
+    for (const std::string& n : NamesIn(base.Get())) {
       if (n.size() <= Prefix.size() || n.compare(0, Prefix.size(), Prefix) != 0) continue;
       // A link named like a folder is not followed; another user's folder is not looked in.
-      const int dir = ::openat(base, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (dir < 0) continue;
+      const TFd dir(::openat(base.Get(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (dir.Get() < 0) continue;
       struct stat st {};
-      int lock = -1;
+      TFd lock(-1);
       std::string identity;
-      if (::fstat(dir, &st) == 0 && IsOwnPrivateFolder(st) && IsLeftBehind(dir, st, Marker, lock, identity)) {
-        RemoveFolderAt(base, n, dir, identity);
+      if (::fstat(dir.Get(), &st) == 0 && IsOwnPrivateFolder(st) &&
+          IsLeftBehind(dir.Get(), st, Marker, lock, identity)) {
+        RemoveFolderAt(base.Get(), n, dir.Get(), identity);
       }
-      if (lock >= 0) ::close(lock);
-      ::close(dir);
     }
   } catch (const std::bad_alloc&) {
     // No memory for the names: the folders stay for a later start.
   }
-  ::close(base);
 }
 
 bool RemoveLockedFoldersOnSigterm() {

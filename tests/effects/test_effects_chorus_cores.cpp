@@ -17,9 +17,12 @@
 
 namespace {
 
-// The ring values a run at Rate reads and writes: its counters wrap below the ring's length
-// for the rate, a small part of the ring's 6 MB at the rates here.
-size_t RingValuesInUse(Cardinal Rate) { return size_t{ChorusRingLen(Rate)} * kEffectChannels; }
+// The ring values a run at Rate from the state S reads and writes: its counters wrap below the
+// ring's length for the rate, a small part of the ring's 6 MB at the rates here; only a write
+// position a run at a higher rate left lies past it, and is written first.
+size_t RingValuesInUse(Cardinal Rate, const TChorusState& S) {
+  return size_t{std::max(ChorusRingLen(Rate), S.InpPntr + 1)} * kEffectChannels;
+}
 
 // A run's results. Its buffers, the ring above all, are reused from run to run: under the
 // sanitizers, fresh pages and copies into them cost more than the run itself.
@@ -30,15 +33,17 @@ struct TStepRun {
   std::vector<Int64> Steps;
   bool Whole = false;
   TChorusState State;
+  size_t RingValues = 0;  // those of the ring in use
 
   // Starts over from From at Rate, the output's OutBytes filled with a pattern, so bytes the
   // run must not write show.
   void Reset(const TChorusState& From, Cardinal Rate, size_t OutBytes) {
+    RingValues = RingValuesInUse(Rate, From);
     if (State.Ring.Frames() != From.Ring.Frames()) {
       State = From;
     } else {
       // A ring of the same size: the frames in use copied into the one held.
-      std::copy_n(From.Ring.Frame(0), RingValuesInUse(Rate), State.Ring.Frame(0));
+      std::copy_n(From.Ring.Frame(0), RingValues, State.Ring.Frame(0));
       State.CyclePos = From.CyclePos;
       State.InpPntr = From.InpPntr;
     }
@@ -69,7 +74,7 @@ void RunSteps(TStepRun& R, const TChorusState& State, const TChorusParams& Pm, C
 
 // UpToStop: a stopped run's frames are compared up to the stop only (without feedback, frames
 // run ahead on other cores may be written past it).
-void ExpectSame(const TStepRun& A, const TStepRun& B, Cardinal Rate, const TEffectLayout& L, bool UpToStop) {
+void ExpectSame(const TStepRun& A, const TStepRun& B, const TEffectLayout& L, bool UpToStop) {
   EXPECT_EQ(A.Whole, B.Whole);
   EXPECT_EQ(A.Steps, B.Steps);
   const size_t upTo = !UpToStop || A.Whole || A.Steps.empty()
@@ -84,8 +89,8 @@ void ExpectSame(const TStepRun& A, const TStepRun& B, Cardinal Rate, const TEffe
   }
   EXPECT_EQ(A.State.InpPntr, B.State.InpPntr);
   EXPECT_EQ(A.State.CyclePos, B.State.CyclePos);
-  EXPECT_EQ(0, std::memcmp(A.State.Ring.Frame(0), B.State.Ring.Frame(0), RingValuesInUse(Rate) * 8))
-      << "ring differs";
+  ASSERT_EQ(A.RingValues, B.RingValues);
+  EXPECT_EQ(0, std::memcmp(A.State.Ring.Frame(0), B.State.Ring.Frame(0), A.RingValues * 8)) << "ring differs";
 }
 
 }  // namespace
@@ -127,7 +132,7 @@ TEST(ChorusCores, SameAsOneCoreOnEveryLayoutWholeOrStopped) {
                                         << stopAt << (start == &used.State ? ", used ring" : ""));
         RunSteps(one, *start, pc.Pm, rate, l, in, 1, stopAt);
         RunSteps(many, *start, pc.Pm, rate, l, in, 3, stopAt);
-        ExpectSame(one, many, rate, l, pc.Pm.FdBakVol == 0.0f);
+        ExpectSame(one, many, l, pc.Pm.FdBakVol == 0.0f);
       }
     }
   }
@@ -153,7 +158,7 @@ TEST(ChorusCores, ThreadsTheSystemCannotStartLeaveTheOneCoreResult) {
       FailTeamThreadStartsForTests(allowed, -1);
       RunSteps(r, fresh, *pm, rate, l, in, 4, -1);
       FailTeamThreadStartsForTests(0, 0);
-      ExpectSame(r, one, rate, l, false);
+      ExpectSame(r, one, l, false);
     }
   }
 }
@@ -192,27 +197,28 @@ TEST(ChorusCores, TapSumIsTheExtendedOneForEveryPositionAndValue) {
 namespace {
 
 // ChorusRunSteps on one core and on three against the plain run of the same frames, whole and
-// stopped at step 4; the runs' buffers are kept from case to case.
+// stopped at step 4, from a fresh ring or from From; the runs' buffers are kept from case to case.
 class TPlainCheck {
  public:
   void Expect(const TChorusParams& Pm, Cardinal Rate, const TEffectLayout& L,
-              const std::vector<std::uint8_t>& In) {
+              const std::vector<std::uint8_t>& In, const TChorusState* From = nullptr) {
     const Int64 frames = static_cast<Int64>(In.size()) / L.BlockAlign;
     if (FFreshRate != Rate) {  // a fresh ring, cleared once: no run writes it
       ChorusRestart(FFresh, Rate);
       FFreshRate = Rate;
     }
+    const TChorusState& start = From != nullptr ? *From : FFresh;
     for (int stopAt : {-1, 4}) {
       const Int64 upTo = stopAt < 0 ? frames : std::min<Int64>((stopAt + 1) * kEffectProgressFrames, frames);
-      FPlain.Reset(FFresh, Rate, In.size());
+      FPlain.Reset(start, Rate, In.size());
       TEffectClips clips{FPlain.Clips, FPlain.Red};
       ChorusRun(FPlain.State, Pm, Rate, L, In.data(), FPlain.Out.data(), upTo, clips);
       FPlain.Whole = stopAt < 0;
       for (int threads : {1, 3}) {
         SCOPED_TRACE(testing::Message() << "stop " << stopAt << ", threads " << threads);
-        RunSteps(FRun, FFresh, Pm, Rate, L, In, threads, stopAt);
+        RunSteps(FRun, start, Pm, Rate, L, In, threads, stopAt);
         FPlain.Steps = FRun.Steps;
-        ExpectSame(FRun, FPlain, Rate, L, false);
+        ExpectSame(FRun, FPlain, L, false);
         EXPECT_EQ(FRun.Steps.back(), upTo);
       }
     }
@@ -275,4 +281,27 @@ TEST(ChorusCores, FeedbackRunsMatchThePlainRun) {
   SCOPED_TRACE("loud steady input");
   check.Expect(ChorusParamsFrom(8000, 3, 2, 7, false, 100, 100, 100, false, false), 8000, l,
                kvtest::EncodeSamples(loud, 24));
+}
+
+// A preview at 44.1 kHz leaves the write position past the ring a run at 8 kHz wraps in: that
+// run writes its first frame there, then goes on from the ring's start.
+TEST(ChorusCores, AStateLeftAtAHigherRateRunsOnAtALowerOne) {
+  const TEffectLayout l = LayoutOf(S16, 2);
+  const std::vector<std::uint8_t> in = kvtest::EncodeSamples(BusyInput(16001, 2, 16, 11), 16);
+  TChorusState left;
+  ChorusRestart(left, 44100);
+  {
+    Cardinal clips[kEffectChannels] = {};
+    bool red[kEffectChannels] = {};
+    TEffectClips c{clips, red};
+    std::vector<std::uint8_t> out(in.size());
+    ChorusRun(left, ChorusParamsFrom(44100, 20, 30, 35, true, 80, 90, 60, false, false), 44100, l, in.data(),
+              out.data(), 12000, c);
+  }
+  ASSERT_GT(left.InpPntr, ChorusRingLen(8000));
+  TPlainCheck check;
+  for (const int feedback : {60, 0}) {
+    SCOPED_TRACE(testing::Message() << "feedback " << feedback);
+    check.Expect(ChorusParamsFrom(8000, 20, 30, 35, true, 80, 90, feedback, true, false), 8000, l, in, &left);
+  }
 }

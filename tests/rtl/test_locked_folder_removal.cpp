@@ -1,14 +1,17 @@
 // Locked folders under pressure: another user's folders in the sweep (run as root, and as that
 // other user), a link swapped in for an entry at each step of a removal and by a thread racing
-// it, and a removal cut short at each step: nothing outside the folder is reached, and the
-// lock file goes last, so a folder left part way is found again by the next sweep.
+// it, the folder itself moved away at each step, a removal cut short at each step, and memory
+// refused: nothing outside the folder is reached, no descriptor is lost, and the lock file goes
+// last (or back), so a folder left part way is found again by the next sweep.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
+#include "AllocFaults.h"
 #include "LockedFolder.h"
 #include "LockedFolderFixture.h"
 
@@ -99,6 +102,45 @@ TEST(LockedFolderRemoval, ALinkSwappedInAtAnyStepIsNeverFollowed) {
   EXPECT_FALSE(fired) << "the removal never ended";
 }
 
+// At each step of a removal in turn, the folder itself is moved away and an empty folder (one
+// being made by another program) takes its name: that one stays, and the moved folder, emptied,
+// gets its lock file back, so the next sweep still takes it. The last step removes the emptied
+// folder by its name: a swap there is past any check.
+TEST(LockedFolderRemoval, AFolderMovedAtAnyStepGetsItsLockFileBackAndWhatTookItsNameStays) {
+  const std::string base = KvMakeTempSubdir("locked");
+  bool fired = true;
+  for (int k = 1; fired && k < 100; ++k) {
+    SCOPED_TRACE("moved at step " + std::to_string(k));
+    const std::string name = "kv-left" + std::to_string(k), folder = base + "/" + name;
+    const std::string moved = base + "/moved" + std::to_string(k);
+    LfLeftFolder(folder);
+    int step = 0;
+    fired = false;
+    LockedFolderSetStepHookForTests([&](int, const std::string& Name) {
+      if (++step != k || Name == name) return;
+      fired = true;
+      ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+      ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    });
+    RemoveUnheldFolders(base, "kv-", kLfMarker);
+    LockedFolderSetStepHookForTests(nullptr);
+    if (!fired) {
+      EXPECT_FALSE(LfExists(folder));
+      EXPECT_GT(k, 5) << "the removal took too few steps to be moved in";
+      break;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the folder that took its name went";
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(moved)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{kLfMarker});
+    std::filesystem::remove(folder);
+    ASSERT_EQ(::rename(moved.c_str(), folder.c_str()), 0);
+    RemoveUnheldFolders(base, "kv-", kLfMarker);
+    EXPECT_FALSE(LfExists(folder));
+  }
+  EXPECT_FALSE(fired) << "the removal never ended";
+}
+
 // A thread swaps each subfolder in turn for a link to a folder outside and back while the sweep
 // runs, round after round: nothing outside goes, and what a round leaves still has its lock file
 // for the next sweep.
@@ -174,6 +216,42 @@ TEST(LockedFolderRemoval, ARemovalCutShortLeavesItsLockFileToTheLast) {
     RemoveUnheldFolders(base, "kv-", kLfMarker);
     EXPECT_FALSE(LfExists(folder));
   }
+}
+
+int LfOpenDescriptors() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    static_cast<void>(e);
+    ++n;
+  }
+  return n;
+}
+
+// Memory refused from each allocation on in turn while a folder five levels deep is swept: the
+// process holds as many descriptors after the sweep as before, and what the sweep leaves holds
+// its lock file, so the next sweep takes it.
+TEST(LockedFolderRemoval, MemoryRefusedInASweepLosesNoDescriptor) {
+  const std::string base = KvMakeTempSubdir("locked");
+  const std::string folder = base + "/kv-left";
+  int failed = 1;
+  for (int n = 1; failed > 0 && n < 1000; ++n) {
+    SCOPED_TRACE("memory refused from allocation " + std::to_string(n));
+    LfLeftFolder(folder);
+    LfLeftFolder(folder + "/sub/inner/deeper", 0700, "");
+    const int before = LfOpenDescriptors();
+    {
+      const KvAllocationFaultScope fault(n);
+      RemoveUnheldFolders(base, "kv-", kLfMarker);
+      failed = KvFailedAllocationCount();
+    }
+    EXPECT_EQ(LfOpenDescriptors(), before);
+    if (LfExists(folder)) {
+      EXPECT_TRUE(LfExists(folder + "/" + kLfMarker));
+      RemoveUnheldFolders(base, "kv-", kLfMarker);
+    }
+    EXPECT_FALSE(LfExists(folder));
+  }
+  EXPECT_EQ(failed, 0) << "no sweep ran without a refusal";
 }
 
 }  // namespace

@@ -145,13 +145,18 @@ class ScriptDeps(ScriptFolder):
 
     def setUp(self):
         super().setUp()
-        # sox is missing, everything else is installed.
-        write_program(self.bin / "dpkg-query", '#!/bin/sh\nfor p; do case "$p" in -*|sox) ;; '
-                      '*) echo "$p install ok installed" ;; esac; done\n')
+        self.dpkg_query()
         write_program(self.bin / "apt-get", f"#!{sys.executable}\nMESSAGES = {MESSAGES!r}\n"
                       f"{FAKE_APT_GET}")
         self.log = self.bin / "apt-get.log"
         self.lock_root = self.dir / "root"
+
+    def dpkg_query(self, first=""):
+        """The dpkg-query stand-in: sox is missing, everything else is installed. The shell
+        command First runs before it answers."""
+        write_program(self.bin / "dpkg-query", f'#!/bin/sh\n{first}\n'
+                      'for p; do case "$p" in -*|sox) ;; *) echo "$p install ok installed" ;; '
+                      'esac; done\n')
 
     def plan(self, **plan):
         (self.bin / "apt-get.json").write_text(json.dumps(plan))
@@ -231,9 +236,14 @@ class ScriptDeps(ScriptFolder):
     def test_a_lock_named_with_no_holder_seen_is_tried_again_after_a_pause(self):
         lock = self.dir / "archives/lock"
         wait = 3
+        # The package checks before the first apt-get take the whole wait, as on a busy machine:
+        # the first query of each run is held that long.
+        slept = self.bin / "dpkg-query.slept"
+        self.dpkg_query(f"[ -e {slept} ] || {{ touch {slept}; sleep {wait}; }}")
         for name, env in self.LOCALES.items():
             with self.subTest(locale=name):
                 self.plan(command="update", lock=str(lock), fail="held")
+                slept.unlink(missing_ok=True)
                 r = self.deps(env, wait=wait)
                 # A pause before each try again, about a second, not one after another until the
                 # deadline; tries for the whole wait from the first (less the last try's own end),
