@@ -3,26 +3,15 @@
 // work file of their own behind and change neither the output nor the lanes kept; a lane's
 // failed Reset leaves the window whole; a picture cut short says so (after a restore too, which
 // stays offered to draw it); a cut lane that cannot be opened leaves the lane as it was.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "DescriptorFaults.h"
 #include "MixerGuiSupport.h"
 #include "ReadFaults.h"
 
 namespace {
 
 bool MfExists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
-
-// The undefined-behaviour sanitizer checks a polymorphic object's type the first time it meets
-// the type by reading the object's memory through a pipe, which a process out of descriptors
-// cannot make. Used as the mixer's handlers use an error (its text, a cast to a stream error)
-// while descriptors remain, the error's type is known later without a pipe. Nothing is checked.
-void MfMeetType(const std::exception& E) {
-  const auto* stream = dynamic_cast<const EStreamError*>(&E);
-  volatile bool used = E.what() != nullptr && (stream == nullptr || stream->what() != nullptr);
-  static_cast<void>(used);
-}
 
 std::string MfReadError(const std::string& file) {
   return "Stream read error\n\r" + file + "\n\r" + SysErrorMessage(EIO);
@@ -532,7 +521,7 @@ TEST_F(MixerTest, AFadeThatCannotReadKeepsTheLane) {
 }
 
 // Select on a lane of more than 8 MiB (whose old work file is held while it is replaced) with
-// one descriptor left to the process: the cut lane cannot be opened. The work file's name and
+// one descriptor left to the work folder's files: the cut lane cannot be opened. The work file's name and
 // the reason, and the lane reads what its work file holds, as before the Select. With
 // descriptors to spare the same Select cuts the lane.
 TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
@@ -551,34 +540,12 @@ TEST_F(MixerTest, ASelectWhoseCutCannotBeOpenedKeepsTheLane) {
     ASSERT_GE(FileSizeOf(work), kFreeLaterBytes);
     const std::vector<std::uint8_t> before = Bytes(work);
     {
-      // The types a refusal meets (its errors, the thread that lets a held file go) are met
-      // once while descriptors remain.
-      try {
-        TFileStream f(m->fWorkDir->File("missing"), fmOpenReadWrite);
-      } catch (const std::exception& e) {
-        MfMeetType(e);
-      }
-      try {
-        throw EWriteError("met");
-      } catch (const std::exception& e) {
-        MfMeetType(e);
-      }
-      const int probe = ::dup(0);
-      CloseLater(probe);
-      for (int i = 0; i < 1000 && ::fcntl(probe, F_GETFD) != -1; ++i) ::usleep(1000);
-      // Every descriptor number below the limit but the lowest free one is taken.
-      int spare[2] = {-1, -1};
-      for (int fd = 0, k = 0; k < 2; ++fd)
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) spare[k++] = fd;
-      rlimit old{};
-      ::getrlimit(RLIMIT_NOFILE, &old);
-      rlimit few = old;
-      few.rlim_cur = static_cast<rlim_t>(spare[1]);
-      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+      // One descriptor left to the work folder's files: the held old work file takes it.
+      KvDescriptorLimitScope full(m->fWorkDir->Path() + "/", 1);
       h.driver().expectMessage("Stream write error\n\r" + work + "\n\r" + SysErrorMessage(EMFILE));
       LaneMenu(m, 1, m->Select1);
-      ::setrlimit(RLIMIT_NOFILE, &old);
       h.driver().verify();
+      EXPECT_GT(KvRefusedOpenCount(), 0);
     }
     EXPECT_EQ(Bytes(work), before);
     EXPECT_EQ(MfStreamBytes(*m->MxrChStream[1]), before);
