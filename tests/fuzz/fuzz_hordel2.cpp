@@ -1,15 +1,21 @@
 // Fuzzes the MP3 decoder library's entry points as the programs call them, on any bytes handed over
 // as a file (a memfd): open and fill the record, play chunks through the equalizer, seek, rewind,
-// and decode the whole stream to a WAV file. Whatever the bytes, nothing may be read or written
-// outside its buffer, the record must stay consistent and a finished WAV must say what it holds.
+// decode the whole stream to a WAV file and seek against its samples. Whatever the bytes, nothing
+// may be read or written outside its buffer, the record must stay consistent and a finished WAV
+// must say what it holds.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,30 +45,83 @@ void FhCheck(bool ok, const char* what) {
   }
 }
 
-// A private folder for one decoded WAV, gone again with the object.
+// The target's own folder for the WAVs it decodes, one per user, where each process names its
+// files by its pid: its WAV "<pid>.wav" and the decoder's temporary ".kv2save-<pid>-XXXXXX". A
+// unit killed part way (at libFuzzer's time limit, by a crash, by kill -9) leaves its files
+// there; the first unit of every process removes those of processes that are gone. Nothing but
+// this target writes there, on this machine: unlike the writer's own sweep, which leaves a file
+// for a minute in case its writer is on another machine, this one need not wait.
 class FhOutFolder {
  public:
-  FhOutFolder() {
+  static const FhOutFolder& Get() {
+    static const FhOutFolder folder;
+    return folder;
+  }
+  FhOutFolder(const FhOutFolder&) = delete;
+  FhOutFolder& operator=(const FhOutFolder&) = delete;
+
+  int Fd() const { return fd_; }
+  const std::string& WavName() const { return wav_; }
+  std::string WavPath() const { return path_ + "/" + wav_; }
+
+  // True while a file of this process other than its WAV is there.
+  bool HoldsTemporary() const {
+    bool held = false;
+    Walk([&](const char* name, pid_t pid) { held = held || (pid == getpid() && wav_ != name); });
+    return held;
+  }
+
+ private:
+  FhOutFolder() : wav_(std::to_string(getpid()) + ".wav") {
     // Memory-backed where there is one: the writer syncs every file it finishes.
     const char* base = std::getenv("TMPDIR");
     struct stat st {};
     const bool shm = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
-    dir_ = std::string(base != nullptr && *base != '\0' ? base
-                       : shm                            ? "/dev/shm"
-                                                        : "/tmp") +
-           "/kv-fuzz-hordel2-XXXXXX";
-    FhCheck(mkdtemp(dir_.data()) != nullptr, "no folder for the output");
+    path_ = std::string(base != nullptr && *base != '\0' ? base
+                        : shm                            ? "/dev/shm"
+                                                         : "/tmp") +
+            "/kv-fuzz-hordel2-" + std::to_string(geteuid());
+    FhCheck(mkdir(path_.c_str(), 0700) == 0 || errno == EEXIST, "no folder for the output");
+    // Only a folder of this user's, never a link another put in its place.
+    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    FhCheck(fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 022) == 0,
+            "the output folder is not this user's own");
+    // What processes that are gone left, and what an earlier process of this pid left.
+    Walk([&](const char* name, pid_t pid) {
+      if (pid != getpid() && (kill(pid, 0) == 0 || errno != ESRCH)) return;
+      struct stat f {};
+      if (fstatat(fd_, name, &f, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(f.st_mode) && f.st_uid == geteuid())
+        unlinkat(fd_, name, 0);
+    });
   }
-  ~FhOutFolder() {
-    std::remove(Wav().c_str());
-    FhCheck(rmdir(dir_.c_str()) == 0, "the decoder left a file behind");
-  }
-  FhOutFolder(const FhOutFolder&) = delete;
-  FhOutFolder& operator=(const FhOutFolder&) = delete;
-  std::string Wav() const { return dir_ + "/out.wav"; }
+  ~FhOutFolder() { close(fd_); }
 
- private:
-  std::string dir_;
+  // The pid a file of the folder is named by; 0 for a name of neither kind.
+  static pid_t OwnerPid(const char* name) {
+    static constexpr char kTemp[] = ".kv2save-";
+    const bool temp = std::strncmp(name, kTemp, sizeof kTemp - 1) == 0;
+    const char* digits = temp ? name + sizeof kTemp - 1 : name;
+    const char* end = digits;
+    long pid = 0;
+    while (*end >= '0' && *end <= '9' && pid < 100000000) pid = pid * 10 + (*end++ - '0');
+    if (end == digits || pid == 0) return 0;
+    const bool named = temp ? *end == '-' && std::strlen(end + 1) == 6 : std::strcmp(end, ".wav") == 0;
+    return named ? static_cast<pid_t>(pid) : 0;
+  }
+
+  // Calls visit(name, pid) for every file of the folder named by a pid.
+  template <typename Visit>
+  void Walk(Visit&& visit) const {
+    const int again = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // closedir closes it
+    DIR* dir = again >= 0 ? fdopendir(again) : nullptr;
+    FhCheck(dir != nullptr, "the output folder cannot be read");
+    while (const dirent* e = readdir(dir))
+      if (const pid_t pid = OwnerPid(e->d_name); pid > 0) visit(e->d_name, pid);
+    closedir(dir);
+  }
+
+  std::string path_, wav_;
+  int fd_ = -1;
 };
 
 std::uint32_t FhLe32(const std::uint8_t* p) {
@@ -118,20 +177,14 @@ void FhPlay(const TDecGfp& rec, std::size_t variant) {
   }
 }
 
-// The whole stream from the start, then seeks: each lands on the samples of that decode at the
-// position it returns, never gives more than remains, and a seek to the end gives nothing.
-void FhSeekAgainstWholeDecode(const TDecGfp& rec, std::size_t variant) {
+// Seeks against the whole stream decoded from the start: each lands on that decode's samples at
+// the position it returns, never gives more than remains, and a seek to the end gives nothing.
+void FhSeekAgainstWholeDecode(const TDecGfp& rec, const std::vector<char>& whole, std::size_t variant) {
   std::vector<char> buf(18432);
   const auto block = static_cast<std::size_t>(2 * rec.Channels);
-  efRewindPlay();
-  std::vector<char> whole;
-  for (std::int32_t n; (n = FhChunk(buf, 13824)) != 0;) {
-    if (n < 0) return;  // a stream the decoder cannot go on with: nothing to compare with
-    whole.insert(whole.end(), buf.begin(), buf.begin() + n);
-  }
   const std::size_t total = whole.size() / block;
-  FhCheck(total == static_cast<std::size_t>(rec.TotalFrames), "played another length than the record's");
-  const std::size_t targets[] = {total, 0, total / 2 + variant % 977, total / 3, total * 9 / 10, total - variant % 3};
+  const std::size_t targets[] = {
+      total, 0, total / 2 + variant % 977, total / 3, total * 9 / 10, total - variant % 3};
   for (const std::size_t target : targets) {
     std::uint8_t a = 1, b = 1;
     const std::uint32_t at = efDecodeSeek(static_cast<std::uint32_t>(target * 4), &a, &b);
@@ -147,39 +200,58 @@ void FhSeekAgainstWholeDecode(const TDecGfp& rec, std::size_t variant) {
   }
 }
 
-void FhDecodeToWav(const TDecGfp& rec) {
-  const FhOutFolder folder;
-  const std::string out = folder.Wav();
+// The whole stream decoded to a WAV file, which must say what it holds; its samples, nullopt when
+// the decoder refused or failed. The file goes again at once, and the decoder leaves nothing.
+std::optional<std::vector<char>> FhDecodeToWav(const TDecGfp& rec) {
+  const FhOutFolder& folder = FhOutFolder::Get();
   TCodecName name;
-  SetCodecName(name, out);
-  if (efInitOutFile2(&name) <= 0) return;
-  if (efDecoder(0) != kDecodeOk) return;
-  FILE* f = std::fopen(out.c_str(), "rb");
-  FhCheck(f != nullptr, "a finished WAV is missing");
-  std::uint8_t h[44];
-  const bool whole = std::fread(h, 1, sizeof h, f) == sizeof h;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fclose(f);
-  FhCheck(whole && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 36, "data", 4) == 0, "no WAV header");
+  SetCodecName(name, folder.WavPath());
+  std::vector<char> file;
+  const bool done = efInitOutFile2(&name) > 0 && efDecoder(0) == kDecodeOk;
+  if (done) {
+    const int fd = openat(folder.Fd(), folder.WavName().c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    FhCheck(fd >= 0 && fstat(fd, &st) == 0, "a finished WAV is missing");
+    file.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < file.size()) {
+      const ssize_t n = pread(fd, file.data() + got, file.size() - got, static_cast<off_t>(got));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    FhCheck(got == file.size(), "a finished WAV cannot be read");
+    unlinkat(folder.Fd(), folder.WavName().c_str(), 0);
+  }
+  FhCheck(!folder.HoldsTemporary(), "the decoder left a file behind");
+  if (!done) return std::nullopt;
+  const auto* h = reinterpret_cast<const std::uint8_t*>(file.data());
+  FhCheck(file.size() >= 44 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 36, "data", 4) == 0,
+          "no WAV header");
   const std::uint32_t data = FhLe32(h + 40);
-  FhCheck(FhLe32(h + 4) == 36 + data && static_cast<long>(data) + 44 == size, "WAV sizes disagree");
+  FhCheck(FhLe32(h + 4) == 36 + data && std::size_t{data} + 44 == file.size(), "WAV sizes disagree");
   FhCheck(data % (2u * static_cast<std::uint32_t>(rec.Channels)) == 0, "WAV of part frames");
   // The length the record states is what the decode writes.
   FhCheck(
       data / (2u * static_cast<std::uint32_t>(rec.Channels)) == static_cast<std::uint32_t>(rec.TotalFrames),
       "WAV of another length than the record's");
+  file.erase(file.begin(), file.begin() + 44);
+  return file;
 }
 
 }  // namespace
 
-// Every step scans, plays and decodes the whole stream, some of it several times: what an input
-// costs grows with the audio its stream holds, about 50 samples a byte at most (frames of 72
-// bytes at 8 kHz converted to 44.1 kHz). The cap on bytes lets an input span two of the decoder's
-// blocks of 128 frames at the highest bit rates and several at common ones; an input whose stream
-// is longer than kFhMaxFrames is cut short until it is not.
+// Every step scans, plays or decodes the whole stream, some of it twice: what an input costs
+// grows with the audio its stream holds, about 50 samples a byte at most (frames of 72 bytes at
+// 8 kHz converted to 44.1 kHz), most where parts are converted from another rate (a seek converts
+// the segment it lands in whole). The cap on bytes lets an input span two of the decoder's blocks
+// of 128 frames at the highest bit rates and several at common ones; an input whose stream is
+// longer than kFhMaxFrames is cut short until it is not. That cap still leaves a stream three
+// blocks at 48 kHz and eight of the converter's segments, and keeps the slowest units near a tenth
+// of a second of CPU time in the fuzz build: libFuzzer's limit (-timeout) is wall time, on what
+// may be a loaded machine.
 constexpr std::size_t kFhMaxInput = 256 * 1024;
-constexpr std::int32_t kFhMaxFrames = 1 << 20;  // sample frames: about 24 s at 44.1 kHz
+constexpr std::int32_t kFhMaxFrames = 1 << 19;  // sample frames: about 12 s at 44.1 kHz
 
 namespace {
 
@@ -197,6 +269,7 @@ int FhOpen(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FhOutFolder::Get();  // the first unit of a run removes what killed runs left, whatever it holds
   size = std::min(size, kFhMaxInput);
   TDecGfp* rec = nullptr;
   FhCheck(efInitDecoder(&rec) == 0 && rec != nullptr, "init");
@@ -218,8 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FhCheck(rec->BitRate >= 0 && rec->BitRate <= 4096, "bit rate");
     FhCheck(rec->TotalFrames >= 0 && std::isfinite(rec->DurationSecs), "length");
     FhPlay(*rec, size);
-    FhSeekAgainstWholeDecode(*rec, size);
-    FhDecodeToWav(*rec);
+    if (const auto whole = FhDecodeToWav(*rec)) FhSeekAgainstWholeDecode(*rec, *whole, size);
     close(fd);
   }
   efDispose_pDecGfp();
@@ -318,6 +390,16 @@ std::vector<std::vector<std::uint8_t>> KvFuzzSeeds() {
   const std::vector<std::uint8_t> after = FhStream(cd, 150, false, false, 13);
   joined.insert(joined.end(), after.begin(), after.end());
   seeds.push_back(joined);
+  // The costliest kind: parts at two rates joined again and again, most of it converted, longer
+  // than the cap and cut to it.
+  std::vector<std::uint8_t> many;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    const std::vector<std::uint8_t> low = FhStream(mono2, 100, false, false, 20 + i);
+    const std::vector<std::uint8_t> high = FhStream(v48, 6, false, false, 30 + i);
+    many.insert(many.end(), low.begin(), low.end());
+    many.insert(many.end(), high.begin(), high.end());
+  }
+  seeds.push_back(many);
   // Cut inside a frame, its info frame counting more.
   std::vector<std::uint8_t> cut = FhStream(cd, 20, true, false, 6);
   cut.resize(cut.size() * 2 / 3 + 101);
