@@ -72,6 +72,17 @@ bool InfoFrameBefore(int fd, off_t first) {
   return tag + 4 <= sizeof b && (std::memcmp(b + tag, "Xing", 4) == 0 || std::memcmp(b + tag, "Info", 4) == 0);
 }
 
+// Whether a frame's body (the bytes after its header) is an encoder's info frame: side information
+// all zero (no audio), then "Xing" or "Info", as libmpg123 tells one at a stream's start.
+bool IsInfoFrame(const MpegHeader& h, const unsigned char* body, std::size_t bodyBytes) {
+  if (h.Layer() != 3 || body == nullptr) return false;
+  const auto tag = static_cast<std::size_t>(h.SideInfoBytes());
+  if (bodyBytes < tag + 4) return false;
+  for (std::size_t i = h.Crc() ? 2 : 0; i < tag; ++i)
+    if (body[i] != 0) return false;
+  return std::memcmp(body + tag, "Xing", 4) == 0 || std::memcmp(body + tag, "Info", 4) == 0;
+}
+
 // One pass of libmpg123's parser from base on, told freeSize for free-format frames (-1: its own
 // guess) and reading the info frame only at the start of the file. Appends the frames it finds;
 // returns the position to scan again from, with the size to tell, when a free-format frame there
@@ -129,6 +140,7 @@ off_t ScanPass(int fd, off_t base, long freeSize, FrameScan& scan, long& nextFre
       const std::size_t at = h.Crc() ? 2 : 0;
       if (h.Layer() == 3 && bodyBytes >= at + 2 && body != nullptr)
         f.DataBegin = static_cast<std::uint16_t>(h.Lsf() ? body[at] : (body[at] << 1 | body[at + 1] >> 7));
+      f.Info = IsInfoFrame(h, body, bodyBytes);
       scan.Frames.push_back(f);
     }
     mpg123_close(mh);
@@ -143,6 +155,7 @@ int StreamKbps(const std::vector<ScannedFrame>& frames) {
   constexpr std::int64_t kTicksPerSecond = 14112000;
   std::int64_t bits = 0, ticks = 0;
   for (const ScannedFrame& f : frames) {
+    if (f.Info) continue;
     const MpegHeader h{f.Header};
     bits += 8 * std::int64_t{f.Size};
     ticks += std::int64_t{h.Spf()} * (kTicksPerSecond / h.Rate());

@@ -16,6 +16,9 @@ struct ScannedFrame {
   std::uint32_t Header = 0;
   std::uint16_t Size = 0;     // the header included
   std::uint16_t DataBegin = 0;  // main_data_begin: how many bytes back its audio data starts (layer III)
+  // An encoder's info frame past the stream's start (files joined): decoded as the silent frame it
+  // is, but no audio in the bit rate.
+  bool Info = false;
 };
 
 struct FrameScan {
@@ -32,7 +35,7 @@ FrameScan ScanFrames(int fd);
 
 // The bit rate of frames in kbit/s, rounded: their bytes x 8 over the time they last, so that a
 // frame counts by its duration (a 16 kHz frame lasts longer than a 44.1 kHz one) and a free-format
-// frame by its size. 0 for no frames.
+// frame by its size. Info frames are left out. 0 for no frames.
 int StreamKbps(const std::vector<ScannedFrame>& frames);
 
 }  // namespace hordel2

@@ -118,6 +118,8 @@ class TRipperDlg : public TForm {
   void BuildTrackPage();
   void BuildSettingsPage();
   void BuildProgressPages();
+  // The progress page as a new rip starts: 0 %, no bit errors, an empty bar.
+  void ResetRipProgress();
   void WireHandlers();
   void FillSettingsPage();
   void TakeSettingsPage();  // Apply and OK

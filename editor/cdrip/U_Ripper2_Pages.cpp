@@ -105,6 +105,7 @@ void TRipperDlg::BuildProgressPages() {
   RipPrgBr1->SetMin(0);
   RipPrgBr1->SetMax(100);
   RipPrgBr1->SetSmooth(true);
+  ResetRipProgress();
 
   RipPlayTstPnl1 = rp::Page(this, "RipPlayTstPnl1");
   RipPlaySTxt1 = rp::Static(this, RipPlayTstPnl1, "RipPlaySTxt1", "Ripping / Play Test In Progress........",
@@ -112,6 +113,12 @@ void TRipperDlg::BuildProgressPages() {
   RipPlaySTxt2 =
       rp::Static(this, RipPlayTstPnl1, "RipPlaySTxt2", "-->> Hit Esc Key to Stop <<--", 16, 56, 281);
   RipPlaySTxt2->Font()->SetStyle({fsBold});
+}
+
+void TRipperDlg::ResetRipProgress() {
+  RipPrgSTxt1->SetCaption("0 %");
+  RipErrSTxt1->SetCaption("0");
+  RipPrgBr1->SetPosition(0);
 }
 
 void TRipperDlg::WireHandlers() {

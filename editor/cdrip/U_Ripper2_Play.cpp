@@ -66,6 +66,7 @@ void TRipperDlg::TstBtn1Click(TObject*) {
 
 void TRipperDlg::DriveTest(Integer Track) {
   ShowPage(TPage::Progress);
+  ResetRipProgress();
   RipPrgPnl1->Repaint();
   const TTrackEntry t = RipUnit.TrackTbl[static_cast<std::size_t>(Track)];
   Integer block = 0;

@@ -53,6 +53,8 @@ void TRipperDlg::RipTkBtn1Click(TObject*) {
     const TTrackEntry t = tracks[i];
     const Integer n = static_cast<Integer>(i) + 1;
     SetCaption("Ripping Track " + IntToStr(n) + "... Please Wait");
+    // The page shows this track's progress, never the last one's, from its Save As on.
+    ResetRipProgress();
     RipFleDlg1->SetInitialDir(GetCurrentDir());
     RipFleDlg1->SetFileName(String("Track") + (n < 10 ? "0" : "") + IntToStr(n) + ".wav");
     if (!RipFleDlg1->Execute()) break;

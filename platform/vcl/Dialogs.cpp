@@ -32,6 +32,20 @@
 
 namespace {
 
+// A file dialog whose name box may hold a pattern ("*.wav", as a program presets it): the box
+// shows it, and OK on a pattern chooses no file (the list already shows the type's files), so no
+// file named "*.wav" is ever opened or written.
+class PatternFileDialog : public QFileDialog {
+ public:
+  void accept() override {
+    for (const QString& f : selectedFiles()) {
+      const QString name = f.mid(f.lastIndexOf(u'/') + 1);
+      if (name.contains(u'*') || name.contains(u'?')) return;
+    }
+    QFileDialog::accept();
+  }
+};
+
 struct DlgButtonMap {
   TMsgDlgBtn Btn;
   QMessageBox::StandardButton Qt;
@@ -249,13 +263,13 @@ class QtDialogService : public TDialogService {
     // A file name with a folder opens in that folder; InitialDir serves a bare name.
     const String name = ExtractFileName(r.FileName);
     const String dir = ExtractFilePath(r.FileName).empty() ? r.InitialDir : ExtractFilePath(r.FileName);
-    const bool named = !name.empty() && name.find('*') == String::npos;
+    const bool named = !name.empty() && name.find_first_of("*?") == String::npos;
     // With no folder given a dialog opens where the user last chose a file, as the system's own
     // dialogs do; before any choice, in the current folder.
     const String folder = !dir.empty() ? dir : !FLastFolder.empty() ? FLastFolder : GetCurrentDir();
     const String where =
         named ? IncludeTrailingPathDelimiter(folder) + name : ExcludeTrailingPathDelimiter(folder);
-    return ShowUnlessRefused(title, where, [&] { return ShowFileDialog(r, title, folder, name, named); });
+    return ShowUnlessRefused(title, where, [&] { return ShowFileDialog(r, title, folder, name); });
   }
 
   bool Directory(TDirectoryRequest& r) override {
@@ -269,9 +283,8 @@ class QtDialogService : public TDialogService {
  private:
   String FLastFolder;  // the folder of the last file chosen in a file dialog
 
-  bool ShowFileDialog(TFileDialogRequest& r, const String& title, const String& folder, const String& name,
-                      bool named) {
-    QFileDialog dlg;
+  bool ShowFileDialog(TFileDialogRequest& r, const String& title, const String& folder, const String& name) {
+    PatternFileDialog dlg;
     filedlg::UseNameOnlyIcons(dlg);
     const filedlg::LeaveRootAsLastFolder leaveRoot(dlg);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -294,7 +307,8 @@ class QtDialogService : public TDialogService {
       dlg.selectNameFilter(filters[idx]);
     }
     dlg.setDirectory(vclq::QStr(folder));
-    if (named) dlg.selectFile(vclq::QStr(name));
+    // A pattern stands in the name box as given; a name is selected in the list too.
+    if (!name.empty()) dlg.selectFile(vclq::QStr(name));
     filedlg::FitFileDialogColumns(dlg);
     vclloop::ScheduleServe();
     if (vclloop::ExecDialog(dlg) != QDialog::Accepted) return false;

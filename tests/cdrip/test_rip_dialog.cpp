@@ -93,6 +93,65 @@ TEST_F(RipTest, JitterAndFailingSectors) {
   EXPECT_EQ(kvtest::DescribeByteDiff(w.data.data(), w.data.size(), want.data(), want.size()), "");
 }
 
+// What the progress page shows whenever a Save As comes up, the driver answering it.
+class ProgressAtSaveAs : public TDialogService {
+ public:
+  struct Shown {
+    String Caption, Percent, Errors;
+    int Bar;
+    bool OnProgressPage;
+  };
+  ProgressAtSaveAs(TestDriver& Driver, TRipperDlg* Dlg) : FDriver(Driver), FDlg(Dlg) { SetDialogService(this); }
+  ~ProgressAtSaveAs() override { SetDialogService(&FDriver); }
+  ProgressAtSaveAs(const ProgressAtSaveAs&) = delete;
+  ProgressAtSaveAs& operator=(const ProgressAtSaveAs&) = delete;
+  int Message(const TMessageRequest& Request) override { return FDriver.Message(Request); }
+  bool FileDialog(TFileDialogRequest& Request) override {
+    Seen.push_back({FDlg->Caption(), FDlg->RipPrgSTxt1->Caption(), FDlg->RipErrSTxt1->Caption(),
+                    FDlg->RipPrgBr1->Position(), FDlg->Page() == TRipperDlg::TPage::Progress});
+    return FDriver.FileDialog(Request);
+  }
+  bool Directory(TDirectoryRequest& Request) override { return FDriver.Directory(Request); }
+  void Beep(UINT Type) override { FDriver.Beep(Type); }
+  std::vector<Shown> Seen;
+
+ private:
+  TestDriver& FDriver;
+  TRipperDlg* FDlg;
+};
+
+// A rip after a rip, and the second track of one rip: the wait page starts at 0 %, no bit errors
+// and an empty bar while the track's Save As is open, never with the last rip's end.
+TEST_F(RipTest, EachRipsSaveAsShowsTheProgressPageAtZero) {
+  UseDisc({200, 75}, "fail=150!");  // the first track's rip ends with bit errors
+  ExpectDialog([&](ModalHandle& h, TRipperDlg* d) {
+    ProgressAtSaveAs spy(h.driver(), d);
+    SelectTracks(d, {0});
+    h.click(d->RipTkBtn1);
+    // As the first rip left the page (its failed blocks keep it short of 100 %).
+    EXPECT_EQ(d->RipPrgSTxt1->Caption(), "99%");
+    EXPECT_EQ(d->RipPrgBr1->Position(), 99);
+    EXPECT_EQ(d->RipErrSTxt1->Caption(), "2");
+    ASSERT_TRUE(AspiSetVirtualFaults(0, ""));
+    SelectTracks(d, {0, 1});
+    h.click(d->RipTkBtn1);
+    const String tracks[] = {"1", "1", "2"};
+    ASSERT_EQ(spy.Seen.size(), 3u);
+    for (std::size_t i = 0; i < spy.Seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ProgressAtSaveAs::Shown& s = spy.Seen[i];
+      EXPECT_EQ(s.Caption, "Ripping Track " + tracks[i] + "... Please Wait");
+      EXPECT_TRUE(s.OnProgressPage);
+      EXPECT_EQ(s.Percent, "0 %");
+      EXPECT_EQ(s.Errors, "0");
+      EXPECT_EQ(s.Bar, 0);
+    }
+  });
+  for (const char* name : {"/first.wav", "/again.wav", "/second.wav"}) Driver->expectSaveDialog(Dir + name);
+  Form->Rip1Click(nullptr);
+  EXPECT_EQ(ReadBack(Dir + "/second.wav").data, Tracks[1]);
+}
+
 TEST_F(RipTest, EjectAndLoadRefreshTheList) {
   UseDisc({100, 50});
   ExpectDialog([&](ModalHandle& h, TRipperDlg* d) {

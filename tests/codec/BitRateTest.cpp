@@ -3,6 +3,7 @@
 // almost no audio.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "CodecFixtures.h"
@@ -67,37 +68,67 @@ struct JoinedFile {
 };
 
 // Files at other rates and channel counts joined: a 16 kHz frame lasts 36 ms, a 44.1 kHz one
-// 26 ms, so a mean over the frames gives the faster part's rate too much weight (87 kbit/s for the
-// first row, whose bytes over its duration are 80).
+// 26 ms, so a mean over the frames gives the faster part's rate too much weight. lame begins a
+// file with its info frame where the first frame has room for it (not at 8 or 32 kbit/s mono), and
+// not at all with -t. A joined file's later info frame is decoded as the silent frame it is, as the
+// reference decoder does, but holds no audio for the bit rate: counted, it would make the first
+// row 80 and the 64 + 160 row 112.
 TEST(Hordel2, AJoinedFileStatesItsBytesOverItsDuration) {
   struct Row {
     const char* name;
     std::vector<JoinedFile> files;
     int kbps;
+    std::size_t infoFrames;  // in the joined bytes
   };
   const JoinedFile mono16{16000, 1, 2, {"-m", "m", "-b", "32"}}, stereo44{44100, 2, 2, {"-b", "128"}};
   const JoinedFile mono8{8000, 1, 3, {"-m", "m", "-b", "8"}}, stereo48{48000, 2, 1, {"-b", "128"}};
-  for (const Row& row : {Row{"Mono16kThenStereo44k", {mono16, stereo44}, 80},
-                         Row{"Stereo44kThenMono16k", {stereo44, mono16}, 79},
-                         Row{"Mono8kThenStereo48kThenMono8k", {mono8, stereo48, mono8}, 25}}) {
+  const JoinedFile mono16at64{16000, 1, 2, {"-m", "m", "-b", "64"}},
+      stereo44at160{44100, 2, 2, {"-b", "160"}};
+  const auto noInfo = [](JoinedFile f) {
+    f.args.push_back("-t");
+    return f;
+  };
+  for (const Row& row :
+       {Row{"Mono16kThenStereo44k", {mono16, stereo44}, 79, 1},
+        Row{"Stereo44kThenMono16k", {stereo44, mono16}, 79, 1},
+        Row{"Mono8kThenStereo48kThenMono8k", {mono8, stereo48, mono8}, 25, 1},
+        Row{"Mono16k64ThenStereo44k160", {mono16at64, stereo44at160}, 111, 2},
+        Row{"Mono16k64ThenStereo44k160NoInfo", {noInfo(mono16at64), noInfo(stereo44at160)}, 111, 0}}) {
     SCOPED_TRACE(row.name);
     std::vector<std::uint8_t> bytes;
     for (const JoinedFile& p : row.files) {
       std::vector<std::string> args = {"--resample", std::to_string(p.rate / 1000.0)};
       args.insert(args.end(), p.args.begin(), p.args.end());
-      const std::string name = "joined" + std::to_string(p.rate) + "c" + std::to_string(p.channels);
+      std::string name = "joined" + std::to_string(p.rate) + "c" + std::to_string(p.channels);
+      for (const std::string& a : p.args) name += a;  // one fixture file per encoding
       const std::vector<std::uint8_t> b =
           kvtest::ReadFile(kvtest::LameFile(FixtureDir(), name, p.rate, p.channels, p.seconds, args));
       bytes.insert(bytes.end(), b.begin(), b.end());
     }
     // The walk's figure is what the row states: the fixture is as described.
-    ASSERT_EQ(kvtest::AudioKbps(kvtest::WalkMp3Frames(bytes)), row.kbps);
+    const std::vector<kvtest::Mp3Frame> walked = kvtest::WalkMp3Frames(bytes);
+    ASSERT_EQ(kvtest::AudioKbps(walked), row.kbps);
+    ASSERT_EQ(static_cast<std::size_t>(std::count_if(walked.begin(), walked.end(),
+                                                     [](const kvtest::Mp3Frame& f) { return f.info; })),
+              row.infoFrames);
     const std::string mp3 = DecTmp(std::string(row.name) + ".mp3");
     kvtest::WriteFile(mp3, bytes);
     const TDecGfp* rec = OpenForPlay(mp3);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->BitRate, row.kbps);
     Decoder().Dispose();
+    // A last part at the stream's rate ends the decode as the reference decoder writes it (its
+    // file holds only the last part), the silent frame of its info frame included.
+    const kvtest::RefDecode ref =
+        kvtest::DecodeWithMpg123(mp3, DecTmp(std::string(row.name) + ".mpg123.wav"));
+    ASSERT_EQ(ref.exitCode, 0);
+    const DecodedWav lib = DecodeMp3(mp3, DecTmp(std::string(row.name) + ".wav"));
+    ASSERT_EQ(lib.rc, kDecodeOk);
+    if (lib.rate != ref.rate || lib.channels != ref.channels) continue;
+    ASSERT_GE(lib.samples.size(), ref.samples.size());
+    const std::vector<std::int16_t> tail(lib.samples.end() - static_cast<std::ptrdiff_t>(ref.samples.size()),
+                                         lib.samples.end());
+    EXPECT_EQ(kvtest::FirstSampleDifference(tail, ref.samples, ref.channels), "");
   }
 }
 

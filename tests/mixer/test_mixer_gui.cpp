@@ -216,6 +216,31 @@ TEST_F(MixerTest, LauncherQuestions) {
   EXPECT_TRUE(Form->gfWrkStreamOpen);
 }
 
+// The main window's file removed on disk before Mix Files: the mixer's screen for a missing file,
+// and Yes to opening the last file again starts the open dialog in the working folder with
+// "*.wav", as Open does for a file that is gone.
+TEST_F(MixerTest, OpeningAGoneFileAgainStartsInTheWorkingFolderWithWaveFiles) {
+  MakeForm();
+  const std::string work = Dir + "/work";
+  ForceDirectories(work);
+  Form->gfDfltWrkDir = work;
+  const std::string gone = OpenWav("gone.wav", WithRamp(kvtest::WavSpec::Pcm(2, 16), 500));
+  ASSERT_EQ(::unlink(gone.c_str()), 0);
+  Driver->expectMessage("File Not Found -> Aborting !");
+  Driver->expectModal<TMxrDlg>([](ModalHandle& h) {
+    EXPECT_EQ(h.form<TMxrDlg>()->LocSTxt1->Caption(), "File Not Found -> Aborting !");
+    h.driver().expectMessage("Open the Last Open File ?", mrYes);
+    h.driver().expectOpenDialogCancel();
+    h.click(h.form<TMxrDlg>()->CancelBtn);
+  });
+  Form->MixFiles1Click(nullptr);
+  Driver->verify();
+  ASSERT_EQ(Driver->FileDialogs.size(), 2u);  // the open of the file, then the open offered
+  EXPECT_EQ(Driver->FileDialogs[1].FileName, "*.wav");
+  EXPECT_EQ(Driver->FileDialogs[1].InitialDir, work);
+  EXPECT_FALSE(Form->gfWrkStreamOpen);
+}
+
 // A missing output: test_mixer_output_refusals.cpp.
 TEST_F(MixerTest, AbortScreenForAnInvalidOutput) {
   MakeForm();

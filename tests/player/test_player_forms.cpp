@@ -125,30 +125,47 @@ TEST_F(PlayerFormsTest, FileInfoTexts) {
 // A file of a 16 kHz mono part, then 44.1 kHz stereo, plays as 44.1 kHz stereo: the window and
 // File Info say so, with the version and mode of the part it plays at (never a pair of a version
 // and a rate that cannot go together), and with its bytes x 8 over its duration as the bit rate (a
-// mean over its frames, whose lengths differ, would say 87).
+// mean over its frames, whose lengths differ, would say 87 for the first row). The second part's
+// info frame (lame without -t) is no audio: counted, the rows would say 80 and 112.
 TEST_F(PlayerFormsTest, AFileOfTwoPartsShowsTheStreamAsItPlays) {
   CreateForm();
-  std::vector<std::uint8_t> bytes =
-      kvtest::ReadFile(kvtest::LameFile(Dir, "mono16", 16000, 1, 2, {"--resample", "16", "-m", "m", "-b", "32"}));
-  const std::vector<std::uint8_t> stereo =
-      kvtest::ReadFile(kvtest::LameFile(Dir, "joint44", 44100, 2, 2, {"--resample", "44.1", "-b", "128"}));
-  bytes.insert(bytes.end(), stereo.begin(), stereo.end());
-  const std::string mp3 = Dir + "/two-parts.mp3";
-  kvtest::WriteFile(mp3, bytes);
-  OpenThroughDialog(mp3);
-  ASSERT_TRUE(Form->IsOpen);
-  ASSERT_EQ(kvtest::AudioKbps(kvtest::WalkMp3Frames(bytes)), 80);
-  EXPECT_EQ(Form->StreamEdit1->Text(), "44100 Hz. Joint Stereo 80 kbs.");
-  EXPECT_EQ(Form->pDecGfp->Channels, 2);
-  Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
-    auto* d = h.form<TFilePropDlg1>();
-    EXPECT_EQ(d->MpEdit1->Text(), "Mpeg 1 Layer 3");
-    EXPECT_EQ(d->SrEdit1->Text(), "44100 Hz");
-    EXPECT_EQ(d->MdEdit1->Text(), "Joint Stereo");
-    EXPECT_EQ(d->BrEdit1->Text(), "80 kbs");
-    h.click(d->CloseBtn1);
-  });
-  KvClickMenu(Form->FileInfo1);
+  struct Row {
+    std::string monoKbps, stereoKbps;
+    bool infoFrames;
+    int kbps;
+  };
+  for (const Row& row : {Row{"32", "128", true, 79}, Row{"64", "160", true, 111}, Row{"64", "160", false, 111}}) {
+    const std::string name = row.monoKbps + "-" + row.stereoKbps + (row.infoFrames ? "" : "-t");
+    SCOPED_TRACE(name);
+    const std::vector<std::string> noInfo = row.infoFrames ? std::vector<std::string>{} : std::vector<std::string>{"-t"};
+    std::vector<std::string> monoArgs = {"--resample", "16", "-m", "m", "-b", row.monoKbps};
+    std::vector<std::string> stereoArgs = {"--resample", "44.1", "-b", row.stereoKbps};
+    monoArgs.insert(monoArgs.end(), noInfo.begin(), noInfo.end());
+    stereoArgs.insert(stereoArgs.end(), noInfo.begin(), noInfo.end());
+    std::vector<std::uint8_t> bytes = kvtest::ReadFile(kvtest::LameFile(Dir, "mono16-" + name, 16000, 1, 2, monoArgs));
+    const std::vector<std::uint8_t> stereo =
+        kvtest::ReadFile(kvtest::LameFile(Dir, "joint44-" + name, 44100, 2, 2, stereoArgs));
+    bytes.insert(bytes.end(), stereo.begin(), stereo.end());
+    const std::string mp3 = Dir + "/two-parts-" + name + ".mp3";
+    kvtest::WriteFile(mp3, bytes);
+    OpenThroughDialog(mp3);
+    ASSERT_TRUE(Form->IsOpen);
+    ASSERT_EQ(kvtest::AudioKbps(kvtest::WalkMp3Frames(bytes)), row.kbps);
+    const std::string kbs = std::to_string(row.kbps) + " kbs";
+    EXPECT_EQ(Form->StreamEdit1->Text(), "44100 Hz. Joint Stereo " + kbs + ".");
+    EXPECT_EQ(Form->pDecGfp->Channels, 2);
+    Driver->expectModal<TFilePropDlg1>([&](ModalHandle& h) {
+      auto* d = h.form<TFilePropDlg1>();
+      EXPECT_EQ(d->MpEdit1->Text(), "Mpeg 1 Layer 3");
+      EXPECT_EQ(d->SrEdit1->Text(), "44100 Hz");
+      EXPECT_EQ(d->MdEdit1->Text(), "Joint Stereo");
+      EXPECT_EQ(d->BrEdit1->Text(), kbs);
+      h.click(d->CloseBtn1);
+    });
+    KvClickMenu(Form->FileInfo1);
+    Driver->verify();
+    KvClick(Form->CloseSpdBtn1);
+  }
 }
 
 // The tag goes after the audio of a file without one, even when the file before it had a tag

@@ -576,8 +576,11 @@ std::vector<Mp3Frame> WalkMp3Frames(const std::vector<std::uint8_t>& b) {
     f.rate = h.rate;
     f.samples = h.samples;
     const std::size_t side = h.version == 1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
-    const std::size_t tag = pos + 4 + (h.crc ? 2 : 0) + side;
-    if (frames.empty() && tag + 4 <= b.size()) {
+    const std::size_t sideAt = pos + 4 + (h.crc ? 2 : 0), tag = sideAt + side;
+    // An info frame anywhere (files joined): side information all zero, then the tag.
+    if (tag + 4 <= b.size() &&
+        std::all_of(b.begin() + static_cast<std::ptrdiff_t>(sideAt),
+                    b.begin() + static_cast<std::ptrdiff_t>(tag), [](std::uint8_t x) { return x == 0; })) {
       const std::string id(b.begin() + static_cast<std::ptrdiff_t>(tag),
                            b.begin() + static_cast<std::ptrdiff_t>(tag + 4));
       f.info = id == "Xing" || id == "Info";

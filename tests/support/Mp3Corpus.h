@@ -117,7 +117,7 @@ struct Mp3Frame {
   std::size_t offset = 0, size = 0;
   int kbps = 0;  // from the header, or for free format from the frame's size
   int rate = 0, samples = 0;
-  bool info = false;  // a Xing/Info frame (no audio)
+  bool info = false;  // a Xing/Info frame (no audio), at the start or where files were joined
 };
 // The frames from the start of the file (after an ID3v2 tag) while each header follows the last
 // frame exactly; stops at the first bytes that are no frame.

@@ -9,11 +9,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTextLayout>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "CheckLst.h"
@@ -158,6 +160,41 @@ TEST_F(AppRealDialogs, FileNameWithAFolderOpensThereOverInitialDir) {
     EXPECT_FALSE(open.Execute());
     EXPECT_EQ(shownIn.toStdString(), c.folder);
     EXPECT_EQ(selected.toStdString(), c.folder + "/song.wav");  // Enter opens that very file
+  }
+}
+
+// A pattern as the file name ("*.wav", as the editor presets its dialogs) stands in the name box
+// in the initial folder; OK on it chooses no file and the dialog stays, in both kinds of dialog.
+// A file chosen after it is returned.
+TEST_F(AppRealDialogs, APatternNameShowsInTheNameBoxAndChoosesNoFile) {
+  const std::string wrk = KvMakeTempSubdir("pattern");
+  const std::string file = wrk + "/take.wav";
+  std::ofstream(file) << "RIFF";
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open" : "save");
+    QString shownIn, nameBox;
+    bool stayedOnPattern = false;
+    KvAnswerNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dlg, nullptr);
+      auto* box = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(box, nullptr);
+      shownIn = dlg->directory().absolutePath();
+      nameBox = box->text();
+      QMetaObject::invokeMethod(dlg, "accept");
+      stayedOnPattern = dlg->isVisible() && dlg->result() != QDialog::Accepted;
+      dlg->selectFile(QString::fromStdString(file));
+      QMetaObject::invokeMethod(dlg, "accept");
+    });
+    std::unique_ptr<TOpenDialog> dlg(open ? new TOpenDialog(nullptr) : new TSaveDialog(nullptr));
+    dlg->SetInitialDir(wrk);
+    dlg->SetFileName("*.wav");
+    dlg->SetFilter("Wave Sound (*.wav)|*.wav");
+    ASSERT_TRUE(dlg->Execute());
+    EXPECT_EQ(shownIn.toStdString(), wrk);
+    EXPECT_EQ(nameBox.toStdString(), "*.wav");
+    EXPECT_TRUE(stayedOnPattern);
+    EXPECT_EQ(dlg->FileName(), file);
   }
 }
 
