@@ -84,13 +84,15 @@ class TestDriver : public TDialogService {
 
   // Everything the program showed or asked for, in order.
   std::vector<TMessageRequest> Messages;
-  // The program's windows that were showing when each message box came up (beside Messages).
+  // The program's windows that were showing when each message box came up (beside Messages),
+  // and when each file dialog did (beside FileDialogs).
   struct TShownWindow {
     String Caption;
     const std::type_info* Type;
   };
   std::vector<std::vector<TShownWindow>> WindowsAtMessages;
   std::vector<TFileDialogRequest> FileDialogs;
+  std::vector<std::vector<TShownWindow>> WindowsAtFileDialogs;
   std::vector<TDirectoryRequest> Directories;
   std::vector<int> Halts;
   std::vector<THelpRequest> HelpCalls;
@@ -116,6 +118,7 @@ class TestDriver : public TDialogService {
   };
   std::deque<StepRec> Steps;
   bool FHelpShows = false;
+  static std::vector<TShownWindow> ShownWindows();
 };
 
 // Installs the strict defaults the GUI test main runs with: any message box, dialog or
