@@ -14,11 +14,13 @@
 #include <QToolButton>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "Buttons.h"
 #include "Menus.h"
+#include "TitleWatch.h"
 #include "StdCtrls.h"
 #include "internal/HelpViewer.h"
 #include "internal/QtBridge.h"
@@ -278,6 +280,9 @@ TestDriver::TestDriver() {
   gDriver = this;
   KvInstallStrictTestHooks();
   SetDialogService(this);
+  FTitleWatch = std::make_unique<KvTitleWatch>([this](const TCustomForm* Form, const std::string& Fault) {
+    TitleFaults.push_back(TTitleFault{&typeid(*Form), Fault});
+  });
 }
 
 TestDriver::~TestDriver() {
