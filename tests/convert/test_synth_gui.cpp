@@ -54,6 +54,8 @@ class SynthGuiTest : public MainFormTest {
     for (std::size_t i = 0; Driver && i < Driver->WindowsAtFileDialogs.size(); ++i)
       EXPECT_FALSE(progressAt(Driver->WindowsAtFileDialogs[i]))
           << "the progress window stood with file dialog " << i;
+    for (std::size_t i = 0; Driver && i < Driver->TitleFaults.size(); ++i)
+      EXPECT_TRUE(*Driver->TitleFaults[i].Type != typeid(TSynthEXTDlg)) << Driver->TitleFaults[i].Fault;
     for (std::size_t i = 0; Driver && i < Driver->WindowsAtMessages.size(); ++i)
       EXPECT_FALSE(progressAt(Driver->WindowsAtMessages[i]))
           << "the progress window stood with \"" << Driver->Messages[i].Text << "\"";
