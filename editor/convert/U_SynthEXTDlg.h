@@ -129,11 +129,12 @@ class TSynthEXTDlg : public TForm {
   static UInt64 LeastMemoryNeed(const TSynthWavFileHdr& Source);
   // Whether Need bytes fit the memory rule with Free bytes free; else the refusal ("Not enough
   // Memory for Synth Operation 1", what is needed and what is free).
-  static bool MemoryAllows(UInt64 Need, Cardinal Free);
+  // Run: the dialog whose run asks, whose progress window the refusal hides.
+  static bool MemoryAllows(UInt64 Need, Cardinal Free, TSynthEXTDlg* Run = nullptr);
   // The bytes of the smallest result any run of a source makes (2.1), and whether Size bytes
   // fit a wave file; else the refusal, with the result's size and the limit.
   static UInt64 LeastOutputSize(const TSynthWavFileHdr& Source);
-  static bool WaveHolds(UInt64 Size);
+  static bool WaveHolds(UInt64 Size, TSynthEXTDlg* Run = nullptr);
 
  private:
   friend struct TSynthRun;
@@ -164,6 +165,11 @@ class TSynthEXTDlg : public TForm {
   void BuildPositionPage();
   void BuildProgress();
   void ShowProgressBox();  // the pages give way to the stage text
+  // No box and no file dialog of a run has the progress window standing over it or behind it:
+  // the window goes while one is up, and comes back with the run's next stage.
+  bool ProgressUp = false;  // the window is the run's progress window
+  void HideProgress();
+  int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
   void Stage(const String& Caption);
   String StageShown;  // the caption of the stage under way
   // The box a run that failed ends with: what could not be had, for which file.

@@ -69,7 +69,11 @@ void TSynthEXTDlg::CombineChannels() {
     }
     // The channel temporaries stay until the combined file is saved or the user gives up.
     SaveOfferingAgain("File Save Error!!", [this](String& Name) { return AskSaveName(Name); },
-                      [&](const String& Name) { return CombineInFiles(Name, layout, fileMode); });
+                      [&](const String& Name) {
+                        const String why = CombineInFiles(Name, layout, fileMode);
+                        if (!why.empty()) HideProgress();  // the failure's box comes next
+                        return why;
+                      });
   }
   PrgSTxt->SetVisible(false);
   Stage("Deleting tmp File Streams ...");
@@ -77,6 +81,7 @@ void TSynthEXTDlg::CombineChannels() {
 }
 
 bool TSynthEXTDlg::AskSaveName(String& Name) {
+  HideProgress();
   if (!ExtSaveDlg->Execute()) return false;
   Name = ExtSaveDlg->FileName();
   return true;
@@ -127,7 +132,7 @@ void TSynthEXTDlg::CreateStraightChannels(int Mode) {
     const int layout = Mode == 7 ? 4 : 2;
     const UInt64 outSize = (NewFileSize - NewHdr.HdrSize) * SynthLayout(layout).Count + NewHdr.HdrSize;
     TSynthRunSpec spec = RunSpec(true, layout);
-    if (WaveHolds(outSize) && MemoryHolds(spec)) {
+    if (WaveHolds(outSize, this) && MemoryHolds(spec)) {
       SplitFronts(spec);
       // Front centre: the sum, band-limited to 1,000 ... 4,000 Hz and brought to full scale.
       RunChannels(spec);

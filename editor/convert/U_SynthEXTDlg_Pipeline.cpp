@@ -34,24 +34,28 @@ TSynthRunSpec SourceSpec(const TSynthWavFileHdr& H) {
 
 }  // namespace
 
-bool TSynthEXTDlg::MemoryAllows(UInt64 Need, Cardinal Free) {
+bool TSynthEXTDlg::MemoryAllows(UInt64 Need, Cardinal Free, TSynthEXTDlg* Run) {
   const UInt64 allowed = UInt64{Free / 10} * 8;
   if (Need <= allowed) return true;
+  if (Run != nullptr) Run->HideProgress();
   // The designed text, then what the run needs and what is free.
-  MessageDlg("Not enough Memory for Synth Operation 1\n\rAborting !!\n\r" + IntToStr(static_cast<Int64>(Need)) +
-                 " bytes needed, " + IntToStr(static_cast<Int64>(Free)) + " bytes free (" +
-                 IntToStr(static_cast<Int64>(allowed)) + " of them may be used)",
-             mtError, {mbOK}, 0);
+  ::MessageDlg("Not enough Memory for Synth Operation 1\n\rAborting !!\n\r" +
+                   IntToStr(static_cast<Int64>(Need)) + " bytes needed, " +
+                   IntToStr(static_cast<Int64>(Free)) + " bytes free (" +
+                   IntToStr(static_cast<Int64>(allowed)) + " of them may be used)",
+               mtError, {mbOK}, 0);
   return false;
 }
 
-bool TSynthEXTDlg::WaveHolds(UInt64 Size) {
+bool TSynthEXTDlg::WaveHolds(UInt64 Size, TSynthEXTDlg* Run) {
   constexpr UInt64 kLimit = 0xFFFFFFFFull;
   if (Size <= kLimit) return true;
+  if (Run != nullptr) Run->HideProgress();
   // The designed text, then the result's size and the most a wave file's header can state.
-  MessageDlg(String(kTooLargeForWave) + "\n\r" + IntToStr(static_cast<Int64>(Size)) +
-                 " bytes in the result, a wave file holds at most " + IntToStr(static_cast<Int64>(kLimit)),
-             mtError, {mbOK}, 0);
+  ::MessageDlg(String(kTooLargeForWave) + "\n\r" + IntToStr(static_cast<Int64>(Size)) +
+                   " bytes in the result, a wave file holds at most " +
+                   IntToStr(static_cast<Int64>(kLimit)),
+               mtError, {mbOK}, 0);
   return false;
 }
 
@@ -76,13 +80,25 @@ void TSynthEXTDlg::ShowProgressBox() {
     c->SetEnabled(false);
     c->SetVisible(false);
   }
-  SetWidth(400);
+  // As narrow as its stage text, the window would cut its own title short.
+  SetWidth(std::max(400, CaptionFitWidth()));
   SetHeight(100);
   PrcIDSTxt->SetEnabled(true);
   PrcIDSTxt->SetVisible(true);
+  ProgressUp = true;
+}
+
+void TSynthEXTDlg::HideProgress() {
+  if (ProgressUp && Visible()) SetVisible(false);
+}
+
+int TSynthEXTDlg::MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
+  HideProgress();
+  return ::MessageDlg(Msg, DlgType, Buttons, HelpCtx);
 }
 
 void TSynthEXTDlg::Stage(const String& Caption) {
+  if (ProgressUp && !Visible()) SetVisible(true);
   if (const auto end = Caption.find_last_not_of(' '); end != String::npos)
     StageShown = Caption.substr(0, end + 1);
   PrcIDSTxt->SetCaption(Caption);
@@ -169,7 +185,7 @@ bool TSynthEXTDlg::MemoryHolds(TSynthRunSpec& S) {
   for (; S.Threads > 1 && SynthMemoryNeed(S, OrgHdr.BlockAlign, count) > allowed; --S.Threads) {
   }
   RunThreads = S.Threads;
-  return MemoryAllows(SynthMemoryNeed(S, OrgHdr.BlockAlign, count), phys);
+  return MemoryAllows(SynthMemoryNeed(S, OrgHdr.BlockAlign, count), phys, this);
 }
 
 void TSynthEXTDlg::SplitFronts(const TSynthRunSpec& S) {
@@ -227,7 +243,7 @@ void TSynthEXTDlg::OKBtnClick(TObject*) {
     }
     const UInt64 out = (NewFileSize - NewHdr.HdrSize) * SynthLayout(layout).Count + NewHdr.HdrSize;
     // Refused before any temporary is written.
-    if (TSynthRunSpec spec = RunSpec(false, layout); WaveHolds(out) && MemoryHolds(spec)) {
+    if (TSynthRunSpec spec = RunSpec(false, layout); WaveHolds(out, this) && MemoryHolds(spec)) {
       SplitFronts(spec);
       RunChannels(spec);
       Fronts.reset();

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 #include <QWindow>
 #include <algorithm>
 
@@ -212,6 +214,19 @@ void TCustomForm::SetVisible(bool Value) {
     Paint();
     // A window shown modeless before a blocking loop (a progress window) must appear now.
     if (FModalLevel == 0) vclloop::FlushWindowSystem();
+    // So must a modal window shown again from a handler of its own loop that goes on blocking
+    // (a run's progress window back after a file dialog): mapped anew, it shows nothing until
+    // the window system has exposed it, which takes the window manager a moment.
+    if (FModalLevel > 0 && FLoop != nullptr &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      QElapsedTimer waited;
+      waited.start();
+      while (w->windowHandle() != nullptr && !w->windowHandle()->isExposed() && waited.elapsed() < 500) {
+        vclloop::FlushWindowSystem();
+        QThread::msleep(5);
+      }
+      w->repaint();
+    }
   } else {
     if (OnHide) OnHide(this);
     TControl::SetVisible(false);

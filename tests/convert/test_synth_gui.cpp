@@ -1,5 +1,6 @@
 // Surround synthesis through the main window: the set-up pages, the pipeline in memory and
 // file mode, the straight modes, the refusals; the temporary folder ends empty every time.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -7,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <typeinfo>
 
 #include "EqParallel.h"
+#include "LayoutCheck.h"
 #include "MainFormFixture.h"
 #include "ReadFaults.h"
 #include "StreamBlocks.h"
@@ -42,7 +45,33 @@ class SynthGuiTest : public MainFormTest {
   }
   void TearDown() override {
     KvSetMemoryFiguresForTests({});
+    // No box and no file dialog of a run came up with the progress window showing: it would
+    // stand over the dialog (the save dialog's title and folder row), or empty behind a box.
+    const auto progressAt = [](const std::vector<TestDriver::TShownWindow>& Shown) {
+      return std::any_of(Shown.begin(), Shown.end(),
+                         [](const TestDriver::TShownWindow& w) { return *w.Type == typeid(TSynthEXTDlg); });
+    };
+    for (std::size_t i = 0; Driver && i < Driver->WindowsAtFileDialogs.size(); ++i)
+      EXPECT_FALSE(progressAt(Driver->WindowsAtFileDialogs[i]))
+          << "the progress window stood with file dialog " << i;
+    for (std::size_t i = 0; Driver && i < Driver->TitleFaults.size(); ++i)
+      EXPECT_TRUE(*Driver->TitleFaults[i].Type != typeid(TSynthEXTDlg)) << Driver->TitleFaults[i].Fault;
+    for (std::size_t i = 0; Driver && i < Driver->WindowsAtMessages.size(); ++i)
+      EXPECT_FALSE(progressAt(Driver->WindowsAtMessages[i]))
+          << "the progress window stood with \"" << Driver->Messages[i].Text << "\"";
     MainFormTest::TearDown();
+  }
+  // The progress window as the run shows it: its whole title, its texts; a picture of it.
+  static void LookAtProgress(const std::string& Shot) {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+      if (auto* d = dynamic_cast<TSynthEXTDlg*>(Screen->Forms(i))) {
+        EXPECT_TRUE(d->Showing());
+        EXPECT_EQ(KvTitleFault(d), "");
+        KvSaveShot(d, Shot);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no progress window";
   }
   bool TmpEmpty() const { return std::filesystem::is_empty(Tmp); }
   // The names in the test's folder: what a run that fails must leave as it was.
@@ -88,25 +117,6 @@ class SynthGuiTest : public MainFormTest {
       Driver->expectSaveDialog(Out);
     Form->SynthEXT1Click(nullptr);
   }
-};
-
-// Answers through the driver, grabbing the progress box when the first message shows.
-class TShotAtMessage : public TDialogService {
- public:
-  TShotAtMessage(TestDriver& d, TCustomForm*& f) : D(d), Form(f) {}
-  int Message(const TMessageRequest& r) override {
-    if (Form && !Shot) KvSaveShot(Form, "synth_progress");
-    Shot = true;
-    return D.Message(r);
-  }
-  bool FileDialog(TFileDialogRequest& r) override { return D.FileDialog(r); }
-  bool Directory(TDirectoryRequest& r) override { return D.Directory(r); }
-  void Beep(UINT t) override { D.Beep(t); }
-  bool Shot = false;
-
- private:
-  TestDriver& D;
-  TCustomForm*& Form;
 };
 
 // Answers through the driver; when the save dialog is asked (every channel is in its
@@ -230,14 +240,16 @@ TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
   RunSurround(4, 1, mem);
   OpenThroughMenu(Dir + "/song.wav");
   // Enough free memory for the run, too little for memory mode: the question, Yes to file
-  // mode.
-  LimitMemoryOnceTempsExist(100000);
-  TCustomForm* shown = nullptr;
-  TShotAtMessage shots(*Driver, shown);
-  SetDialogService(&shots);
-  Driver->expectModal<TSynthEXTDlg>([&shown](ModalHandle& h) {
+  // mode. The progress window is looked at when the combination reads the memory figures.
+  bool looked = false;
+  PhysicalMemory([this, &looked] {
+    if (TmpEmpty()) return UInt64{1} << 32;
+    if (!looked) LookAtProgress("synth_progress");
+    looked = true;
+    return UInt64{100000};
+  });
+  Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) {
     auto* d = h.form<TSynthEXTDlg>();
-    shown = d;
     h.click(d->RmSzOkBtn);
     d->ChRGrp->SetItemIndex(4);
     d->EchRvbRGrp->SetItemIndex(1);
@@ -246,8 +258,7 @@ TEST_F(SynthGuiTest, Surround71In24BitFileModeMatchesMemoryMode) {
   Driver->expectMessage("You do not have enough Memory !!", mrYes);
   Driver->expectSaveDialog(file);
   Form->SynthEXT1Click(nullptr);
-  SetDialogService(Driver.get());
-  EXPECT_TRUE(shots.Shot);
+  EXPECT_TRUE(looked);
   KvSetMemoryFiguresForTests({});
   const auto a = kvtest::ReadFile(mem), f = kvtest::ReadFile(file);
   EXPECT_EQ(a, f);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EditorLaunch.h"
+#include "LayoutCheck.h"
 #include "Sliders.h"
 #include "U_MixOutFle.h"
 #include "U_Mixer.h"
@@ -72,6 +73,7 @@ TEST_P(LayoutTest, TextsFitAndNothingOverlaps) {
     MoveEverySlider(h.form(), false);
     h.pump();
     KvExpectLayoutFits(h.form(), name + "-starts");
+    EXPECT_EQ(KvTitleFault(h.form()), "");
     h.close(mrCancel);
   });
   l.Launch(Form);
@@ -96,6 +98,34 @@ TEST_F(EditorLaunchTest, MixerOutputDialogTextsFitAndNothingOverlaps) {
   Driver->expectOpenDialogCancel();
   Driver->expectModal<TMxrDlg>([](ModalHandle& h) { h.close(mrCancel); });
   Form->MixFiles1Click(nullptr);
+}
+
+// The title bar's need against what openbox showed: the least width at which its default theme
+// drew each title whole, found by narrowing a window a pixel at a time under Xvfb. The measure
+// may ask a little more than openbox did (its glyph advances are hinted a little differently),
+// never less.
+TEST(TitleBarNeed, AsOpenboxDrewTheTitles) {
+  const struct {
+    const char* Title;
+    int Openbox;
+  } kMeasured[] = {
+      {"Synthesize Multi-Channel EXT FIle Setup Dialog", 413},
+      {"File Operation.....", 219},
+      {"Processing...", 190},
+      {"Restoring Temporary Files.....", 296},
+      {"Processing Delete Operation...", 303},
+      {"Saving Selected Data....", 261},
+      {"iiiiiiiiiiiiiiiiiiiiiiiiii", 212},
+      {"WWWWWWWWWWWWWWWWWWWW", 348},
+      {"Opening File....", 205},
+      {"Loading Merging File.....", 263},
+      {"Spectral Hiss Filter", 230},
+  };
+  for (const auto& m : kMeasured) {
+    const int need = KvTitleBarNeed(m.Title);
+    EXPECT_GE(need, m.Openbox) << m.Title;
+    EXPECT_LE(need, m.Openbox + 3) << m.Title;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LayoutTest, ::testing::ValuesIn(kLaunches),

@@ -23,12 +23,15 @@ class MixerTest : public MainFormTest {
     ForceDirectories(TmpDir);
   }
   // No box the mixer showed had a progress window standing behind it (an empty window to the
-  // user, whose stream step had already ended).
+  // user, whose stream step had already ended), and no file dialog had one standing with it.
   void TearDown() override {
     for (std::size_t i = 0; Driver && i < Driver->WindowsAtMessages.size(); ++i)
       for (const TestDriver::TShownWindow& w : Driver->WindowsAtMessages[i])
         EXPECT_TRUE(*w.Type != typeid(TFileProg))
             << "\"" << w.Caption << "\" stood behind \"" << Driver->Messages[i].Text << "\"";
+    for (std::size_t i = 0; Driver && i < Driver->WindowsAtFileDialogs.size(); ++i)
+      for (const TestDriver::TShownWindow& w : Driver->WindowsAtFileDialogs[i])
+        EXPECT_TRUE(*w.Type != typeid(TFileProg)) << "\"" << w.Caption << "\" stood with file dialog " << i;
     MainFormTest::TearDown();
   }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "AudioDevice.h"
@@ -13,6 +14,8 @@
 #include "Registry.h"
 #include "SysUtils.h"
 #include "Thread.h"
+#include "U_FileProg.h"
+#include "U_Wait.h"
 
 namespace {
 
@@ -43,6 +46,10 @@ void MainFormTest::TearDown() {
   KvSettle();
   if (Driver) {  // absent when SetUp failed before it
     Driver->verify();
+    // No progress window the test showed had its title cut short.
+    for (const TestDriver::TTitleFault& f : Driver->TitleFaults) {
+      EXPECT_TRUE(*f.Type != typeid(TFileProg) && *f.Type != typeid(TWaitDlg1)) << f.Fault;
+    }
     Driver.reset();
   }
   // A test that captured output or fed input leaves the next one the plain null device.

@@ -4,7 +4,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QWindow>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "TestEnv.h"
 #include "Thread.h"
 #include "WinApi.h"
+#include "internal/QtBridge.h"
 
 namespace {
 
@@ -198,6 +201,32 @@ TEST(VclModal, AModalLoopOpenedInAHandlerDispatchesTheLaterMessages) {
   KvPump();
   KvInstallStrictTestHooks();
   EXPECT_EQ(log, (std::vector<std::string>{"msg 1", "msg 2", "inner 3"}));
+}
+
+// A modal window that steps aside for a dialog and comes back while a handler of its own loop
+// goes on working (a run's progress window after its Save As) is on the screen at once, not
+// only when the handler ends.
+TEST(VclModal, AModalWindowShownAgainInsideItsLoopIsOnTheScreenAtOnce) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+  SetModalHook(nullptr);
+  struct Progress : TForm {
+    using TForm::TForm;
+    bool Exposed = false;
+    void WndProc(TMessage& M) override {
+      if (M.Msg != WM_USER) return;
+      SetVisible(false);
+      SetVisible(true);
+      const QWindow* w = vclq::WidgetOf(this)->windowHandle();
+      Exposed = w != nullptr && w->isExposed();
+      SetModalResult(mrOk);
+    }
+  } form(nullptr);
+  form.SetCaption("Progress");
+  form.SetBounds(0, 0, 300, 100);
+  PostMessage(form.Handle(), WM_USER, 1, 0);
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  KvInstallStrictTestHooks();
+  EXPECT_TRUE(form.Exposed);
 }
 
 TEST(VclModal, ShowingAProgressWindowServesNoMessages) {

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -211,9 +212,35 @@ std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvD
   return out;
 }
 
+int KvTitleBarNeed(const std::string& Title) {
+  // Taken once under openbox 3.6 with its default theme (Clearlooks, titles in Sans Bold 8 pt)
+  // on Xvfb's 100-dpi screen, for a real form and a plain X client alike: for ten titles (short,
+  // long, all "i", all "W") the window was narrowed a pixel at a time until openbox shortened
+  // the title with an ellipsis. The least whole width was the title's glyph advances at
+  // 8 pt x 100 dpi (11.11 px), each hinted to whole pixels and kerned, plus 107 to 110 px:
+  // the window icon, the iconify, maximize and close buttons (openbox shows all three on every
+  // window of ours, whatever its hints say), their padding and the frame's borders. The
+  // larger figure is taken, so a title that fits here fits there.
+  constexpr qreal kTitlePixels = 8.0 * 100.0 / 72.0;
+  constexpr int kDecoration = 111;
+  QFont font(QStringLiteral("Sans"));
+  font.setBold(true);
+  font.setPixelSize(11);
+  QRawFont raw = QRawFont::fromFont(font);
+  raw.setPixelSize(kTitlePixels);
+  const QString text = vclq::QStr(Title);
+  const QList<QPointF> advances =
+      raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text), QRawFont::KernedAdvances);
+  int width = 0;
+  for (const QPointF& a : advances) width += static_cast<int>(std::lround(a.x()));
+  return width + kDecoration;
+}
+
 std::string KvTitleFault(const TCustomForm* Form) {
-  if (Form->Width() >= Form->CaptionFitWidth()) return "";
-  return "the window's title \"" + Form->Caption() + "\" needs " + std::to_string(Form->CaptionFitWidth()) +
+  if (Form->BorderStyle() == bsNone) return "";
+  const int need = KvTitleBarNeed(Form->Caption());
+  if (Form->Width() >= need) return "";
+  return "the window's title \"" + Form->Caption() + "\" needs " + std::to_string(need) +
          " px, the window is " + std::to_string(Form->Width()) + " px wide";
 }
 

@@ -22,8 +22,13 @@ struct KvDesignedOverlap {
 std::vector<std::string> KvLayoutFaults(TCustomForm* Form, const std::vector<KvDesignedOverlap>& Designed = {});
 
 // What cuts the window's title short in the window manager's title bar: the window narrower
-// than TCustomForm::CaptionFitWidth. Empty when the whole title shows.
+// than KvTitleBarNeed of its title. Empty when the whole title shows (or the window has no title
+// bar).
 std::string KvTitleFault(const TCustomForm* Form);
+// The least window width at which openbox's default title bar shows Title whole, from figures
+// measured under it (the title bar's font and what it draws beside the title), not from
+// anything the forms compute.
+int KvTitleBarNeed(const std::string& Title);
 
 // Fails the running test once for every fault KvLayoutFaults finds, naming the window.
 void KvExpectLayoutFits(TCustomForm* Form, const std::string& Window,

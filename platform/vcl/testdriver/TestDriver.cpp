@@ -14,11 +14,13 @@
 #include <QToolButton>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "Buttons.h"
 #include "Menus.h"
+#include "TitleWatch.h"
 #include "StdCtrls.h"
 #include "internal/HelpViewer.h"
 #include "internal/QtBridge.h"
@@ -278,6 +280,9 @@ TestDriver::TestDriver() {
   gDriver = this;
   KvInstallStrictTestHooks();
   SetDialogService(this);
+  FTitleWatch = std::make_unique<KvTitleWatch>([this](const TCustomForm* Form, const std::string& Fault) {
+    TitleFaults.push_back(TTitleFault{&typeid(*Form), Fault});
+  });
 }
 
 TestDriver::~TestDriver() {
@@ -320,14 +325,18 @@ void TestDriver::verify() {
   Steps.clear();
 }
 
-int TestDriver::Message(const TMessageRequest& Request) {
-  Messages.push_back(Request);
+std::vector<TestDriver::TShownWindow> TestDriver::ShownWindows() {
   std::vector<TShownWindow> shown;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     const TCustomForm* f = Screen->Forms(i);
     if (f->Showing()) shown.push_back(TShownWindow{f->Caption(), &typeid(*f)});
   }
-  WindowsAtMessages.push_back(std::move(shown));
+  return shown;
+}
+
+int TestDriver::Message(const TMessageRequest& Request) {
+  Messages.push_back(Request);
+  WindowsAtMessages.push_back(ShownWindows());
   if (Steps.empty() || Steps.front().K != kMessage) {
     ADD_FAILURE() << "Unexpected message box: \"" << Request.Text << "\"";
     return DriverUnexpectedAnswer(Request);
@@ -342,6 +351,7 @@ int TestDriver::Message(const TMessageRequest& Request) {
 
 bool TestDriver::FileDialog(TFileDialogRequest& Request) {
   FileDialogs.push_back(Request);
+  WindowsAtFileDialogs.push_back(ShownWindows());
   const Kind want = Request.Kind == fdOpen ? kOpen : kSave;
   if (Steps.empty() || Steps.front().K != want) {
     ADD_FAILURE() << "Unexpected " << (want == kOpen ? "open" : "save") << " dialog";

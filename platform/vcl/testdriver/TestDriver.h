@@ -16,6 +16,8 @@
 #pragma once
 #include <deque>
 #include <functional>
+#include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "WinApi.h"
 
 class TestDriver;
+class KvTitleWatch;
 
 // What a modal form's script step works with (it runs after OnShow and OnActivate).
 class ModalHandle {
@@ -84,13 +87,22 @@ class TestDriver : public TDialogService {
 
   // Everything the program showed or asked for, in order.
   std::vector<TMessageRequest> Messages;
-  // The program's windows that were showing when each message box came up (beside Messages).
+  // The program's windows that were showing when each message box came up (beside Messages),
+  // and when each file dialog did (beside FileDialogs).
   struct TShownWindow {
     String Caption;
     const std::type_info* Type;
   };
   std::vector<std::vector<TShownWindow>> WindowsAtMessages;
   std::vector<TFileDialogRequest> FileDialogs;
+  std::vector<std::vector<TShownWindow>> WindowsAtFileDialogs;
+  // Every window painted with its title cut short (KvTitleFault), once for each fault: the
+  // form's type and the fault.
+  struct TTitleFault {
+    const std::type_info* Type;
+    std::string Fault;
+  };
+  std::vector<TTitleFault> TitleFaults;
   std::vector<TDirectoryRequest> Directories;
   std::vector<int> Halts;
   std::vector<THelpRequest> HelpCalls;
@@ -116,6 +128,8 @@ class TestDriver : public TDialogService {
   };
   std::deque<StepRec> Steps;
   bool FHelpShows = false;
+  std::unique_ptr<KvTitleWatch> FTitleWatch;
+  static std::vector<TShownWindow> ShownWindows();
 };
 
 // Installs the strict defaults the GUI test main runs with: any message box, dialog or
