@@ -148,6 +148,30 @@ endfunction()
 # tests it adds ("\[  SKIPPED \]" anywhere), and ctest adds any other to it, never replaces it.
 set(KV_GTEST_SKIPPED "\n\\[  SKIPPED \\] [A-Za-z0-9_/.]+\n?$")
 
+# kv_x11_test(TARGET exe TEST Suite.Name [XCB | OFFSCREEN] [TIMEOUT s])
+# One GoogleTest test of exe run once more on an X server of its own (tests/support/own-display.sh),
+# as the ctest entry Suite.Name.x11 labelled with exe; without Xvfb it skips and shows as skipped.
+# XCB puts Qt on that server (offscreen where it cannot start), OFFSCREEN keeps the test process
+# offscreen beside it (the programs it starts meet the server). With either, the strict string
+# checks are off: the X platform's keyboard library trips them, not our code.
+function(kv_x11_test)
+  cmake_parse_arguments(A "XCB;OFFSCREEN" "TARGET;TEST;TIMEOUT" "" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_test(NAME ${A_TEST}.x11
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/own-display.sh $<TARGET_FILE:${A_TARGET}>
+                   --gtest_filter=${A_TEST})
+  set_tests_properties(${A_TEST}.x11 PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${A_TARGET}
+                       SKIP_REGULAR_EXPRESSION "${KV_GTEST_SKIPPED}")
+  set(asan "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0")
+  if(A_XCB)
+    set_tests_properties(${A_TEST}.x11 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb\;offscreen;${asan}")
+  elseif(A_OFFSCREEN)
+    set_tests_properties(${A_TEST}.x11 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${asan}")
+  endif()
+endfunction()
+
 # kv_test(name SOURCES ... LIBS ... [GUI] [TSAN] [LABELS ...] [TIMEOUT s] [REAL_AUDIO filter])
 # One executable per library, labelled with its name. GUI tests run offscreen; TSAN marks
 # the Qt-free thread tests, the only ones the ThreadSanitizer build defines. REAL_AUDIO names
