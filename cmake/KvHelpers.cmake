@@ -153,9 +153,13 @@ set(KV_GTEST_SKIPPED "\n\\[  SKIPPED \\] [A-Za-z0-9_/.]+\n?$")
 # as the ctest entry Suite.Name.x11 labelled with exe; without Xvfb it skips and shows as skipped.
 # XCB puts Qt on that server (offscreen where it cannot start), OFFSCREEN keeps the test process
 # offscreen beside it (the programs it starts meet the server). With either, the strict string
-# checks are off: the X platform's keyboard library trips them, not our code.
+# checks are off: the X platform's keyboard library trips them, not our code. Nothing is added
+# where the build defines no such executable (the ThreadSanitizer build, a build without tests).
 function(kv_x11_test)
   cmake_parse_arguments(A "XCB;OFFSCREEN" "TARGET;TEST;TIMEOUT" "" ${ARGN})
+  if(NOT TARGET ${A_TARGET})
+    return()
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
