@@ -167,9 +167,14 @@ class ScriptDeps(ScriptFolder):
         return [c for c in map(json.loads, lines) if c["command"] == command]
 
     def deps(self, env, release=None, wait=60):
-        return self.run_script([str(ROOT / "scripts/deps")], release,
-                               KV_DEPS_LOCK_ROOT=str(self.lock_root),
-                               KV_DEPS_LOCK_WAIT=str(wait), **env)
+        # However the script ends (done, failed, given up), it leaves no file of its own behind.
+        tmp = self.dir / "tmp"
+        tmp.mkdir(exist_ok=True)
+        r = self.run_script([str(ROOT / "scripts/deps")], release,
+                            KV_DEPS_LOCK_ROOT=str(self.lock_root),
+                            KV_DEPS_LOCK_WAIT=str(wait), TMPDIR=str(tmp), **env)
+        self.assertEqual(sorted(p.name for p in tmp.iterdir()), [], "left in the temporary folder")
+        return r
 
     def expect_waited(self, r, lock, holder):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
