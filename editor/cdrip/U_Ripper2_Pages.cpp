@@ -105,7 +105,6 @@ void TRipperDlg::BuildProgressPages() {
   RipPrgBr1->SetMin(0);
   RipPrgBr1->SetMax(100);
   RipPrgBr1->SetSmooth(true);
-  ResetRipProgress();
 
   RipPlayTstPnl1 = rp::Page(this, "RipPlayTstPnl1");
   RipPlaySTxt1 = rp::Static(this, RipPlayTstPnl1, "RipPlaySTxt1", "Ripping / Play Test In Progress........",
