@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "EqParallel.h"
+#include "FdCloser.h"
 #include "SafeFileWriter.h"
 #include "SysUtils.h"
 
@@ -34,20 +35,6 @@ int PreadAll(int Fd, std::uint8_t* Dst, std::size_t N, std::uint64_t Pos) {
 }
 
 TChanWriteResult Failed(const std::string& Path, const std::string& Error) { return {false, Path, Error}; }
-
-class TFdCloser {
- public:
-  explicit TFdCloser(int Fd) : FFd(Fd) {}
-  ~TFdCloser() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFdCloser(const TFdCloser&) = delete;
-  TFdCloser& operator=(const TFdCloser&) = delete;
-  int Fd() const { return FFd; }
-
- private:
-  int FFd;
-};
 
 }  // namespace
 

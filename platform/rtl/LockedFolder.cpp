@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "FdCloser.h"
+
 namespace {
 
 // A folder whose lock was never taken is left alone this long: it may be one being made now.
@@ -26,26 +28,6 @@ constexpr std::time_t kUnlockedGrace = 600;
 constexpr int kMostDepth = 32;
 // Passes over a folder: a file made in it meanwhile, a link swapped in for a subfolder.
 constexpr int kPasses = 3;
-
-// A descriptor closed when it goes out of scope, however the scope ends (memory refused for
-// a name throws out of the sweep).
-class TFd {
- public:
-  explicit TFd(int Fd) : FFd(Fd) {}
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  void Reset(int Fd) {
-    if (FFd >= 0) ::close(FFd);
-    FFd = Fd;
-  }
-
- private:
-  int FFd;
-};
 
 // A folder this process made and holds, known by its path and its identity.
 struct TOwnFolder {
@@ -121,15 +103,15 @@ bool EmptyFolderAt(int Dir, dev_t Dev, const std::string& Keep, int Depth) {
     Step(Dir, n);
     bool inside = false;
     {
-      const TFd sub(::openat(Dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (sub.Get() < 0) {
+      const TFdCloser sub(::openat(Dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.Fd() < 0) {
         // Swapped for a link or a file since it was listed: unlinked on the next pass.
         empty = empty && errno == ENOENT;
         continue;
       }
       struct stat opened {};
-      inside = ::fstat(sub.Get(), &opened) == 0 && opened.st_dev == Dev && Depth < kMostDepth &&
-               EmptyFolderAt(sub.Get(), Dev, "", Depth + 1);
+      inside = ::fstat(sub.Fd(), &opened) == 0 && opened.st_dev == Dev && Depth < kMostDepth &&
+               EmptyFolderAt(sub.Fd(), Dev, "", Depth + 1);
     }
     if (!inside) {
       empty = false;
@@ -183,12 +165,12 @@ void RemoveOwnFolder(const TOwnFolder& Own) {
   if (slash == std::string::npos) return;
   const std::string base = slash == 0 ? "/" : Own.Path.substr(0, slash);
   const std::string name = Own.Path.substr(slash + 1);
-  const TFd parent(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (parent.Get() < 0) return;
-  const TFd dir(::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const TFdCloser parent(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent.Fd() < 0) return;
+  const TFdCloser dir(::openat(parent.Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (dir.Get() >= 0 && ::fstat(dir.Get(), &st) == 0 && st.st_dev == Own.Dev && st.st_ino == Own.Ino) {
-    RemoveFolderAt(parent.Get(), name, dir.Get(), Own.Marker);
+  if (dir.Fd() >= 0 && ::fstat(dir.Fd(), &st) == 0 && st.st_dev == Own.Dev && st.st_ino == Own.Ino) {
+    RemoveFolderAt(parent.Fd(), name, dir.Fd(), Own.Marker);
   }
 }
 
@@ -225,14 +207,14 @@ bool IsOwnPrivateFolder(const struct stat& St) {
 
 // Whether the folder open as Dir is one a killed program left; its lock is then held on Lock
 // (or none) until the folder is gone. Identity is the name that marks it, to be removed last.
-bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, TFd& Lock,
+bool IsLeftBehind(int Dir, const struct stat& St, const std::string& Marker, TFdCloser& Lock,
                   std::string& Identity) {
   Lock.Reset(::openat(Dir, Marker.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (Lock.Get() >= 0) {
+  if (Lock.Fd() >= 0) {
     struct stat lock {};
     Identity = Marker;
-    return ::fstat(Lock.Get(), &lock) == 0 && S_ISREG(lock.st_mode) &&
-           ::flock(Lock.Get(), LOCK_EX | LOCK_NB) == 0;
+    return ::fstat(Lock.Fd(), &lock) == 0 && S_ISREG(lock.st_mode) &&
+           ::flock(Lock.Fd(), LOCK_EX | LOCK_NB) == 0;
   }
   struct stat fresh {};
   Identity = Marker + ".new";
@@ -315,20 +297,20 @@ void TLockedFolder::Remove() {
 }
 
 void RemoveUnheldFolders(const std::string& Base, const std::string& Prefix, const std::string& Marker) {
-  const TFd base(::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (base.Get() < 0) return;
+  const TFdCloser base(::open(Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (base.Fd() < 0) return;
   try {
-    for (const std::string& n : NamesIn(base.Get())) {
+    for (const std::string& n : NamesIn(base.Fd())) {
       if (n.size() <= Prefix.size() || n.compare(0, Prefix.size(), Prefix) != 0) continue;
       // A link named like a folder is not followed; another user's folder is not looked in.
-      const TFd dir(::openat(base.Get(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (dir.Get() < 0) continue;
+      const TFdCloser dir(::openat(base.Fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (dir.Fd() < 0) continue;
       struct stat st {};
-      TFd lock(-1);
+      TFdCloser lock(-1);
       std::string identity;
-      if (::fstat(dir.Get(), &st) == 0 && IsOwnPrivateFolder(st) &&
-          IsLeftBehind(dir.Get(), st, Marker, lock, identity)) {
-        RemoveFolderAt(base.Get(), n, dir.Get(), identity);
+      if (::fstat(dir.Fd(), &st) == 0 && IsOwnPrivateFolder(st) &&
+          IsLeftBehind(dir.Fd(), st, Marker, lock, identity)) {
+        RemoveFolderAt(base.Fd(), n, dir.Fd(), identity);
       }
     }
   } catch (const std::bad_alloc&) {
