@@ -94,29 +94,22 @@ TEST_F(RipTest, JitterAndFailingSectors) {
 }
 
 // What the progress page shows whenever a Save As comes up, the driver answering it.
-class ProgressAtSaveAs : public TDialogService {
+class ProgressAtSaveAs : public KvDriverInFront {
  public:
   struct Shown {
     String Caption, Percent, Errors;
     int Bar;
     bool OnProgressPage;
   };
-  ProgressAtSaveAs(TestDriver& Driver, TRipperDlg* Dlg) : FDriver(Driver), FDlg(Dlg) { SetDialogService(this); }
-  ~ProgressAtSaveAs() override { SetDialogService(&FDriver); }
-  ProgressAtSaveAs(const ProgressAtSaveAs&) = delete;
-  ProgressAtSaveAs& operator=(const ProgressAtSaveAs&) = delete;
-  int Message(const TMessageRequest& Request) override { return FDriver.Message(Request); }
+  ProgressAtSaveAs(TestDriver& Driver, TRipperDlg* Dlg) : KvDriverInFront(Driver), FDlg(Dlg) {}
   bool FileDialog(TFileDialogRequest& Request) override {
     Seen.push_back({FDlg->Caption(), FDlg->RipPrgSTxt1->Caption(), FDlg->RipErrSTxt1->Caption(),
                     FDlg->RipPrgBr1->Position(), FDlg->Page() == TRipperDlg::TPage::Progress});
-    return FDriver.FileDialog(Request);
+    return Driver().FileDialog(Request);
   }
-  bool Directory(TDirectoryRequest& Request) override { return FDriver.Directory(Request); }
-  void Beep(UINT Type) override { FDriver.Beep(Type); }
   std::vector<Shown> Seen;
 
  private:
-  TestDriver& FDriver;
   TRipperDlg* FDlg;
 };
 

@@ -122,20 +122,17 @@ class SynthGuiTest : public MainFormTest {
 // Answers through the driver; when the save dialog is asked (every channel is in its
 // temporary by then, and only the combination reads them after it) reads of the temporaries
 // whose path holds Part fail from byte From on, as a bad sector fails them.
-class TFailReadsAtSave : public TDialogService {
+class TFailReadsAtSave : public KvDriverInFront {
  public:
-  TFailReadsAtSave(TestDriver& d, std::string Part, std::int64_t From) : D(d), P(std::move(Part)), F(From) {}
-  int Message(const TMessageRequest& r) override { return D.Message(r); }
+  TFailReadsAtSave(TestDriver& d, std::string Part, std::int64_t From)
+      : KvDriverInFront(d), P(std::move(Part)), F(From) {}
   bool FileDialog(TFileDialogRequest& r) override {
     Fault = std::make_unique<KvReadFaultScope>(P, EIO, F);
-    return D.FileDialog(r);
+    return Driver().FileDialog(r);
   }
-  bool Directory(TDirectoryRequest& r) override { return D.Directory(r); }
-  void Beep(UINT t) override { D.Beep(t); }
   std::unique_ptr<KvReadFaultScope> Fault;
 
  private:
-  TestDriver& D;
   std::string P;
   std::int64_t F;
 };
@@ -488,7 +485,8 @@ TEST_F(SynthGuiTest, RefusesBeforeAnyWorkWhenMemoryCannotHoldTheRun) {
     const String text = Driver->Messages.back().Text;
     const UInt64 need = NeededIn(text);
     EXPECT_GT(need, avail / 10 * 8) << text;
-    EXPECT_NE(text.find(" bytes needed, " + std::to_string(avail) + " bytes free"), std::string::npos) << text;
+    EXPECT_NE(text.find(" bytes needed, " + std::to_string(avail) + " bytes free"), std::string::npos)
+        << text;
     EXPECT_EQ(Form->gfWrkStreamOpen, !atOk);
     EXPECT_TRUE(TmpEmpty());
     EXPECT_EQ(DirFiles(), before);
@@ -587,7 +585,6 @@ TEST_F(SynthGuiTest, AFailedReadOfATemporaryStopsTheCombinationOnEveryPath) {
     if (c.FileMode) LimitMemoryOnceTempsExist(1000);
     // The back left's first 70,000 samples read, the rest fail.
     TFailReadsAtSave failing(*Driver, "~BL_", 80 + 2 * 70000);
-    SetDialogService(&failing);
     ExpectSetup(2, 0);
     if (c.FileMode) Driver->expectMessage("You do not have enough Memory !!", mrYes);
     Driver->expectSaveDialog(out);
@@ -636,8 +633,9 @@ TEST_F(SynthGuiTest, RefusesAtTheCommandASourceWhoseResultNoWaveFileCanHold) {
     if (data == fits) {
       Driver->expectModal<TSynthEXTDlg>([](ModalHandle& h) { h.close(mrCancel); });
     } else {
-      Driver->expectMessage("The result would be larger than a wave file can hold (4 GB) !\n\rAborting....\n\r" +
-                            std::to_string(result) + " bytes in the result, a wave file holds at most 4294967295");
+      Driver->expectMessage(
+          "The result would be larger than a wave file can hold (4 GB) !\n\rAborting....\n\r" +
+          std::to_string(result) + " bytes in the result, a wave file holds at most 4294967295");
     }
     Form->SynthEXT1Click(nullptr);
     Driver->verify();

@@ -104,25 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Passes every request to the driver, and at the box whose text starts with Text raises the
 // system's refusal of memory, as an allocation failing at that step of the open would.
-class MemoryRefusedAtBox : public TDialogService {
+class MemoryRefusedAtBox : public KvDriverInFront {
  public:
-  MemoryRefusedAtBox(TestDriver& Driver, std::string Text) : FDriver(Driver), FText(std::move(Text)) {
-    SetDialogService(this);
-  }
-  ~MemoryRefusedAtBox() override { SetDialogService(&FDriver); }
-  MemoryRefusedAtBox(const MemoryRefusedAtBox&) = delete;
-  MemoryRefusedAtBox& operator=(const MemoryRefusedAtBox&) = delete;
+  MemoryRefusedAtBox(TestDriver& Driver, std::string Text)
+      : KvDriverInFront(Driver), FText(std::move(Text)) {}
   int Message(const TMessageRequest& Request) override {
-    const int answer = FDriver.Message(Request);
+    const int answer = Driver().Message(Request);
     if (Request.Text.rfind(FText, 0) == 0) throw std::bad_alloc();
     return answer;
   }
-  bool FileDialog(TFileDialogRequest& Request) override { return FDriver.FileDialog(Request); }
-  bool Directory(TDirectoryRequest& Request) override { return FDriver.Directory(Request); }
-  void Beep(UINT Type) override { FDriver.Beep(Type); }
 
  private:
-  TestDriver& FDriver;
   std::string FText;
 };
 

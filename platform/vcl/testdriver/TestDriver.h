@@ -132,6 +132,27 @@ class TestDriver : public TDialogService {
   static std::vector<TShownWindow> ShownWindows();
 };
 
+// A dialog service standing in front of the driver while it lives: every request goes on to the
+// driver. A test overrides the request it watches (to look at a window, or set a fault, as a box
+// or a file dialog comes up) and passes it on through Driver().
+class KvDriverInFront : public TDialogService {
+ public:
+  explicit KvDriverInFront(TestDriver& Driver) : FDriver(Driver) { SetDialogService(this); }
+  ~KvDriverInFront() override { SetDialogService(&FDriver); }
+  KvDriverInFront(const KvDriverInFront&) = delete;
+  KvDriverInFront& operator=(const KvDriverInFront&) = delete;
+  int Message(const TMessageRequest& Request) override { return FDriver.Message(Request); }
+  bool FileDialog(TFileDialogRequest& Request) override { return FDriver.FileDialog(Request); }
+  bool Directory(TDirectoryRequest& Request) override { return FDriver.Directory(Request); }
+  void Beep(UINT Type) override { FDriver.Beep(Type); }
+
+ protected:
+  TestDriver& Driver() { return FDriver; }
+
+ private:
+  TestDriver& FDriver;
+};
+
 // Installs the strict defaults the GUI test main runs with: any message box, dialog or
 // modal form fails the test; Halt, help and ShellExecute are recorded and fail nothing.
 void KvInstallStrictTestHooks();
