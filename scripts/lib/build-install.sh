@@ -9,6 +9,10 @@
 # the last build that passed (ninja re-runs CMake when a CMakeLists.txt changed); and the install
 # copies only when a file of the build tree's install layout changed since the last install
 # into this folder. scripts/start-time measures the result.
+#
+# Another start building in the same build folder, or installing into the same install folder, is
+# waited for (scripts/lib/folder-lock.sh): the build folder stays locked from the package check to
+# the caller's kv_build_done, the install folder while the install copies.
 
 # The unchanged path starts no process it can do without (each costs tens of milliseconds on
 # a busy machine): the folder is found with builtins.
@@ -18,6 +22,7 @@ root=$PWD
 cd "$kv_caller_dir"
 build="$root/build/release"
 install_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Veltrix"
+. "$root/scripts/lib/folder-lock.sh"
 
 # True when something under the source tree, or an installed package, is newer than $1.
 kv_sources_newer_than() {
@@ -30,7 +35,7 @@ kv_build_and_install() {
   local configured_stamp="$build/.configured"
   local built_stamp="$build/.built"
   local installed_stamp="$build/.installed"
-  [ -d "$build" ] || mkdir -p "$build"
+  kv_lock_folder kv_build_lock "$build" building
   if [ ! -f "$deps_stamp" ] || [ "$root/scripts/deps" -nt "$deps_stamp" ] ||
      [ /var/lib/dpkg/status -nt "$deps_stamp" ]; then
     "$root/scripts/deps"
@@ -72,10 +77,17 @@ kv_build_and_install() {
     fi
   fi
   if [ -n "$install" ]; then
-    mkdir -p "$install_dir"
+    # Another clone's start may install into the same folder.
+    kv_lock_folder kv_install_lock "$install_dir" "installing into"
     # Written before the install begins, so anything built while it runs is newer.
     echo "$install_dir" >"$installed_stamp.new"
     cmake --install "$build" --prefix "$install_dir" >/dev/null
     mv -f "$installed_stamp.new" "$installed_stamp"
+    kv_unlock_folder kv_install_lock
   fi
+}
+
+# Ends the start's use of the build folder: the program it starts next holds no lock.
+kv_build_done() {
+  kv_unlock_folder kv_build_lock
 }

@@ -6,6 +6,10 @@ the locks are files of the test's own folder (KV_DEPS_LOCK_ROOT for those the sc
 itself), held through fcntl as apt holds them, by a helper process. One row runs the real apt-get
 against such a lock, confined to the test's folder by its own configuration (APT_CONFIG).
 
+Two starts of the build scripts at once, on copies of the scripts in the test's folder (a clone
+of its own): stand-ins for cmake and ninja record each build with its folder and hold it until the
+test lets it go, so the overlap is certain and nothing is compiled.
+
 usage: test_scripts.py [-k PATTERN]   (unittest's options)
 """
 import contextlib
@@ -14,9 +18,11 @@ import os
 import pathlib
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -183,15 +189,20 @@ class ScriptDeps(ScriptFolder):
         self.assertIn(f"deps: {lock} is free after", r.stdout)
 
     def german_locale(self):
-        """LOCPATH for a de_DE.UTF-8 locale where the system has none, built in the test folder
-        where it can be; nothing where the system has it or it cannot be built."""
+        """LOCPATH for a de_DE.UTF-8 locale where the system has none: the one the build made
+        (KV_TEST_LOCPATH, as ctest runs the tests), else one built in the test folder, bound by
+        the test's own deadline alone, since a loaded machine takes many times its usual second;
+        nothing where the system has it or it cannot be built."""
         have = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
         if "de_DE.utf8" in have or not pathlib.Path("/usr/share/i18n/locales/de_DE").exists():
             return {}
+        built = os.environ.get("KV_TEST_LOCPATH")
+        if built and (pathlib.Path(built) / "de_DE.UTF-8/LC_CTYPE").exists():
+            return {"LOCPATH": built}
         out = self.dir / "locale"
         out.mkdir()
         r = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(out / "de_DE.UTF-8")],
-                           capture_output=True, timeout=RUN_DEADLINE)
+                           capture_output=True)
         return {"LOCPATH": str(out)} if r.returncode == 0 else {}
 
     def test_a_lock_held_before_apt_get_runs_is_waited_for(self):
@@ -267,6 +278,218 @@ class ScriptDeps(ScriptFolder):
                 self.assertEqual(r.stdout.count("trying again"), 1)
 
 
+# A stand-in for cmake and ninja: each build, configure and install is a "start" and an "end" line
+# of builds.log beside it, with its folder. A build (ninja, cmake --build) holds until the file "go"
+# is there; one that finds "fail" there takes it away and fails. A build leaves what the scripts use
+# of a real one: the registry tool, the install layout; an install writes programs that record their
+# start in programs.log.
+BUILD_TOOL = r"""
+import json, os, sys, time
+here = os.path.dirname(os.path.abspath(__file__))
+tool, args = os.path.basename(sys.argv[0]), sys.argv[1:]
+def log(event, kind, folder):
+    with open(os.path.join(here, "builds.log"), "a") as f:
+        f.write(json.dumps({"kind": kind, "event": event, "folder": os.path.abspath(folder),
+                            "pid": os.getpid(), "t": time.monotonic()}) + "\n")
+def put(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+def after(option):
+    return args[args.index(option) + 1]
+if tool == "ninja" or "--build" in args:
+    folder = after("-C") if tool == "ninja" else after("--build")
+    log("start", "build", folder)
+    end = time.monotonic() + 60
+    while not os.path.exists(os.path.join(here, "go")) and time.monotonic() < end:
+        time.sleep(0.01)
+    try:
+        os.remove(os.path.join(here, "fail"))
+        sys.exit(1)
+    except FileNotFoundError:
+        pass
+    put(os.path.join(folder, "tools/regset/kv_regset"), "#!/bin/sh\n")
+    put(os.path.join(folder, "Veltrix/Kelvara2/Kelvara2"), "")
+    log("end", "build", folder)
+elif "--install" in args:
+    folder = after("--prefix")
+    log("start", "install", folder)
+    for name in ("Kelvara2", "Brisona2"):
+        put(os.path.join(folder, name, name),
+            f"#!/bin/sh\necho {name} >>{os.path.join(here, 'programs.log')}\n")
+    log("end", "install", folder)
+elif "-B" in args:
+    folder = after("-B")
+    log("start", "configure", folder)
+    put(os.path.join(folder, "build.ninja"), "")
+    log("end", "configure", folder)
+"""
+
+
+class ScriptStarts(ScriptFolder):
+    """Two starts of the scripts that build, at once: one waits for a folder the other builds in
+    and then goes on with what it finds; a start killed or failed blocks nothing; starts in other
+    folders go on side by side."""
+
+    def setUp(self):
+        super().setUp()
+        for tool in ("cmake", "ninja"):
+            write_program(self.bin / tool, f"#!{sys.executable}\n{BUILD_TOOL}")
+        ScriptTest.write_ctest(self.bin)
+        write_program(self.bin / "dpkg-query", '#!/bin/sh\nfor p; do case "$p" in -*) ;; '
+                      '*) echo "$p install ok installed" ;; esac; done\n')
+        write_program(self.bin / "apt-get", "#!/bin/sh\necho apt-get must not run >&2\nexit 1\n")
+        self.starts = []
+        self.addCleanup(self.end_starts)
+
+    def clone(self, name="clone"):
+        """A clone of the scripts, with nothing built."""
+        clone = self.dir / name
+        shutil.copytree(ROOT / "scripts", clone / "scripts")
+        (clone / "CMakeLists.txt").write_text("")
+        return clone
+
+    def start(self, clone, script):
+        """Starts a script of Clone in a process group of its own, as a terminal does; its output
+        lines gather in the process's "out"."""
+        env = clean_env(PATH=f"{self.bin}:/usr/bin:/bin", HOME=str(self.dir / "home"),
+                        XDG_DATA_HOME=str(self.dir / "data"), TMPDIR=str(self.dir),
+                        KV_SKIP_WARNINGS="1", KV_SKIP_FUZZ="1", KV_BENCH_WAV="/dev/null")
+        p = subprocess.Popen([str(clone / "scripts" / script)], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        p.out = []
+        p.reader = threading.Thread(target=lambda: p.out.extend(p.stdout), daemon=True)
+        p.reader.start()
+        self.starts.append(p)
+        return p
+
+    def end_starts(self):
+        for p in self.starts:
+            if p.poll() is None:
+                os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            p.reader.join()
+            p.stdout.close()
+
+    def finish(self, p):
+        """Waits for P to end, RUN_DEADLINE at most; gives its exit status and what it printed."""
+        try:
+            rc = p.wait(RUN_DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.fail(f"{p.args[0]} still ran after {RUN_DEADLINE} s:\n" + "".join(p.out))
+        p.reader.join()
+        return rc, "".join(p.out)
+
+    def until(self, what, condition):
+        end = time.monotonic() + RUN_DEADLINE
+        while not condition():
+            self.assertLess(time.monotonic(), end, f"no {what} after {RUN_DEADLINE} s")
+            time.sleep(0.01)
+
+    def builds(self):
+        """The builds that started (ninja, cmake --build: those that hold), in order."""
+        log = self.bin / "builds.log"
+        lines = log.read_text().splitlines() if log.exists() else []
+        return [b for b in map(json.loads, lines) if b["kind"] == "build" and b["event"] == "start"]
+
+    def assert_one_at_a_time(self, ended_by=None):
+        """No two builds, configures or installs of one folder ran at once. A build that never
+        ended was killed: it counts until ended_by."""
+        runs = {}
+        for b in map(json.loads, (self.bin / "builds.log").read_text().splitlines()):
+            runs.setdefault((b["folder"], b["pid"]), []).append(b["t"])
+        by_folder = {}
+        for (folder, _), times in runs.items():
+            by_folder.setdefault(folder, []).append((times[0], times[1] if len(times) > 1 else ended_by))
+        for folder, spans in by_folder.items():
+            spans.sort()
+            for (_, end), (start, _) in zip(spans, spans[1:]):
+                self.assertIsNotNone(end, f"a build of {folder} never ended")
+                self.assertLessEqual(end, start, f"two builds of {folder} at once: {spans}")
+
+    def programs(self):
+        log = self.bin / "programs.log"
+        return log.read_text().split() if log.exists() else []
+
+    def waited(self, out, script, folder):
+        return out.count(f"{script}: another start is building {folder}: waiting until it is done\n")
+
+    # The first start's script, the second's, and the folder they share first.
+    SAME_FOLDER = [("kelvara2", "brisona2", "build/release"), ("test", "test", "build/asan"),
+                   ("bench", "bench", "build/bench")]
+
+    def test_a_start_waits_for_another_building_the_same_folder_then_builds_nothing_again(self):
+        for first, second, folder in self.SAME_FOLDER:
+            with self.subTest(scripts=(first, second)):
+                (self.bin / "go").unlink(missing_ok=True)
+                (self.bin / "builds.log").unlink(missing_ok=True)
+                clone = self.clone(f"clone-{first}")
+                folder = clone / folder
+                a = self.start(clone, first)
+                self.until("build by the first start", lambda: self.builds())
+                b = self.start(clone, second)
+                # Without a lock the second start builds beside the first: seen at once.
+                self.until("wait or second build", lambda: "waiting" in "".join(b.out)
+                           or len(self.builds()) > 1)
+                (self.bin / "go").touch()
+                (rc_a, out_a), (rc_b, out_b) = self.finish(a), self.finish(b)
+                self.assertEqual((rc_a, rc_b), (0, 0), out_a + out_b)
+                self.assert_one_at_a_time()
+                self.assertEqual(self.waited(out_b, second, folder), 1, out_b)
+                self.assertEqual(self.waited(out_a, first, folder), 0, out_a)
+                if first == "kelvara2":
+                    # The second found everything built and installed, and started its program.
+                    self.assertEqual(len(self.builds()), 1, self.builds())
+                    self.assertEqual(self.programs(), ["Kelvara2", "Brisona2"])
+
+    def test_a_start_killed_or_failed_in_its_build_leaves_the_folder_to_the_next_at_once(self):
+        for how, sig in (("Ctrl-C", signal.SIGINT), ("closed terminal", signal.SIGHUP),
+                         ("kill -9", signal.SIGKILL), ("failed build", None)):
+            with self.subTest(how=how):
+                for name in ("go", "builds.log", "programs.log"):
+                    (self.bin / name).unlink(missing_ok=True)
+                clone = self.clone(f"clone-{sig}")
+                a = self.start(clone, "kelvara2")
+                self.until("build by the first start", lambda: self.builds())
+                b = self.start(clone, "brisona2")
+                self.until("the second start's wait", lambda: "waiting" in "".join(b.out))
+                ended = time.monotonic()
+                if sig:
+                    os.killpg(a.pid, sig)
+                else:
+                    (self.bin / "fail").touch()
+                (self.bin / "go").touch()
+                rc_a, out_a = self.finish(a)
+                rc_b, out_b = self.finish(b)
+                self.assertNotEqual(rc_a, 0, out_a)
+                self.assertEqual(rc_b, 0, out_b)
+                self.assert_one_at_a_time(ended_by=ended)
+                self.assertEqual(len(self.builds()), 2, "the second start did not build itself")
+                self.assertEqual(self.programs(), ["Brisona2"])
+
+    def test_starts_in_other_folders_never_wait_for_each_other(self):
+        for case in ("two clones", "release and bench trees"):
+            with self.subTest(case=case):
+                for name in ("go", "builds.log"):
+                    (self.bin / name).unlink(missing_ok=True)
+                one = self.clone(f"one-{len(case)}")
+                if case == "two clones":
+                    other, second = self.clone(f"other-{len(case)}"), "kelvara2"
+                else:
+                    other, second = one, "bench"
+                a = self.start(one, "kelvara2")
+                self.until("build by the first start", lambda: self.builds())
+                b = self.start(other, second)
+                self.until("second build beside the first", lambda: len(self.builds()) == 2
+                           or "waiting" in "".join(b.out))
+                (self.bin / "go").touch()
+                (rc_a, out_a), (rc_b, out_b) = self.finish(a), self.finish(b)
+                self.assertEqual((rc_a, rc_b), (0, 0), out_a + out_b)
+                self.assertNotIn("is building", out_a + out_b)
+                self.assertEqual(len(self.builds()), 2)
+
+
 class ScriptTest(ScriptFolder):
     """scripts/test with stand-ins for the build and for ctest: what it runs the report under."""
 
@@ -278,13 +501,20 @@ class ScriptTest(ScriptFolder):
     SHOW = json.dumps({"tests": [{"name": "Slow.Case",
                                   "properties": [{"name": "TIMEOUT", "value": 300}]}]})
     CTEST = r'''
-import sys
+import os, sys
 args = sys.argv[1:]
 if "--show-only=json-v1" in args:
     print(SHOW)
 elif "--output-junit" in args:
-    open(args[args.index("--output-junit") + 1], "w").write(JUNIT)
+    junit = args[args.index("--output-junit") + 1]
+    os.makedirs(os.path.dirname(junit), exist_ok=True)
+    open(junit, "w").write(JUNIT)
 '''
+
+    @classmethod
+    def write_ctest(cls, folder):
+        write_program(folder / "ctest", f"#!{sys.executable}\nSHOW = {cls.SHOW!r}\n"
+                      f"JUNIT = {cls.JUNIT!r}\n{cls.CTEST}")
 
     def test_scripts_test_reports_under_the_systems_python(self):
         if not os.access("/usr/bin/python3", os.X_OK):
@@ -294,8 +524,7 @@ elif "--output-junit" in args:
         write_program(self.bin / "python3",
                       f'#!/bin/sh\necho "$@" >>{launcher_log}\nexec /usr/bin/python3 "$@"\n')
         write_program(self.bin / "cmake", "#!/bin/sh\nexit 0\n")
-        write_program(self.bin / "ctest", f"#!{sys.executable}\nSHOW = {self.SHOW!r}\n"
-                      f"JUNIT = {self.JUNIT!r}\n{self.CTEST}")
+        self.write_ctest(self.bin)
         write_program(self.bin / "dpkg-query", '#!/bin/sh\nfor p; do case "$p" in -*) ;; '
                       '*) echo "$p install ok installed" ;; esac; done\n')
         write_program(self.bin / "apt-get", "#!/bin/sh\necho apt-get must not run >&2\nexit 1\n")
