@@ -147,10 +147,14 @@ endfunction()
 # found at exit) still fails the test. gtest_discover_tests sets an expression of its own on the
 # tests it adds ("\[  SKIPPED \]" anywhere), and ctest adds any other to it, never replaces it.
 set(KV_GTEST_SKIPPED "\n\\[  SKIPPED \\] [A-Za-z0-9_/.]+\n?$")
+# tests/support/own-display.sh's one line when it has no X server to give a run, which it then
+# skips: the whole output, so nothing a test prints takes it.
+set(KV_NO_OWN_DISPLAY "^own-display: skipped, no X server of its own: [^\n]*\n?$")
 
 # kv_x11_test(TARGET exe TEST Suite.Name [XCB | OFFSCREEN] [TIMEOUT s])
 # One GoogleTest test of exe run once more on an X server of its own (tests/support/own-display.sh),
-# as the ctest entry Suite.Name.x11 labelled with exe; without Xvfb it skips and shows as skipped.
+# as the ctest entry Suite.Name.x11 labelled with exe. Where no server can be had (no Xvfb, or it
+# does not start) the test does not run and shows as skipped, as it does when it skips itself.
 # XCB puts Qt on that server (offscreen where it cannot start), OFFSCREEN keeps the test process
 # offscreen beside it (the programs it starts meet the server). With either, the strict string
 # checks are off: the X platform's keyboard library trips them, not our code. Nothing is added
@@ -167,7 +171,7 @@ function(kv_x11_test)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/support/own-display.sh $<TARGET_FILE:${A_TARGET}>
                    --gtest_filter=${A_TEST})
   set_tests_properties(${A_TEST}.x11 PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${A_TARGET}
-                       SKIP_REGULAR_EXPRESSION "${KV_GTEST_SKIPPED}")
+                       SKIP_REGULAR_EXPRESSION "${KV_GTEST_SKIPPED};${KV_NO_OWN_DISPLAY}")
   set(asan "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0")
   if(A_XCB)
     set_tests_properties(${A_TEST}.x11 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb\;offscreen;${asan}")

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,13 +35,14 @@ namespace {
 
 // A file dialog whose name box may hold a pattern ("*.wav", as a program presets it): the box
 // shows it, and OK on a pattern chooses no file (the list already shows the type's files), so no
-// file named "*.wav" is ever opened or written.
+// file named "*.wav" is ever created. Such names are legal here, though: one that names an
+// existing file is that file, chosen as any other (a save asks before replacing it as usual).
 class PatternFileDialog : public QFileDialog {
  public:
   void accept() override {
     for (const QString& f : selectedFiles()) {
       const QString name = f.mid(f.lastIndexOf(u'/') + 1);
-      if (name.contains(u'*') || name.contains(u'?')) return;
+      if ((name.contains(u'*') || name.contains(u'?')) && !QFileInfo::exists(f)) return;
     }
     QFileDialog::accept();
   }

@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextLayout>
 #include <QTimer>
 #include <filesystem>
@@ -163,17 +165,40 @@ TEST_F(AppRealDialogs, FileNameWithAFolderOpensThereOverInitialDir) {
   }
 }
 
+// OK as the user presses it: the dialog's Open or Save button (it does nothing while disabled).
+void AppPressFileDialogOk(QFileDialog* Dlg) {
+  auto* buttons = Dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(buttons, nullptr);
+  QPushButton* ok = buttons->button(Dlg->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                 : QDialogButtonBox::Save);
+  ASSERT_NE(ok, nullptr);
+  ok->click();
+}
+
 // A pattern as the file name ("*.wav", as the editor presets its dialogs) stands in the name box
-// in the initial folder; OK on it chooses no file and the dialog stays, in both kinds of dialog.
-// A file chosen after it is returned.
-TEST_F(AppRealDialogs, APatternNameShowsInTheNameBoxAndChoosesNoFile) {
+// in the initial folder, and OK on it chooses no file: the dialog stays, in both kinds of dialog,
+// and a file chosen after it is returned. A name with * or ? is a legal file name here: where
+// such a file exists, OK chooses it as any other; a new one ("new?.wav") cannot be told from a
+// pattern and stays one. The save dialog asks before it replaces a file, whatever its name.
+TEST_F(AppRealDialogs, APatternNameChoosesNoFileUnlessAFileHasThatName) {
   const std::string wrk = KvMakeTempSubdir("pattern");
-  const std::string file = wrk + "/take.wav";
-  std::ofstream(file) << "RIFF";
-  for (const bool open : {true, false}) {
-    SCOPED_TRACE(open ? "open" : "save");
+  for (const char* f : {"take.wav", "take1.wav", "take?.wav", "a*b.wav"})
+    std::ofstream(wrk + "/" + f) << "RIFF";
+  struct Case {
+    const char* name;
+    bool open;
+    bool chosen;  // OK on the name chooses it
+  };
+  const Case cases[] = {
+      {"*.wav", true, false},     {"*.wav", false, false}, {"take?.wav", true, true},
+      {"take?.wav", false, true}, {"a*b.wav", true, true}, {"a*b.wav", false, true},
+      {"new?.wav", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.open ? "open " : "save ") + c.name);
     QString shownIn, nameBox;
-    bool stayedOnPattern = false;
+    QStringList asked;
+    bool stayed = false;
     KvAnswerNextModal([&](QWidget* w) {
       auto* dlg = qobject_cast<QFileDialog*>(w);
       ASSERT_NE(dlg, nullptr);
@@ -181,20 +206,41 @@ TEST_F(AppRealDialogs, APatternNameShowsInTheNameBoxAndChoosesNoFile) {
       ASSERT_NE(box, nullptr);
       shownIn = dlg->directory().absolutePath();
       nameBox = box->text();
-      QMetaObject::invokeMethod(dlg, "accept");
-      stayedOnPattern = dlg->isVisible() && dlg->result() != QDialog::Accepted;
-      dlg->selectFile(QString::fromStdString(file));
-      QMetaObject::invokeMethod(dlg, "accept");
+      // Yes to each question the dialog asks; the timer goes with the dialog.
+      auto* yes = new QTimer(dlg);
+      QObject::connect(yes, &QTimer::timeout, [&asked] {
+        auto* q = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (q == nullptr) return;
+        asked << q->text();
+        if (QAbstractButton* b = q->button(QMessageBox::Yes))
+          b->click();
+        else
+          q->reject();
+      });
+      yes->start(0);
+      AppPressFileDialogOk(dlg);
+      stayed = dlg->isVisible() && dlg->result() != QDialog::Accepted;
+      if (stayed) {
+        dlg->selectFile(QString::fromStdString(wrk + "/take.wav"));
+        AppPressFileDialogOk(dlg);
+      }
+      if (dlg->isVisible()) dlg->reject();
     });
-    std::unique_ptr<TOpenDialog> dlg(open ? new TOpenDialog(nullptr) : new TSaveDialog(nullptr));
+    std::unique_ptr<TOpenDialog> dlg(c.open ? new TOpenDialog(nullptr) : new TSaveDialog(nullptr));
+    if (!c.open) dlg->SetOptions(TOpenOptions{ofOverwritePrompt});
     dlg->SetInitialDir(wrk);
-    dlg->SetFileName("*.wav");
+    dlg->SetFileName(c.name);
     dlg->SetFilter("Wave Sound (*.wav)|*.wav");
-    ASSERT_TRUE(dlg->Execute());
+    const std::string chosen = c.chosen ? c.name : "take.wav";
+    EXPECT_TRUE(dlg->Execute());
     EXPECT_EQ(shownIn.toStdString(), wrk);
-    EXPECT_EQ(nameBox.toStdString(), "*.wav");
-    EXPECT_TRUE(stayedOnPattern);
-    EXPECT_EQ(dlg->FileName(), file);
+    EXPECT_EQ(nameBox.toStdString(), c.name);
+    EXPECT_EQ(stayed, !c.chosen);
+    EXPECT_EQ(dlg->FileName(), wrk + "/" + chosen);
+    EXPECT_EQ(asked.size(), c.open ? 0 : 1) << asked.join(QLatin1String(" | ")).toStdString();
+    if (!asked.isEmpty()) {
+      EXPECT_TRUE(asked[0].contains(QString::fromStdString(chosen))) << asked[0].toStdString();
+    }
   }
 }
 
