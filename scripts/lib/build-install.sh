@@ -12,7 +12,10 @@
 #
 # Another start building in the same build folder, or installing into the same install folder, is
 # waited for (scripts/lib/folder-lock.sh): the build folder stays locked from the package check to
-# the caller's kv_build_done, the install folder while the install copies.
+# the caller's kv_build_done, the install folder while the install copies. The unchanged path
+# takes no lock: every step's stamp moves only once the step has ended, so while another start
+# works in the folder the reason it works for stands, and this start sees it too, locks and
+# waits; once the lock is had every step is checked again, since the other start may have done it.
 
 # The unchanged path starts no process it can do without (each costs tens of milliseconds on
 # a busy machine): the folder is found with builtins.
@@ -30,59 +33,85 @@ kv_sources_newer_than() {
   [ -n "$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -newer "$1" -print -quit)" ]
 }
 
+kv_deps_stamp="$build/.deps-passed"
+kv_configured_stamp="$build/.configured"
+kv_built_stamp="$build/.built"
+kv_installed_stamp="$build/.installed"
+
+kv_deps_due() {
+  [ ! -f "$kv_deps_stamp" ] || [ "$root/scripts/deps" -nt "$kv_deps_stamp" ] ||
+    [ /var/lib/dpkg/status -nt "$kv_deps_stamp" ]
+}
+
+kv_configure_due() {
+  [ ! -f "$build/build.ninja" ] || [ ! -f "$kv_configured_stamp" ] ||
+    [ "${BASH_SOURCE[0]}" -nt "$kv_configured_stamp" ] ||
+    [ "$root/scripts/lib/release-flags.sh" -nt "$kv_configured_stamp" ]
+}
+
+kv_build_due() {
+  [ ! -f "$kv_built_stamp" ] || [ "$kv_configured_stamp" -nt "$kv_built_stamp" ] ||
+    kv_sources_newer_than "$kv_built_stamp"
+}
+
+# The install is due when the stamp names another folder (it holds the folder it was installed
+# into), the programs are not there, or a build ended since: then whether it changed anything
+# installed is for kv_build_and_install to find.
+kv_install_due() {
+  local installed_to=""
+  [ -f "$kv_installed_stamp" ] && read -r installed_to <"$kv_installed_stamp"
+  [ "$installed_to" != "$install_dir" ] || [ ! -x "$install_dir/Kelvara2/Kelvara2" ] ||
+    [ ! -x "$install_dir/Brisona2/Brisona2" ] || [ "$kv_built_stamp" -nt "$kv_installed_stamp" ]
+}
+
 kv_build_and_install() {
-  local deps_stamp="$build/.deps-passed"
-  local configured_stamp="$build/.configured"
-  local built_stamp="$build/.built"
-  local installed_stamp="$build/.installed"
+  if ! kv_deps_due && ! kv_configure_due && ! kv_build_due && ! kv_install_due; then
+    return 0
+  fi
   kv_lock_folder kv_build_lock "$build" building
-  if [ ! -f "$deps_stamp" ] || [ "$root/scripts/deps" -nt "$deps_stamp" ] ||
-     [ /var/lib/dpkg/status -nt "$deps_stamp" ]; then
+  if kv_deps_due; then
     "$root/scripts/deps"
-    touch "$deps_stamp"
+    touch "$kv_deps_stamp"
   fi
 
-  if [ ! -f "$build/build.ninja" ] || [ ! -f "$configured_stamp" ] ||
-     [ "${BASH_SOURCE[0]}" -nt "$configured_stamp" ] || [ "$root/scripts/lib/release-flags.sh" -nt "$configured_stamp" ]; then
+  if kv_configure_due; then
     . "$root/scripts/lib/release-flags.sh"
     cmake -S "$root" -B "$build" -G Ninja "${KV_RELEASE_CMAKE_FLAGS[@]}" -DBUILD_TESTING=OFF \
       -DKV_BENCH=OFF >/dev/null
-    touch "$configured_stamp"
-    rm -f "$built_stamp"
+    touch "$kv_configured_stamp"
+    rm -f "$kv_built_stamp"
   fi
 
   local built=""
-  if [ ! -f "$built_stamp" ] || [ "$configured_stamp" -nt "$built_stamp" ] ||
-     kv_sources_newer_than "$built_stamp"; then
+  if kv_build_due; then
     # Stamped with the time the build started: a file saved while it ran counts as changed.
-    touch "$built_stamp.new"
+    touch "$kv_built_stamp.new"
     ninja -C "$build" -j"${KV_JOBS:-$(nproc)}"
-    mv -f "$built_stamp.new" "$built_stamp"
+    mv -f "$kv_built_stamp.new" "$kv_built_stamp"
     built=1
   fi
 
-  # The stamp holds the folder it was installed into; the programs must still be there. The
-  # build tree's install layout changes only when ninja runs, so it is searched for changed
+  # The build tree's install layout changes only when ninja runs, so it is searched for changed
   # files only after a build (this time, or since the last install).
   local installed_to="" install=""
-  [ -f "$installed_stamp" ] && read -r installed_to <"$installed_stamp"
+  [ -f "$kv_installed_stamp" ] && read -r installed_to <"$kv_installed_stamp"
   if [ "$installed_to" != "$install_dir" ] ||
      [ ! -x "$install_dir/Kelvara2/Kelvara2" ] || [ ! -x "$install_dir/Brisona2/Brisona2" ]; then
     install=1
-  elif [ -n "$built" ] || [ "$built_stamp" -nt "$installed_stamp" ]; then
-    if [ -n "$(find "$build/Veltrix" -newer "$installed_stamp" -print -quit)" ]; then
+  elif [ -n "$built" ] || [ "$kv_built_stamp" -nt "$kv_installed_stamp" ]; then
+    if [ -n "$(find "$build/Veltrix" -newer "$kv_installed_stamp" -print -quit)" ]; then
       install=1
     else
-      touch "$installed_stamp"  # the build changed nothing that is installed
+      touch "$kv_installed_stamp"  # the build changed nothing that is installed
     fi
   fi
   if [ -n "$install" ]; then
     # Another clone's start may install into the same folder.
     kv_lock_folder kv_install_lock "$install_dir" "installing into"
     # Written before the install begins, so anything built while it runs is newer.
-    echo "$install_dir" >"$installed_stamp.new"
+    echo "$install_dir" >"$kv_installed_stamp.new"
     cmake --install "$build" --prefix "$install_dir" >/dev/null
-    mv -f "$installed_stamp.new" "$installed_stamp"
+    mv -f "$kv_installed_stamp.new" "$kv_installed_stamp"
     kv_unlock_folder kv_install_lock
   fi
 }
