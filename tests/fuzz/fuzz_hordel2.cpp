@@ -1,8 +1,8 @@
 // Fuzzes the MP3 decoder library's entry points as the programs call them, on any bytes handed over
 // as a file (a memfd): open and fill the record, play chunks through the equalizer, seek, rewind,
-// decode the whole stream to a WAV file and seek against its samples. Whatever the bytes, nothing
-// may be read or written outside its buffer, the record must stay consistent and a finished WAV
-// must say what it holds.
+// decode the whole stream to a WAV file and rewind and seek against its samples. Whatever the
+// bytes, nothing may be read or written outside its buffer, the record must stay consistent and a
+// finished WAV must say what it holds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -177,8 +177,37 @@ void FhPlay(const TDecGfp& rec, std::size_t variant) {
   }
 }
 
+// Plays on from where the stream is, without the equalizer, until its end or until at least `most`
+// bytes have come; true when it reached the end.
+bool FhPlayOn(std::vector<char>& buf, std::vector<char>& got, std::size_t most) {
+  while (got.size() < most) {
+    const std::int32_t n = FhChunk(buf, 13824);
+    if (n <= 0) return n == 0;
+    got.insert(got.end(), buf.begin(), buf.begin() + n);
+  }
+  return false;
+}
+
+// A rewind from where the decode to the WAV left the stream, its end: what it plays is that
+// decode from its first sample. A stream of up to eight of the player's chunks is played to its
+// end, which must come after exactly the record's length, so that a rewind landing a sample or a
+// frame off shows even where the samples are all alike; a longer one only as far as a seek is
+// compared, as playing it whole again would nearly double what its unit costs.
+void FhRewindAgainstWholeDecode(const std::vector<char>& whole) {
+  constexpr std::size_t kWholeUpTo = 8 * 13824, kStart = 3 * 13824;
+  std::vector<char> buf(18432), got;
+  efRewindPlay();
+  const bool shortStream = whole.size() <= kWholeUpTo;
+  const bool ended = FhPlayOn(buf, got, shortStream ? whole.size() + 1 : kStart);
+  FhCheck(got.size() <= whole.size() && std::equal(got.begin(), got.end(), whole.begin()),
+          "a rewind plays other samples than the decode from the start");
+  FhCheck(shortStream ? ended && got.size() == whole.size() : got.size() == kStart,
+          "a rewind plays another length than the record's");
+}
+
 // Seeks against the whole stream decoded from the start: each lands on that decode's samples at
-// the position it returns, never gives more than remains, and a seek to the end gives nothing.
+// the position it returns, never gives more than remains, gives all that remains where it plays
+// to the end, and a seek to the end gives nothing.
 void FhSeekAgainstWholeDecode(const TDecGfp& rec, const std::vector<char>& whole, std::size_t variant) {
   std::vector<char> buf(18432);
   const auto block = static_cast<std::size_t>(2 * rec.Channels);
@@ -191,12 +220,12 @@ void FhSeekAgainstWholeDecode(const TDecGfp& rec, const std::vector<char>& whole
     FhCheck(at % 4 == 0 && at / 4 <= std::min(target, total), "seek past its target");
     const std::size_t from = at / 4 * block;
     std::vector<char> got;
-    for (std::int32_t n; got.size() < 3 * 13824 && (n = FhChunk(buf, 13824)) > 0;)
-      got.insert(got.end(), buf.begin(), buf.begin() + n);
+    const bool ended = FhPlayOn(buf, got, 3 * 13824);
     FhCheck(got.size() <= whole.size() - from, "a seek gives more than remains");
     FhCheck(std::equal(got.begin(), got.end(), whole.begin() + static_cast<std::ptrdiff_t>(from)),
             "a seek gives other samples than the decode from the start");
     FhCheck(from == whole.size() || !got.empty(), "a seek gives nothing before the end");
+    FhCheck(!ended || got.size() == whole.size() - from, "a seek ends before the decode from the start");
   }
 }
 
@@ -291,7 +320,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FhCheck(rec->BitRate >= 0 && rec->BitRate <= 4096, "bit rate");
     FhCheck(rec->TotalFrames >= 0 && std::isfinite(rec->DurationSecs), "length");
     FhPlay(*rec, size);
-    if (const auto whole = FhDecodeToWav(*rec)) FhSeekAgainstWholeDecode(*rec, *whole, size);
+    if (const auto whole = FhDecodeToWav(*rec)) {
+      FhRewindAgainstWholeDecode(*whole);
+      FhSeekAgainstWholeDecode(*rec, *whole, size);
+    }
     close(fd);
   }
   efDispose_pDecGfp();
