@@ -54,14 +54,19 @@ kv_build_due() {
     kv_sources_newer_than "$kv_built_stamp"
 }
 
-# The install is due when the stamp names another folder (it holds the folder it was installed
-# into), the programs are not there, or a build ended since: then whether it changed anything
-# installed is for kv_build_and_install to find.
-kv_install_due() {
+# True when the last install went to another folder (the stamp holds the folder it was installed
+# into) or the programs are no longer there.
+kv_install_missing() {
   local installed_to=""
   [ -f "$kv_installed_stamp" ] && read -r installed_to <"$kv_installed_stamp"
   [ "$installed_to" != "$install_dir" ] || [ ! -x "$install_dir/Kelvara2/Kelvara2" ] ||
-    [ ! -x "$install_dir/Brisona2/Brisona2" ] || [ "$kv_built_stamp" -nt "$kv_installed_stamp" ]
+    [ ! -x "$install_dir/Brisona2/Brisona2" ]
+}
+
+# Also when a build ended since the last install: whether it changed anything installed is for
+# kv_build_and_install to find.
+kv_install_due() {
+  kv_install_missing || [ "$kv_built_stamp" -nt "$kv_installed_stamp" ]
 }
 
 kv_build_and_install() {
@@ -93,10 +98,8 @@ kv_build_and_install() {
 
   # The build tree's install layout changes only when ninja runs, so it is searched for changed
   # files only after a build (this time, or since the last install).
-  local installed_to="" install=""
-  [ -f "$kv_installed_stamp" ] && read -r installed_to <"$kv_installed_stamp"
-  if [ "$installed_to" != "$install_dir" ] ||
-     [ ! -x "$install_dir/Kelvara2/Kelvara2" ] || [ ! -x "$install_dir/Brisona2/Brisona2" ]; then
+  local install=""
+  if kv_install_missing; then
     install=1
   elif [ -n "$built" ] || [ "$kv_built_stamp" -nt "$kv_installed_stamp" ]; then
     if [ -n "$(find "$build/Veltrix" -newer "$kv_installed_stamp" -print -quit)" ]; then
