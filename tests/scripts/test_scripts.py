@@ -441,7 +441,7 @@ class ScriptStarts(ScriptFolder):
                 if first == "kelvara2":
                     # The second found everything built and installed, and started its program.
                     self.assertEqual(len(self.builds()), 1, self.builds())
-                    self.assertEqual(self.programs(), ["Kelvara2", "Brisona2"])
+                    self.assertEqual(sorted(self.programs()), ["Brisona2", "Kelvara2"])
 
     def test_a_start_killed_or_failed_in_its_build_leaves_the_folder_to_the_next_at_once(self):
         for how, sig in (("Ctrl-C", signal.SIGINT), ("closed terminal", signal.SIGHUP),
