@@ -350,13 +350,14 @@ class ScriptStarts(ScriptFolder):
         (clone / "CMakeLists.txt").write_text("")
         return clone
 
-    def start(self, clone, script):
-        """Starts a script of Clone in a process group of its own, as a terminal does; its output
-        lines gather in the process's "out"."""
+    def start(self, clone, script, args=()):
+        """Starts a script of Clone (or Args alone) in a process group of its own, as a terminal
+        does; its output lines gather in the process's "out"."""
         env = clean_env(PATH=f"{self.bin}:/usr/bin:/bin", HOME=str(self.dir / "home"),
                         XDG_DATA_HOME=str(self.dir / "data"), TMPDIR=str(self.dir),
                         KV_SKIP_WARNINGS="1", KV_SKIP_FUZZ="1", KV_BENCH_WAV="/dev/null")
-        p = subprocess.Popen([str(clone / "scripts" / script)], env=env, stdout=subprocess.PIPE,
+        p = subprocess.Popen(list(args) or [str(clone / "scripts" / script)], env=env,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True, start_new_session=True)
         p.out = []
         p.reader = threading.Thread(target=lambda: p.out.extend(p.stdout), daemon=True)
@@ -371,6 +372,7 @@ class ScriptStarts(ScriptFolder):
             p.wait()
             p.reader.join()
             p.stdout.close()
+            p.stdin.close()
 
     def finish(self, p):
         """Waits for P to end, RUN_DEADLINE at most; gives its exit status and what it printed."""
@@ -467,6 +469,28 @@ class ScriptStarts(ScriptFolder):
                 self.assert_one_at_a_time(ended_by=ended)
                 self.assertEqual(len(self.builds()), 2, "the second start did not build itself")
                 self.assertEqual(self.programs(), ["Brisona2"])
+
+    def test_a_folder_its_holder_removed_is_locked_anew_by_the_start_that_waited(self):
+        # scripts/test removes a warning build's tree once it has built, under its lock: the start
+        # that waited holds a lock on the removed file, and must lock the one a third start finds.
+        folder = self.dir / "tree"
+        holder = (f'. {ROOT}/scripts/lib/folder-lock.sh; kv_lock_folder L "$1" building; '
+                  'echo locked; read -r _; [ "$2" = remove ] && rm -rf "$1"; exit 0')
+        said = lambda p, word: lambda: any(word in line for line in p.out)
+        first = self.start(None, None, ["bash", "-c", holder, "start", str(folder), "remove"])
+        self.until("the first lock", said(first, "locked"))
+        second = self.start(None, None, ["bash", "-c", holder, "start", str(folder), "keep"])
+        self.until("the second start's wait", said(second, "waiting"))
+        first.stdin.close()
+        self.until("the second lock", said(second, "locked"))
+        third = self.start(None, None, ["bash", "-c", holder, "start", str(folder), "keep"])
+        self.until("the third start's wait or lock",
+                   lambda: said(third, "waiting")() or said(third, "locked")())
+        self.assertFalse(said(third, "locked")(), "two starts hold the folder at once")
+        second.stdin.close()
+        self.until("the third lock", said(third, "locked"))
+        third.stdin.close()
+        self.assertEqual([self.finish(p)[0] for p in (first, second, third)], [0, 0, 0])
 
     def test_starts_in_other_folders_never_wait_for_each_other(self):
         for case in ("two clones", "release and bench trees"):
